@@ -299,8 +299,10 @@ TEST_F(Controller, AServerUpdateUsesThePackageOfTheLastFileUpdate)
     FwUpdate::Result out;
     controller.RunUpdate(out, FromServer, std::nullopt);
     EXPECT_EQ(out.code, FwUpdate::kDownloadComponentsFailed);
+    EXPECT_TRUE(controller.HasFailed()) << "the failure stays flagged for the panel";
     controller.RunUpdate(out, FromFile, Package({"system.img"}));
     ASSERT_EQ(out.code, FwUpdate::kSuccess);
+    EXPECT_FALSE(controller.HasFailed()) << "the next update clears it";
     installed.clear();
     controller.RunUpdate(out, FromServer, std::nullopt);
     EXPECT_EQ(out.code, FwUpdate::kSuccess);

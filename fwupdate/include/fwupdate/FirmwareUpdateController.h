@@ -77,6 +77,7 @@ public:
     // The editor's face.
     int32_t GetStep() const override { return static_cast<int32_t>(mStep.load()); }
     int32_t GetMode() const override { return mState.load(); }
+    bool HasFailed() const override { return mAborted.load(); }
     void SetView(IView* view) override;
     IView* GetView() const override;
 

@@ -94,6 +94,9 @@ public:
 
     virtual int32_t GetStep() const = 0;
     virtual int32_t GetMode() const = 0;
+    // Set when the last update failed (cleared when the next one starts):
+    // the unit may be left half updated and wants a restart.
+    virtual bool HasFailed() const = 0;
     // The view the controller reports to (null: none).
     virtual void SetView(IView* view) = 0;
     virtual IView* GetView() const = 0;

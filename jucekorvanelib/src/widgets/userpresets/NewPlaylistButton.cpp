@@ -158,7 +158,7 @@ void NewPlaylistButton::itemDropped(const SourceDetails& details)
         sourceComponent->setMouseCursor(juce::MouseCursor::NormalCursor);
     if (mDragOver)
         if (auto* source = dynamic_cast<IPresetDragSource*>(sourceComponent))
-            CreatePlaylistWithPresets(source->GetDraggedPresets());
+            CreatePlaylistWithPresets(source->TakeDraggedPresets());
     SetDragLook(false);
 }
 

@@ -585,7 +585,7 @@ int PlaylistComponent::GetDraggedPresetCount()
 
 std::string PlaylistComponent::GetFirstPresetPath()
 {
-    if (GetDraggedPresetCount() == 0 || mSelection.empty())
+    if (DraggedPresetCount() == 0 || mSelection.empty())
         return {};
     const auto& items = mModel->GetItems();
     const auto row = static_cast<size_t>(*mSelection.begin());
@@ -615,6 +615,8 @@ void PlaylistComponent::BeginRowDrag()
 {
     if (mModel == nullptr)
         return;
+    // A new drag: presets a target prepared for the last one are stale.
+    ClearDraggedPresets();
     mModel->CopyItems(mSelection);
     mDragSourcePlaylist = mModel->GetCurrentPlaylist();
 }
@@ -828,7 +830,7 @@ void PlaylistComponent::DropPresets(juce::Point<int> position, IPresetDragSource
     const int32_t d = GetDropIndex(position);
     if (d < -1)
         return;
-    const std::vector<PlaylistPresetEntry> presets = source.GetDraggedPresets();
+    const std::vector<PlaylistPresetEntry> presets = source.TakeDraggedPresets();
     if (presets.empty())
         return;
     const std::string playlist = mModel->GetCurrentPlaylist();

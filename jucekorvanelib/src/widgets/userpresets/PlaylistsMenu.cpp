@@ -368,7 +368,7 @@ bool PlaylistsMenu::isInterestedInDragSource(const SourceDetails& details)
     if (details.sourceComponent.get() == this)
         return true;
     auto* source = dynamic_cast<IPresetDragSource*>(details.sourceComponent.get());
-    return source != nullptr && source->GetDraggedPresetCount() > 0;
+    return source != nullptr && source->DraggedPresetCount() > 0;
 }
 
 void PlaylistsMenu::itemDragEnter(const SourceDetails& details)
@@ -480,7 +480,7 @@ void PlaylistsMenu::itemDropped(const SourceDetails& details)
                     mModel->MarkPlaylistChanged(target.name);
             }
         } else if (details.description.toString() == "ROW_PRESET_DRAG" && onRow) {
-            const std::vector<PlaylistPresetEntry> presets = mDragSource->GetDraggedPresets();
+            const std::vector<PlaylistPresetEntry> presets = mDragSource->TakeDraggedPresets();
             if (mManager != nullptr)
                 for (const PlaylistPresetEntry& preset : presets)
                     mManager->AddUsageEvent("Preset", "DropInPlaylist", preset.first.mId.ToJson(), 1);

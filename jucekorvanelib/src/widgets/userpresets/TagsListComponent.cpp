@@ -562,7 +562,7 @@ void TagsListComponent::itemDropped(const SourceDetails& details)
         mDragHoverIndex ? GetItem(static_cast<int32_t>(*mDragHoverIndex)) : nullptr;
     if (mModel != nullptr && item != nullptr && mDragSource != nullptr) {
         std::vector<std::string> paths;
-        for (const auto& [preset, path] : mDragSource->GetDraggedPresets())
+        for (const auto& [preset, path] : mDragSource->TakeDraggedPresets())
             paths.push_back(path);
         try {
             mModel->AddDroppedPresets(paths, item->GetTag().name);

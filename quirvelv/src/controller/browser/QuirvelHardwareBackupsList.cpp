@@ -50,7 +50,7 @@ bool AddDroppedPresets(QuirvelHardwarePresetsController& controller,
         if (source == nullptr)
             return false;
         std::vector<JuceKorvaneLib::PresetData> presets;
-        for (auto& [preset, path] : source->GetDraggedPresets())
+        for (auto& [preset, path] : source->TakeDraggedPresets())
             presets.push_back(std::move(preset));
         if (presets.empty())
             return false;

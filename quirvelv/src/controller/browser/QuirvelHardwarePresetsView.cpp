@@ -1341,7 +1341,7 @@ void QuirvelHardwarePresetsView::DropAt(uint16_t slot, const SourceDetails& deta
         if (source == nullptr)
             return;
         std::vector<JuceKorvaneLib::PresetData> presets;
-        for (auto& [preset, path] : source->GetDraggedPresets())
+        for (auto& [preset, path] : source->TakeDraggedPresets())
             presets.push_back(std::move(preset));
         if (presets.empty())
             return;

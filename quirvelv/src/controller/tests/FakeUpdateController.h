@@ -12,6 +12,7 @@ class FakeUpdateController : public Brindle::IUpdateController
 public:
     int32_t GetStep() const override { return step; }
     int32_t GetMode() const override { return mode; }
+    bool HasFailed() const override { return failed; }
     void ResetTarget() override {}
     bool EnterUpdateMode() override { return false; }
     bool ProbeTargetInterface() override { return false; }
@@ -28,6 +29,7 @@ public:
     IView* GetView() const override { return view; }
     int32_t step = 0;
     int32_t mode = 0;
+    bool failed = false;
     IView* view = nullptr;
     int deviceRefreshes = 0;
 };

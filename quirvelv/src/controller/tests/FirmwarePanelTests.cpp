@@ -388,15 +388,57 @@ TEST_F(Panel, StatusAndErrorTexts)
     for (const auto& c : cases)
         EXPECT_EQ(QuirvelFirmwareUpdateComponent::StatusText(c.step, c.failed), c.text) << c.step;
 
-    // A failure reaches the bar as its text; after it the panel stays as it is.
+    // A failure reaches the bar as its text, the status text asks for a
+    // restart; the controller flags the failure before it tells the panel.
     auto panel = Make(true, {1, 2, 3}, {1, 10, 0});
-    panel->OnUpdateFailed(99);
-    ASSERT_TRUE(PumpUntil([&] { return panel->HasFailed(); }));
-    EXPECT_EQ(panel->GetStateText(0), "Please restart your Quirvel V. Do not power cycle your HW unit");
     auto* bar = dynamic_cast<Korvane::JuceKorvaneLib::IStatusBar*>(panel->GetChild(HwVstTools_kStatusBar(), true));
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->GetShownText(), "Firmware update failed: Unknown error code");
+    updates.step = 3;
+    updates.failed = true;
+    panel->OnUpdateFailed(99);
+    ASSERT_TRUE(PumpUntil([&] { return bar->GetShownText() == "Firmware update failed: Unknown error code"; }));
+    EXPECT_TRUE(panel->HasFailed());
+    EXPECT_EQ(panel->GetStateText(0), "Please restart your Quirvel V. Do not power cycle your HW unit");
+    EXPECT_EQ(Text(*panel, "Info Message"), "Please restart your Quirvel V. Do not power cycle your HW unit");
     EXPECT_EQ(std::string(Korvane::FwUpdate::ResultText(99)), "Unknown error code");
+
+    // The flag is the controller's: a panel built afterwards (the editor
+    // opened again) is not refreshed either and still asks for the restart.
+    panel.reset();
+    updates.step = 0;
+    auto reopened = Make(true, {1, 2, 3}, {1, 10, 0});
+    EXPECT_TRUE(reopened->HasFailed());
+    EXPECT_NE(dynamic_cast<Button*>(reopened->GetChild(QuirvelFirmwareUpdateComponent::kLatestButton, true))->GetText(),
+              "Download & Install latest");
+    EXPECT_EQ(reopened->GetStateText(0), "Please restart your Quirvel V. Do not power cycle your HW unit");
+    // The next update clears it.
+    updates.failed = false;
+    EXPECT_EQ(reopened->GetStateText(0), "");
+}
+
+// The controller tells the latest version from a thread of its own: the
+// panel changes its children under the message-manager lock, and the text
+// box shows its text even where the layout started it hidden.
+TEST_F(Panel, TheLatestVersionFromAnotherThreadIsShown)
+{
+    auto panel = Make(true, {1, 2, 3}, {0, 0, 0});
+    SmartComponent* latest = panel->GetChild(QuirvelFirmwareUpdateComponent::kLatestText, true);
+    ASSERT_FALSE(latest->isVisible());
+    latest->SetTextDisplay(false);
+    std::vector<int> available;
+    panel->UpdateAvailable().connect([&available](int value) { available.push_back(value); });
+    std::atomic<bool> done{false};
+    std::thread service([&] {
+        panel->OnLatestVersion("1.10.0");
+        done = true;
+    });
+    // The worker waits for the message thread to hand it the lock.
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+    service.join();
+    EXPECT_TRUE(latest->isVisible());
+    EXPECT_EQ(latest->GetText(), "1.10.0");
+    EXPECT_TRUE(latest->GetTextDisplay());
+    EXPECT_EQ(available, std::vector<int>{1});
 }
 
 TEST_F(Panel, TheButtonsStartTheUpdates)

@@ -839,6 +839,23 @@ TEST_F(HardwarePresetsViewTest, ABackupRowTakesOnlyPresetsItCanReadFromTheDrop)
             << c.description;
     }
     EXPECT_TRUE(std::filesystem::exists(browser->GetBankStore().BankFolder("Live") / "2_Dropped A.qrvx"));
+
+    // A list an earlier target prepared is taken over instead of reading the
+    // source's presets again, and the source no longer holds it.
+    rows.mDraggedPresets = {{NamedPreset("Prepared"), "/presets/Prepared.qvpreset"}};
+    rows.mDraggedPresetsReady = true;
+    stubengine::OnMessageThread([&] {
+        const juce::DragAndDropTarget::SourceDetails details(juce::var("ROW_PRESET_DRAG"), &rows,
+                                                             backups->GetRow(0)->getBounds().getCentre());
+        backups->itemDragEnter(details);
+        backups->itemDragMove(details);
+        backups->itemDropped(details);
+    });
+    Settle();
+    EXPECT_EQ(ItemName(3), "Prepared");
+    EXPECT_EQ(ItemName(4), "Init");
+    EXPECT_FALSE(rows.mDraggedPresetsReady);
+    EXPECT_TRUE(rows.mDraggedPresets.empty());
 }
 
 TEST_F(HardwarePresetsViewTest, ANewBackupIsNamedUniquelyAndAnEmptyNameIsRefused)

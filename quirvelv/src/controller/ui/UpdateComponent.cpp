@@ -237,7 +237,7 @@ void QuirvelFirmwareUpdateComponent::SetLatestButton(const std::string& text, ui
 
 void QuirvelFirmwareUpdateComponent::RefreshControls()
 {
-    if (mFailed)
+    if (HasFailed())
         return;
     const auto [installed, latest] = mVersions ? mVersions() : std::pair<Brindle::FirmwareVersion, Brindle::FirmwareVersion>{};
     SetComponentText(installed == Brindle::FirmwareVersion{} ? std::string("unknown") : Brindle::VersionToString(installed),
@@ -395,10 +395,8 @@ void QuirvelFirmwareUpdateComponent::OnUpdateFailed(const FwUpdate::Result& stat
     const std::string text = std::string("Firmware update failed: ") + FwUpdate::ResultText(status.code);
     juce::MessageManager::callAsync(
         [safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this), text] {
-            if (safe == nullptr)
-                return;
-            safe->mFailed = true;
-            safe->ShowProgress(1.0f, text);
+            if (safe != nullptr)
+                safe->ShowProgress(1.0f, text);
         });
 }
 
@@ -416,7 +414,7 @@ void QuirvelFirmwareUpdateComponent::ShowProgress(float progression, const std::
     UpdateComponent::ShowProgress(progression, text);
     if (mUpdateController == nullptr)
         return;
-    const bool done = mUpdateController->GetStep() == kLastStep && !mFailed;
+    const bool done = mUpdateController->GetStep() == kLastStep && !HasFailed();
     const auto link = [safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this), done] {
         if (safe == nullptr)
             return;
@@ -443,26 +441,27 @@ void QuirvelFirmwareUpdateComponent::ShowProgress(float progression, const std::
 
 void QuirvelFirmwareUpdateComponent::OnLatestVersion(const std::string& version)
 {
-    SmartComponent* text = Child(kLatestText);
-    if (version.empty())
-    {
-        Show(text, false);
-        if (mLatest != nullptr)
-            mLatest->setEnabled(false);
-        UpdateAvailable()(0);
-    }
-    else
-    {
-        const Brindle::FirmwareVersion latest = Brindle::ParseVersion(version);
-        if (text != nullptr)
+    // The controller tells the latest version from the thread that asked
+    // the update service: the children change under the message-manager lock.
+    HwVstTools::OnGuiThread([&] {
+        SmartComponent* text = Child(kLatestText);
+        if (version.empty())
         {
-            text->SetText(Brindle::VersionToString(latest));
-            text->setVisible(true);
+            Show(text, false);
+            if (mLatest != nullptr)
+                mLatest->setEnabled(false);
+            UpdateAvailable()(0);
         }
-        const auto installed = mVersions ? mVersions().first : Brindle::FirmwareVersion{};
-        UpdateAvailable()(IsLower(installed, latest) ? 1 : 0);
-    }
-    repaint();
+        else
+        {
+            const Brindle::FirmwareVersion latest = Brindle::ParseVersion(version);
+            SetComponentText(Brindle::VersionToString(latest), text);
+            Show(text, true);
+            const auto installed = mVersions ? mVersions().first : Brindle::FirmwareVersion{};
+            UpdateAvailable()(IsLower(installed, latest) ? 1 : 0);
+        }
+        repaint();
+    });
 }
 
 void QuirvelFirmwareUpdateComponent::Run(std::optional<std::string> file)

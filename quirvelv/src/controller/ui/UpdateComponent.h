@@ -146,7 +146,8 @@ public:
     void RunLatestUpdate();
     void RunFileUpdate(const std::string& file);
     bool IsStandalone() const { return mStandalone; }
-    bool HasFailed() const { return mFailed; }
+    // The update controller's failure flag (false without a controller).
+    bool HasFailed() const { return mUpdateController != nullptr && mUpdateController->HasFailed(); }
 
     // ---- IView ----
     void OnDeviceConnected() override;
@@ -159,7 +160,7 @@ public:
     // The base's progress, and the status text a link to the support page
     // once the update reached its last step.
     void ShowProgress(float progression, const std::string& text) override;
-    std::string GetStateText(int32_t step) override { return StatusText(step, mFailed); }
+    std::string GetStateText(int32_t step) override { return StatusText(step, HasFailed()); }
     // Posted: the base's reset of the bar, and the status text emptied,
     // no longer a link, shown and repainted.
     void ResetMessage() override;
@@ -178,7 +179,6 @@ private:
     RunUpdate mRun;
     VersionStatus mVersionStatus;
     NewerPlugin mNewerPlugin;
-    bool mFailed = false;
     JuceKorvaneLib::Button* mLatest = nullptr;
     JuceKorvaneLib::Button* mFile = nullptr;
 };
