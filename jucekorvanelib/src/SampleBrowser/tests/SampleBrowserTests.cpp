@@ -16,6 +16,8 @@
 #include "BuilderTestSupport.h"
 #include "SampleBrowserTestSupport.h"
 #include "testsupport/Artefacts.h"
+#include "testsupport/DisplayEnvironment.h"
+#include "WidgetTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
@@ -25,6 +27,12 @@
 
 namespace SampleBrowserTest {
 namespace {
+
+// The program's own X server, even when a display is set: the keyboard focus
+// moves between this program's windows only, where a window of another test
+// program on a shared display would take it from the browser.
+const auto* const sampleBrowserDisplay = Korvane::TestSupport::AddDisplayEnvironment(
+    Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(WidgetTest::ShutdownToolkit));
 
 namespace fs = std::filesystem;
 using namespace Korvane::JuceKorvaneLib;
