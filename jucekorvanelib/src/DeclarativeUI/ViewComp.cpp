@@ -18,6 +18,16 @@
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "platform/ThemeMetrics.h"
 
+#if JUCE_LINUX || JUCE_BSD
+// The toolkit's X11 windowing calls these listeners of a window's peer (on
+// the message thread) for each exposure of the peer's window or of an
+// OpenGL window inside it; its OpenGL module declares them the same way.
+namespace juce {
+void juce_LinuxAddRepaintListener(ComponentPeer* peer, Component* dummy);
+void juce_LinuxRemoveRepaintListener(ComponentPeer* peer, Component* dummy);
+}  // namespace juce
+#endif
+
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 namespace {
@@ -109,6 +119,44 @@ struct ViewComp::RepaintGate : juce::CachedComponentImage
     // which may start a frame before the next one arrives (and then render a
     // second frame for the rest), so a frame is asked for with one repaint.
     juce::Rectangle<int> mPending;
+};
+
+// Listens to the exposures of one peer's windows; each one asks for a whole
+// frame (message thread only).
+struct ViewComp::ExposeWatch : juce::Component
+{
+    explicit ExposeWatch(ViewComp& owner) : mOwner(owner) {}
+    ~ExposeWatch() override { Listen(nullptr); }
+    ExposeWatch(const ExposeWatch&) = delete;
+    ExposeWatch& operator=(const ExposeWatch&) = delete;
+
+    void Listen(juce::ComponentPeer* peer)
+    {
+        // A peer is known by its window too: another peer made at the
+        // address of one that went is a new one.
+        void* window = peer != nullptr ? peer->getNativeHandle() : nullptr;
+        if (peer == mPeer && window == mWindow)
+            return;
+#if JUCE_LINUX || JUCE_BSD
+        if (mPeer != nullptr && juce::ComponentPeer::isValidPeer(mPeer))
+            juce::juce_LinuxRemoveRepaintListener(mPeer, this);
+        if (peer != nullptr)
+            juce::juce_LinuxAddRepaintListener(peer, this);
+#endif
+        mPeer = peer;
+        mWindow = window;
+    }
+
+    void handleCommandMessage(int commandId) override
+    {
+        if (commandId == 0)
+            mOwner.mRootContext->RequestFrame();
+    }
+
+private:
+    ViewComp& mOwner;
+    juce::ComponentPeer* mPeer = nullptr;
+    void* mWindow = nullptr;
 };
 
 // Draws at most one frame every 1000 / frame rate milliseconds while a
@@ -220,6 +268,7 @@ private:
         try
         {
             mOwner.NoteNativeContext();
+            mOwner.WatchExposes();
             // The repaints gathered since the last frame go into this one;
             // their repaint asks for the frame (a second request could bring
             // a second frame, see RepaintGate).
@@ -362,6 +411,7 @@ ViewComp::ViewComp(const std::string& name)
     : SmartComponent(name), mRootContext(std::make_unique<RootRenderContext>()),
       mFrameTimer(std::make_unique<FrameTimer>(*this)), mRenderLock(std::make_unique<RenderLock>())
 {
+    mExposeWatch = std::make_unique<ExposeWatch>(*this);
     SetBackgroundColour(juce::Colour(0xEE2A2A2A));
     setOpaque(true);
     RegisterSignal<void()>("GuiWillRebuild", &mGuiWillRebuild);
@@ -377,6 +427,7 @@ ViewComp::~ViewComp()
     // The render thread, which may ask for frames, stops with the context.
     mRootContext->mFrameClock.store(nullptr);
     ReleaseOpenGLContext();
+    mExposeWatch.reset();
     mFrameTimer.reset();
     // The children may still use the root render context.
     DeleteAllChildren();
@@ -513,6 +564,12 @@ void ViewComp::NoteNativeContext()
     NativeOpenGLContextMade();
 }
 
+void ViewComp::WatchExposes()
+{
+    if (mExposeWatch)
+        mExposeWatch->Listen(mContext && mBaseView != nullptr ? mBaseView->getPeer() : nullptr);
+}
+
 void ViewComp::InstallRepaintGate()
 {
     if (ActiveRepaintGate() != nullptr)
@@ -556,6 +613,8 @@ void ViewComp::ReleaseOpenGLContext()
         mFrameTimer->Stop();
     mRootContext->mFramesTimed.store(false);
     mRootContext->mFrameRequested.store(false);
+    if (mExposeWatch)
+        mExposeWatch->Listen(nullptr);
     RemoveRepaintGate();
     if (mContext)
     {

@@ -205,6 +205,16 @@ protected:
 
 private:
     void NoteNativeContext();
+    // The X server does not keep what an OpenGL window shows when the window
+    // is resized, even for a moment, or mapped again: its driver may then
+    // hand the next frames a new buffer too. The toolkit tells the context
+    // of each exposure of the view's window; the frame that follows one is
+    // drawn whole, since the window's buffer may no longer hold the last.
+    struct ExposeWatch;
+    std::unique_ptr<ExposeWatch> mExposeWatch;
+    // Message thread: listens to the exposures of the window the context
+    // draws into now (none without a context).
+    void WatchExposes();
     // A repaint of this component or a child asks the frame clock for a frame.
     void WakeFrameClock();
     bool mNativeContextNoted = false;

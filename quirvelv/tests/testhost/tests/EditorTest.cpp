@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "testhost/EditorWindow.h"
 #include "testhost/JuceHost.h"
@@ -175,6 +176,48 @@ TEST_F(PluginEditor, SeveralEditorsOpenAndCloseQuicklyAndDrawWithOpenGL)
         seen = gl.At(10, 10);
     }
     EXPECT_EQ(seen, kBackground) << "no OpenGL frame drew the editor again";
+}
+
+// The OpenGL window of an editor resized for a moment and back (as its
+// window is when the editor is rebuilt at a scaled size) shows nothing of
+// what it showed, and its driver may hand the frames new, empty buffers:
+// the frames that follow draw the whole editor again, at either size.
+TEST_F(PluginEditor, AnOpenGLWindowResizedForAMomentIsDrawnWholeAgain)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL window with software painting";
+    auto instance = Make();
+    ASSERT_NE(instance, nullptr);
+    EditorWindow window(*instance);
+    ASSERT_TRUE(window.IsOpen());
+    EXPECT_EQ(WaitForColour(window.GetWindow(), 10, 10, kBackground), kBackground);
+    std::unique_ptr<OpenGLWindow> gl;
+    for (int attempt = 0; attempt < 50 && (gl == nullptr || !gl->Found()); ++attempt) {
+        testhost::PumpMessages(100);
+        gl = std::make_unique<OpenGLWindow>(window.GetWindow());
+    }
+    ASSERT_TRUE(gl->Found()) << "the editor has no OpenGL window";
+    const auto [width, height] = gl->Size();
+    ASSERT_GT(width, 40);
+    ASSERT_GT(height, 40);
+    // Reads the window until the point shows something other than `not`.
+    const auto colourOtherThan = [&gl](int x, int y, uint32_t notThis) {
+        uint32_t seen = notThis;
+        for (int attempt = 0; attempt < 100 && seen == notThis; ++attempt) {
+            testhost::PumpMessages(50);
+            seen = gl->At(x, y);
+        }
+        return seen;
+    };
+    // Painted over first, so that a frame's arrival shows.
+    constexpr uint32_t kPaintedOver = 0xFF00FF;
+    gl->PaintOver(kPaintedOver);
+    gl->Resize(width / 2, height / 2);
+    EXPECT_EQ(colourOtherThan(10, 10, kPaintedOver), kBackground) << "the frame at half the size";
+    gl->PaintOver(kPaintedOver);
+    gl->Resize(width, height);
+    EXPECT_EQ(colourOtherThan(width - 10, height - 10, kPaintedOver), kBackground) << "the frame at the full size";
+    EXPECT_EQ(gl->At(10, 10), kBackground);
 }
 
 // The editor opens at the largest size of the GUI file that fits the display

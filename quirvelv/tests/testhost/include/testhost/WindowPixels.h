@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -47,7 +48,7 @@ struct XLib {
     bool Valid() const
     {
         return openDisplay && closeDisplay && getImage && queryTree && free && getWindowAttributes && createGC &&
-               freeGC && setForeground && fillRectangle && clearArea && sync;
+               freeGC && setForeground && fillRectangle && clearArea && sync && resizeWindow;
     }
 
     Display* (*openDisplay)(const char*) = nullptr;
@@ -62,6 +63,7 @@ struct XLib {
     int (*fillRectangle)(Display*, Drawable, GC, int, int, unsigned, unsigned) = nullptr;
     int (*clearArea)(Display*, Window, int, int, unsigned, unsigned, int) = nullptr;
     int (*sync)(Display*, int) = nullptr;
+    int (*resizeWindow)(Display*, Window, unsigned, unsigned) = nullptr;
 
 private:
     XLib()
@@ -84,6 +86,7 @@ private:
         load(fillRectangle, "XFillRectangle");
         load(clearArea, "XClearArea");
         load(sync, "XSync");
+        load(resizeWindow, "XResizeWindow");
     }
 };
 
@@ -199,6 +202,24 @@ public:
             return;
         detail::XLib::Get().clearArea(connection.display, window, 0, 0, 0, 0, True);
         detail::XLib::Get().sync(connection.display, False);
+    }
+    // Gives the window another size, as the server does when its client
+    // resizes it; the window loses what it showed.
+    void Resize(int width, int height)
+    {
+        if (window == 0)
+            return;
+        detail::XLib::Get().resizeWindow(connection.display, window, static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height));
+        detail::XLib::Get().sync(connection.display, False);
+    }
+    // The window's size (0 x 0 when it cannot be read).
+    std::pair<int, int> Size() const
+    {
+        XWindowAttributes attributes{};
+        if (window == 0 || detail::XLib::Get().getWindowAttributes(connection.display, window, &attributes) == 0)
+            return {0, 0};
+        return {attributes.width, attributes.height};
     }
     // The colour at a point of the window as 0xRRGGBB; 0 when it cannot be read.
     uint32_t At(int px, int py) const
