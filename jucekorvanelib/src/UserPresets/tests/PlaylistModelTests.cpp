@@ -13,6 +13,10 @@ using namespace PlaylistTest;
 
 class PlaylistModelTest : public ControllerTest
 {
+protected:
+    // The controller of a layout of three songs of two slots, on the
+    // playlist "Gig" made of these songs.
+    void OpenFixedGig(const std::vector<std::pair<std::string, std::vector<std::string>>>& songs);
 };
 
 TEST_F(PlaylistModelTest, RowsFollowTheSongsAndTheirItems)
@@ -430,13 +434,18 @@ public:
     std::optional<int32_t> GetFixedSongSize() const override { return 2; }
 };
 
-TEST_F(PlaylistModelTest, AFixedLayoutFillsEverySlotAndAddsMissingSongs)
+void PlaylistModelTest::OpenFixedGig(const std::vector<std::pair<std::string, std::vector<std::string>>>& songs)
 {
-    MakePlaylist("Gig", {{"A", {"x", "y", "w"}}, {"B", {}}});
+    MakePlaylist("Gig", songs);
     controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
     controller->SetPoster([](std::function<void()> call) { call(); });
     controller->ReadPlaylists();
     controller->SetCurrentPlaylist("Gig");
+}
+
+TEST_F(PlaylistModelTest, AFixedLayoutFillsEverySlotAndAddsMissingSongs)
+{
+    OpenFixedGig({{"A", {"x", "y", "w"}}, {"B", {}}});
 
     // The third item of A lies beyond the slots and is not shown.
     const std::vector<std::string> rows{"[A]", "x", "y", "[B]", "Init", "Init", "[Song 3]", "Init", "Init"};
@@ -466,11 +475,7 @@ TEST_F(PlaylistModelTest, AFixedLayoutFillsEverySlotAndAddsMissingSongs)
 
 TEST_F(PlaylistModelTest, PresetsDroppedAtAFixedSlotReplaceTheSlotsFromThere)
 {
-    MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
-    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
-    controller->SetPoster([](std::function<void()> call) { call(); });
-    controller->ReadPlaylists();
-    controller->SetCurrentPlaylist("Gig");
+    OpenFixedGig({{"A", {"x", "y"}}, {"B", {}}});
     // [A] x y [B] Init Init [Song 3] Init Init
     const std::string yCopy = controller->GetItems()[2].preset.filePath;
     ASSERT_TRUE(fs::exists(yCopy));
@@ -494,11 +499,7 @@ TEST_F(PlaylistModelTest, PresetsDroppedAtAFixedSlotReplaceTheSlotsFromThere)
 
 TEST_F(PlaylistModelTest, PresetsMovedInAFixedLayoutTakeTheSlotsTheyLandIn)
 {
-    MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
-    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
-    controller->SetPoster([](std::function<void()> call) { call(); });
-    controller->ReadPlaylists();
-    controller->SetCurrentPlaylist("Gig");
+    OpenFixedGig({{"A", {"x", "y"}}, {"B", {}}});
     // [A] x y [B] Init Init [Song 3] Init Init: x moved after B's song row.
     const std::string x = controller->GetItems()[1].preset.uuid;
     std::vector<PlaylistItem> rows = controller->GetItems();
@@ -513,11 +514,7 @@ TEST_F(PlaylistModelTest, PresetsMovedInAFixedLayoutTakeTheSlotsTheyLandIn)
 
 TEST_F(PlaylistModelTest, AFixedLayoutPastesIntoTheSlotsFromTheTargetRowOn)
 {
-    MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
-    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
-    controller->SetPoster([](std::function<void()> call) { call(); });
-    controller->ReadPlaylists();
-    controller->SetCurrentPlaylist("Gig");
+    OpenFixedGig({{"A", {"x", "y"}}, {"B", {}}});
     // [A] x y [B] Init Init [Song 3] Init Init
     controller->CopyItems({1});
     const auto countCopiesOf = [&](const std::string& name) {
