@@ -741,10 +741,11 @@ bool IPresetManager::SavePreset(const PresetData& preset, int32_t slot, bool mak
     mPresetParamWrapper->UseCategory2Source4B();
     PresetData p = mPresetParamWrapper->GetCurrentPresetData(slot);
     p.mId = preset.mId;
+    // The identity is saved as the musician gave it: the artist typed in
+    // the save popup (or kept from the preset being saved over) goes into
+    // the file and the database row in every mode.
     if (mBrowserController)
         mBrowserController->OnBeforeSave(p);
-    if (!IsSoundDesignMode())
-        p.mId.mArtist.clear();
     p.mChildren = preset.mChildren;
     p.mNestedChildren = preset.mNestedChildren;
     const PresetSaveResult r = SavePresetFileAndUpdatePresetList(p, slot, false, makeCurrent ? 1 : 0);

@@ -193,6 +193,35 @@ TEST_F(PresetManagerTest, SaveWritesBelowTheUserTreeAndUpdatesTheDatabase)
     EXPECT_EQ(manager->GetCurrentPreset().mId.mName, "Bright");
 }
 
+// What the save popup hands on is what the file and the current preset
+// hold, the artist among it, outside sound-design mode too.
+TEST_F(PresetManagerTest, SaveKeepsEveryFieldOfTheIdentityGiven)
+{
+    ASSERT_FALSE(manager->IsSoundDesignMode());
+    PresetData preset;
+    preset.mId = Id("Full", "Mine");
+    preset.mId.mSoundDesigner = "Sam Vale";
+    preset.mId.mArtist = "Tester";
+    preset.mId.mType = "Keys";
+    preset.mId.mSubtype = "Glass Keys";
+    preset.mId.mComment = "Warm and slow";
+    preset.mId.mCharacteristics = {{"Characteristics", {"Analog", "Evolving"}}};
+    ASSERT_TRUE(manager->SavePreset(preset, 0, true));
+    const fs::path file = dir / "res" / "preset" / GetProductDisplayName(66, true) / "User" / "Mine" / "Full";
+    PresetData back;
+    ASSERT_TRUE(PresetData::ReadPresetFile(file, back, 0)) << file;
+    for (const PresetDataId* id : {&back.mId, &manager->GetCurrentPreset().mId}) {
+        EXPECT_EQ(id->mName, "Full");
+        EXPECT_EQ(id->mPack, "Mine");
+        EXPECT_EQ(id->mSoundDesigner, "Sam Vale");
+        EXPECT_EQ(id->mArtist, "Tester");
+        EXPECT_EQ(id->mType, "Keys");
+        EXPECT_EQ(id->mSubtype, "Glass Keys");
+        EXPECT_EQ(id->mComment, "Warm and slow");
+        EXPECT_EQ(id->mCharacteristics, preset.mId.mCharacteristics);
+    }
+}
+
 TEST_F(PresetManagerTest, ExportCarriesTheEditedValuesOfTheCurrentPreset)
 {
     PresetData current;
