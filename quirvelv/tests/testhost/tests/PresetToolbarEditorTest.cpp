@@ -7,6 +7,8 @@
 // and once another value is set, loading the saved preset gives the host
 // the saved value back and shows the heart liked. On the Presets page the
 // information panel renames the preset shown: the file and the list follow.
+// A save as with every field of the popup filled in keeps them all, in the
+// file, the database and the information panel, through a reopen.
 // The editor's toolbar, save popup, bank lists, combobox and information
 // panel are the real widgets (the GUI log names none as stood in for).
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ConsoleDriveSupport.h"
 #include "PluginTestSupport.h"
@@ -29,6 +32,7 @@
 #include "testhost/JuceHost.h"
 #include "testhost/TestEnv.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
 #include "testsupport/Artefacts.h"
 #include "testsupport/DisplayEnvironment.h"
 
@@ -42,13 +46,16 @@ const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironme
 
 // Where the product's GUI file puts things at 100 %: the toolbar's Save
 // button, heart and Settings button, and the save popup's name, designer and bank fields
-// and Ok.
+// (with the artist, subtype and comment fields) and Ok.
 const juce::Point<int> kSaveButton{733, 18};
 const juce::Point<int> kHeart{679, 18};
 const juce::Point<int> kSettingsButton{819, 18};
 const juce::Point<int> kNameField{650, 288};
 const juce::Point<int> kDesignerField{650, 322};
+const juce::Point<int> kArtistField{650, 356};
 const juce::Point<int> kBankField{650, 390};
+const juce::Point<int> kSubtypeField{650, 424};
+const juce::Point<int> kCommentField{650, 458};
 const juce::Point<int> kOkButton{720, 538};
 const juce::Rectangle<int> kPopupArea{400, 225, 400, 350};
 // In the settings menu: "Import...", "Export" and its "Export Preset...".
@@ -63,6 +70,8 @@ const juce::Rectangle<int> kDialogFileName{705, 718, 290, 18};
 // The Presets tab, and the information panel's name field on its page.
 const juce::Point<int> kPresetsTab{864, 85};
 const juce::Point<int> kInfoNameField{864, 142};
+const juce::Rectangle<int> kInfoNameArea{748, 130, 232, 24};
+const juce::Rectangle<int> kInfoArtistArea{748, 186, 232, 24};
 const juce::Rectangle<int> kInfoPanel{668, 106, 324, 470};
 constexpr const char* kParameter = "Osc1 Type";
 // The user preset the presets folder holds from the start.
@@ -126,6 +135,17 @@ protected:
         testhost::PumpMessages(100);
     }
 
+    // Opens the instance's editor at 100 % with its console.
+    void OpenEditor()
+    {
+        testhost::KeepGoingOnXErrors();
+        window = std::make_unique<EditorWindow>(*instance);
+        ASSERT_TRUE(window->IsOpen());
+        x.KeepGoingOnErrors();
+        ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
+        ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
+        ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "waited 30 s for 100 %";
+    }
     // Runs the host's message loop until `done` holds or `limitMs` of wall
     // time have passed (generous: a loaded machine builds a page or a popup
     // in seconds, and a passing run ends as soon as it holds). Every half
@@ -288,13 +308,7 @@ protected:
 TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReloadIt)
 {
     parameter->setValueNotifyingHost(kSavedValue);
-    testhost::KeepGoingOnXErrors();
-    window = std::make_unique<EditorWindow>(*instance);
-    ASSERT_TRUE(window->IsOpen());
-    x.KeepGoingOnErrors();
-    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
-    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "waited 30 s for 100 %";
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
     testhost::PumpMessages(500);
 
     // The preset the instance starts with has no bank: Save asks for one.
@@ -342,13 +356,7 @@ TEST_F(PresetToolbarEditor, SaveAsIntoANewBankThroughTheToolbarThenLikeAndReload
 // ends although the menu ran a loop of its own on it.
 TEST_F(PresetToolbarEditor, ClosingTheEditorWhileItsSettingsMenuIsOpenEndsTheMenuAndTheInstance)
 {
-    testhost::KeepGoingOnXErrors();
-    window = std::make_unique<EditorWindow>(*instance);
-    ASSERT_TRUE(window->IsOpen());
-    x.KeepGoingOnErrors();
-    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
-    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "waited 30 s for 100 %";
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
     testhost::PumpMessages(500);
 
     const auto mapped = [&] {
@@ -387,13 +395,7 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
         ~RestoreHome() { setenv("HOME", value.c_str(), 1); }
     } restore{restoreHome};
 
-    testhost::KeepGoingOnXErrors();
-    window = std::make_unique<EditorWindow>(*instance);
-    ASSERT_TRUE(window->IsOpen());
-    x.KeepGoingOnErrors();
-    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
-    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "waited 30 s for 100 %";
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
     testhost::PumpMessages(500);
     ASSERT_NO_FATAL_FAILURE(SaveAs("Export Me", "Out Bank"));
 
@@ -453,13 +455,7 @@ TEST_F(PresetToolbarEditor, ExportThroughTheMenuThenImportIntoAnotherBank)
 // preset widgets of the editor are the real ones.
 TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowserWidgetsAreReal)
 {
-    testhost::KeepGoingOnXErrors();
-    window = std::make_unique<EditorWindow>(*instance);
-    ASSERT_TRUE(window->IsOpen());
-    x.KeepGoingOnErrors();
-    ASSERT_EQ(testhost::OpenConsole(*instance), Steinberg::kResultOk);
-    ASSERT_EQ(testhost::AskConsole(client, "set \"GUI Size\" 1").rfind("\"GUI Size\" -> ", 0), 0u);
-    ASSERT_TRUE(PumpUntil([&] { return window->GetWindow().getWidth() == 1200; })) << "waited 30 s for 100 %";
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
     // The database's first scan takes the preset in; then it is loaded.
     std::string listed;
     EXPECT_TRUE(PumpUntil([&] {
@@ -503,6 +499,111 @@ TEST_F(PresetToolbarEditor, TheInformationPanelRenamesThePresetShownAndTheBrowse
     EXPECT_EQ(after.find(kInfoPreset), std::string::npos) << after;
     testhost::PumpMessages(600);
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presets_page_renamed.png");
+}
+
+
+// Every field of the save popup filled in as a musician does (the subtype a
+// new one under a type picked in the selector's menu), confirmed with Ok;
+// then the instance closed and another one opened on the same presets
+// folder and database. The preset file, the database's row and the
+// information panel hold every field, the artist among them.
+TEST_F(PresetToolbarEditor, ASaveAsWithEveryFieldFilledKeepsThemInTheFileTheRowAndThePanelThroughAReopen)
+{
+    constexpr const char* kName = "Full Tone";
+    constexpr const char* kBank = "Full Bank";
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    testhost::PumpMessages(500);
+    const juce::Image before = Shot();
+    Click(kSaveButton);
+    ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), before, kPopupArea); })) << "waited 30 s for the save popup";
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kNameField, kName));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kDesignerField, "Sam Vale"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kArtistField, "Tester"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kBankField, kBank));
+    // The subtype field opens the types menu: the second type ("Keys"), its
+    // submenu, and that submenu's last item (" + New") start a new subtype
+    // under it, typed into the field.
+    ASSERT_TRUE(ClickToOpen(kSubtypeField)) << "no types menu";
+    for (const char* key : {"Down", "Down", "Right", "Up", "Return"}) {
+        ASSERT_TRUE(x.PressKey(key, nullptr)) << key;
+        testhost::PumpMessages(150);
+    }
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kSubtypeField, "Glass Keys"));
+    ASSERT_NO_FATAL_FAILURE(TypeInto(kCommentField, "Warm and slow"));
+    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_presettoolbar_saveas_every_field.png");
+    Click(kOkButton);
+    ASSERT_TRUE(PumpUntil([&] { return !FindSaved(kName, kBank).empty(); }))
+        << "waited 30 s for the preset file in " << kBank;
+
+    const auto expectKept = [&](const char* when) {
+        SCOPED_TRACE(when);
+        Korvane::JuceKorvaneLib::PresetDataId id;
+        ASSERT_TRUE(Korvane::JuceKorvaneLib::PresetData::ReadPresetId(FindSaved(kName, kBank), id, 0));
+        EXPECT_EQ(id.mName, kName);
+        EXPECT_EQ(id.mPack, kBank);
+        EXPECT_EQ(id.mSoundDesigner, "Sam Vale");
+        EXPECT_EQ(id.mArtist, "Tester");
+        EXPECT_EQ(id.mType, "Keys");
+        EXPECT_EQ(id.mSubtype, "Glass Keys");
+        EXPECT_EQ(id.mComment, "Warm and slow");
+        // The row, each key resolved in its table.
+        Korvane::JuceKorvaneLib::Database db((PresetsFolder() / "db.db3").string());
+        std::vector<std::string> rows;
+        db.Execute("SELECT p.name, COALESCE(sd.name, ''), COALESCE(a.name, ''), COALESCE(t.name, ''), "
+                   "COALESCE(st.name, ''), pi.comment FROM Preset_Id pi LEFT JOIN Packs p ON p.key_id = pi.pack "
+                   "LEFT JOIN Sound_Designers sd ON sd.key_id = pi.sound_designer "
+                   "LEFT JOIN Artists a ON a.key_id = pi.artist LEFT JOIN Types_V2 t ON t.key_id = pi.type_v2 "
+                   "LEFT JOIN Subtypes_V2 st ON st.key_id = pi.subtype_v2 WHERE pi.name = ?",
+                   {std::string(kName)}, [&](const Korvane::JuceKorvaneLib::Database::Row& row) {
+                       std::string line;
+                       for (int c = 0; c < row.ColumnCount(); ++c)
+                           line += (c == 0 ? "" : "|") + row.GetText(c);
+                       rows.push_back(line);
+                       return true;
+                   });
+        EXPECT_EQ(rows, std::vector<std::string>{"Full Bank|Sam Vale|Tester|Keys|Glass Keys|Warm and slow"});
+    };
+    expectKept("saved");
+
+    // Another instance on the same presets folder: its database lists the
+    // preset, and the file and the row still hold every field.
+    window.reset();
+    instance.reset();
+    testhost::PumpMessages(200);
+    std::string error;
+    instance = host.Create(bundle, 48000.0, 256, error);
+    ASSERT_NE(instance, nullptr) << error;
+    ASSERT_NO_FATAL_FAILURE(OpenEditor());
+    const std::string listed = AskUntil("list_presets user \"Full Bank\"", [&](const std::string& reply) {
+        return reply.find(kName) != std::string::npos;
+    });
+    ASSERT_NE(listed.find(kName), std::string::npos) << listed;
+    expectKept("reopened");
+
+    // The information panel: showing a preset without an artist, then the
+    // saved one, whose artist the field shows.
+    ASSERT_EQ(AskUntil("load \"Info Tone\" \"Info Bank\"", [](const std::string& r) { return r.empty(); }), "");
+    ASSERT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == "Info Tone\nInfo Bank"; }));
+    const juce::Image editor = Shot();
+    Click(kPresetsTab);
+    ASSERT_TRUE(PumpUntil([&] { return !Same(Shot(), editor, kInfoPanel); })) << "waited 30 s for the Presets page";
+    testhost::PumpMessages(500);
+    const juce::Image withoutArtist = Shot();
+    ASSERT_EQ(AskUntil("load \"Full Tone\" \"Full Bank\"", [](const std::string& r) { return r.empty(); }), "");
+    const auto differs = [](const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& area) {
+        for (int py = area.getY(); py < area.getBottom(); ++py)
+            for (int px = area.getX(); px < area.getRight(); ++px)
+                if (a.getPixelAt(px, py) != b.getPixelAt(px, py))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return differs(Shot(), withoutArtist, kInfoNameArea); }))
+        << "waited 30 s for the panel to show the saved preset";
+    testhost::PumpMessages(300);
+    const juce::Image shown = Shot();
+    Korvane::TestSupport::SaveArtefactPng(withoutArtist, "screens/testhost_presets_panel_no_artist.png");
+    Korvane::TestSupport::SaveArtefactPng(shown, "screens/testhost_presets_panel_artist.png");
+    EXPECT_TRUE(differs(shown, withoutArtist, kInfoArtistArea)) << "the panel's Artist field shows nothing";
 }
 
 }  // namespace
