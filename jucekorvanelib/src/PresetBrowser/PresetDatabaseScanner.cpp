@@ -112,6 +112,28 @@ std::string EscapeLikePattern(const std::string& text)
     return escaped;
 }
 
+// The file below root at the place path has below the folder it was found
+// in: the longest tail of path (a product folder and more) that names an
+// existing file below root. Empty when no tail does.
+std::string SamePlaceBelow(const fs::path& root, std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const fs::path stored = fs::path(path).lexically_normal();
+    std::vector<fs::path> parts;
+    for (const fs::path& part : stored.relative_path())
+        if (!part.empty())
+            parts.push_back(part);
+    for (size_t first = 0; first + 2 <= parts.size(); ++first) {
+        fs::path candidate = root;
+        for (size_t i = first; i < parts.size(); ++i)
+            candidate /= parts[i];
+        std::error_code error;
+        if (fs::is_regular_file(candidate, error))
+            return candidate.generic_string();
+    }
+    return {};
+}
+
 template <typename Map, typename Key>
 int64_t Lookup(const Map& map, const Key& key)
 {
@@ -244,6 +266,7 @@ void PresetDatabaseScanner::PopulateDatabase()
         if (!mCancelScan) {
             // Favourites that only the database holds reach the preset files
             // once, before the scan reads the rows back from the files.
+            RelocateRowsOfOtherFolders();
             ImportFavorites();
             RemoveMissingPresets();
             const fs::path presets = mModel.GetPresetsFolder();
@@ -708,6 +731,65 @@ void PresetDatabaseScanner::RemoveMissingPresets()
     }
     mModel.DeleteUnreferencedRows(true);
     BumpUpdateCounter();
+}
+
+void PresetDatabaseScanner::RelocateRowsOfOtherFolders()
+{
+    if (!mModel.IsOpen() || mModel.GetPresetsFolder().empty())
+        return;
+    const std::string folder = GetNormalizedPath(mModel.GetPresetsFolder().string(), true);
+    struct Row
+    {
+        int64_t key = 0;
+        std::string path;
+        std::string instrument;
+        bool hidden = false;
+    };
+    std::vector<Row> rows;
+    // The paths that do not begin with "<folder>/", compared byte by byte.
+    mModel.Run("SELECT key_id, file_path, instrument_key, hide_in_browser FROM Preset_Id WHERE NOT (file_path >= ? "
+               "AND file_path < ?)",
+               {Value{folder + "/"}, Value{folder + static_cast<char>('/' + 1)}}, [&rows](const Database::Row& row) {
+                   rows.push_back({row.GetInt(0), row.GetText(1), row.GetText(2), row.GetInt(3) != 0});
+                   return true;
+               });
+    if (rows.empty())
+        return;
+    const std::vector<std::string>& products = mModel.GetProductKeys();
+    size_t moved = 0;
+    size_t merged = 0;
+    size_t dropped = 0;
+    ScopedTransaction transaction(*mModel.GetDatabase());
+    for (const Row& row : rows) {
+        const std::string target = SamePlaceBelow(folder, row.path);
+        if (target.empty()) {
+            if (!row.hidden && std::find(products.begin(), products.end(), row.instrument) != products.end()) {
+                mModel.DeletePreset(row.key, false);
+                ++dropped;
+            }
+            continue;
+        }
+        const std::string there = mModel.QueryText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {Value{target}});
+        if (there.empty()) {
+            mModel.Run("UPDATE Preset_Id SET file_path = ? WHERE key_id = ?", {Value{target}, Value{row.key}});
+            ++moved;
+            continue;
+        }
+        // The file has its row already: it takes over what the user gave
+        // this one, and this one goes.
+        const std::vector<Value> keys{Value{std::stoll(there)}, Value{row.key}};
+        mModel.Run("UPDATE Preset_Id SET favorite = 1 WHERE key_id = ? AND (SELECT favorite FROM Preset_Id WHERE "
+                   "key_id = ?) = 1",
+                   keys);
+        mModel.Run("UPDATE OR IGNORE Preset_Tags_V2 SET preset_key = ? WHERE preset_key = ?", keys);
+        mModel.Run("UPDATE OR IGNORE Playlist_Presets SET preset_key = ? WHERE preset_key = ?", keys);
+        mModel.Run("DELETE FROM Playlist_Presets WHERE preset_key = ?", {Value{row.key}});
+        mModel.DeletePreset(row.key, false);
+        ++merged;
+    }
+    transaction.Commit();
+    KLOG(kScanLog, kLogNotice, "Rows of files outside ", folder, ": ", moved, " pointed below it, ", merged,
+         " folded into the rows there, ", dropped, " dropped");
 }
 
 void PresetDatabaseScanner::MarkPresetsOfFormerFolders()

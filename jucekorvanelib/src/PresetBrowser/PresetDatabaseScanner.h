@@ -111,6 +111,14 @@ public:
                              const std::string& packFilter, bool hidden);
     void GetPathsAndStamps(PathsAndStamps& stamps, int32_t instrumentId);
     void RemoveMissingPresets();
+    // Rows of files outside this database's presets folder (a presets folder
+    // copied or restored elsewhere brings the rows of the first place with
+    // it) are pointed at the same file below this folder when it is there,
+    // keeping their key and so their favourite, tags and playlist items; a
+    // row of that file already there takes these over instead. This
+    // instance's own visible rows with no such file are dropped; rows of
+    // other products and hidden listening copies are left as they are.
+    void RelocateRowsOfOtherFolders();
     // Marks the presets of former product folders, then rereads the rows
     // that lack a type or subtype.
     void RepairPresetsWithoutType();

@@ -52,7 +52,7 @@ class PresetDatabaseScannerTest : public ::testing::Test
 protected:
     std::string DatabasePath() const { return (dir / "db.db3").string(); }
     fs::path Write(const std::string& product, const std::string& name, const std::string& pack, bool factory,
-                   const std::string& type = "Bass", int32_t instrument = 66)
+                   const std::string& type = "Bass", int32_t instrument = 66, const fs::path& root = {})
     {
         PresetData data;
         data.mId.mName = name;
@@ -67,7 +67,7 @@ protected:
         data.mId.mProductIds = {instrument};
         data.mId.mCharacteristics = {{"Timbre", {"Warm"}}};
         data.mParameters["Cutoff"] = 0.25f;
-        const fs::path path = GetPresetFilePath(data.mId, dir / product, factory);
+        const fs::path path = GetPresetFilePath(data.mId, (root.empty() ? dir.Path() : root) / product, factory);
         EXPECT_TRUE(PresetData::WritePresetFile(path, data)) << path;
         return path;
     }
@@ -425,6 +425,111 @@ TEST_F(PresetDatabaseScannerTest, FactoryPresetsLeftInAFormerProductFolderAreMar
         EXPECT_EQ(Count(*db, "SELECT instrument_renamed FROM Preset_Id WHERE name = ?", {std::string(c.name)}),
                   c.renamed ? 1 : 0)
             << c.folder << "/" << c.name;
+}
+
+// A presets folder copied, with its database, to another place while the
+// first stays: the copy lists each of its own files once, at its own place,
+// and its rows keep what the user gave them; rows of files that only the
+// first place holds go, rows the copy does not own elsewhere stay.
+TEST_F(PresetDatabaseScannerTest, ACopiedPresetsFolderListsEachOfItsOwnFilesOnce)
+{
+    constexpr int32_t kOther = 12;
+    TempDir elsewhere;
+    const std::vector<std::string> own = {"Alpha", "Beta", "Gamma", "Mine", "Theirs"};
+    Write("Quirvel V", "Alpha", "Factory", true);
+    Write("Quirvel V", "Beta", "Factory", true);
+    Write("Quirvel V", "Gamma", "Factory", true);
+    Write("Quirvel V", "Mine", "Bank", false);
+    const fs::path gone = Write("Quirvel V", "Gone", "Bank", false);
+    Write("Other Product", "Theirs", "Pack", false, "Bass", kOther);
+    Write("Listen", "Listened", "Night", true, "Bass", 66, elsewhere.Path());
+    Write("Their Folder", "Far", "Night", true, "Bass", kOther, elsewhere.Path());
+    {
+        PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+        PresetDatabaseScanner scanner(model);
+        PathsAndStamps stamps;
+        ASSERT_TRUE(scanner.ProcessPresetsFiles(elsewhere / "Listen", stamps, "", true));
+        ASSERT_TRUE(scanner.ProcessPresetsFiles(elsewhere / "Their Folder", stamps, "", false));
+        scanner.PopulateDatabase();
+        ASSERT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id"), 8);
+        // Liked, tagged and in a playlist in the first place.
+        DatabaseBrowserController browser(model, nullptr, nullptr);
+        ASSERT_TRUE(browser.SetFavorite(model.QueryText("SELECT key_id FROM Preset_Id WHERE name = 'Alpha'"), true,
+                                        false, -1, true));
+        model.InsertTag("gig", "Gig", 0, true, "FF0000");
+        model.Run("INSERT INTO Preset_Tags_V2 (preset_key, tag_key, date_added) SELECT pi.key_id, t.key_id, '1' FROM "
+                  "Preset_Id pi, Tags_V2 t WHERE pi.name = 'Mine' AND t.name = 'gig'");
+        model.Run("INSERT INTO Playlist_Presets (preset_key, playlist_key, song_key, idx, uuid) SELECT key_id, 1, 1, "
+                  "0, 'u' FROM Preset_Id WHERE name = 'Mine'");
+    }
+    const std::string first = fs::canonical(dir.Path()).generic_string() + "/";
+
+    struct Case
+    {
+        const char* what;
+        bool keepTimes;
+        bool scannedBefore;  // opened once by a version that listed both places
+    };
+    const Case cases[] = {
+        {"copied with the files' times", true, false},
+        {"copied with new times", false, false},
+        {"copied and already listing both places", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir other;
+        const fs::path copy = other / "Korvane" / "Presets";
+        fs::create_directories(copy);
+        fs::copy(dir.Path(), copy, fs::copy_options::recursive);
+        if (c.keepTimes)
+            for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+                if (entry.is_regular_file())
+                    fs::last_write_time(copy / fs::relative(entry.path(), dir.Path()),
+                                        fs::last_write_time(entry.path()));
+        fs::remove(copy / fs::relative(gone, dir.Path()));
+        const std::string root = fs::canonical(copy).generic_string() + "/";
+        PresetBrowserModel model((copy / "db.db3").string(), {"Quirvel V"});
+        PresetDatabaseScanner scanner(model);
+        if (c.scannedBefore) {
+            PathsAndStamps stamps;
+            scanner.GetPathsAndStamps(stamps, PresetDatabaseScanner::kAllInstruments);
+            for (const char* product : {"Quirvel V", "Other Product"})
+                scanner.ProcessPresetsFiles(copy / product, stamps, "", false);
+            ASSERT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id"), 13);
+            DatabaseBrowserController browser(model, nullptr, nullptr);
+            ASSERT_TRUE(browser.SetFavorite(
+                model.QueryText("SELECT key_id FROM Preset_Id WHERE name = 'Beta' AND file_path LIKE ?",
+                                {root + "%"}),
+                true, false, -1, true));
+        }
+        scanner.PopulateDatabase();
+
+        for (const std::string& name : own)
+            EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id WHERE name = ? AND substr(file_path, 1, ?) = ?",
+                                     {name, int64_t(root.size()), root}),
+                      1)
+                << name;
+        EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id WHERE substr(file_path, 1, ?) = ?",
+                                 {int64_t(first.size()), first}),
+                  0);
+        EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id WHERE name = 'Gone'"), 0);
+        EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id WHERE name IN ('Listened', 'Far')"), 2);
+        EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id"), 7);
+        EXPECT_EQ(model.QueryText("SELECT group_concat(name) FROM (SELECT name FROM Preset_Id WHERE favorite = 1 "
+                                  "ORDER BY name)"),
+                  c.scannedBefore ? "Alpha,Beta" : "Alpha");
+        for (const char* table : {"Preset_Tags_V2", "Playlist_Presets"})
+            EXPECT_EQ(model.QueryText(std::string("SELECT group_concat(pi.name) FROM ") + table +
+                                      " x JOIN Preset_Id pi ON pi.key_id = x.preset_key"),
+                      "Mine")
+                << table;
+        EXPECT_EQ(model.QueryText("PRAGMA integrity_check"), "ok");
+    }
+    // The first place's database is its own still.
+    auto db = Reader();
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id WHERE substr(file_path, 1, ?) = ?",
+                    {int64_t(first.size()), first}),
+              6);
 }
 
 TEST_F(PresetDatabaseScannerTest, ADamagedDatabaseIsMovedAsideAndRefilledFromThePresetFiles)
