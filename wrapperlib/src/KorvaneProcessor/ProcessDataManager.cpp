@@ -210,21 +210,17 @@ void ProcessDataManager::RefreshSlotData(uint32_t slot, const ValueLookup& curre
     else
         mPolyPressureIds[slot].reset();
 
-    // The store for engine data messages that do not fit the arena: sized
+    // The blocks for engine data messages that do not fit the arena: sized
     // for the largest data parameter the slot's engine reports.
-    LargeMessageStore& large = mLargeStores[slot];
-    if (mManager != nullptr && !large.busy.load(std::memory_order_acquire))
+    if (mManager != nullptr)
     {
         uint64_t largest = 0;
         if (ProcessorHandler* h = mManager->GetCurrentHandler(slot); h != nullptr && h->IsInitialised())
             for (const auto& [id, description] : h->GetParameterDescriptions(0))
                 if (description.dataSize <= kMaxLargeMessage)
                     largest = std::max(largest, description.dataSize);
-        if (largest > large.capacity)
-        {
-            large.bytes = std::make_unique<uint8_t[]>(static_cast<size_t>(largest));
-            large.capacity = static_cast<size_t>(largest);
-        }
+        if (largest > 0)
+            mLargeStores[slot].Reserve(static_cast<size_t>(largest));
     }
 }
 
@@ -1363,7 +1359,7 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
         AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessagesOverflow);
     const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
     MessageOutputQueue& queue = GetQueues(slot).mMessageOutputQueue;
-    LargeMessageStore& large = mLargeStores[slot];
+    LargeMessagePool& large = mLargeStores[slot];
     for (int32_t i = 0; i < n; ++i)
     {
         const DataPacket& p = record.dataOutput.packets[i];
@@ -1397,15 +1393,16 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
             if (mayLose())
                 continue;
             // The audio thread never allocates: a message the arena cannot
-            // take goes to the slot's preallocated store when it is free.
-            if (size > large.capacity || large.busy.load(std::memory_order_acquire))
+            // take goes to one of the slot's preallocated blocks. Only when
+            // every block is waiting for the timer is it lost; the timer
+            // then adds blocks.
+            m.place = MessageOutputQueue::Place::Store;
+            m.data = large.Claim(size);
+            if (m.data == nullptr)
             {
                 AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessageLost);
                 continue;
             }
-            large.busy.store(true, std::memory_order_release);
-            m.place = MessageOutputQueue::Place::Store;
-            m.data = large.bytes.get();
         }
         if (size != 0)
             std::memcpy(m.data, p.data, size);
@@ -1650,7 +1647,7 @@ void ProcessDataManager::ReleaseMessage(uint32_t slot, const MessageOutputQueue:
 {
     if (m.place == MessageOutputQueue::Place::Store)
     {
-        mLargeStores[slot].busy.store(false, std::memory_order_release);
+        mLargeStores[slot].Release(m.data);
         return;
     }
     GetQueues(slot).mMessageOutputQueue.Release(m);
@@ -1714,6 +1711,7 @@ void ProcessDataManager::timerCallback()
         try
         {
             ServeSlot(slot);
+            mLargeStores[slot].Grow(static_cast<size_t>(kMaxLargeMessage));
             mParamOutputOverflow[slot].store(false, std::memory_order_release);
         }
         catch (const std::exception& e)

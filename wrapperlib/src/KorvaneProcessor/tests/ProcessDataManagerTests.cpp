@@ -763,25 +763,65 @@ TEST_F(ProcessDataManagerTest, EngineDataMessagesGoThroughTheArenaOrTheStore)
     EXPECT_EQ(record.dataOutput.count, 0);
     MessageOutputQueue& q = pdm.GetQueues(0).mMessageOutputQueue;
     EXPECT_EQ(q.GetWriteOffset(), 40u);
-    // The large message takes the store, the next one finds it busy and is
-    // lost; the loseable parameter's message is dropped silently.
-    EXPECT_GE(pdm.GetLargeMessageCapacity(0), 9000u);
-    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), 1u);
+    // Both large messages of one block find a preallocated block; the
+    // loseable parameter's message is dropped silently.
+    EXPECT_GE(pdm.GetLargeMessages(0).GetBlockSize(), 9000u);
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), 0u);
 
     pdm.OnTimer();
-    ASSERT_EQ(messages.size(), 2u);
+    ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].first, kWave);
     EXPECT_EQ(messages[0].second, small);
     EXPECT_EQ(messages[1].second, large);
+    EXPECT_EQ(messages[2].second, second);
     EXPECT_EQ(q.GetReadOffset(), 40u);
 
-    // The store is free again after the timer.
+    // The blocks are free again after the timer.
     record.dataOutput.packets = out.data() + 2;
     record.dataOutput.count = 1;
     ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
     pdm.OnTimer();
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[2].second, second);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[3].second, second);
+}
+
+// A burst of large messages beyond the preallocated blocks, or one message
+// larger than any block, loses what does not fit once; the timer then adds
+// or enlarges blocks so that the same burst arrives whole.
+TEST_F(ProcessDataManagerTest, LargeMessagesThatRanShortFindRoomAfterTheTimer)
+{
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    const size_t burst = LargeMessagePool::kInitialBlocks + 3;
+    std::vector<std::string> payloads;
+    for (size_t i = 0; i < burst; ++i)
+        payloads.emplace_back(9000, static_cast<char>('a' + i));
+    payloads.emplace_back(30000, 'z');  // beyond the largest declared size
+    std::vector<DataPacket> out;
+    for (const std::string& p : payloads)
+        out.push_back(DataPacket{3, p.size(), p.data()});
+    const auto sendAll = [&] {
+        record.dataOutput.packets = out.data();
+        record.dataOutput.count = static_cast<int32_t>(out.size());
+        ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    };
+    AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost);
+
+    sendAll();
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), burst + 1 - LargeMessagePool::kInitialBlocks);
+    pdm.OnTimer();
+    ASSERT_EQ(messages.size(), LargeMessagePool::kInitialBlocks);
+    for (size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ(messages[i].second, payloads[i]) << i;
+    EXPECT_GE(pdm.GetLargeMessages(0).GetBlockSize(), 30000u);
+
+    messages.clear();
+    sendAll();
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), 0u);
+    pdm.OnTimer();
+    ASSERT_EQ(messages.size(), payloads.size());
+    for (size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ(messages[i].second, payloads[i]) << i;
 }
 
 // While the editor lags behind and the queue is full, a message its
