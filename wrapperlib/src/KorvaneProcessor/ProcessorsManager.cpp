@@ -601,7 +601,13 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     const bool running = slot < mCurrent.size() && &entry == &mCurrent[slot];
     if (!boundNow && !running)
         SendEveryValue(entry, slot, set, currentValue);
-    mEngineListeners.Rebuild(slot, entry.mProcessorId, instrumentId, h);
+    mEngineListeners.Rebuild(slot, entry.mProcessorId, instrumentId, h,
+                             [&currentValue](uint32_t id) -> std::optional<ParamValue> {
+                                 if (!currentValue)
+                                     return std::nullopt;
+                                 std::optional<CurrentValue> v = currentValue(id);
+                                 return v ? std::optional<ParamValue>(v->value) : std::nullopt;
+                             });
     SendSlotParameters(entry, slot, set, presetGroups, currentValue, notification, limited);
     if (presetLoading)
         h.SetParameter(*presetLoading, 0.0f);
