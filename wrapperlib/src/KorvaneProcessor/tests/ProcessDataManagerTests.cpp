@@ -591,6 +591,88 @@ TEST(ProcessDataManagerMidi, HostEventsConvertToEnginePackets)
     }
 }
 
+// What the conversion met on the audio thread is written by the message
+// thread's report, one line per kind with the latest event's details.
+TEST(ProcessDataManagerMidi, ConversionsAreReportedAfterTheBlock)
+{
+    AudioThreadReport::Instance().Flush();
+    auto data = [](std::vector<uint8_t>& bytes, uint32 type = 0) {
+        Vst::Event e{};
+        e.type = Vst::Event::kDataEvent;
+        e.data = {static_cast<uint32>(bytes.size()), type, bytes.data()};
+        return e;
+    };
+    std::vector<std::vector<uint8_t>> bytes{{0xA0, 1, 2}, {0xB0, 1, 2}, {0xC0, 1}, {0xD0, 1},
+                                            {0xE0, 1, 2}, {0xF0, 1, 0xF7}, {0x90, 1, 2}};
+    std::vector<Vst::Event> events;
+    Vst::Event on{};
+    on.type = Vst::Event::kNoteOnEvent;
+    on.noteOn = {3, 60, 0.0f, 1.0f, 0, -1};
+    Vst::Event off{};
+    off.type = Vst::Event::kNoteOffEvent;
+    off.noteOff = {2, 61, 0.5f, -1, 0.0f};
+    Vst::Event poly{};
+    poly.type = Vst::Event::kPolyPressureEvent;
+    poly.polyPressure = {1, 64, 1.0f, -1};
+    Vst::Event other{};
+    other.type = Vst::Event::kNoteExpressionValueEvent;  // type 4
+    events = {on, off, poly};
+    for (auto& b : bytes)
+        events.push_back(data(b, 1));
+    events.push_back(other);
+    for (const Vst::Event& e : events)
+    {
+        KorvaneMIDIPacket p{};
+        ProcessDataManager::SteinbergToKorvaneMIDIPacket(e, p);
+    }
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("midi", kLogInfo);
+    AudioThreadReport::Instance().Flush();
+    for (const char* line : {"[SteinbergToKorvaneMIDIPacket] Send note ON -> note=60, channel=3, vel=127",
+                             "[SteinbergToKorvaneMIDIPacket] Send note OFF -> note=61, channel=2",
+                             "[SteinbergToKorvaneMIDIPacket] Send PolyPressure -> note=64, vel=127",
+                             "Receive Polyphonic aftertouch event : ignored", "Receive CC event : ignored",
+                             "Receive Program change event : already processed in processor",
+                             "Receive Channel Aftertouch event : ignored", "Receive Pitchbend event : ignored",
+                             "Receive Sysex Data : ignored", "send data event not implemented",
+                             "This case is not handled here, steinberg event type is 4"})
+        EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.All();
+}
+
+// Blocks the manager cannot set up or take apart, and buses it cannot use,
+// are reported by the message thread with the Part's texts.
+TEST_F(ProcessDataManagerTest, RefusedBlocksAreReportedAfterTheBlock)
+{
+    ProcessDataManager fresh(false);
+    HostBlock block(64);
+    EXPECT_FALSE(fresh.SetUpKorvaneProcessData(block.data, record, 0, handler, true));
+    EXPECT_FALSE(pdm.SetUpKorvaneProcessData(block.data, record, 4, handler, true));
+    EXPECT_FALSE(pdm.TearDownKorvaneProcessData(record, block.data, 4, handler, true));
+    ProcessorHandler stranger("Fake", 999, &factory);
+    EXPECT_FALSE(pdm.TearDownKorvaneProcessData(record, block.data, 0, &stranger, true));
+    Processor::ParameterPacket packet{};
+    EXPECT_FALSE(stranger.CreateParameterPacket(
+        InstrumentParamDescArray::Get().GetInstrumentParamDesc(66).GetDescriptor(kCutoff), 0.5f, packet));
+    HostBlock silent(64);
+    silent.data.numOutputs = 0;
+    pdm.SetUpKorvaneProcessData(silent.data, record, 0, handler, false);
+    HostBlock wide(64);
+    wide.bus.numChannels = 0;
+    pdm.SetUpKorvaneProcessData(wide.data, record, 0, handler, false);
+
+    LogCapture log;
+    for (const char* c : {"midi", "process", "message"})
+        CLog::GetInstance().SetCategoryLevel(c, kLogInfo);
+    AudioThreadReport::Instance().Flush();
+    for (const char* line :
+         {"you need to call setup first",
+          "This function be called from the audio thread, OR the audio thread ID is wrong which means another "
+          "functions has been called from the wrong thread",
+          "Wrong slot id in TearDownKorvaneProcessData: 4", "Wrong InstrumentId in TearDownKorvaneProcessData: 999",
+          " The ProcessorHandler is not initialized ", "no output bus ...", "nb of channels not supported: 0"})
+        EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.All();
+}
+
 TEST_F(ProcessDataManagerTest, ChannelFilterPassesOnlyTheSelectedChannel)
 {
     HostBlock block(64);
@@ -601,7 +683,13 @@ TEST_F(ProcessDataManagerTest, ChannelFilterPassesOnlyTheSelectedChannel)
     pdm.SetMidiChannelValue(0.5f);  // × 16 = 8: channel 7 only
     ASSERT_TRUE(SetUpBlock(block));
     int32_t gate = 0;
-    pdm.SetUpMidi(block.data, record, 0, handler, gate);
+    {
+        LogCapture log;
+        CLog::GetInstance().SetCategoryLevel("midi", kLogInfo);
+        pdm.SetUpMidi(block.data, record, 0, handler, gate);
+        AudioThreadReport::Instance().Flush();
+        EXPECT_TRUE(log.Contains("Note on channel 15 - selected channel = 8 (16 times)")) << log.All();
+    }
     ASSERT_EQ(record.midiInput.count, 1u);
     EXPECT_EQ(record.midiInput.events[0].status, 0x97);
     EXPECT_EQ(record.midiInput.events[0].sampleOffset, 7);
