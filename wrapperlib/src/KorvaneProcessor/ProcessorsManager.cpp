@@ -288,6 +288,14 @@ void ProcessorsManager::SetUpProcessing(float sampleRate, std::optional<uint32_t
             SetUpProcessorSlot(e);
 }
 
+void ProcessorsManager::ResetRebufferizers()
+{
+    for (auto* role : {&mCurrent, &mOutgoing, &mIncoming})
+        for (ProcessorSlot& e : *role)
+            if (e.mHandler)
+                e.mHandler->ResetRebufferizer();
+}
+
 void ProcessorsManager::ReleaseIncomingProcessor(uint32_t slot)
 {
     if (slot < mIncoming.size() && mIncoming[slot].mHandler)

@@ -75,6 +75,19 @@ TEST_F(ProcessorsMixerTest, BlocksLongerThan4096FramesAreRefused)
     EXPECT_GT(factory.last->blocks.size(), blocksBefore);
 }
 
+// Each set-up starts the engine's blocks afresh, also a repeated one at
+// the same rate and block size.
+TEST_F(ProcessorsMixerTest, ASampleRateSetUpResetsTheRebufferizers)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    HostBlock block(40);  // engine blocks of 32: the rebufferizer keeps a part
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    const Rebufferizer& r = manager.GetCurrentHandler(0)->GetRebufferizer();
+    ASSERT_NE(r.GetFill(), 0u);
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    EXPECT_EQ(r.GetFill(), 0u);
+}
+
 // One measure per block reaches the statistics sink while it collects; a
 // refused one is counted for the message thread's report.
 TEST_F(ProcessorsMixerTest, EachBlockFeedsTheStatisticsSinkWhileItCollects)
