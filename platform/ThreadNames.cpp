@@ -69,15 +69,19 @@ bool RaiseCurrentThreadToHighestNormalPriority()
     const int current = GetCurrentThreadNice();
     if (current <= kHighestNormalNice)
         return true;
-    // Without the privilege to raise priorities, the nice limit says how far
-    // a thread may go: nice 20 - limit.
-    int target = kHighestNormalNice;
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        target = std::max(target, 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40)));
     const id_t tid = static_cast<id_t>(CurrentThreadId());
-    if (target < current && ::setpriority(PRIO_PROCESS, tid, kHighestNormalNice) != 0)
-        ::setpriority(PRIO_PROCESS, tid, target);
+    if (::setpriority(PRIO_PROCESS, tid, kHighestNormalNice) != 0)
+    {
+        // Without the privilege to raise priorities, the nice limit says how
+        // far a thread may go: nice 20 - limit.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        {
+            const int reachable = 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40));
+            if (reachable < current)
+                ::setpriority(PRIO_PROCESS, tid, std::max(reachable, kHighestNormalNice));
+        }
+    }
     return GetCurrentThreadNice() <= kHighestNormalNice;
 }
 
