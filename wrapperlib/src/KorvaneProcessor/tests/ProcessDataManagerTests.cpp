@@ -538,6 +538,24 @@ TEST_F(ProcessDataManagerTest, KeyboardNoteValuesBecomeNotesForEverySlot)
 
 // --- MIDI input ---
 
+// The note-off (channel 2, note 61, velocity 0.5) and the polyphonic
+// pressure (channel 1, note 64, full) of the conversion tests.
+Vst::Event ConversionNoteOff()
+{
+    Vst::Event e{};
+    e.type = Vst::Event::kNoteOffEvent;
+    e.noteOff = {2, 61, 0.5f, -1, 0.0f};
+    return e;
+}
+
+Vst::Event ConversionPolyPressure()
+{
+    Vst::Event e{};
+    e.type = Vst::Event::kPolyPressureEvent;
+    e.polyPressure = {1, 64, 1.0f, -1};
+    return e;
+}
+
 TEST(ProcessDataManagerMidi, HostEventsConvertToEnginePackets)
 {
     struct Case
@@ -553,12 +571,8 @@ TEST(ProcessDataManagerMidi, HostEventsConvertToEnginePackets)
         e.noteOn = {ch, pitch, 0.0f, vel, 0, -1};
         return e;
     };
-    Vst::Event off{};
-    off.type = Vst::Event::kNoteOffEvent;
-    off.noteOff = {2, 61, 0.5f, -1, 0.0f};
-    Vst::Event poly{};
-    poly.type = Vst::Event::kPolyPressureEvent;
-    poly.polyPressure = {1, 64, 1.0f, -1};
+    const Vst::Event off = ConversionNoteOff();
+    const Vst::Event poly = ConversionPolyPressure();
     uint8_t cc[3] = {0xB0, 1, 2};
     uint8_t sysexLooking[3] = {0x90, 1, 2};
     Vst::Event ccEvent{};
@@ -608,12 +622,8 @@ TEST(ProcessDataManagerMidi, ConversionsAreReportedAfterTheBlock)
     Vst::Event on{};
     on.type = Vst::Event::kNoteOnEvent;
     on.noteOn = {3, 60, 0.0f, 1.0f, 0, -1};
-    Vst::Event off{};
-    off.type = Vst::Event::kNoteOffEvent;
-    off.noteOff = {2, 61, 0.5f, -1, 0.0f};
-    Vst::Event poly{};
-    poly.type = Vst::Event::kPolyPressureEvent;
-    poly.polyPressure = {1, 64, 1.0f, -1};
+    const Vst::Event off = ConversionNoteOff();
+    const Vst::Event poly = ConversionPolyPressure();
     Vst::Event other{};
     other.type = Vst::Event::kNoteExpressionValueEvent;  // type 4
     events = {on, off, poly};
