@@ -1,5 +1,6 @@
 #include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/Log.h"
 
@@ -165,8 +166,11 @@ void AudioThreadReport::Flush()
         CLog::Log("process", kLogError, "Wrong slot id in TearDownKorvaneProcessData: ", Detail(kTearDownWrongSlot),
                   times(n));
     if (uint64_t n = Take(kTearDownWrongInstrument))
+    {
+        const int64_t id = Detail(kTearDownWrongInstrument);
         CLog::Log("process", kLogError, "Wrong InstrumentId in TearDownKorvaneProcessData: ",
-                  Detail(kTearDownWrongInstrument), times(n));
+                  JuceKorvaneLib::IsProductId(id) ? JuceKorvaneLib::GetProductName(static_cast<uint32_t>(id)) : std::to_string(id), times(n));
+    }
     if (uint64_t n = Take(kStatisticsQueueFull); n != 0 && !mStatisticsWarned)
     {
         mStatisticsWarned = true;

@@ -661,8 +661,10 @@ TEST_F(ProcessDataManagerTest, RefusedBlocksAreReportedAfterTheBlock)
     ProcessorHandler stranger("Fake", 999, &factory);
     EXPECT_FALSE(pdm.TearDownKorvaneProcessData(record, block.data, 0, &stranger, true));
     Processor::ParameterPacket packet{};
-    EXPECT_FALSE(stranger.CreateParameterPacket(
-        InstrumentParamDescArray::Get().GetInstrumentParamDesc(66).GetDescriptor(kCutoff), 0.5f, packet));
+    const ParamDescriptor& cutoff = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66).GetDescriptor(kCutoff);
+    EXPECT_FALSE(stranger.CreateParameterPacket(cutoff, 0.5f, packet));
+    ProcessorHandler unready("Fake", 66, &factory);  // never initialised: it makes no packet
+    EXPECT_FALSE(pdm.AddParameterPacketOnAudioEngineQueue(record, kCutoff, 0.5f, 0, 0, &unready));
     HostBlock silent(64);
     silent.data.numOutputs = 0;
     pdm.SetUpKorvaneProcessData(silent.data, record, 0, handler, false);
@@ -674,12 +676,14 @@ TEST_F(ProcessDataManagerTest, RefusedBlocksAreReportedAfterTheBlock)
     for (const char* c : {"midi", "process", "message"})
         CLog::GetInstance().SetCategoryLevel(c, kLogInfo);
     AudioThreadReport::Instance().Flush();
-    for (const char* line :
-         {"you need to call setup first",
+    const std::vector<std::string> lines{
+          "you need to call setup first",
           "This function be called from the audio thread, OR the audio thread ID is wrong which means another "
           "functions has been called from the wrong thread",
           "Wrong slot id in TearDownKorvaneProcessData: 4", "Wrong InstrumentId in TearDownKorvaneProcessData: 999",
-          " The ProcessorHandler is not initialized ", "no output bus ...", "nb of channels not supported: 0"})
+          " The ProcessorHandler is not initialized ", "no output bus ...", "nb of channels not supported: 0",
+          "Failed to CreateParameterPacket for param : " + cutoff.mName};
+    for (const std::string& line : lines)
         EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.All();
 }
 
