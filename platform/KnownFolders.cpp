@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -104,6 +106,21 @@ bool GetKnownFolder(KnownFolder id, std::string& out)
         return false;
     }
     return false;
+}
+
+bool GetKnownFolderNarrow(KnownFolder id, std::string& out)
+{
+    std::string folder;
+    if (!GetKnownFolder(id, folder))
+        return false;
+    if (folder.size() >= kNarrowPathBytes)
+    {
+        std::printf("GetLastError after WideCharToMultiByte returned %lu\n", static_cast<unsigned long>(ENAMETOOLONG));
+        std::fflush(stdout);
+        return false;
+    }
+    out = folder;
+    return true;
 }
 
 } // namespace Korvane::Platform

@@ -21,6 +21,7 @@
 // Simulated known folders stand in for Windows ones where tests select them:
 // while a table is installed, a folder it holds answers its path; the others
 // answer as above.
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -37,6 +38,16 @@ enum class KnownFolder
 };
 
 bool GetKnownFolder(KnownFolder id, std::string& out);
+
+// The narrow form of a known folder in a buffer of kNarrowPathBytes bytes,
+// terminator included, as the Windows build converts it to its ANSI code
+// page. The narrow text of this system is UTF-8, so the conversion fails
+// only for a path that does not fit: then it prints "GetLastError after
+// WideCharToMultiByte returned <error>" to the standard output with
+// ENAMETOOLONG and answers false, out unchanged. A folder the platform does
+// not have answers false without a line.
+inline constexpr std::size_t kNarrowPathBytes = 260;
+bool GetKnownFolderNarrow(KnownFolder id, std::string& out);
 
 struct SimulatedKnownFolders
 {

@@ -4,6 +4,9 @@
 #include "ThreadNames.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <algorithm>
+#include <cerrno>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -52,6 +55,34 @@ std::string GetCurrentThreadName()
 uint64_t CurrentThreadId()
 {
     return static_cast<uint64_t>(::syscall(SYS_gettid));
+}
+
+int GetCurrentThreadNice()
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
+    return errno == 0 ? nice : 0;
+}
+
+bool RaiseCurrentThreadToHighestNormalPriority()
+{
+    const int current = GetCurrentThreadNice();
+    if (current <= kHighestNormalNice)
+        return true;
+    const id_t tid = static_cast<id_t>(CurrentThreadId());
+    if (::setpriority(PRIO_PROCESS, tid, kHighestNormalNice) != 0)
+    {
+        // Without the privilege to raise priorities, the nice limit says how
+        // far a thread may go: nice 20 - limit.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        {
+            const int reachable = 20 - static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 40));
+            if (reachable < current)
+                ::setpriority(PRIO_PROCESS, tid, std::max(reachable, kHighestNormalNice));
+        }
+    }
+    return GetCurrentThreadNice() <= kHighestNormalNice;
 }
 
 } // namespace Korvane::Platform

@@ -1,6 +1,5 @@
 #include "PathTools.h"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/ModulePath.h"
@@ -49,17 +48,10 @@ std::string GetDyLibFullPath()
 
 bool GetKnownFolderPath(Platform::KnownFolder id, std::string& out)
 {
-    // Callers keep the path in a buffer of 260 bytes, terminator included.
-    constexpr size_t kMaxPath = 260;
+    // An empty folder is no folder here.
     std::string folder;
-    if (!Platform::GetKnownFolder(id, folder) || folder.empty())
+    if (!Platform::GetKnownFolderNarrow(id, folder) || folder.empty())
         return false;
-    if (folder.size() >= kMaxPath)
-    {
-        std::printf("GetLastError after WideCharToMultiByte returned %lu\n", static_cast<unsigned long>(ENAMETOOLONG));
-        std::fflush(stdout);
-        return false;
-    }
     out = folder;
     return true;
 }

@@ -14,6 +14,8 @@
 #include "platform/Registry.h"
 #include "platform/SharedLibraryLoader.h"
 #include "platform/ThreadNames.h"
+
+#include <sys/resource.h>
 #include "testsupport/ScopedEnv.h"
 
 using namespace Korvane::Platform;
@@ -160,6 +162,45 @@ TEST(ThreadNamesTest, NamesAndIds)
         EXPECT_NE(id, CurrentThreadId());
     }
     EXPECT_EQ(CurrentThreadId(), static_cast<uint64_t>(::getpid()));
+}
+
+// A thread below normal priority is raised as far as the highest normal
+// level, within what the process may do; a thread is never lowered.
+TEST(ThreadNamesTest, WorkersRiseToTheHighestNormalPriority)
+{
+    // What an unprivileged thread may reach: nice 20 - RLIMIT_NICE.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NICE, &limit), 0);
+    // A privileged process may raise any thread.
+    bool privileged = false;
+    std::thread probe([&] {
+        privileged = ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), -5) == 0;
+    });
+    probe.join();
+    const bool reachable = privileged || (limit.rlim_cur != RLIM_INFINITY &&
+                                          20 - static_cast<int>(limit.rlim_cur) <= kHighestNormalNice);
+    for (const int start : {5, kHighestNormalNice, -5})
+    {
+        int before = 0, after = 0;
+        bool raised = false;
+        std::thread t([&] {
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()), start);
+            before = GetCurrentThreadNice();
+            raised = RaiseCurrentThreadToHighestNormalPriority();
+            after = GetCurrentThreadNice();
+        });
+        t.join();
+        EXPECT_LE(after, before) << start;
+        EXPECT_EQ(raised, after <= kHighestNormalNice) << start;
+        if (before <= kHighestNormalNice)
+        {
+            EXPECT_EQ(after, before) << start;  // already there or above: untouched
+        }
+        else if (reachable)
+        {
+            EXPECT_EQ(after, kHighestNormalNice) << start;
+        }
+    }
 }
 
 TEST(RegistryAndVersionTest, NotFoundAndFormatting)

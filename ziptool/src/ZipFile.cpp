@@ -289,16 +289,21 @@ ZipFile::ZipFile(std::istream& in)
     for (uint32_t i = 0; i < totalEntries; ++i)
         mEntries.push_back(ReadDirectoryEntry(in));
 
-    for (const DirectoryEntry& entry : mEntries) {
+    for (const DirectoryEntry& entry : mEntries)
         if (!IsSafeMemberName(entry.name))
             Fail("unsafe member name in zip file: " + entry.name);
-        // Members are kept by name: a second member of the same name would
-        // leave its directory entry describing bytes that are not kept.
+    // Members are kept by name: of two members of one name the first is
+    // kept, and the second's directory entry goes with its bytes, so that
+    // the entries describe exactly the members kept.
+    std::vector<DirectoryEntry> kept;
+    kept.reserve(mEntries.size());
+    for (DirectoryEntry& entry : mEntries) {
         if (mFiles.count(entry.name) != 0)
-            Fail("duplicate member name in zip file: " + entry.name);
-        std::string data = ReadMemberData(entry, in);
-        mFiles.emplace(entry.name, std::move(data));
+            continue;
+        mFiles.emplace(entry.name, ReadMemberData(entry, in));
+        kept.push_back(std::move(entry));
     }
+    mEntries = std::move(kept);
 }
 
 // ---- adding ----------------------------------------------------------------

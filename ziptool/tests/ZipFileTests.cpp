@@ -320,11 +320,21 @@ TEST(ZipRead, LocalExtraFieldsSurviveARewrite)
         EXPECT_EQ(U32At(rewritten, e.localHeaderOffset), 0x04034b50u) << e.name;
 }
 
-// Two members of one name: the second entry's size and CRC would describe
-// bytes that are not kept, so the archive is refused.
-TEST(ZipRead, DuplicateMemberNamesAreRefused)
+// Two members of one name: the first is kept, and the second's directory
+// entry goes with it, so a rewrite holds the first member alone.
+TEST(ZipRead, OfTwoMembersOfOneNameTheFirstIsKept)
 {
     const std::string bytes = Fixture("duplicate-names.zip");
     ASSERT_FALSE(bytes.empty());
-    EXPECT_NE(ErrorText(bytes).find("duplicate member name in zip file: same.txt"), std::string::npos);
+    std::istringstream in(bytes, std::ios::binary);
+    ZipFile zip(in);
+    ASSERT_EQ(zip.mFiles.size(), 1u);
+    EXPECT_EQ(zip.mFiles.at("same.txt"), "the first copy\n");
+    ASSERT_EQ(zip.mEntries.size(), 1u);
+    EXPECT_EQ(zip.mEntries[0].name, "same.txt");
+
+    std::istringstream again(Write(zip), std::ios::binary);
+    ZipFile reread(again);
+    EXPECT_EQ(reread.mFiles, zip.mFiles);
+    EXPECT_EQ(reread.mEntries.size(), 1u);
 }

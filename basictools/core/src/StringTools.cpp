@@ -85,11 +85,7 @@ Platform::KnownFolder ToPlatform(KnownFolderId id)
 
 bool GetKnownFolderPath(KnownFolderId id, std::string& out)
 {
-    std::string folder;
-    if (!Platform::GetKnownFolder(ToPlatform(id), folder))
-        return false;
-    out = folder;
-    return true;
+    return Platform::GetKnownFolderNarrow(ToPlatform(id), out);
 }
 
 bool GetKnownFolderPathW(KnownFolderId id, std::wstring& out)

@@ -250,6 +250,26 @@ TEST(KnownFolderTest, ProgramDataOverrideAndRegistryDefault)
     EXPECT_EQ(GetClassesRootDefaultValue("CLSID\\{x}\\InprocServer32", "fallback"), "fallback");
 }
 
+// The narrow path must fit a buffer of 260 bytes with its terminator; a
+// longer one fails with the conversion's line and leaves the out text.
+TEST(KnownFolderTest, ANarrowPathLongerThanItsBufferFails)
+{
+    struct Case { std::size_t length; bool ok; };
+    for (const Case c : {Case{259, true}, Case{260, false}})
+    {
+        const std::string root = "/" + std::string(c.length - 1, 'p');
+        bt_test::ScopedEnv pd("KORVANE_PROGRAMDATA", root.c_str());
+        std::string out = "unchanged";
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(GetKnownFolderPath(KnownFolderId::ProgramData, out), c.ok) << c.length;
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, c.ok ? root : "unchanged") << c.length;
+        EXPECT_EQ(printed.find("GetLastError after WideCharToMultiByte returned ") == 0, !c.ok) << printed;
+        std::wstring wide;
+        EXPECT_TRUE(GetKnownFolderPathW(KnownFolderId::ProgramData, wide)) << c.length;  // no limit
+    }
+}
+
 // A registered component's key gives its default value (simulated: this
 // system has no registry); a key that is not there gives the default text.
 TEST(RegistryTest, ClassesRootDefaultValueOrTheDefaultText)

@@ -456,9 +456,14 @@ void ThrowXmlParseError(const rapidxml::parse_error& error, std::string_view tex
     const char* where = error.where<char>();
     if (where && where >= text.data() && where <= text.data() + text.size()) {
         std::size_t pos = static_cast<std::size_t>(where - text.data());
-        // The in-place parse may have ended the text early with a NUL.
-        while (pos < text.size() && snippet.size() < 100 && text[pos] != '\0')
+        // The in-place parse may have ended the text early with a NUL. The
+        // snippet ends at the line's end or after the first '>'.
+        while (pos < text.size() && snippet.size() < 100 && text[pos] != '\0' && text[pos] != '\n')
+        {
             snippet += text[pos++];
+            if (snippet.back() == '>')
+                break;
+        }
     }
     throw CException("Failed to parse file: " + std::string(sourceName) + "\nwith message: \"" + error.what() +
                          "\"\nat location: " + snippet,

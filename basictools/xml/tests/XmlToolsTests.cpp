@@ -101,20 +101,24 @@ TEST(XmlAttributes, RequiredAndNamesById)
 // ---------------------------------------------------------------------------
 // Parsing
 // ---------------------------------------------------------------------------
-// The snippet runs on over tags and line ends: the 100 characters of the text
-// from the error position.
-TEST(XmlParse, ErrorSnippetRunsOverTagsAndLines)
+// The snippet is the text from the error position up to the end of its
+// line or the first ">" (included), whichever comes first.
+TEST(XmlParse, ErrorSnippetStopsAtTheLineEndOrAfterTheFirstTag)
 {
-    const std::string text = "<a><b x=\"1\" <c>\n" + std::string(300, 'z') + "</a>";
-    const std::string msg = XmlErrorText([&] { ParseXmlString(text, false); });
-    EXPECT_TRUE(XmlStartsWith(msg, "Failed to parse file: <string>\nwith message: \"")) << msg;
-    const std::size_t at = msg.find("\nat location: ");
-    ASSERT_NE(at, std::string::npos) << msg;
-    const std::string rest = msg.substr(at + 14);
-    const std::size_t from = text.find(rest.substr(0, 3));
-    ASSERT_LT(from, text.find('\n')) << rest;
-    EXPECT_EQ(rest.substr(0, 100), text.substr(from, 100)) << rest;
-    EXPECT_EQ(rest[100], '(') << rest;
+    struct Case { std::string text; std::string snippet; };
+    const Case cases[] = {
+        {"<a><b x=\"1\" <c>\n" + std::string(300, 'z') + "</a>", "<c>"},
+        {"<a><b x=\"1\" <c\n" + std::string(300, 'z') + "</a>", "<c"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string msg = XmlErrorText([&] { ParseXmlString(c.text, false); });
+        EXPECT_TRUE(XmlStartsWith(msg, "Failed to parse file: <string>\nwith message: \"")) << msg;
+        const std::size_t at = msg.find("\nat location: ");
+        ASSERT_NE(at, std::string::npos) << msg;
+        const std::string rest = msg.substr(at + 14);
+        EXPECT_EQ(rest.substr(0, rest.find('(')), c.snippet) << rest;
+    }
 }
 
 TEST(XmlParse, ErrorSnippetIsAtMostHundredCharacters)

@@ -37,12 +37,20 @@ juce::PopupMenu ToToolkitMenu(const PresetMenu& menu)
     return out;
 }
 
-void ShowToolkitMenu(const PresetMenu& menu, juce::Component* anchor, std::function<void(int)> done)
+juce::PopupMenu::Options PresetMenuOptions(juce::Component* anchor, int32_t anchorWidth)
 {
     juce::PopupMenu::Options options;
-    if (anchor != nullptr)
-        options = options.withTargetComponent(anchor).withMinimumWidth(anchor->getWidth()).withMaximumNumColumns(5);
-    ToToolkitMenu(menu).showMenuAsync(options, [done = std::move(done)](int result) { done(result); });
+    if (anchor == nullptr)
+        return options;
+    return options.withTargetComponent(anchor)
+        .withMinimumWidth(std::max<int>(anchorWidth, anchor->getWidth()))
+        .withMaximumNumColumns(5);
+}
+
+void ShowToolkitMenu(const PresetMenu& menu, juce::Component* anchor, std::function<void(int)> done)
+{
+    ToToolkitMenu(menu).showMenuAsync(PresetMenuOptions(anchor),
+                                      [done = std::move(done)](int result) { done(result); });
 }
 
 int32_t PresetLoaderComponent::ParsePresetMode(const std::string& text)
@@ -111,7 +119,7 @@ void PresetLoaderComponent::mouseDown(const juce::MouseEvent& event)
         PresetMenu menu;
         mPopup.ShowPopupMenu(0, true, &menu);
         juce::Component::SafePointer<PresetLoaderComponent> self(this);
-        mRunner(menu, nullptr, [self](int result) {
+        mRunner(menu, mPopup.GetAnchor(), [self](int result) {
             if (self == nullptr)
                 return;
             try

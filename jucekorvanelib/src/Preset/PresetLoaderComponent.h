@@ -22,8 +22,11 @@ using PresetMenuRunner =
 
 // Turns a menu tree into the toolkit's popup menu.
 juce::PopupMenu ToToolkitMenu(const PresetMenu& menu);
-// Shows the menu attached to the anchor (at least as wide, at most five
-// columns), or at the mouse position without one.
+// Where a preset menu opens: attached to the anchor, at least `anchorWidth`
+// and the anchor's own width wide, in at most five columns; at the mouse
+// position without an anchor.
+juce::PopupMenu::Options PresetMenuOptions(juce::Component* anchor, int32_t anchorWidth = 0);
+// Shows the menu with PresetMenuOptions (anchor).
 void ShowToolkitMenu(const PresetMenu& menu, juce::Component* anchor, std::function<void(int)> done);
 
 class PresetLoaderComponent : public DeclarativeUI::SmartComponent

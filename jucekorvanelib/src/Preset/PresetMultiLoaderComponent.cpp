@@ -32,6 +32,7 @@ bool IsEnabledGroup(const PresetMultiLoaderComponent::SingleEntry& entry)
 PresetMultiLoaderComponent::PresetMultiLoaderComponent(const std::string& name, IPresetManager* manager,
                                                        const Settings& settings, int32_t slot)
     : SmartComponent(name),
+      ISmartComponentListener(name + "_Listener"),
       mNbChild(settings.nbChild),
       mSingleType(settings.singleType),
       mResetPresetName(settings.resetPresetName),

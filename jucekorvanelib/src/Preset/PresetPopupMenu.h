@@ -15,6 +15,10 @@
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 
+namespace juce {
+class Component;
+}
+
 namespace Korvane::JuceKorvaneLib {
 
 // One entry of the preset list.
@@ -143,6 +147,15 @@ public:
     void SetListPosition(int32_t position) { mListPosition = position; }
     bool IsCircular() const { return mCircular; }
     void SetShowFilterMenu(bool show) { mShowFilterMenu = show; }
+    // Where the owner shows the menus: attached to `anchor` (not owned), at
+    // least `width` wide; null shows them at the mouse position.
+    void SetAnchor(juce::Component* anchor, int32_t width)
+    {
+        mAnchor = anchor;
+        mAnchorWidth = width;
+    }
+    juce::Component* GetAnchor() const { return mAnchor; }
+    int32_t GetAnchorWidth() const { return mAnchorWidth; }
     void SetSubtypeTypes(std::vector<std::string> types) { mSubtypeTypes = std::move(types); }
     const std::vector<CharacteristicGroup>& GetCharacteristicGroups() const { return mCharacteristicGroups; }
     int32_t GetFilterItemCount() const { return mFilterItemCount; }
@@ -158,6 +171,8 @@ private:
     int32_t mProductId = 60;
     int32_t mPackMode = 2;
     bool mShowFilterMenu = true;
+    juce::Component* mAnchor = nullptr;
+    int32_t mAnchorWidth = 0;
     bool mShowSubtypes = false;
     bool mCircular;
     std::vector<CharacteristicGroup> mCharacteristicGroups;

@@ -1,5 +1,6 @@
 #include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/Log.h"
 
@@ -10,6 +11,19 @@ AudioThreadReport& AudioThreadReport::Instance()
     static AudioThreadReport report;
     return report;
 }
+
+namespace {
+// A parameter's name for a report line, its id where the instrument has none.
+std::string ParamName(uint32_t id, int32_t instrumentId)
+{
+    const InstrumentParamDesc* set = InstrumentParamDescArray::Get().FindInstrumentParamDesc(instrumentId);
+    const uint32_t position = (id & ~kInternalParamBit) % kSlotIdStride;
+    const bool internal = IsInternalParamId(id);
+    if (set != nullptr && position < (internal ? set->GetInternalParamCount() : set->GetVstParamCount()))
+        return (internal ? set->GetInternalDescriptors() : set->GetVstDescriptors())[position].mName;
+    return std::to_string(id);
+}
+} // namespace
 
 void AudioThreadReport::Flush()
 {
@@ -78,16 +92,84 @@ void AudioThreadReport::Flush()
     }
     if (uint64_t n = Take(kMappedPacketsOverflow))
     {
-        const uint32_t id = mMappedOverflowParam.load(std::memory_order_relaxed);
-        const InstrumentParamDesc* set = InstrumentParamDescArray::Get().FindInstrumentParamDesc(
-            mMappedOverflowInstrument.load(std::memory_order_relaxed));
-        const uint32_t position = (id & ~kInternalParamBit) % kSlotIdStride;
-        const bool internal = IsInternalParamId(id);
-        std::string name = std::to_string(id);
-        if (set != nullptr && position < (internal ? set->GetInternalParamCount() : set->GetVstParamCount()))
-            name = (internal ? set->GetInternalDescriptors() : set->GetVstDescriptors())[position].mName;
+        const std::string name = ParamName(mMappedOverflowParam.load(std::memory_order_relaxed),
+                                           mMappedOverflowInstrument.load(std::memory_order_relaxed));
         CLog::Log("process", kLogError, "too many param messages in input, overflow, mappable param ", name,
                   " ignored", n > 1 ? " (" + std::to_string(n) + " times)" : std::string());
+    }
+    const auto times = [](uint64_t n) { return n > 1 ? " (" + std::to_string(n) + " times)" : std::string(); };
+    if (uint64_t n = Take(kHandlerNotInitialised))
+        CLog::Log("internal", kLogError, " The ProcessorHandler is not initialized ", times(n));
+    if (uint64_t n = Take(kBlockBeforeSetUp))
+        CLog::Log("message", kLogError, "you need to call setup first", times(n));
+    if (uint64_t n = Take(kWrongBlockSlot))
+        CLog::Log("process", kLogError,
+                  "This function be called from the audio thread, OR the audio thread ID is wrong which means another "
+                  "functions has been called from the wrong thread",
+                  times(n));
+    if (uint64_t n = Take(kNoOutputBus))
+        CLog::Log("process", kLogInfo, "no output bus ...", times(n));
+    if (uint64_t n = Take(kChannelsNotSupported))
+        CLog::Log("process", kLogInfo, "nb of channels not supported: ", Detail(kChannelsNotSupported), times(n));
+    if (uint64_t n = Take(kAuxChannelsNotSupported))
+        CLog::Log("process", kLogInfo, "nb of aux channels not supported: ", Detail(kAuxChannelsNotSupported), times(n));
+    if (uint64_t n = Take(kPacketRefused))
+    {
+        const int64_t d = Detail(kPacketRefused);
+        CLog::Log("parameters", kLogError, "Failed to CreateParameterPacket for param : ",
+                  ParamName(static_cast<uint32_t>(Low(d)), High(d)), times(n));
+    }
+    const char* const kConversion = "[SteinbergToKorvaneMIDIPacket] ";
+    if (uint64_t n = Take(kMidiNoteOn))
+    {
+        const int64_t d = Detail(kMidiNoteOn);
+        CLog::Log("midi", kLogNotice, kConversion, "Send note ON -> note=", (d >> 16) & 0xFF,
+                  ", channel=", (d >> 8) & 0xFF, ", vel=", d & 0xFF, times(n));
+    }
+    if (uint64_t n = Take(kMidiNoteOff))
+    {
+        const int64_t d = Detail(kMidiNoteOff);
+        CLog::Log("midi", kLogNotice, kConversion, "Send note OFF -> note=", (d >> 16) & 0xFF, ", channel=",
+                  (d >> 8) & 0xFF, times(n));
+    }
+    if (uint64_t n = Take(kMidiPolyPressure))
+    {
+        const int64_t d = Detail(kMidiPolyPressure);
+        CLog::Log("midi", kLogNotice, kConversion, "Send PolyPressure -> note=", (d >> 16) & 0xFF, ", vel=", d & 0xFF,
+                  times(n));
+    }
+    struct Ignored
+    {
+        Kind kind;
+        const char* text;
+    };
+    for (const Ignored& i : {Ignored{kMidiPolyPressureData, "Receive Polyphonic aftertouch event : ignored"},
+                             Ignored{kMidiControllerData, "Receive CC event : ignored"},
+                             Ignored{kMidiProgramChangeData, "Receive Program change event : already processed in processor"},
+                             Ignored{kMidiChannelPressureData, "Receive Channel Aftertouch event : ignored"},
+                             Ignored{kMidiPitchBendData, "Receive Pitchbend event : ignored"},
+                             Ignored{kMidiSysExData, "Receive Sysex Data : ignored"}})
+        if (uint64_t n = Take(i.kind))
+            CLog::Log("midi", kLogNotice, kConversion, i.text, times(n));
+    if (uint64_t n = Take(kMidiOtherData))
+        CLog::Log("midi", kLogNotice, "ProcessDataManager::SteinbergToKorvaneMIDIPacket send data event not implemented",
+                  times(n));
+    if (uint64_t n = Take(kMidiOtherEvent))
+        CLog::Log("midi", kLogInfo, "This case is not handled here, steinberg event type is ", Detail(kMidiOtherEvent),
+                  times(n));
+    if (uint64_t n = Take(kNoteChannel))
+    {
+        const int64_t d = Detail(kNoteChannel);
+        CLog::Log("midi", kLogInfo, "Note on channel ", High(d), " - selected channel = ", Low(d), times(n));
+    }
+    if (uint64_t n = Take(kTearDownWrongSlot))
+        CLog::Log("process", kLogError, "Wrong slot id in TearDownKorvaneProcessData: ", Detail(kTearDownWrongSlot),
+                  times(n));
+    if (uint64_t n = Take(kTearDownWrongInstrument))
+    {
+        const int64_t id = Detail(kTearDownWrongInstrument);
+        CLog::Log("process", kLogError, "Wrong InstrumentId in TearDownKorvaneProcessData: ",
+                  JuceKorvaneLib::IsProductId(id) ? JuceKorvaneLib::GetProductName(static_cast<uint32_t>(id)) : std::to_string(id), times(n));
     }
     if (uint64_t n = Take(kStatisticsQueueFull); n != 0 && !mStatisticsWarned)
     {

@@ -40,6 +40,27 @@ public:
         kBindingOutOfRange,         // engine output bound to a position outside its parameter table
         kMappedPacketsOverflow,     // the packets of a mappable parameter's targets had no room in the block record
         kInvalidProcessorSlot,      // the mixer was asked for a processor slot the instrument does not have
+        kHandlerNotInitialised,     // a parameter packet asked of a handler that is not initialised
+        kBlockBeforeSetUp,          // a block set up before the process-data manager was
+        kWrongBlockSlot,            // a block set up for a slot the manager does not have
+        kNoOutputBus,               // a host block without an output bus
+        kChannelsNotSupported,      // an input or output bus of more than two channels (detail: the count)
+        kAuxChannelsNotSupported,   // a side-chain bus of more than two channels (detail: the count)
+        kPacketRefused,             // a queued value the handler made no packet of (detail: parameter, instrument)
+        kMidiNoteOn,                // a host note-on converted (detail: note, channel, velocity)
+        kMidiNoteOff,               // a host note-off converted (detail: note, channel)
+        kMidiPolyPressure,          // a host polyphonic pressure converted (detail: note, pressure)
+        kMidiPolyPressureData,      // MIDI data events of these kinds are left to the controller
+        kMidiControllerData,
+        kMidiProgramChangeData,
+        kMidiChannelPressureData,
+        kMidiPitchBendData,
+        kMidiSysExData,
+        kMidiOtherData,             // a data event of no known kind
+        kMidiOtherEvent,            // an event type the conversion does not handle (detail: the type)
+        kNoteChannel,               // a host event's channel against the selected one (detail: both)
+        kTearDownWrongSlot,         // a block taken apart for a slot the manager does not have (detail: slot)
+        kTearDownWrongInstrument,   // a block taken apart for an instrument without descriptors (detail: id)
         kKindCount
     };
 
@@ -47,6 +68,21 @@ public:
 
     // Audio thread: lock-free, no allocation.
     void Count(Kind kind, uint64_t n = 1) { mCounts[kind].fetch_add(n, std::memory_order_relaxed); }
+    // Audio thread: one occurrence, with the details of the latest one for
+    // the line the message thread writes.
+    void CountWith(Kind kind, int64_t detail) noexcept
+    {
+        mDetails[kind].store(detail, std::memory_order_relaxed);
+        Count(kind);
+    }
+    // Two 32-bit details in one.
+    static int64_t Pack(int32_t high, int32_t low) noexcept
+    {
+        return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32) |
+                                    static_cast<uint32_t>(low));
+    }
+    static int32_t High(int64_t detail) noexcept { return static_cast<int32_t>(static_cast<uint64_t>(detail) >> 32); }
+    static int32_t Low(int64_t detail) noexcept { return static_cast<int32_t>(static_cast<uint64_t>(detail)); }
 
     // Audio thread: an engine binding outside its parameter table, with the
     // details of the latest one for the line the message thread writes.
@@ -74,7 +110,10 @@ public:
     uint64_t Take(Kind kind) { return mCounts[kind].exchange(0, std::memory_order_relaxed); }
 
 private:
+    int64_t Detail(Kind kind) const { return mDetails[kind].load(std::memory_order_relaxed); }
+
     std::array<std::atomic<uint64_t>, kKindCount> mCounts{};
+    std::array<std::atomic<int64_t>, kKindCount> mDetails{};
     std::atomic<bool> mOutOfRangeIsVst{false};
     std::atomic<uint32_t> mOutOfRangePosition{0};
     std::atomic<int32_t> mOutOfRangeInstrument{0};

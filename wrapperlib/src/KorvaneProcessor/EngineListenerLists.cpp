@@ -1,6 +1,7 @@
 #include "wrapperlib/KorvaneProcessor/EngineListenerLists.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 #include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
@@ -18,7 +19,8 @@ void EngineListenerLists::Lock(uint32_t slot, int32_t owner)
     }
 }
 
-void EngineListenerLists::Rebuild(uint32_t slot, int32_t processorId, int32_t instrumentId, ProcessorHandler& handler)
+void EngineListenerLists::Rebuild(uint32_t slot, int32_t processorId, int32_t instrumentId, ProcessorHandler& handler,
+                                  const CurrentValue& currentValue)
 {
     if (slot >= kSlots || mBuiltFor[slot] == processorId)
         return;
@@ -33,29 +35,48 @@ void EngineListenerLists::Rebuild(uint32_t slot, int32_t processorId, int32_t in
             // engine name or binding.
             if (d->mProcessorId != processorId || d->mProcessorParamName.empty() || d->mProcessorParamIndex <= 0)
                 continue;
-            Entry e;
+            EngineListenerEntry e;
             e.id = MakeSlotParamId(slot, local & ~kInternalParamBit) | (local & kInternalParamBit);
             e.engineIndex = static_cast<uint32_t>(d->mProcessorParamIndex);
             e.isFloat = !d->IsDataParameter();
-            if (!e.isFloat)
+            e.valueCount = d->mProcessorBinding == ProcessorBinding::PreProcessor
+                               ? handler.GetPreProcessorValueCount(e.engineIndex)
+                               : handler.GetEngineValueCount(e.engineIndex);
+            // Until the engine answers, an entry holds the parameter's value.
+            std::optional<ParamValue> current = currentValue ? currentValue(e.id) : std::nullopt;
+            const ParamValue& value = current ? *current : d->mDefaultValue;
+            if (e.isFloat)
+            {
+                if (value.IsFloat())
+                    e.value = value.GetFloat();
+            }
+            else
             {
                 const void* bytes = nullptr;
                 uint32_t size = 0;
-                d->mDefaultValue.GetData(bytes, size);
+                if (value.IsData())
+                    value.GetData(bytes, size);
                 uint64_t capacity = std::max<uint64_t>(size, kInlineBytes);
                 if (auto it = engine.find(e.engineIndex); it != engine.end())
                     capacity = std::max<uint64_t>(capacity, std::min<uint64_t>(it->second.dataSize, 1u << 24));
                 e.bytes.assign(static_cast<size_t>(capacity), 0);
+                if (bytes != nullptr && size != 0)
+                {
+                    std::memcpy(e.bytes.data(), bytes, size);
+                    e.size = size;
+                }
             }
             const bool saved = d->HasFlag(SavedInState) || d->HasFlag(SavedInPreset) || d->HasFlag(SavedInPrefFile);
             (saved ? fresh.a : fresh.b).push_back(std::move(e));
         }
     }
-    Lock(slot, 1);
+    for (uint32_t s = 0; s < kSlots; ++s)
+        Lock(s, 1);
     mPublished[slot] = fresh;
     mEditable[slot] = std::move(fresh);
     mBuiltFor[slot] = processorId;
-    Unlock(slot);
+    for (uint32_t s = 0; s < kSlots; ++s)
+        Unlock(s);
 }
 
 bool EngineListenerLists::Read(uint32_t slot, ProcessorHandler* handler)
@@ -65,8 +86,8 @@ bool EngineListenerLists::Read(uint32_t slot, ProcessorHandler* handler)
     int32_t expected = 0;
     if (!mListLocks[slot].compare_exchange_strong(expected, 1, std::memory_order_acquire))
         return false;
-    auto refresh = [handler](std::vector<Entry>& list) {
-        for (Entry& e : list)
+    auto refresh = [handler](std::vector<EngineListenerEntry>& list) {
+        for (EngineListenerEntry& e : list)
         {
             if (e.isFloat)
             {
@@ -102,14 +123,14 @@ bool EngineListenerLists::Exchange()
 }
 
 void EngineListenerLists::ForEachPublished(uint32_t slot, bool withListB,
-                                           const std::function<void(const Entry&)>& visit) const
+                                           const std::function<void(const EngineListenerEntry&)>& visit) const
 {
     if (slot >= kSlots)
         return;
-    for (const Entry& e : mPublished[slot].a)
+    for (const EngineListenerEntry& e : mPublished[slot].a)
         visit(e);
     if (withListB)
-        for (const Entry& e : mPublished[slot].b)
+        for (const EngineListenerEntry& e : mPublished[slot].b)
             visit(e);
 }
 
@@ -118,7 +139,7 @@ void EngineListenerLists::Publish(const Deliver& deliver)
     if (!Exchange() || !deliver)
         return;
     for (uint32_t s = 0; s < kSlots; ++s)
-        ForEachPublished(s, true, [&deliver](const Entry& e) {
+        ForEachPublished(s, true, [&deliver](const EngineListenerEntry& e) {
             ParamValue v(e.value);
             if (!e.isFloat)
                 v.SetData(e.bytes.data(), e.size);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "wrapperlib/Params/ParamValue.h"
@@ -19,25 +20,34 @@ namespace Korvane::WrapperLib {
 
 class ProcessorHandler;
 
+// One parameter of the lists, with the value last read from the engine
+// (until the first read: the parameter's own value).
+struct EngineListenerEntry
+{
+    uint32_t id = 0;  // slot-qualified parameter id
+    uint32_t engineIndex = 0;
+    bool isFloat = true;
+    float value = 0.0f;
+    std::vector<uint8_t> bytes;  // capacity of a data value
+    uint32_t size = 0;
+    int32_t valueCount = 0;  // discrete values of the engine parameter, 0 when continuous
+};
+
 class EngineListenerLists
 {
 public:
     static constexpr uint32_t kSlots = 3;
     static constexpr uint32_t kInlineBytes = 16;
 
-    struct Entry
-    {
-        uint32_t id = 0;           // slot-qualified parameter id
-        uint32_t engineIndex = 0;
-        bool isFloat = true;
-        float value = 0.0f;
-        std::vector<uint8_t> bytes;  // capacity of a data value
-        uint32_t size = 0;
-    };
+    // The present value of a slot-qualified parameter id, nothing for a
+    // parameter without an object (its descriptor's default then).
+    using CurrentValue = std::function<std::optional<ParamValue>(uint32_t id)>;
 
     // Message thread: rebuilds the slot's lists for the processor `processorId`
-    // of `handler` when they were built for another one.
-    void Rebuild(uint32_t slot, int32_t processorId, int32_t instrumentId, ProcessorHandler& handler);
+    // of `handler` when they were built for another one, holding every
+    // slot's lists meanwhile.
+    void Rebuild(uint32_t slot, int32_t processorId, int32_t instrumentId, ProcessorHandler& handler,
+                 const CurrentValue& currentValue = {});
     // Audio thread: refreshes the editable lists; false when the slot has no
     // lists' handler or the lists are busy.
     bool Read(uint32_t slot, ProcessorHandler* handler);
@@ -50,7 +60,7 @@ public:
     bool Exchange();
     // Message thread: the slot's published values in order, those of list A
     // and, with `withListB`, then those of list B.
-    void ForEachPublished(uint32_t slot, bool withListB, const std::function<void(const Entry&)>& visit) const;
+    void ForEachPublished(uint32_t slot, bool withListB, const std::function<void(const EngineListenerEntry&)>& visit) const;
 
     // Whether a slot's editor shows: only then are the lists of values that
     // are never kept read back.
@@ -68,7 +78,7 @@ public:
 private:
     struct Lists
     {
-        std::vector<Entry> a, b;
+        std::vector<EngineListenerEntry> a, b;
     };
     void Lock(uint32_t slot, int32_t owner);
     void Unlock(uint32_t slot) { mListLocks[slot].store(0, std::memory_order_release); }

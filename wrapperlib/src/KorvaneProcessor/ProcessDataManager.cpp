@@ -35,6 +35,12 @@ constexpr uint64_t kMaxLargeMessage = 16u * 1024u * 1024u;
 constexpr int32_t kPolyPressureController = 131;
 constexpr int32_t kFamilyEntry = 17;
 
+// A converted event's note, channel and velocity for the report line.
+int64_t MidiDetail(const KorvaneMIDIPacket& p)
+{
+    return (static_cast<int64_t>(p.data1) << 16) | (static_cast<int64_t>(p.status & 0x0F) << 8) | p.data2;
+}
+
 bool IsNoteOn(const KorvaneMIDIPacket& p)
 {
     return (p.status & 0xF0) == 0x90 && (p.data2 & 0x7F) != 0;
@@ -210,21 +216,17 @@ void ProcessDataManager::RefreshSlotData(uint32_t slot, const ValueLookup& curre
     else
         mPolyPressureIds[slot].reset();
 
-    // The store for engine data messages that do not fit the arena: sized
+    // The blocks for engine data messages that do not fit the arena: sized
     // for the largest data parameter the slot's engine reports.
-    LargeMessageStore& large = mLargeStores[slot];
-    if (mManager != nullptr && !large.busy.load(std::memory_order_acquire))
+    if (mManager != nullptr)
     {
         uint64_t largest = 0;
         if (ProcessorHandler* h = mManager->GetCurrentHandler(slot); h != nullptr && h->IsInitialised())
             for (const auto& [id, description] : h->GetParameterDescriptions(0))
                 if (description.dataSize <= kMaxLargeMessage)
                     largest = std::max(largest, description.dataSize);
-        if (largest > large.capacity)
-        {
-            large.bytes = std::make_unique<uint8_t[]>(static_cast<size_t>(largest));
-            large.capacity = static_cast<size_t>(largest);
-        }
+        if (largest > 0)
+            mLargeStores[slot].Reserve(static_cast<size_t>(largest));
     }
 }
 
@@ -463,8 +465,16 @@ int32_t ProcessDataManager::SlotProcessorId(uint32_t slot) const
 bool ProcessDataManager::SetUpKorvaneProcessData(Vst::ProcessData& host, ProcessDataWithBuffers& record,
                                                  uint32_t slot, ProcessorHandler* handler, bool withParameters)
 {
-    if (!IsSetUp() || slot >= kSlotCount)
+    if (!IsSetUp())
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kBlockBeforeSetUp);
         return false;
+    }
+    if (slot >= kSlotCount)
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kWrongBlockSlot);
+        return false;
+    }
     record.midiInput.count = 0;
     record.midiOutput.count = 0;
     record.parameterInput.count = 0;
@@ -498,6 +508,8 @@ void ProcessDataManager::SetUpAudio(Vst::ProcessData& host, ProcessDataWithBuffe
     uint32_t outputs = 0;
     if (host.numOutputs >= 1 && host.outputs != nullptr)
         outputs = static_cast<uint32_t>(std::max<int32>(host.outputs[0].numChannels, 0));
+    else
+        AudioThreadReport::Instance().Count(AudioThreadReport::kNoOutputBus);
     // Never more channels than the engine was set up for.
     if (info != nullptr)
         outputs = std::min(outputs, static_cast<uint32_t>(std::max(info->mOutputNumber, 0)));
@@ -528,12 +540,16 @@ void ProcessDataManager::SetUpAudio(Vst::ProcessData& host, ProcessDataWithBuffe
     };
     // Outputs: a mono or stereo bus 0.
     Vst::AudioBusBuffers* out = host.numOutputs >= 1 && host.outputs != nullptr ? &host.outputs[0] : nullptr;
+    if (out != nullptr && (out->numChannels < 1 || out->numChannels > 2))
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kChannelsNotSupported, out->numChannels);
     if (out == nullptr || outputs < 1 || outputs > 2 || out->channelBuffers32 == nullptr)
         record.audio.numOutputs = 0;
     else
         record.audio.outputs = take(record.audio.outputs, out->channelBuffers32, outputs);
     // Inputs: a mono or stereo bus 0 whose first channel exists.
     Vst::AudioBusBuffers* in = host.numInputs >= 1 && host.inputs != nullptr ? &host.inputs[0] : nullptr;
+    if (in != nullptr && !sideChainOnly && info != nullptr && info->mVersion != 0 && in->numChannels > 2)
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kChannelsNotSupported, in->numChannels);
     if (inputs == 0 || inputs > 2 || in == nullptr || in->channelBuffers32 == nullptr ||
         in->channelBuffers32[0] == nullptr)
     {
@@ -549,6 +565,8 @@ void ProcessDataManager::SetUpAudio(Vst::ProcessData& host, ProcessDataWithBuffe
     if (host.inputs != nullptr)
         side = sideChainOnly ? (host.numInputs >= 1 ? &host.inputs[0] : nullptr)
                              : (host.numInputs >= 2 ? &host.inputs[1] : nullptr);
+    if (sideChain > 2)
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kAuxChannelsNotSupported, sideChain);
     if (sideChain == 0 || sideChain > 2 || side == nullptr || side->numChannels < static_cast<int32>(sideChain) ||
         side->channelBuffers32 == nullptr || side->channelBuffers32[0] == nullptr || record.auxInput.channels == nullptr)
     {
@@ -1026,7 +1044,12 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuf
         }
         Processor::ParameterPacket packet{};
         if (handler == nullptr || !handler->CreateParameterPacket(*f, value, packet))
+        {
+            AudioThreadReport::Instance().CountWith(
+                AudioThreadReport::kPacketRefused,
+                AudioThreadReport::Pack(instrument, static_cast<int32_t>(id)));
             return false;
+        }
         AppendPacket(record, *f, sampleOffset, packet.value);
         return true;
     }
@@ -1183,6 +1206,8 @@ void ProcessDataManager::SetUpMidi(Vst::ProcessData& host, ProcessDataWithBuffer
         KorvaneMIDIPacket packet{};
         if (!SteinbergToKorvaneMIDIPacket(e, packet))
             continue;
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kNoteChannel,
+                                                AudioThreadReport::Pack(packet.status & 0x0F, selected));
         if (selected == 0 || selected - 1 == (packet.status & 0x0F))
             DispatchMidiPacket(slot, handler, record, packet, gate, true);
     }
@@ -1253,6 +1278,7 @@ bool ProcessDataManager::SteinbergToKorvaneMIDIPacket(const Vst::Event& e, Korva
         packet.data1 = static_cast<uint8_t>(e.noteOn.pitch);
         packet.data2 = ToMidiByte(e.noteOn.velocity);
         packet.length = 3;
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kMidiNoteOn, MidiDetail(packet));
         return true;
     case Vst::Event::kNoteOffEvent:
         if (e.noteOff.pitch < 0 || e.noteOff.pitch > 127)
@@ -1261,6 +1287,7 @@ bool ProcessDataManager::SteinbergToKorvaneMIDIPacket(const Vst::Event& e, Korva
         packet.data1 = static_cast<uint8_t>(e.noteOff.pitch);
         packet.data2 = ToMidiByte(e.noteOff.velocity);
         packet.length = 3;
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kMidiNoteOff, MidiDetail(packet));
         return true;
     case Vst::Event::kPolyPressureEvent:
         if (e.polyPressure.pitch < 0 || e.polyPressure.pitch > 127)
@@ -1269,6 +1296,7 @@ bool ProcessDataManager::SteinbergToKorvaneMIDIPacket(const Vst::Event& e, Korva
         packet.data1 = static_cast<uint8_t>(e.polyPressure.pitch);
         packet.data2 = ToMidiByte(e.polyPressure.pressure);
         packet.length = 3;
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kMidiPolyPressure, MidiDetail(packet));
         return true;
     case Vst::Event::kDataEvent:
     {
@@ -1276,16 +1304,28 @@ bool ProcessDataManager::SteinbergToKorvaneMIDIPacket(const Vst::Event& e, Korva
         const uint8_t kind = first & 0xF0;
         // Controllers, pressure, program change and pitch bend arrive as
         // parameters; system exclusive is not for the engine.
-        if (kind >= 0xA0 && kind <= 0xE0)
-            return false;
+        using Report = AudioThreadReport;
+        switch (kind)
+        {
+        case 0xA0: Report::Instance().Count(Report::kMidiPolyPressureData); return false;
+        case 0xB0: Report::Instance().Count(Report::kMidiControllerData); return false;
+        case 0xC0: Report::Instance().Count(Report::kMidiProgramChangeData); return false;
+        case 0xD0: Report::Instance().Count(Report::kMidiChannelPressureData); return false;
+        case 0xE0: Report::Instance().Count(Report::kMidiPitchBendData); return false;
+        default: break;
+        }
         if (kind == 0xF0 || e.data.type == Vst::DataEvent::kMidiSysEx)
         {
             packet.status = 0xF0;
             packet.length = static_cast<int32_t>(e.data.size);
+            Report::Instance().Count(Report::kMidiSysExData);
+            return false;
         }
+        Report::Instance().Count(Report::kMidiOtherData);
         return false;
     }
     default:
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kMidiOtherEvent, e.type);
         return false;
     }
 }
@@ -1363,7 +1403,7 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
         AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessagesOverflow);
     const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
     MessageOutputQueue& queue = GetQueues(slot).mMessageOutputQueue;
-    LargeMessageStore& large = mLargeStores[slot];
+    LargeMessagePool& large = mLargeStores[slot];
     for (int32_t i = 0; i < n; ++i)
     {
         const DataPacket& p = record.dataOutput.packets[i];
@@ -1397,15 +1437,16 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
             if (mayLose())
                 continue;
             // The audio thread never allocates: a message the arena cannot
-            // take goes to the slot's preallocated store when it is free.
-            if (size > large.capacity || large.busy.load(std::memory_order_acquire))
+            // take goes to one of the slot's preallocated blocks. Only when
+            // every block is waiting for the timer is it lost; the timer
+            // then adds blocks.
+            m.place = MessageOutputQueue::Place::Store;
+            m.data = large.Claim(size);
+            if (m.data == nullptr)
             {
                 AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessageLost);
                 continue;
             }
-            large.busy.store(true, std::memory_order_release);
-            m.place = MessageOutputQueue::Place::Store;
-            m.data = large.bytes.get();
         }
         if (size != 0)
             std::memcpy(m.data, p.data, size);
@@ -1591,11 +1632,19 @@ bool ProcessDataManager::CollectKeyboardNotes(const Processor::ProcessMidiInput&
 bool ProcessDataManager::TearDownKorvaneProcessData(ProcessDataWithBuffers& record, Vst::ProcessData& host,
                                                     uint32_t slot, ProcessorHandler* handler, bool withOutput)
 {
-    if (slot >= kSlotCount || handler == nullptr)
+    if (slot >= kSlotCount)
+    {
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kTearDownWrongSlot, slot);
+        return false;
+    }
+    if (handler == nullptr)
         return false;
     const int32_t instrument = handler->GetProductId();
     if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
+    {
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kTearDownWrongInstrument, instrument);
         return false;
+    }
 
     if (withOutput)
         ForwardDataMessages(record, slot, instrument);
@@ -1650,7 +1699,7 @@ void ProcessDataManager::ReleaseMessage(uint32_t slot, const MessageOutputQueue:
 {
     if (m.place == MessageOutputQueue::Place::Store)
     {
-        mLargeStores[slot].busy.store(false, std::memory_order_release);
+        mLargeStores[slot].Release(m.data);
         return;
     }
     GetQueues(slot).mMessageOutputQueue.Release(m);
@@ -1714,6 +1763,7 @@ void ProcessDataManager::timerCallback()
         try
         {
             ServeSlot(slot);
+            mLargeStores[slot].Grow(static_cast<size_t>(kMaxLargeMessage));
             mParamOutputOverflow[slot].store(false, std::memory_order_release);
         }
         catch (const std::exception& e)

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
+#include "wrapperlib/KorvaneProcessor/LargeMessagePool.h"
 #include "wrapperlib/KorvaneProcessor/MessageOutputQueue.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/KorvaneProcessor/SpscRing.h"
@@ -163,16 +164,6 @@ public:
         SpscRing<OutputPacket> mParamOutputQueue;
         SpscRing<DataPacket> mMessageReleaseQueue;
         MessageOutputQueue mMessageOutputQueue;
-    };
-
-    // A preallocated home for an engine data message that the arena cannot
-    // take: sized on the message thread for the largest data parameter the
-    // slot's engine reports, holding one message at a time.
-    struct LargeMessageStore
-    {
-        std::unique_ptr<uint8_t[]> bytes;
-        size_t capacity = 0;
-        std::atomic<bool> busy{false};
     };
 
     struct HeldNotes
@@ -358,7 +349,7 @@ public:
     const HeldNotes& GetHeldNotes(uint32_t slot) const { return mHeldNotes[slot]; }
     int32_t GetHeldNoteCount(uint32_t slot) const { return mHeldNotes[slot].count; }
     bool HasParamOutputOverflow(uint32_t slot) const { return mParamOutputOverflow[slot].load(); }
-    size_t GetLargeMessageCapacity(uint32_t slot) const { return mLargeStores[slot].capacity; }
+    const LargeMessagePool& GetLargeMessages(uint32_t slot) const { return mLargeStores[slot]; }
 
 protected:
     virtual void OnSetUpMidi(uint32_t, ProcessorHandler*, Steinberg::Vst::ProcessData&, ProcessDataWithBuffers&,
@@ -437,7 +428,7 @@ private:
     std::atomic<uint32_t> mBlockSerial{1};
     std::mutex mControllerWritesLock;
     std::unordered_map<uint32_t, uint32_t> mControllerWrites;
-    std::array<LargeMessageStore, kSlotCount> mLargeStores;
+    std::array<LargeMessagePool, kSlotCount> mLargeStores;
     std::array<std::vector<std::unique_ptr<FeedbackStream>>, kSlotCount> mFeedbackStreams;
     std::array<SlotValues, kServedSlots> mSlotParamValues;
     std::array<int32_t, kSlotCount> mSlotInstrument{kControllerInstrumentId, 0, 0, 0};

@@ -463,7 +463,10 @@ bool ProcessorHandler::CreateParameterPacket(const ParamDescriptor& desc, float 
     packet.reserved = 0;
     packet.value = value;
     if (!mInitialised)
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kHandlerNotInitialised);
         return false;
+    }
     const ParameterDescriptions& table = GetParameterDescriptions(static_cast<int32_t>(desc.mProcessorBinding));
     auto it = table.find(static_cast<uint32_t>(packet.id));
     if (it == table.end() || it->second.name[0] == 0)

@@ -288,6 +288,14 @@ void ProcessorsManager::SetUpProcessing(float sampleRate, std::optional<uint32_t
             SetUpProcessorSlot(e);
 }
 
+void ProcessorsManager::ResetRebufferizers()
+{
+    for (auto* role : {&mCurrent, &mOutgoing, &mIncoming})
+        for (ProcessorSlot& e : *role)
+            if (e.mHandler)
+                e.mHandler->ResetRebufferizer();
+}
+
 void ProcessorsManager::ReleaseIncomingProcessor(uint32_t slot)
 {
     if (slot < mIncoming.size() && mIncoming[slot].mHandler)
@@ -601,7 +609,13 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     const bool running = slot < mCurrent.size() && &entry == &mCurrent[slot];
     if (!boundNow && !running)
         SendEveryValue(entry, slot, set, currentValue);
-    mEngineListeners.Rebuild(slot, entry.mProcessorId, instrumentId, h);
+    mEngineListeners.Rebuild(slot, entry.mProcessorId, instrumentId, h,
+                             [&currentValue](uint32_t id) -> std::optional<ParamValue> {
+                                 if (!currentValue)
+                                     return std::nullopt;
+                                 std::optional<CurrentValue> v = currentValue(id);
+                                 return v ? std::optional<ParamValue>(v->value) : std::nullopt;
+                             });
     SendSlotParameters(entry, slot, set, presetGroups, currentValue, notification, limited);
     if (presetLoading)
         h.SetParameter(*presetLoading, 0.0f);

@@ -163,6 +163,9 @@ public:
     // Sample rate and optional fixed host block size; re-applied to every
     // handler of the three roles.
     void SetUpProcessing(float sampleRate, std::optional<uint32_t> hostBlockSize);
+    // Every handler of the current, outgoing and incoming slots resets its
+    // rebufferizer.
+    void ResetRebufferizers();
 
     // Audio thread: one try at the slot's lock word; false when the slot is
     // wanted by the controller or held.

@@ -72,6 +72,9 @@ void ProcessorsMixer::SetSampleRate(float sampleRate, std::optional<uint32_t> bl
     CLog::Log("init", kLogNotice, "ProcessorsMixer : set sample rate to ", std::to_string(sampleRate));
     mSampleRate = sampleRate;
     mManager.SetUpProcessing(sampleRate, blockSize);
+    // A new set-up starts every engine's blocks afresh, also at an unchanged
+    // rate and block size.
+    mManager.ResetRebufferizers();
     // One feedback stream for each feedback output the engine declares, made
     // here, off the audio thread (the caller holds the slot against it).
     for (uint32_t slot = 0; slot < mManager.GetSlotCount(); ++slot)
@@ -150,7 +153,7 @@ void ProcessorsMixer::HandToWorker(SlotRun& run)
 
 void ProcessorsMixer::WorkerLoop(uint32_t index)
 {
-    // Threads keep the platform's normal priority here; only the name is set.
+    Platform::RaiseCurrentThreadToHighestNormalPriority();
     Platform::SetCurrentThreadName(index == 1 ? "Slot A" : "Slot B");
     SlotRun& run = mRuns[index];
     std::atomic<bool>& stop = mStop[index - 1];

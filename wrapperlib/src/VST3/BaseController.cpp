@@ -1736,7 +1736,7 @@ void BaseController::DispatchEngineFeedback()
         if (GetSlot(slot, 0).second->mInstrumentId == 0)
             continue;
         // The values only an editor shows are left while it is hidden.
-        lists.ForEachPublished(slot, IsSlotGuiVisible(slot), [this, slot](const EngineListenerLists::Entry& e) {
+        lists.ForEachPublished(slot, IsSlotGuiVisible(slot), [this, slot](const EngineListenerEntry& e) {
             ParamValue value(e.value);
             if (!e.isFloat)
                 value.SetData(e.bytes.data(), e.size);

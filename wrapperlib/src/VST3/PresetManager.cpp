@@ -165,11 +165,14 @@ void PresetManager::AddUsageEvent(const std::string& category, const std::string
         e["rev"] = revision;
         e["Event"] = event;
         e["Category"] = category;
-        if (!mUsage.is_object())
-            mUsage = nlohmann::json::object();
+        // An empty document becomes an object, an absent list a list; a
+        // document or list of another kind refuses the event and stays as
+        // it is.
+        if (!mUsage.is_null() && !mUsage.is_object())
+            throw std::invalid_argument("the statistics document is not an object");
         nlohmann::json& events = mUsage["Events"];
-        if (events.is_null())
-            events = nlohmann::json::array();
+        if (!events.is_null() && !events.is_array())
+            throw std::invalid_argument("the statistics events are not a list");
         events.push_back(std::move(e));
     }
     catch (const std::exception& ex)

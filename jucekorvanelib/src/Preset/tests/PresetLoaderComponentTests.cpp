@@ -132,6 +132,31 @@ TEST_F(PresetLoaderTest, ChoosingAPresetShowsItAndAnnouncesIt)
     }
 }
 
+// The owner's anchor decides where the menu opens: attached to it, at least
+// as wide as it and the width the owner gives, in at most five columns.
+TEST_F(PresetLoaderTest, MenusOpenAtTheOwnersAnchor)
+{
+    AddBrowser({Id("Bass"), Id("Lead")});
+    auto loader = MakeLoader();
+    loader->mouseDown(PressOn(*loader));
+    EXPECT_EQ(mMenu.anchor, nullptr);  // no anchor: at the mouse position
+
+    juce::Component button;
+    button.setSize(120, 20);
+    loader->GetPopup().SetAnchor(&button, 200);
+    loader->mouseDown(PressOn(*loader));
+    EXPECT_EQ(mMenu.anchor, &button);
+
+    struct Case { juce::Component* anchor; int32_t width; int minimum; };
+    for (const Case c : {Case{&button, 200, 200}, Case{&button, 50, 120}, Case{nullptr, 200, 0}})
+    {
+        const juce::PopupMenu::Options options = PresetMenuOptions(c.anchor, c.width);
+        EXPECT_EQ(options.getTargetComponent(), c.anchor) << c.width;
+        EXPECT_EQ(options.getMinimumWidth(), c.minimum) << c.width;
+        EXPECT_EQ(options.getMaximumNumColumns(), c.anchor != nullptr ? 5 : 0) << c.width;
+    }
+}
+
 TEST_F(PresetLoaderTest, PressWithoutBrowserControllerIsLoggedNotThrown)
 {
     PresetTest::LogCapture log;

@@ -181,6 +181,12 @@ protected:
     std::vector<int> mResetSignals;
 };
 
+TEST_F(MultiLoaderTest, ItsListenerIsNamedAfterTheComponent)
+{
+    Build(Rows{});
+    EXPECT_EQ(mMulti->GetListenerName(), "Multi_Listener");
+}
+
 TEST_F(MultiLoaderTest, GroupsComeFromPresetNames)
 {
     struct Case

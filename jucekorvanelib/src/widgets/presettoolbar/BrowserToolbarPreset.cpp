@@ -16,6 +16,7 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
+#include "jucekorvanelib/Preset/PresetLoaderComponent.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/BankNames.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
@@ -795,9 +796,9 @@ void BrowserToolbarPreset::OnPresetButtonClicked()
     juce::PopupMenu menu;
     AddPresetMenuEntries(built.entries, menu);
     mPresetButton->SetToggleState(true);
-    const int result = DeclarativeUI::RunPopupMenu(menu, juce::PopupMenu::Options()
-                                                             .withTargetComponent(mPresetButton)
-                                                             .withMinimumWidth(mPresetButton->getWidth()));
+    mPresetPopupMenu.SetAnchor(mPresetButton, mPresetButton->getWidth());
+    const int result = DeclarativeUI::RunPopupMenu(
+        menu, PresetMenuOptions(mPresetPopupMenu.GetAnchor(), mPresetPopupMenu.GetAnchorWidth()));
     mPresetButton->SetToggleState(false);
     if (result <= 0 || mPresetPopupMenu.HandleResult(result) <= 0)
         return;

@@ -178,6 +178,8 @@ TEST(ModuleUpsampler, RealTimeChangeFadesAndRebuildsOnTheWorker)
     EXPECT_NEAR(fadeBlocks, 60, 1);
     EXPECT_EQ(h.out[0][15], 0.0f);
     EXPECT_EQ(u.GetLatency(), 1u);
+    EXPECT_TRUE(u.TakeLatencyChanged());  // the first activation set it
+    EXPECT_FALSE(u.TakeLatencyChanged());
 
     const int setsBefore = u.GetChildModule().sets;
     u.SetParameterNormalized(0, 0.2f);
@@ -200,6 +202,7 @@ TEST(ModuleUpsampler, RealTimeChangeFadesAndRebuildsOnTheWorker)
     EXPECT_EQ(u.GetChildModule().sets, setsBefore + 1);
     EXPECT_EQ(u.GetChildModule().GetParameterNormalized(0), 0.7f);
     EXPECT_EQ(u.GetLatency(), 5u);
+    EXPECT_TRUE(u.TakeLatencyChanged());
     EXPECT_EQ(u.GetChildModule().preparedRate, 192000.0f);
 
     int inBlocks = 1;

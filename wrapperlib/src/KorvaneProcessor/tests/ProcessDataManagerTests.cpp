@@ -538,6 +538,24 @@ TEST_F(ProcessDataManagerTest, KeyboardNoteValuesBecomeNotesForEverySlot)
 
 // --- MIDI input ---
 
+// The note-off (channel 2, note 61, velocity 0.5) and the polyphonic
+// pressure (channel 1, note 64, full) of the conversion tests.
+Vst::Event ConversionNoteOff()
+{
+    Vst::Event e{};
+    e.type = Vst::Event::kNoteOffEvent;
+    e.noteOff = {2, 61, 0.5f, -1, 0.0f};
+    return e;
+}
+
+Vst::Event ConversionPolyPressure()
+{
+    Vst::Event e{};
+    e.type = Vst::Event::kPolyPressureEvent;
+    e.polyPressure = {1, 64, 1.0f, -1};
+    return e;
+}
+
 TEST(ProcessDataManagerMidi, HostEventsConvertToEnginePackets)
 {
     struct Case
@@ -553,12 +571,8 @@ TEST(ProcessDataManagerMidi, HostEventsConvertToEnginePackets)
         e.noteOn = {ch, pitch, 0.0f, vel, 0, -1};
         return e;
     };
-    Vst::Event off{};
-    off.type = Vst::Event::kNoteOffEvent;
-    off.noteOff = {2, 61, 0.5f, -1, 0.0f};
-    Vst::Event poly{};
-    poly.type = Vst::Event::kPolyPressureEvent;
-    poly.polyPressure = {1, 64, 1.0f, -1};
+    const Vst::Event off = ConversionNoteOff();
+    const Vst::Event poly = ConversionPolyPressure();
     uint8_t cc[3] = {0xB0, 1, 2};
     uint8_t sysexLooking[3] = {0x90, 1, 2};
     Vst::Event ccEvent{};
@@ -591,6 +605,88 @@ TEST(ProcessDataManagerMidi, HostEventsConvertToEnginePackets)
     }
 }
 
+// What the conversion met on the audio thread is written by the message
+// thread's report, one line per kind with the latest event's details.
+TEST(ProcessDataManagerMidi, ConversionsAreReportedAfterTheBlock)
+{
+    AudioThreadReport::Instance().Flush();
+    auto data = [](std::vector<uint8_t>& bytes, uint32 type = 0) {
+        Vst::Event e{};
+        e.type = Vst::Event::kDataEvent;
+        e.data = {static_cast<uint32>(bytes.size()), type, bytes.data()};
+        return e;
+    };
+    std::vector<std::vector<uint8_t>> bytes{{0xA0, 1, 2}, {0xB0, 1, 2}, {0xC0, 1}, {0xD0, 1},
+                                            {0xE0, 1, 2}, {0xF0, 1, 0xF7}, {0x90, 1, 2}};
+    std::vector<Vst::Event> events;
+    Vst::Event on{};
+    on.type = Vst::Event::kNoteOnEvent;
+    on.noteOn = {3, 60, 0.0f, 1.0f, 0, -1};
+    const Vst::Event off = ConversionNoteOff();
+    const Vst::Event poly = ConversionPolyPressure();
+    Vst::Event other{};
+    other.type = Vst::Event::kNoteExpressionValueEvent;  // type 4
+    events = {on, off, poly};
+    for (auto& b : bytes)
+        events.push_back(data(b, 1));
+    events.push_back(other);
+    for (const Vst::Event& e : events)
+    {
+        KorvaneMIDIPacket p{};
+        ProcessDataManager::SteinbergToKorvaneMIDIPacket(e, p);
+    }
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("midi", kLogInfo);
+    AudioThreadReport::Instance().Flush();
+    for (const char* line : {"[SteinbergToKorvaneMIDIPacket] Send note ON -> note=60, channel=3, vel=127",
+                             "[SteinbergToKorvaneMIDIPacket] Send note OFF -> note=61, channel=2",
+                             "[SteinbergToKorvaneMIDIPacket] Send PolyPressure -> note=64, vel=127",
+                             "Receive Polyphonic aftertouch event : ignored", "Receive CC event : ignored",
+                             "Receive Program change event : already processed in processor",
+                             "Receive Channel Aftertouch event : ignored", "Receive Pitchbend event : ignored",
+                             "Receive Sysex Data : ignored", "send data event not implemented",
+                             "This case is not handled here, steinberg event type is 4"})
+        EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.All();
+}
+
+// Blocks the manager cannot set up or take apart, and buses it cannot use,
+// are reported by the message thread with the Part's texts.
+TEST_F(ProcessDataManagerTest, RefusedBlocksAreReportedAfterTheBlock)
+{
+    ProcessDataManager fresh(false);
+    HostBlock block(64);
+    EXPECT_FALSE(fresh.SetUpKorvaneProcessData(block.data, record, 0, handler, true));
+    EXPECT_FALSE(pdm.SetUpKorvaneProcessData(block.data, record, 4, handler, true));
+    EXPECT_FALSE(pdm.TearDownKorvaneProcessData(record, block.data, 4, handler, true));
+    ProcessorHandler stranger("Fake", 999, &factory);
+    EXPECT_FALSE(pdm.TearDownKorvaneProcessData(record, block.data, 0, &stranger, true));
+    Processor::ParameterPacket packet{};
+    const ParamDescriptor& cutoff = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66).GetDescriptor(kCutoff);
+    EXPECT_FALSE(stranger.CreateParameterPacket(cutoff, 0.5f, packet));
+    ProcessorHandler unready("Fake", 66, &factory);  // never initialised: it makes no packet
+    EXPECT_FALSE(pdm.AddParameterPacketOnAudioEngineQueue(record, kCutoff, 0.5f, 0, 0, &unready));
+    HostBlock silent(64);
+    silent.data.numOutputs = 0;
+    pdm.SetUpKorvaneProcessData(silent.data, record, 0, handler, false);
+    HostBlock wide(64);
+    wide.bus.numChannels = 0;
+    pdm.SetUpKorvaneProcessData(wide.data, record, 0, handler, false);
+
+    LogCapture log;
+    for (const char* c : {"midi", "process", "message"})
+        CLog::GetInstance().SetCategoryLevel(c, kLogInfo);
+    AudioThreadReport::Instance().Flush();
+    const std::vector<std::string> lines{
+          "you need to call setup first",
+          "This function be called from the audio thread, OR the audio thread ID is wrong which means another "
+          "functions has been called from the wrong thread",
+          "Wrong slot id in TearDownKorvaneProcessData: 4", "Wrong InstrumentId in TearDownKorvaneProcessData: 999",
+          " The ProcessorHandler is not initialized ", "no output bus ...", "nb of channels not supported: 0",
+          "Failed to CreateParameterPacket for param : " + cutoff.mName};
+    for (const std::string& line : lines)
+        EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.All();
+}
+
 TEST_F(ProcessDataManagerTest, ChannelFilterPassesOnlyTheSelectedChannel)
 {
     HostBlock block(64);
@@ -601,7 +697,13 @@ TEST_F(ProcessDataManagerTest, ChannelFilterPassesOnlyTheSelectedChannel)
     pdm.SetMidiChannelValue(0.5f);  // × 16 = 8: channel 7 only
     ASSERT_TRUE(SetUpBlock(block));
     int32_t gate = 0;
-    pdm.SetUpMidi(block.data, record, 0, handler, gate);
+    {
+        LogCapture log;
+        CLog::GetInstance().SetCategoryLevel("midi", kLogInfo);
+        pdm.SetUpMidi(block.data, record, 0, handler, gate);
+        AudioThreadReport::Instance().Flush();
+        EXPECT_TRUE(log.Contains("Note on channel 15 - selected channel = 8 (16 times)")) << log.All();
+    }
     ASSERT_EQ(record.midiInput.count, 1u);
     EXPECT_EQ(record.midiInput.events[0].status, 0x97);
     EXPECT_EQ(record.midiInput.events[0].sampleOffset, 7);
@@ -763,25 +865,65 @@ TEST_F(ProcessDataManagerTest, EngineDataMessagesGoThroughTheArenaOrTheStore)
     EXPECT_EQ(record.dataOutput.count, 0);
     MessageOutputQueue& q = pdm.GetQueues(0).mMessageOutputQueue;
     EXPECT_EQ(q.GetWriteOffset(), 40u);
-    // The large message takes the store, the next one finds it busy and is
-    // lost; the loseable parameter's message is dropped silently.
-    EXPECT_GE(pdm.GetLargeMessageCapacity(0), 9000u);
-    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), 1u);
+    // Both large messages of one block find a preallocated block; the
+    // loseable parameter's message is dropped silently.
+    EXPECT_GE(pdm.GetLargeMessages(0).GetBlockSize(), 9000u);
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), 0u);
 
     pdm.OnTimer();
-    ASSERT_EQ(messages.size(), 2u);
+    ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0].first, kWave);
     EXPECT_EQ(messages[0].second, small);
     EXPECT_EQ(messages[1].second, large);
+    EXPECT_EQ(messages[2].second, second);
     EXPECT_EQ(q.GetReadOffset(), 40u);
 
-    // The store is free again after the timer.
+    // The blocks are free again after the timer.
     record.dataOutput.packets = out.data() + 2;
     record.dataOutput.count = 1;
     ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
     pdm.OnTimer();
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[2].second, second);
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[3].second, second);
+}
+
+// A burst of large messages beyond the preallocated blocks, or one message
+// larger than any block, loses what does not fit once; the timer then adds
+// or enlarges blocks so that the same burst arrives whole.
+TEST_F(ProcessDataManagerTest, LargeMessagesThatRanShortFindRoomAfterTheTimer)
+{
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    const size_t burst = LargeMessagePool::kInitialBlocks + 3;
+    std::vector<std::string> payloads;
+    for (size_t i = 0; i < burst; ++i)
+        payloads.emplace_back(9000, static_cast<char>('a' + i));
+    payloads.emplace_back(30000, 'z');  // beyond the largest declared size
+    std::vector<DataPacket> out;
+    for (const std::string& p : payloads)
+        out.push_back(DataPacket{3, p.size(), p.data()});
+    const auto sendAll = [&] {
+        record.dataOutput.packets = out.data();
+        record.dataOutput.count = static_cast<int32_t>(out.size());
+        ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    };
+    AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost);
+
+    sendAll();
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), burst + 1 - LargeMessagePool::kInitialBlocks);
+    pdm.OnTimer();
+    ASSERT_EQ(messages.size(), LargeMessagePool::kInitialBlocks);
+    for (size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ(messages[i].second, payloads[i]) << i;
+    EXPECT_GE(pdm.GetLargeMessages(0).GetBlockSize(), 30000u);
+
+    messages.clear();
+    sendAll();
+    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kEngineMessageLost), 0u);
+    pdm.OnTimer();
+    ASSERT_EQ(messages.size(), payloads.size());
+    for (size_t i = 0; i < messages.size(); ++i)
+        EXPECT_EQ(messages[i].second, payloads[i]) << i;
 }
 
 // While the editor lags behind and the queue is full, a message its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
@@ -72,6 +73,19 @@ TEST_F(ProcessorsMixerTest, BlocksLongerThan4096FramesAreRefused)
     HostBlock block(4096);
     EXPECT_TRUE(mixer.Process(block.data, state));
     EXPECT_GT(factory.last->blocks.size(), blocksBefore);
+}
+
+// Each set-up starts the engine's blocks afresh, also a repeated one at
+// the same rate and block size.
+TEST_F(ProcessorsMixerTest, ASampleRateSetUpResetsTheRebufferizers)
+{
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    HostBlock block(40);  // engine blocks of 32: the rebufferizer keeps a part
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    const Rebufferizer& r = manager.GetCurrentHandler(0)->GetRebufferizer();
+    ASSERT_NE(r.GetFill(), 0u);
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    EXPECT_EQ(r.GetFill(), 0u);
 }
 
 // One measure per block reaches the statistics sink while it collects; a
@@ -212,6 +226,47 @@ TEST_F(ProcessorsMixerTest, OnlyNamedListenersPastEngineIndexZeroAreReadBack)
     std::vector<uint32_t> published;
     lists.Publish([&](uint32_t id, const ParamValue&) { published.push_back(id); });
     EXPECT_EQ(published, std::vector<uint32_t>{3u});
+}
+
+// A rebuilt entry holds its parameter's own value until the engine answers,
+// so an engine that cannot be read publishes the parameter's value, not 0.
+TEST_F(ProcessorsMixerTest, RebuiltListenersStartAtTheirParametersValues)
+{
+    constexpr int32_t kListenerInstrument = 94;
+    InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(kListenerInstrument);
+    ParamDescriptor shown;
+    shown.mName = "Shown";
+    shown.mProcessorParamName = "Display";
+    shown.mEngineListener = true;
+    shown.mProcessorId = 0;
+    set.AddDescriptor(InstrumentParamDesc::List::Vst, shown, 0);
+    set.SetDescriptorProcessorBinding(0, std::nullopt, 4);
+    ParamDescriptor unread = shown;
+    unread.mName = "Unread";
+    unread.mProcessorParamName = "Gone";
+    set.AddDescriptor(InstrumentParamDesc::List::Vst, unread, 1);
+    set.SetDescriptorProcessorBinding(1, std::nullopt, 400);  // the engine has no such index
+    ParamDescriptor defaulted = shown;
+    defaulted.mName = "Defaulted";
+    defaulted.mProcessorParamName = "Other";
+    defaulted.mDefaultValue = ParamValue(0.125f);
+    set.AddDescriptor(InstrumentParamDesc::List::Vst, defaulted, 2);
+    set.SetDescriptorProcessorBinding(2, std::nullopt, 401);
+
+    EngineListenerLists lists;
+    lists.Rebuild(0, 0, kListenerInstrument, *manager.GetCurrentHandler(0), [](uint32_t id) -> std::optional<ParamValue> {
+        if (id == 2)
+            return std::nullopt;  // no object: the descriptor's default
+        return ParamValue(id == 0 ? 0.75f : 0.25f);
+    });
+    std::map<uint32_t, float> before;
+    lists.ForEachPublished(0, true, [&](const EngineListenerEntry& e) { before[e.id] = e.value; });
+    EXPECT_EQ(before, (std::map<uint32_t, float>{{0u, 0.75f}, {1u, 0.25f}, {2u, 0.125f}}));
+
+    ASSERT_TRUE(lists.Read(0, manager.GetCurrentHandler(0)));
+    std::map<uint32_t, float> published;
+    lists.Publish([&](uint32_t id, const ParamValue& v) { published[id] = v.GetFloat(); });
+    EXPECT_EQ(published, (std::map<uint32_t, float>{{0u, 0.5f}, {1u, 0.25f}, {2u, 0.125f}}));
 }
 
 TEST_F(ProcessorsMixerTest, FadesScaleTheOutputAndGainZeroSilences)

@@ -245,6 +245,29 @@ TEST(PresetManagerPreview, APreviewPlaysOnTheControllersUrlPlayerOnly)
     controller.SetUrlAudioStreamer(nullptr);
 }
 
+// An event that cannot be appended is logged and dropped; the statistics
+// gathered so far stay as they were.
+TEST(PresetManagerUsage, AnEventThatCannotBeAppendedLeavesTheDocumentAsItWas)
+{
+    TestController controller;
+    struct Case { const char* name; nlohmann::json document; };
+    const Case cases[] = {
+        {"not an object", nlohmann::json::array({1, 2})},
+        {"events not a list", nlohmann::json{{"Events", "kept"}, {"session_data", {{"rev", 2}}}}},
+    };
+    for (const Case& c : cases)
+    {
+        PresetManager manager(&controller);
+        manager.MergeUsageData(c.document);  // a patch that is not an object replaces the document
+        ASSERT_EQ(manager.GetUsageData(), c.document) << c.name;
+        Testing::LogCapture log;
+        CLog::GetInstance().SetCategoryLevel("stats", kLogError);
+        manager.AddUsageEvent("Filter", "Search", nlohmann::json("pad"), 1);
+        EXPECT_EQ(manager.GetUsageData(), c.document) << c.name;
+        EXPECT_TRUE(log.Contains("Error while adding stats ")) << c.name << log.All();
+    }
+}
+
 TEST(PresetManagerUsage, TheSessionSummaryJoinsTheHostRecordAndIsWrittenAtTerminate)
 {
     TestController controller;

@@ -205,6 +205,9 @@ public:
     }
 
     uint32_t GetLatency() override { return enabled ? latency : 1; }
+    // Whether an activation changed the latency since the last call; clears
+    // the mark.
+    bool TakeLatencyChanged() noexcept { return std::exchange(latencyChanged, false); }
 
     bool SetParameterNormalized(uint32_t id, float value) override
     {
@@ -483,7 +486,9 @@ private:
         } else {
             gain.ResetTo(1.0f);
         }
-        latency = (current && !current->converters.empty()) ? current->converters[0].GetLatency() : 0;
+        const uint32_t next = (current && !current->converters.empty()) ? current->converters[0].GetLatency() : 0;
+        latencyChanged = latencyChanged || next != latency;
+        latency = next;
     }
 
 public:
@@ -499,6 +504,7 @@ private:
     bool enabled = false;
     bool fadeRestart = false;
     uint32_t latency = 0;
+    bool latencyChanged = false;
     std::vector<std::pair<uint32_t, float>> pending;
     EngineMidiQueue midiCopy;
     SmootherSRL gain{0.02f, 1.0f};

@@ -48,8 +48,10 @@ void SampleManager::Load12BitSampleAs16Bit(int slot, const std::vector<uint8_t>&
         const std::size_t count = SampleCountFor12BitFile(size);
         if (count > engine::kMaxSampleDataBytes / sizeof(int16_t))
         {
-            // More than the sample memory can hold: refuse before allocating.
+            // More than the sample memory can hold: nothing is allocated,
+            // and the slot is left without data.
             QV_SAMPLES_LOG_ERROR("Cannot load sample: file too large (", path.string(), ")");
+            engine::PushInstallWaiting(*this, slot, {}, &engine::InstallTooLarge<SampleData, 1, 0>);
             return;
         }
 

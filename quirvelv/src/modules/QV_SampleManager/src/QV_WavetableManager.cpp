@@ -56,8 +56,10 @@ void WavetableManager::Load24bitsWavetable(int slot, const std::vector<uint8_t>&
         const uint64_t count = size / 3;
         if (count > engine::kMaxSampleDataBytes / sizeof(int32_t))
         {
-            // More than the sample memory can hold: refuse before allocating.
+            // More than the sample memory can hold: nothing is allocated,
+            // and the slot is left without data.
             QV_SAMPLES_LOG_ERROR("Cannot load wavetable: file too large (", text, ")");
+            engine::PushInstallWaiting(*this, slot, {}, &engine::InstallTooLarge<WavetableData, 1, 0>);
             return;
         }
         if (count == 0)

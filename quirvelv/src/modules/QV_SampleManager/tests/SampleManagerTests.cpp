@@ -267,24 +267,23 @@ void CheckSizes(const std::vector<SizeCase>& cases)
         SCOPED_TRACE(c.fileBytes);
         Manager manager;
         ASSERT_EQ(LoadAndSettle(manager, marker), 1);
-        const auto before = manager.slots[0];
         const std::string path = folder.WriteSized("sized.raw", c.fileBytes, 0x11);
-        EXPECT_EQ(LoadAndSettle(manager, path), c.installed ? 1 : 0);
-        ASSERT_TRUE(manager.slots[0]);
+        EXPECT_EQ(LoadAndSettle(manager, path), 1);
         if (c.installed)
         {
+            ASSERT_TRUE(manager.slots[0]);
             EXPECT_EQ(manager.slots[0]->samples.size(), c.samples);
             EXPECT_LE(manager.slots[0]->samples.size() * sizeof(manager.slots[0]->samples[0]),
                       Korvane::engine::kMaxSampleDataBytes);
         }
         else
         {
-            EXPECT_EQ(manager.slots[0], before); // previous data kept
+            EXPECT_FALSE(manager.slots[0]); // no data: the previous data no longer plays
         }
     }
 }
 
-TEST(SampleManager, DataOfExactlyTheSampleMemorySizeIsLoadedAndLargerIsRefused)
+TEST(SampleManager, DataOfExactlyTheSampleMemorySizeIsLoadedAndLargerLeavesNoData)
 {
     // 291,840 bytes decode to 194,560 samples = 389,120 bytes.
     CheckSizes<SampleManager>({
@@ -295,7 +294,7 @@ TEST(SampleManager, DataOfExactlyTheSampleMemorySizeIsLoadedAndLargerIsRefused)
     });
 }
 
-TEST(WavetableManager, DataOfExactlyTheSampleMemorySizeIsLoadedAndLargerIsRefused)
+TEST(WavetableManager, DataOfExactlyTheSampleMemorySizeIsLoadedAndLargerLeavesNoData)
 {
     // 291,840 bytes decode to 97,280 samples = 389,120 bytes.
     CheckSizes<WavetableManager>({
@@ -321,11 +320,14 @@ void CheckHugeSparseFile(const char* logText)
 
     LogSink sink;
     Manager manager;
-    EXPECT_EQ(LoadAndSettle(manager, huge), 0);
+    const std::string good = folder.Write("good.raw", {0x12, 0x34, 0x56});
+    ASSERT_EQ(LoadAndSettle(manager, good), 1);
+    ASSERT_TRUE(manager.slots[0]);
+    // The slot is left without data: the previous data no longer plays.
+    EXPECT_EQ(LoadAndSettle(manager, huge), 1);
     EXPECT_FALSE(manager.slots[0]);
     EXPECT_EQ(sink.Count(logText), 1);
     // The worker is still alive and the next request is served.
-    const std::string good = folder.Write("good.raw", {0x12, 0x34, 0x56});
     EXPECT_EQ(LoadAndSettle(manager, good), 1);
     EXPECT_TRUE(manager.slots[0]);
 }

@@ -224,10 +224,13 @@ TEST(GranularBase, RetriggerLeavesIdleGrainsSilent)
         EXPECT_EQ(v, 0.0f);
 }
 
-TEST(GranularBase, FourGrainsUseAThirdOfTheAmplitude)
+// A new grain plays at half the engine's amplitude, with three grains and
+// with four alike.
+template <typename Engine>
+float NewGrainAmplitude()
 {
     GuardedSample s(10000);
-    Grains4 g;
+    Engine g;
     g.pitch = 3.0f;
     g.density = 1.0f;
     g.duration = 10.0f;
@@ -236,5 +239,11 @@ TEST(GranularBase, FourGrainsUseAThirdOfTheAmplitude)
     g.retrigger = true;
     float out[32] = {};
     g.RenderGrains(out);
-    EXPECT_FLOAT_EQ(g.grainStore[g.pickedGrain].amplitude, 0.9f * 0.33333334f);
+    return g.grainStore[g.pickedGrain].amplitude;
+}
+
+TEST(GranularBase, NewGrainsTakeHalfTheAmplitudeWhateverTheGrainCount)
+{
+    EXPECT_FLOAT_EQ(NewGrainAmplitude<Grains3>(), 0.45f);
+    EXPECT_FLOAT_EQ(NewGrainAmplitude<Grains4>(), 0.45f);
 }

@@ -147,7 +147,7 @@ public:
             if (pending[s].empty())
             {
                 // No file: the slot is emptied here, nothing is loaded.
-                SetSlotData(slot, nullptr);
+                SetSlot(slot, nullptr);
                 requested[s] = 0;
                 requestMask[word] &= ~bit;
                 continue;
@@ -175,7 +175,7 @@ public:
 
     // Processing thread: installs data into a slot (empty data empties it);
     // the replaced data is kept in `retired` until the next Update.
-    void SetSlotData(int slot, DataPtr data)
+    void SetSlot(int slot, DataPtr data)
     {
         const std::size_t s = static_cast<std::size_t>(slot);
         retired.push_back(std::move(slots[s]));
@@ -184,6 +184,31 @@ public:
             if (listed == slot)
                 return;
         changedSlots.push_back(slot);
+    }
+
+    // Processing thread: the body of a load's install command. An invalid
+    // slot or empty data changes nothing. The slot's loading value is
+    // released by the manager when the load job returns, so it is not
+    // touched here (a newer load of the slot may already be running).
+    void OnLoaded(int slot, DataPtr data)
+    {
+        if (slot < 0 || slot >= Slots || !data)
+            return;
+        SetSlot(slot, data);
+        requested[static_cast<std::size_t>(slot)] = 0;
+        data.reset();
+    }
+
+    // Processing thread: the install command of data the sample memory
+    // cannot hold. The slot then holds none, so the oscillators see no data
+    // (what the engine does with data larger than its memory), without the
+    // data ever being made.
+    void OnLoadedTooLarge(int slot)
+    {
+        if (slot < 0 || slot >= Slots)
+            return;
+        SetSlot(slot, nullptr);
+        requested[static_cast<std::size_t>(slot)] = 0;
     }
 
     std::array<DataPtr, Slots> slots{};
@@ -229,18 +254,12 @@ private:
 };
 
 // Install functions, run on the processing thread (ProcessMainQueue) by an
-// install callable: the data becomes the slot's current data. An invalid slot
-// or empty data changes nothing. The slot's loading value is released by the
-// manager when the load job returns, so it is not touched here (a newer load
-// of the slot may already be running).
+// install callable: the manager's OnLoaded.
 template <class Data, int S, int R>
 void InstallData(SampleManager<Data, S, R>* manager, int slot, std::shared_ptr<Data> d)
 {
-    if (manager == nullptr || slot < 0 || slot >= S || !d)
-        return;
-    manager->SetSlotData(slot, d);
-    manager->requested[static_cast<std::size_t>(slot)] = 0;
-    d.reset();
+    if (manager != nullptr)
+        manager->OnLoaded(slot, std::move(d));
 }
 
 template <class Data, int S, int R>
@@ -253,6 +272,13 @@ template <class Data, int S, int R>
 void InstallWavetable(SampleManager<Data, S, R>* manager, int slot, std::shared_ptr<Data> d)
 {
     InstallData(manager, slot, std::move(d));
+}
+
+template <class Data, int S, int R>
+void InstallTooLarge(SampleManager<Data, S, R>* manager, int slot, std::shared_ptr<Data>)
+{
+    if (manager != nullptr)
+        manager->OnLoadedTooLarge(slot);
 }
 
 template <class Data, int S, int R>

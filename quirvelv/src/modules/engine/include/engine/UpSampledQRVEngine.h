@@ -197,9 +197,10 @@ public:
     quirvel_main::ChangedBitSet<kNumParams> feedbackBits;
 
 private:
-    struct ObjectsTag {};
-    struct BufferTag {};
-    struct SampleTag {};
+    // The allocators are named after what their arenas hold.
+    using ObjectsAllocator = quirvel_main::ModuleAllocator<16, quirvel_main::QuirvelAudioEngine>;
+    using BufferAllocator = quirvel_main::ModuleAllocator<16, quirvel_main::QuirvBufferGlobal<6, 16384>>;
+    using SampleAllocator = quirvel_main::ModuleAllocator<16, quirvel_main::QuirvBufferGlobal<1, 389120>>;
     struct Arenas {
         quirvel_main::ModuleArena<16, quirvel_main::kVoiceObjectArenaBytes> objects;
         quirvel_main::ModuleArena<16, quirvel_main::kVoiceBufferArenaBytes> buffersA;
@@ -249,10 +250,10 @@ private:
     Quirvel::TypeParamMemory* typeMemory_ = nullptr;
 
     Arenas arenas_;
-    quirvel_main::ModuleAllocator<16, ObjectsTag> objectAllocator_;
-    quirvel_main::ModuleAllocator<16, BufferTag> bufferAllocatorA_;
-    quirvel_main::ModuleAllocator<16, BufferTag> bufferAllocatorB_;
-    quirvel_main::ModuleAllocator<16, SampleTag> sampleAllocator_;
+    ObjectsAllocator objectAllocator_;
+    BufferAllocator bufferAllocatorA_;
+    BufferAllocator bufferAllocatorB_;
+    SampleAllocator sampleAllocator_;
     quirvel_main::SampleMemory sampleMemory;
     VoiceParamTable voiceParams_;
     // The oscillator modes' descriptor rows, in mode order: every mode of

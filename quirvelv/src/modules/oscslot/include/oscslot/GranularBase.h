@@ -219,7 +219,7 @@ void GranularBase<Block, Rate, SampleRate, N>::StartGrain() noexcept
     grain.readPosition = startPos;
     grain.readFraction = 0.0f;
     grain.readIncrement = g;
-    grain.amplitude = amplitude * (N == 3 ? 0.5f : 0.33333334f);
+    grain.amplitude = amplitude * 0.5f;
     grain.windowIncrement = (fixedDuration ? 0.32f : g) / H;
     grain.windowPhase = 0.0f;
     grain.lengthRatio = g / ratioDivisor;

@@ -290,6 +290,7 @@ void QRV_Seq::SetSetting(std::uint16_t index, std::int16_t value)
         break;
     case 15: {
         const int t = Q(7, v);
+        syncHandler.clockOutType = static_cast<std::uint8_t>(t);
         syncJackOut.autoRelease = t == 1 ? 1 : 0;
         syncHandler.outputSpacing = kOutputSpacing[t];
         break;

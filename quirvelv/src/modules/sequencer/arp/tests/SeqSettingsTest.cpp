@@ -295,9 +295,11 @@ TEST(SeqSettings, ClockAndTransportSettings)
     g.SetSetting(15, static_cast<std::int16_t>(Val(1, 7)));
     EXPECT_EQ(g.syncJackOut.autoRelease, 1);
     EXPECT_EQ(g.syncHandler.outputSpacing, 240);
+    EXPECT_EQ(g.syncHandler.clockOutType, 1);
     g.SetSetting(15, 32767);  // the last of the seven positions
     EXPECT_EQ(g.syncJackOut.autoRelease, 0);
     EXPECT_EQ(g.syncHandler.outputSpacing, 1920);
+    EXPECT_EQ(g.syncHandler.clockOutType, 6);
     g.SetSetting(13, static_cast<std::int16_t>(Val(3, 5)));
     EXPECT_EQ(g.syncHandler.syncSource, 3);
     g.SetSetting(13, 32767);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "notepath/QRV_NotePath.h"
@@ -480,8 +481,9 @@ short QRVSequencer::Get(eSeqParams code)
 void QRVSequencer::Set(eSeqParams code, short v)
 {
     const std::uint32_t c = static_cast<std::uint32_t>(code);
+    // Its change flag would lie beyond the sequencer's block of flags.
     if (c >= 48)
-        return;  // no such sequence parameter
+        throw std::out_of_range("invalid bitset position");
     if (c >= 6 && c <= 9) {
         const int lane = static_cast<int>(c - 6);
         SetPlainMarked(kGuiDestFirst + lane, static_cast<float>(AutomIndexOfCode(v)));

@@ -476,6 +476,13 @@ TEST_F(Fixture, SequenceModelReadsOffsetBinaryAndWritesItsTargets)
     model.Set(SeqCode(10), 0);
     EXPECT_FLOAT_EQ(Norm(1930), 0.0f);
     EXPECT_TRUE(seq.selfChanged.Test(1930));
+
+    // An index whose change flag lies beyond the sequencer's block is refused
+    // and writes nothing; reading it answers 0.
+    const size_t callsBefore = graph.calls.size();
+    EXPECT_THROW(model.Set(SeqCode(48), 100), std::out_of_range);
+    EXPECT_EQ(graph.calls.size(), callsBefore);
+    EXPECT_EQ(model.Get(SeqCode(48)), 0);
 }
 
 TEST_F(Fixture, EditModelTurnsThePlayStateIntoRunAndKeyPlayback)

@@ -34,6 +34,21 @@ TEST(AudioEngine, InitializeLeavesEveryFlagClear)
     }
 }
 
+// The vibrato generator reads its rate through the engine table's rate row
+// (0.3..10 Hz).
+TEST(AudioEngine, VibratoRateComesFromItsTableRow)
+{
+    struct Case { std::int16_t word; float hz; };
+    for (const Case c : {Case{0, 0.3f}, Case{16383, 10.0f}}) {
+        EngineRig rig;
+        rig.base[W(SP::Vibrato_Rate)] = c.word;
+        rig.Prepare();
+        rig.Blocks(2);
+        EXPECT_NEAR(rig.engine->Vibrato().FreeRate(), c.hz, 1e-4f) << c.word;
+        EXPECT_FLOAT_EQ(rig.engine->Vibrato().Increment(), rig.engine->Vibrato().FreeRate() * (1.0f / 3000.0f));
+    }
+}
+
 TEST(AudioEngine, ConstructionFailsWhenAnArenaIsTooSmall)
 {
     struct Tag {};

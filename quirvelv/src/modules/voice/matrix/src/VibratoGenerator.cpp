@@ -1,59 +1,45 @@
 #include "voicematrix/VibratoGenerator.h"
 
+#include <array>
+
+#include "mapping/ShippedMappings.h"
+
 namespace Korvane::quirvel_main {
 
 namespace {
-// Raw input normalisation of the LFO family: r x 0x4001 x 2^-30 (r / 65532).
-constexpr float kRawToUnit = 1.5259720e-05f;
+constexpr fw_dsp::ParamRange kVibratoRateRange = fw_dsp::MakeParamRange(0.3f, 10.0f);
 
-inline float Frac(float x) noexcept { return x - static_cast<float>(static_cast<int>(x)); }
+constexpr auto kVibratoRows = [] {
+    std::array<fw_dsp::MappedParam, VibratoParams::kCount> rows{};
+    rows[VibratoParams::kRate] = fw_dsp::MappedParam{&fw_dsp::shipped::kLinear, &kVibratoRateRange, 0};
+    return rows;
+}();
 } // namespace
 
-VibratoGenerator<3000>::VibratoGenerator() noexcept
-    : triangle_(1e-12f, {0.0f, 0.0f}, {0.25f, 1.0f}, {0.75f, -1.0f}, {1.0f, 0.0f})
-{
-}
+const fw_dsp::MappedParam* VibratoParams::DefaultDescriptors() noexcept { return kVibratoRows.data(); }
 
-VibratoGenerator<3000>::VibratoGenerator(const fw_dsp::MappedParam* descriptors) noexcept
-    : BaseModule(descriptors), triangle_(1e-12f, {0.0f, 0.0f}, {0.25f, 1.0f}, {0.75f, -1.0f}, {1.0f, 0.0f})
-{
-}
-
-void VibratoGenerator<3000>::ResetPhase() noexcept
-{
-    phase_ = offset_;
-    previous_ = offset_ - increment_;
-    if (previous_ < 0.0f)
-        previous_ += 1.0f;
-}
+VibratoGenerator<3000>::VibratoGenerator(const fw_dsp::MappedParam* descriptors) noexcept : Base(descriptors) {}
 
 void VibratoGenerator<3000>::InitParams() noexcept
 {
-    offset_ = static_cast<float>(params_[kPhaseOffset]) * kRawToUnit;
+    wave_ = kTriangle;
+    unipolar_ = false;
     ResetPhase();
 }
 
-void VibratoGenerator<3000>::Clear() noexcept { ResetPhase(); }
-
 void VibratoGenerator<3000>::ApplyParams() noexcept
 {
-    if (!changed_[kRate])
+    if (changed_[kRate] == 0)
         return;
-    rate_ = static_cast<float>(params_[kRate]) * kRawToUnit * 9.7f + 0.3f;
-    increment_ = rate_ / 3000.0f;
-}
-
-float VibratoGenerator<3000>::Tick() noexcept
-{
-    output_ = triangle_.Lookup(phase_);
-    previous_ = phase_;
-    phase_ = Frac(phase_ + increment_);
-    return output_;
+    const fw_dsp::ParamRange* range = descriptors_ != nullptr ? descriptors_[kRate].range : nullptr;
+    const float x = fw_dsp::RawToUnit(params_[kRate]);
+    freeRate_ = range != nullptr ? x * range->span + range->offset : x;
+    increment_ = freeRate_ * (1.0f / 3000.0f);
 }
 
 std::uint16_t VibratoGenerator<3000>::OutputRaw() const noexcept
 {
-    float v = output_;
+    float v = Output();
     if (!(v > -1.0f))
         v = -1.0f;
     if (v > 1.0f)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <type_traits>
+
 #include <cmath>
 
 #include "FakeVoice.h"
@@ -246,16 +249,43 @@ TEST(PitchComputer, UnisonAndVibratoOffsets)
     EXPECT_NEAR(pc.OffsetB(), 6.0f, 1e-4f);
 }
 
+// The vibrato is an LFO of the voices' family: its restart selects the
+// triangle, bipolar, and its rate goes through the rate input's range.
+TEST(VibratoGenerator, IsAnLfoWhoseRateFollowsItsRange)
+{
+    static_assert(std::is_base_of_v<fw_dsp::Lfo<3000, 11, 0>, VibratoGenerator<3000>>);
+    static constexpr fw_dsp::ParamRange kRange = fw_dsp::MakeParamRange(1.0f, 5.0f);
+    std::array<fw_dsp::MappedParam, VibratoParams::kCount> table{};
+    table[VibratoParams::kRate] = fw_dsp::MappedParam{&fw_dsp::kLinearMapping, &kRange, 0};
+    VibratoGenerator<3000> vib(table.data());
+    EXPECT_EQ(vib.CurrentWave(), fw_dsp::LfoParams::kSine);
+    vib.InitParams();
+    EXPECT_EQ(vib.CurrentWave(), fw_dsp::LfoParams::kTriangle);
+    EXPECT_FALSE(vib.Unipolar());
+    struct Case { std::uint16_t raw; float hz; };
+    for (const Case c : {Case{0, 1.0f}, Case{32766, 3.0f}, Case{65532, 5.0f}}) {
+        vib.SetParam(VibratoParams::kRate, c.raw);
+        vib.ApplyParams();
+        EXPECT_NEAR(vib.FreeRate(), c.hz, 1e-5f) << c.raw;
+        EXPECT_FLOAT_EQ(vib.Increment(), vib.FreeRate() * (1.0f / 3000.0f)) << c.raw;
+    }
+    // Without its rate's change flag the pass changes nothing.
+    vib.ClearParamsChanged();
+    vib.WriteParam(VibratoParams::kRate, 0, false);
+    vib.ApplyParams();
+    EXPECT_NEAR(vib.FreeRate(), 5.0f, 1e-5f);
+}
+
 TEST(VibratoGenerator, RateAndTriangle)
 {
     VibratoGenerator<3000> vib;
     vib.SetAllParamsChanged();
     vib.SetParam(VibratoGenerator<3000>::kRate, 0);
     vib.ApplyParams();
-    EXPECT_NEAR(vib.RateHz(), 0.3f, 1e-6f);
+    EXPECT_NEAR(vib.FreeRate(), 0.3f, 1e-6f);
     vib.SetParam(VibratoGenerator<3000>::kRate, 65532);
     vib.ApplyParams();
-    EXPECT_NEAR(vib.RateHz(), 10.0f, 1e-4f);
+    EXPECT_NEAR(vib.FreeRate(), 10.0f, 1e-4f);
     vib.InitParams();
 
     // 10 Hz: 300 ticks per cycle; peak +1 a quarter in, -1 at three quarters.

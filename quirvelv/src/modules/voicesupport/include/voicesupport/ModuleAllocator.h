@@ -24,6 +24,15 @@ inline constexpr std::uint32_t kVoiceObjectArenaBytes = 7296;      // voice engi
 inline constexpr std::uint32_t kVoiceBufferArenaBytes = 98304;     // six voice buffers of 16384 bytes
 inline constexpr std::uint32_t kSampleMemoryArenaBytes = 389120;   // wavetable / sample memory
 
+// What a buffer arena of the voice engine holds: `Count` buffers of `Size`
+// bytes. It names an allocator instance (see ModuleAllocator).
+template <int Count, int Size>
+struct QuirvBufferGlobal {
+    static constexpr std::uint32_t kBytes = static_cast<std::uint32_t>(Count) * static_cast<std::uint32_t>(Size);
+};
+static_assert(QuirvBufferGlobal<6, 16384>::kBytes == kVoiceBufferArenaBytes);
+static_assert(QuirvBufferGlobal<1, 389120>::kBytes == kSampleMemoryArenaBytes);
+
 class IAllocator {
 public:
     virtual ~IAllocator() = default;

@@ -172,6 +172,7 @@ public:
 
     std::uint8_t syncSource = kSourceInternal;
     std::uint8_t clockInType = 0;   // the profile of the clock jack
+    std::uint8_t clockOutType = 0;  // the output type of the clock jack ("Clock_Out_Type")
     std::uint8_t externalOnly = 0;  // internal unless an external source takes over
     std::uint8_t transportSend = 0;  // transport events go out as MIDI
     std::uint8_t clockSend = 0;      // clock pulses go out as MIDI

@@ -18,8 +18,8 @@ struct VoiceTableLayout {
     static constexpr int kLfo = 181;          // 12
     static constexpr int kAudioIn = 193;      // 2
     static constexpr int kPitchEngine = 195;  // 49
-    static constexpr int kTriggerMatrix = 244;// 4
-    static constexpr int kVibrato = 248;      // 11
+    static constexpr int kVibrato = 244;      // 11: its rate reads slot 254
+    static constexpr int kTriggerMatrix = 255;// 4
     static constexpr int kSlotCount = 259;
 
     // The run at `offset` of `table`; null without a table (the module then

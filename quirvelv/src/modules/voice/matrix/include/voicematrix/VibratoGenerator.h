@@ -1,60 +1,45 @@
 #pragma once
-// One free-running triangle LFO for the vibrato of all voices. Its rate is
-// input 10 (0.3..10 Hz); the voice engine turns its output v (-1..1) into
-// the raw value trunc((v + 1) x 32766) for every pitch computer.
+// One free-running triangle LFO for the vibrato of all voices: an LFO of the
+// voices' family that only reads its rate (input 10, 0.3..10 Hz through the
+// input's range). The voice engine turns its output v (-1..1) into the raw
+// value trunc((v + 1) x 32766) for every pitch computer.
 
 #include <cstdint>
 
-#include "voicematrix/BaseModule.h"
-#include "voicematrix/PiecewiseLinearTable.h"
+#include "modsources/PhaseGenerator.h"
 
 namespace Korvane::quirvel_main {
 
 struct VibratoParams
 {
     enum : int {
-        kPhaseOffset = 5,
         kRate = 10,
         kCount = 11,
     };
+    // The generator's own table when the engine hands it none: the rate
+    // input maps linearly onto 0.3..10 Hz.
+    static const fw_dsp::MappedParam* DefaultDescriptors() noexcept;
 };
 
 template <int Rate>
 class VibratoGenerator;
 
 template <>
-class VibratoGenerator<3000> : public fw_dsp::BaseModule<1, 1, 1, 11, float>, public VibratoParams
+class VibratoGenerator<3000> : public fw_dsp::Lfo<3000, VibratoParams::kCount, 0>, public VibratoParams
 {
+    using Base = fw_dsp::Lfo<3000, VibratoParams::kCount, 0>;
+
 public:
-    VibratoGenerator() noexcept;
-    explicit VibratoGenerator(const fw_dsp::MappedParam* descriptors) noexcept;
+    explicit VibratoGenerator(const fw_dsp::MappedParam* descriptors = VibratoParams::DefaultDescriptors()) noexcept;
 
     // Triangle, bipolar; phase = offset, previous phase = offset - increment.
     void InitParams() noexcept override;
-    void Clear() noexcept override;
-    // Reads the rate input only: rate = x x 9.7 + 0.3 Hz, increment = rate / 3000.
+    // With the rate's change flag set: rate = x x scale + offset of the rate
+    // input's range, increment = rate x (1/3000). Nothing else is read.
     void ApplyParams() noexcept override;
-    // Output of the current phase, then one phase step.
-    float Tick() noexcept;
 
-    float Output() const noexcept { return output_; }
-    float Phase() const noexcept { return phase_; }
-    float PreviousPhase() const noexcept { return previous_; }
-    float RateHz() const noexcept { return rate_; }
-    float Increment() const noexcept { return increment_; }
     // Raw value of the output for the pitch computers' vibrato input.
     std::uint16_t OutputRaw() const noexcept;
-
-private:
-    void ResetPhase() noexcept;
-
-    fw_dsp::PiecewiseLinearTable<4> triangle_;
-    float rate_ = 1.0f;
-    float increment_ = 1.0f / 3000.0f;
-    float phase_ = 0.0f;
-    float previous_ = 0.0f;
-    float offset_ = 0.0f;
-    float output_ = 0.0f;
 };
 
 } // namespace Korvane::quirvel_main
