@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
+#include "jucekorvanelib/DeclarativeUI/OpenGLWindowX11.h"
 #include "jucekorvanelib/debug/PerformanceManager.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
@@ -768,21 +769,30 @@ void ViewComp::renderOpenGL()
                 if (safe != nullptr)
                     safe->repaint();
             });
-        // The toolkit sets the viewport to the whole window before this call.
+        // The frame is drawn at the size the window has on the server now.
+        // The toolkit sets the viewport to its own idea of that size before
+        // this call, which lags behind: it resizes its native window and
+        // takes the new size for the viewport in separate steps, and a
+        // window resized without it keeps the viewport of before. Its
+        // viewport serves only where the window's size cannot be read.
         GLint viewport[4] = {};
         juce::gl::glGetIntegerv(juce::gl::GL_VIEWPORT, viewport);
-        const int width = viewport[2];
-        const int height = viewport[3];
+        const auto windowSize = OpenGLWindowX11::CurrentWindowSize();
+        const int width = windowSize ? windowSize->first : viewport[2];
+        const int height = windowSize ? windowSize->second : viewport[3];
         juce::Rectangle<int> area = TakeFrameArea(width, height);
-        // A frame drawn while the window changes size may not reach it as
-        // drawn (the toolkit moves its native window and its viewport in
-        // separate steps), and nothing else would ask for another: the next
-        // frames are drawn whole and asked for here.
+        // The driver takes the window's size for its buffers when a frame
+        // starts, before this call: a frame begun before the window changed
+        // size draws into buffers of the size before and does not reach the
+        // window as drawn, and the one after it gets new, empty buffers. The
+        // next frames are drawn whole and asked for here, whatever else
+        // asked for this one (an exposure's request goes into it).
         if (width != mLastFrameWidth || height != mLastFrameHeight)
         {
             mLastFrameWidth = width;
             mLastFrameHeight = height;
             mWholeFramesAfterResize = kWholeFramesAfterResize;
+            area = juce::Rectangle<int>(width, height);
             // And one more once the message thread has done what it was
             // doing, the rest of the resize with it.
             juce::MessageManager::callAsync([safe = juce::Component::SafePointer<ViewComp>(this)] {

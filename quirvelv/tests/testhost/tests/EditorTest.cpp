@@ -5,6 +5,7 @@
 // a broken GUI file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -181,7 +182,11 @@ TEST_F(PluginEditor, SeveralEditorsOpenAndCloseQuicklyAndDrawWithOpenGL)
 // The OpenGL window of an editor resized for a moment and back (as its
 // window is when the editor is rebuilt at a scaled size) shows nothing of
 // what it showed, and its driver may hand the frames new, empty buffers:
-// the frames that follow draw the whole editor again, at either size.
+// the frames that follow draw the whole editor again at the size the window
+// has, at either size. The window is painted over at each size, so that a
+// frame's arrival shows; the frames must then reach every corner (a frame
+// drawn at the size of before covers a part of the window, an undrawn new
+// buffer shows black) and lay the product's name across the window's middle.
 TEST_F(PluginEditor, AnOpenGLWindowResizedForAMomentIsDrawnWholeAgain)
 {
     if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
@@ -200,23 +205,53 @@ TEST_F(PluginEditor, AnOpenGLWindowResizedForAMomentIsDrawnWholeAgain)
     const auto [width, height] = gl->Size();
     ASSERT_GT(width, 40);
     ASSERT_GT(height, 40);
-    // Reads the window until the point shows something other than `not`.
-    const auto colourOtherThan = [&gl](int x, int y, uint32_t notThis) {
-        uint32_t seen = notThis;
-        for (int attempt = 0; attempt < 100 && seen == notThis; ++attempt) {
+    // Reads the window until its four corners show the editor's background,
+    // or 20 s of wall time passed (a loaded machine may take seconds to
+    // draw); answers the first corner's colour that is not the background,
+    // else the background.
+    const auto cornersWhenDrawn = [&gl](int w, int h) {
+        const int xs[] = {10, w - 10};
+        const int ys[] = {10, h - 10};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        uint32_t other = kBackground;
+        do {
             testhost::PumpMessages(50);
-            seen = gl->At(x, y);
-        }
-        return seen;
+            other = kBackground;
+            for (int y : ys)
+                for (int x : xs)
+                    if (const uint32_t seen = gl->At(x, y); seen != kBackground && other == kBackground)
+                        other = seen;
+        } while (other != kBackground && std::chrono::steady_clock::now() < end);
+        return other;
     };
-    // Painted over first, so that a frame's arrival shows.
     constexpr uint32_t kPaintedOver = 0xFF00FF;
     gl->PaintOver(kPaintedOver);
     gl->Resize(width / 2, height / 2);
-    EXPECT_EQ(colourOtherThan(10, 10, kPaintedOver), kBackground) << "the frame at half the size";
-    gl->PaintOver(kPaintedOver);
+    EXPECT_EQ(cornersWhenDrawn(width / 2, height / 2), kBackground) << "the frame at half the size";
+    {
+        // The name's label covers the band 40 units either side of the
+        // middle, at the window's scale (some 200 light pixels at this
+        // size); a frame may show the background before the one that draws
+        // the label.
+        const int middle = height / 2 / 2;
+        const int band = 40 * (height / 2) / 800;
+        const auto nameShown = [&] {
+            const WindowPixels shown = gl->Pixels();
+            return shown.Valid() && shown.LightPixels(middle - band, middle + band) > 25;
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!nameShown() && std::chrono::steady_clock::now() < end)
+            testhost::PumpMessages(50);
+        const WindowPixels pixels = gl->Pixels();
+        ASSERT_TRUE(pixels.Valid());
+        ASSERT_EQ(pixels.Height(), height / 2);
+        EXPECT_GT(pixels.LightPixels(middle - band, middle + band), 25) << "the name at half the size";
+        EXPECT_EQ(pixels.LightPixels(0, middle - band), 0);
+        EXPECT_EQ(pixels.LightPixels(middle + band, pixels.Height()), 0);
+    }
     gl->Resize(width, height);
-    EXPECT_EQ(colourOtherThan(width - 10, height - 10, kPaintedOver), kBackground) << "the frame at the full size";
+    gl->PaintOver(kPaintedOver);
+    EXPECT_EQ(cornersWhenDrawn(width, height), kBackground) << "the frame at the full size";
     EXPECT_EQ(gl->At(10, 10), kBackground);
 }
 

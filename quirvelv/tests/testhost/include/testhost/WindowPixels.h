@@ -122,12 +122,17 @@ inline uint32_t ColourAt(XImage* image, int x, int y)
 class WindowPixels {
 public:
     explicit WindowPixels(juce::Component& window)
+        : WindowPixels(static_cast<Window>(reinterpret_cast<uintptr_t>(window.getWindowHandle())), window.getWidth(),
+                       window.getHeight())
     {
-        if (connection.display == nullptr)
+    }
+    // The top left width x height pixels of an X window.
+    WindowPixels(Window handle, int width, int height)
+    {
+        if (connection.display == nullptr || handle == 0 || width <= 0 || height <= 0)
             return;
-        const auto handle = static_cast<Window>(reinterpret_cast<uintptr_t>(window.getWindowHandle()));
-        image = detail::XLib::Get().getImage(connection.display, handle, 0, 0, static_cast<unsigned>(window.getWidth()),
-                                             static_cast<unsigned>(window.getHeight()), AllPlanes, ZPixmap);
+        image = detail::XLib::Get().getImage(connection.display, handle, 0, 0, static_cast<unsigned>(width),
+                                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
     }
     ~WindowPixels()
     {
@@ -220,6 +225,12 @@ public:
         if (window == 0 || detail::XLib::Get().getWindowAttributes(connection.display, window, &attributes) == 0)
             return {0, 0};
         return {attributes.width, attributes.height};
+    }
+    // A snapshot of the whole window, at its size now.
+    WindowPixels Pixels() const
+    {
+        const auto [width, height] = Size();
+        return WindowPixels(window, width, height);
     }
     // The colour at a point of the window as 0xRRGGBB; 0 when it cannot be read.
     uint32_t At(int px, int py) const
