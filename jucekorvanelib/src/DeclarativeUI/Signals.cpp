@@ -97,6 +97,21 @@ bool Signals::RemoveConnection(const ConnectionKey& key)
     return connector.Disconnect(key.mSignalName, key.mSlotName);
 }
 
+std::size_t Signals::RemoveConnectionsIf(const std::function<bool(const ConnectionKey&)>& ends)
+{
+    std::size_t removed = 0;
+    for (auto it = mConnections.begin(); it != mConnections.end();) {
+        if (ends(it->first)) {
+            it->second.disconnect();
+            it = mConnections.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
 // ---- Slots -------------------------------------------------------------------
 
 Slots::Slots() : mLifeToken(std::make_shared<LifeToken>()) {}

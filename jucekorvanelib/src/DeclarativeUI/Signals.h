@@ -146,6 +146,10 @@ public:
     const Connections& GetConnections() const { return mConnections; }
     // Disconnects and forgets one recorded connection of this table.
     bool RemoveConnection(const ConnectionKey& key);
+    // Disconnects and forgets every recorded connection whose key `ends`
+    // accepts, without asking its receiver (which may be gone); returns how
+    // many.
+    std::size_t RemoveConnectionsIf(const std::function<bool(const ConnectionKey&)>& ends);
 
     // On-demand hook: create and register the named signal, or answer false.
     virtual bool RegisterSignalImpl(const std::string& name);

@@ -260,6 +260,7 @@ public:
     const std::string& GetCurrentFile() const { return mCurrentFile; }
     const std::map<std::string, int32_t>& GetComponentLoadTimes() const { return mComponentLoadTimes; }
     void SetPerformanceManager(IPerformanceManager* manager) { mPerformanceManager = manager; }
+    IPerformanceManager* GetPerformanceManager() const { return mPerformanceManager; }
     // The editor view to ask for a rebuild after a skin change.
     void SetEditorView(BaseView* view) { mEditorView = view; }
     // The instrument named to the last BuildUI (an instrument view in a slot).

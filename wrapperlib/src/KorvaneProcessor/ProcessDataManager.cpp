@@ -827,8 +827,8 @@ void ProcessDataManager::SendMappedPackets(ProcessDataWithBuffers& record, uint3
         return;
     mMappingTargets.clear();
     mMappingValues.clear();
-    ParamMappingMgr::CollectBaseValues(*mAudioMappings, mMappingValues);
-    ParamMappingMgr::ComputeTargetValues(static_cast<int32_t>(id), ParamValue(value), SlotValueReader(),
+    ParamMappingMgr::CopyBaseValues(*mAudioMappings, mMappingValues);
+    ParamMappingMgr::CollectEngineValues(static_cast<int32_t>(id), ParamValue(value), SlotValueReader(),
                                          mMappingTargets, mMappingValues, *mAudioMappings);
     // Only this slot's targets that reach the engine, themselves or through
     // the parameter they are linked to.
@@ -1104,8 +1104,8 @@ void ProcessDataManager::UpdateSlotParamValue(uint32_t id, float value)
         {
             mMappingTargets.clear();
             mMappingValues.clear();
-            ParamMappingMgr::CollectBaseValues(*mappings, mMappingValues);
-            ParamMappingMgr::ComputeTargetValues(static_cast<int32_t>(id), ParamValue(value), reader,
+            ParamMappingMgr::CopyBaseValues(*mappings, mMappingValues);
+            ParamMappingMgr::CollectEngineValues(static_cast<int32_t>(id), ParamValue(value), reader,
                                                  mMappingTargets, mMappingValues, *mappings);
             for (const auto& [target, x] : mMappingTargets)
             {

@@ -1,11 +1,10 @@
-// The mappings as the audio thread reads them: their building and
-// publication on the message thread, and the computation of a moving
-// source's targets on the audio thread.
+// The published caches of the engine computation: their building and
+// publication on the message thread, and the audio thread's entries to the
+// computation over them.
 #include <algorithm>
 #include <exception>
 #include <bit>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 
@@ -20,17 +19,6 @@ namespace Korvane::WrapperLib {
 using MappingInternal::kNone;
 
 namespace {
-
-float ClampToUnit(float v)
-{
-    if (!(v > 0.0f))
-        return 0.0f; // below 0 and NaN
-    return v > 1.0f ? 1.0f : v;
-}
-
-// Nesting of mappable targets followed by one computation; a cycle of
-// mappings stops there.
-constexpr int kMaxTargetDepth = 8;
 
 uint64_t MixDigest(uint64_t h, uint64_t v)
 {
@@ -59,74 +47,6 @@ const Entry* FindEntryById(const std::vector<Entry>& list, int32_t id)
     return it != list.end() && it->mId == id ? &*it : nullptr;
 }
 
-bool AppendIfRoom(EngineValueList& list, int32_t id, float value)
-{
-    if (list.size() >= list.capacity())
-        return false;
-    list.emplace_back(id, value);
-    return true;
-}
-
-// The base value of `target` when `source` moves to `value`: the mirror
-// case follows the source; otherwise the stored base, else the mapping's
-// minimum (or the target's present value), which is then stored.
-float EngineBaseValue(int32_t source, float value, int32_t target, const EngineMappings& mappings,
-                      const EngineMappings::Target& entry, EngineValueList& values, const EngineValueReader& read)
-{
-    const DrivingMapping* mapping = nullptr;
-    const DrivingMapping* drivers = mappings.DriversOf(entry);
-    for (uint32_t i = 0; i < entry.mDriverCount; ++i)
-        if (drivers[i].mSourceId == source)
-        {
-            mapping = &drivers[i];
-            break;
-        }
-    const auto stored =
-        std::find_if(values.begin(), values.end(), [target](const auto& e) { return e.first == target; });
-    if (mapping != nullptr && mapping->mAmountParamId == kNone)
-    {
-        if (stored != values.end())
-            stored->second = value;
-        else
-            AppendIfRoom(values, target, value);
-        return value;
-    }
-    if (stored != values.end())
-        return stored->second;
-    const bool fromMinimum = mapping != nullptr && mapping->mMinValueParamId != kNone;
-    const float base = read(fromMinimum ? mapping->mMinValueParamId : target);
-    AppendIfRoom(values, target, base);
-    return base;
-}
-
-bool ComputeTargets(int32_t id, float value, const EngineValueReader& read, EngineValueList& targets,
-                    EngineValueList& values, const EngineMappings& mappings, int depth)
-{
-    const EngineMappings::Source* source = mappings.FindSource(id);
-    if (source == nullptr)
-        return true;
-    bool complete = true;
-    for (uint32_t n = 0; n < source->mTargetCount; ++n)
-    {
-        const int32_t t = mappings.TargetOf(*source, n);
-        const EngineMappings::Target* entry = mappings.FindTarget(t);
-        if (entry == nullptr)
-            continue;
-        const float base = EngineBaseValue(id, value, t, mappings, *entry, values, read);
-        const float total = mappings.TotalValue(*entry, base, read, id, value);
-        if (!AppendIfRoom(targets, t, total))
-            return false;
-        const DrivingMapping* drivers = mappings.DriversOf(*entry);
-        for (uint32_t i = 0; i < entry->mDriverCount; ++i)
-            if (drivers[i].mSourceId != kNone && drivers[i].mAmountParamId == kNone &&
-                !AppendIfRoom(targets, drivers[i].mSourceId, base))
-                return false;
-        if (entry->mMappable && depth < kMaxTargetDepth)
-            complete = ComputeTargets(t, total, read, targets, values, mappings, depth + 1) && complete;
-    }
-    return complete;
-}
-
 } // namespace
 
 // ---- the published object ----
@@ -140,13 +60,13 @@ void EngineMappings::Clear()
     mBaseValues.clear();
 }
 
-void EngineMappings::AddSource(int32_t id, const std::vector<int32_t>& targets)
+void EngineMappings::AddSource(int32_t id, const EngineTargetList& targets)
 {
     Source s;
     s.mId = id;
     s.mFirstTarget = static_cast<uint32_t>(mTargetIds.size());
-    s.mTargetCount = static_cast<uint32_t>(targets.size());
-    mTargetIds.insert(mTargetIds.end(), targets.begin(), targets.end());
+    s.mTargetCount = static_cast<uint32_t>(targets.mCount);
+    mTargetIds.insert(mTargetIds.end(), targets.mIds.begin(), targets.mIds.begin() + targets.mCount);
     mSources.push_back(s);
 }
 
@@ -172,27 +92,18 @@ const EngineMappings::Source* EngineMappings::FindSource(int32_t id) const { ret
 
 const EngineMappings::Target* EngineMappings::FindTarget(int32_t id) const { return FindEntryById(mTargets, id); }
 
-float EngineMappings::Offset(const Target& target, const EngineValueReader& values, int32_t movingSource,
-                             float movingValue) const
+std::pair<const int32_t*, std::size_t> EngineMappings::TargetsOf(int32_t source) const
 {
-    float sum = 0.0f;
-    const DrivingMapping* drivers = DriversOf(target);
-    for (uint32_t i = 0; i < target.mDriverCount; ++i)
-    {
-        const DrivingMapping& m = drivers[i];
-        if (m.mSourceId == kNone || m.mAmountParamId == kNone)
-            continue;
-        const float signedAmount = (values(m.mAmountParamId) - 0.5f) * 2.0f;
-        const float x = m.mSourceId == movingSource ? movingValue : values(m.mSourceId);
-        sum += ShapedContribution(m, x, signedAmount, target.mIsSwitch, values);
-    }
-    return sum;
+    const Source* s = FindSource(source);
+    if (s == nullptr)
+        return {nullptr, 0};
+    return {mTargetIds.data() + s->mFirstTarget, s->mTargetCount};
 }
 
-float EngineMappings::TotalValue(const Target& target, float base, const EngineValueReader& values,
-                                 int32_t movingSource, float movingValue) const
+EngineTargetView EngineMappings::TargetView(int32_t target) const
 {
-    return ClampToUnit(base + Offset(target, values, movingSource, movingValue));
+    const Target* t = FindTarget(target);
+    return t != nullptr ? View(*t) : EngineTargetView{};
 }
 
 // ---- the manager: building and publishing ----
@@ -201,25 +112,20 @@ void ParamMappingMgr::BuildEngineMappings(EngineMappings& out) const
 {
     out.Clear();
     // A source known in several slots drives the targets of all of them.
-    std::map<int32_t, std::vector<int32_t>> sources;
-    std::set<int32_t> targets;
+    std::set<int32_t> sources;
     for (const SlotMappings& r : mSlotMappings)
-        for (const auto& [id, info] : r.mMappableParams)
-        {
-            std::vector<int32_t>& list = sources[id];
-            for (std::size_t n = 0; n < info.mNbMapping && list.size() < EngineTargetList::kCapacity; ++n)
-            {
-                int32_t t = kNone;
-                if (ResolveMappingTarget(id, info, t, n))
-                {
-                    list.push_back(t);
-                    targets.insert(t);
-                }
-            }
-        }
-    for (const auto& [id, list] : sources)
-        if (!list.empty())
-            out.AddSource(id, list);
+        for (const auto& entry : r.mMappableParams)
+            sources.insert(entry.first);
+    std::set<int32_t> targets;
+    for (const int32_t id : sources)
+    {
+        EngineTargetList list;
+        CollectEngineTargets(id, list);
+        if (list.mCount == 0)
+            continue;
+        out.AddSource(id, list);
+        targets.insert(list.mIds.begin(), list.mIds.begin() + list.mCount);
+    }
     for (const int32_t t : targets)
     {
         const BaseParameter* p = mController->FindParamInterface(static_cast<uint32_t>(t));
@@ -227,8 +133,7 @@ void ParamMappingMgr::BuildEngineMappings(EngineMappings& out) const
             continue;
         DrivingMappingList list;
         GetDrivingMappings(t, list);
-        const ParamDescriptor& d = Descriptor(t);
-        out.AddTarget(t, list, d.GetItemList().mNames.size() == 2, d.HasMappingFlag(Mappable));
+        out.AddTarget(t, list, IsSwitch(t), Descriptor(t).HasMappingFlag(Mappable));
     }
     out.SetBaseValues(mBaseValues);
     out.Finish();
@@ -296,19 +201,19 @@ const EngineMappings& ParamMappingMgr::AcquireEngineMappings() const
 
 // ---- the manager: the audio thread's computations ----
 
-void ParamMappingMgr::CollectBaseValues(const EngineMappings& mappings, EngineValueList& values)
+void ParamMappingMgr::CopyBaseValues(const EngineMappings& mappings, EngineValueList& out)
 {
     for (const auto& entry : mappings.BaseValues())
-        if (!AppendIfRoom(values, entry.first, entry.second))
+        if (!AppendEngineValue<EngineSlotValues>(out, entry.first, entry.second))
             return;
 }
 
-bool ParamMappingMgr::ComputeTargetValues(int32_t id, const ParamValue& value, const EngineValueReader& slotValues,
-                                          EngineValueList& targets, EngineValueList& values,
-                                          const EngineMappings& mappings)
+bool ParamMappingMgr::CollectEngineValues(int32_t sourceId, const ParamValue& value,
+                                          const EngineValueReader& slotValues, EngineValueList& results,
+                                          EngineValueList& baseCopy, const EngineMappings& mappings)
 {
-    const float v = value.IsFloat() ? value.GetFloat() : 0.0f;
-    return ComputeTargets(id, v, slotValues, targets, values, mappings, 0);
+    return CollectEngineValuesOver(mappings, EngineSlotValues{slotValues}, sourceId,
+                                   value.IsFloat() ? value.GetFloat() : 0.0f, results, baseCopy);
 }
 
 bool ParamMappingMgr::GetMappedParam(const EngineMappings& mappings, int32_t id, int32_t& mapped)
@@ -323,7 +228,9 @@ bool ParamMappingMgr::GetMappedParam(const EngineMappings& mappings, int32_t id,
 float ParamMappingMgr::GetMappingOffset(const EngineMappings& mappings, const EngineMappings::Target& entry,
                                         const EngineValueReader& slotValues)
 {
-    return mappings.Offset(entry, slotValues, kNone, 0.0f);
+    const EngineTargetView view = mappings.View(entry);
+    return SumEngineContributions(view.mDrivers, view.mCount, view.mIsSwitch, EngineSlotValues{slotValues}, kNone,
+                                  0.0f);
 }
 
 } // namespace Korvane::WrapperLib

@@ -310,7 +310,7 @@ bool ParamMappingInstrumentData::LoadInstrumentDefaults(const XmlNode* element, 
             if (id == 60)
                 return true;
             CLog::Log("parameters", kLogError, "[XML] Mapping : instrument ",
-                      JuceKorvaneLib::GetProductName(static_cast<uint32_t>(id)), " not found.");
+                      JuceKorvaneLib::GetProductTableName(static_cast<uint32_t>(id)), " not found.");
             return false;
         }
         if (const XmlNode* m = inst->first_node("defaultmappingmacro"))

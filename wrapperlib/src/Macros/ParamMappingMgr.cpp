@@ -85,14 +85,36 @@ struct DepthGuard
     ~DepthGuard() { --depth; }
 };
 
-float Clamp01(float v)
-{
-    if (!(v > 0.0f))
-        return 0.0f; // below 0 and NaN
-    return v > 1.0f ? 1.0f : v;
-}
-
 } // namespace
+
+// The present values for the message thread's computation: the shaping
+// parameters from the parameters themselves, a driving source from the
+// value arrays when given (a slot without arrays reads the parameter).
+class ParamMappingMgr::EngineParamValues
+{
+public:
+    static constexpr bool kMayAllocate = true;
+    EngineParamValues(const ParamMappingMgr& mgr, const EngineValueArrays* arrays) : mMgr(mgr), mArrays(arrays) {}
+    float Param(int32_t id) const { return mMgr.MappingValue(id); }
+    float Source(int32_t id) const
+    {
+        if (mArrays != nullptr)
+        {
+            const auto raw = static_cast<uint32_t>(id);
+            const uint32_t slot = SlotOfParamId(raw);
+            const std::vector<float>* values =
+                slot < 3 ? (IsInternalParamId(raw) ? mArrays->mInternal[slot] : mArrays->mVst[slot]) : nullptr;
+            const uint32_t index = (raw & ~kInternalParamBit) % kSlotIdStride;
+            if (values != nullptr && index < values->size())
+                return (*values)[index];
+        }
+        return mMgr.FloatValue(id);
+    }
+
+private:
+    const ParamMappingMgr& mMgr;
+    const EngineValueArrays* mArrays;
+};
 
 std::string MappingFamilyName(const std::string& name)
 {
@@ -1329,26 +1351,15 @@ void ParamMappingMgr::WriteIfChanged(int32_t source, int32_t id, float value)
 
 float ParamMappingMgr::ComputeContribution(const DrivingMapping& m, float signedAmount, bool isSwitch) const
 {
-    if (m.mSourceId == kNone || m.mAmountParamId == kNone)
-        return 0.0f;
-    const float x = m.mCachedSourceValue == -1.0f ? FloatValue(m.mSourceId) : m.mCachedSourceValue;
-    return ShapedContribution(m, x, signedAmount, isSwitch, [this](int32_t id) { return MappingValue(id); });
+    return EngineContribution(m, signedAmount, isSwitch, EngineParamValues(*this, nullptr), kNone, 0.0f);
 }
 
 float ParamMappingMgr::SumContributions(const DrivingMappingList& list, int32_t target, float* signedAmounts) const
 {
     if (list.mCount == 0)
         return 0.0f;
-    const bool isSwitch = IsSwitch(target);
-    float sum = 0.0f;
-    for (std::size_t i = 0; i < list.mCount; ++i)
-    {
-        const DrivingMapping& m = list.mEntries[i];
-        const bool active = m.mSourceId != kNone && m.mAmountParamId != kNone;
-        signedAmounts[i] = active ? (MappingValue(m.mAmountParamId) - 0.5f) * 2.0f : 0.0f;
-        sum += ComputeContribution(m, signedAmounts[i], isSwitch);
-    }
-    return sum;
+    return SumEngineContributions(list.mEntries.data(), list.mCount, IsSwitch(target),
+                                  EngineParamValues(*this, nullptr), kNone, 0.0f, signedAmounts);
 }
 
 void ParamMappingMgr::WriteDerivedValues(const DrivingMappingList& list, const float* signedAmounts, int32_t target,
@@ -1418,7 +1429,7 @@ void ParamMappingMgr::PropagateBaseValue(int32_t source, int32_t target, float b
     DrivingMappingList list;
     GetDrivingMappings(target, list);
     std::array<float, kMaxDrivingMappings> amounts;
-    const float total = Clamp01(base + SumContributions(list, target, amounts.data()));
+    const float total = ClampEngineValue(base + SumContributions(list, target, amounts.data()));
     SetBaseValue(target, base);
     WriteMirrorValues(list, target, base, total);
     WriteDerivedValues(list, amounts.data(), target, base, total);
@@ -1459,7 +1470,7 @@ void ParamMappingMgr::SetTotalValue(int32_t source, int32_t target, float total)
     std::array<float, kMaxDrivingMappings> amounts;
     const float c = SumContributions(list, target, amounts.data());
     const float base = total - c;
-    const float clamped = Clamp01(base);
+    const float clamped = ClampEngineValue(base);
     SetBaseValue(target, base);
     WriteMirrorValues(list, target, clamped, total);
     WriteDerivedValues(list, amounts.data(), target, base, total);
@@ -1726,7 +1737,7 @@ void ParamMappingMgr::SetMappingTarget(int32_t mappingParamId, int32_t slot, int
     mController->SetParamValue(MappingSource::kEdit, static_cast<uint32_t>(mappingParamId), data);
 }
 
-// ---- engine start values -------------------------------------------------------------
+// ---- engine start values ----
 
 void EngineTargetList::Add(int32_t id)
 {
@@ -1735,58 +1746,65 @@ void EngineTargetList::Add(int32_t id)
     mIds[mCount++] = id;
 }
 
-namespace {
-
-// The present value of a parameter in the engine's value arrays; -1.0 (read
-// the parameter itself) when the arrays do not hold it.
-float ArrayValue(const EngineValueArrays& arrays, int32_t id)
+class ParamMappingMgr::FillingEngineCaches
 {
-    const auto raw = static_cast<uint32_t>(id);
-    const uint32_t slot = SlotOfParamId(raw);
-    if (slot >= 3)
-        return -1.0f;
-    const std::vector<float>* values = IsInternalParamId(raw) ? arrays.mInternal[slot] : arrays.mVst[slot];
-    const uint32_t index = (raw & ~kInternalParamBit) % kSlotIdStride;
-    if (values == nullptr || index >= values->size())
-        return -1.0f;
-    return (*values)[index];
-}
+public:
+    FillingEngineCaches(const ParamMappingMgr& mgr, EngineDrivingCache& driving, EngineTargetCache& targets)
+        : mMgr(mgr), mDriving(driving), mTargets(targets)
+    {
+    }
+    std::pair<const int32_t*, std::size_t> TargetsOf(int32_t source)
+    {
+        auto it = mTargets.find(source);
+        if (it == mTargets.end())
+        {
+            EngineTargetList list;
+            mMgr.CollectEngineTargets(source, list);
+            it = mTargets.emplace(source, list).first;
+        }
+        // Nodes of the cache stay in place when later calls add others.
+        return {it->second.mIds.data(), it->second.mCount};
+    }
+    EngineTargetView TargetView(int32_t target)
+    {
+        auto it = mDriving.find(target);
+        if (it == mDriving.end())
+        {
+            it = mDriving.try_emplace(target).first;
+            mMgr.GetDrivingMappings(target, it->second);
+        }
+        return {it->second.mEntries.data(), it->second.mCount, mMgr.IsSwitch(target),
+                mMgr.Descriptor(target).HasMappingFlag(Mappable), true};
+    }
 
-float FloatOf(const ParamValue& value)
+private:
+    const ParamMappingMgr& mMgr;
+    EngineDrivingCache& mDriving;
+    EngineTargetCache& mTargets;
+};
+
+void ParamMappingMgr::CollectEngineTargets(int32_t sourceId, EngineTargetList& targets) const
 {
-    return value.IsFloat() ? value.GetFloat() : 0.0f;
+    for (const SlotMappings& r : mSlotMappings)
+    {
+        const auto m = r.mMappableParams.find(sourceId);
+        if (m == r.mMappableParams.end())
+            continue;
+        for (std::size_t n = 0; n < m->second.mNbMapping; ++n)
+        {
+            int32_t t = kNone;
+            if (ResolveMappingTarget(sourceId, m->second, t, n))
+                targets.Add(t);
+        }
+    }
 }
-
-} // namespace
 
 float ParamMappingMgr::GetEngineBaseValue(int32_t sourceId, const ParamValue& value, int32_t targetId,
                                           const DrivingMappingList& list, EngineValueList& baseCopy) const
 {
-    const DrivingMapping* mapping = nullptr;
-    for (const DrivingMapping& m : list)
-        if (m.mSourceId == sourceId)
-        {
-            mapping = &m;
-            break;
-        }
-    const auto entry =
-        std::find_if(baseCopy.begin(), baseCopy.end(), [targetId](const auto& e) { return e.first == targetId; });
-    if (mapping != nullptr && mapping->mAmountParamId == kNone)
-    {
-        // A mirror mapping: the target's base follows the source.
-        const float v = FloatOf(value);
-        if (entry != baseCopy.end())
-            entry->second = v;
-        else
-            baseCopy.emplace_back(targetId, v);
-        return v;
-    }
-    if (entry != baseCopy.end())
-        return entry->second;
-    const bool fromMinimum = mapping != nullptr && mapping->mMinValueParamId != kNone;
-    const float base = fromMinimum ? MappingValue(mapping->mMinValueParamId) : FloatValue(targetId);
-    baseCopy.emplace_back(targetId, base);
-    return base;
+    const EngineTargetView view{list.mEntries.data(), list.mCount, false, false, true};
+    return EngineBaseValue(sourceId, value.IsFloat() ? value.GetFloat() : 0.0f, targetId, view, baseCopy,
+                           EngineParamValues(*this, nullptr));
 }
 
 void ParamMappingMgr::CollectEngineValueOfTarget(int32_t sourceId, const ParamValue& value,
@@ -1794,30 +1812,9 @@ void ParamMappingMgr::CollectEngineValueOfTarget(int32_t sourceId, const ParamVa
                                                  EngineValueList& results, EngineValueList& baseCopy,
                                                  EngineDrivingCache& drivingCache, EngineTargetCache& targetCache)
 {
-    if (targetId == kNone || !EnterPropagation())
-        return;
-    const DepthGuard depth{++mPropagationDepth};
-    auto it = drivingCache.find(targetId);
-    if (it == drivingCache.end())
-    {
-        it = drivingCache.try_emplace(targetId).first;
-        GetDrivingMappings(targetId, it->second);
-    }
-    // Nodes of the cache stay in place when the recursion below adds others.
-    DrivingMappingList& list = it->second;
-    if (valueArrays != nullptr)
-        for (std::size_t i = 0; i < list.mCount; ++i)
-            if (list.mEntries[i].mSourceId != kNone)
-                list.mEntries[i].mCachedSourceValue = ArrayValue(*valueArrays, list.mEntries[i].mSourceId);
-    const float base = GetEngineBaseValue(sourceId, value, targetId, list, baseCopy);
-    std::array<float, kMaxDrivingMappings> amounts;
-    const float total = Clamp01(base + SumContributions(list, targetId, amounts.data()));
-    results.emplace_back(targetId, total);
-    for (const DrivingMapping& m : list)
-        if (m.mSourceId != kNone && m.mAmountParamId == kNone)
-            results.emplace_back(m.mSourceId, base);
-    if (Descriptor(targetId).HasMappingFlag(Mappable))
-        CollectEngineValues(targetId, ParamValue(total), valueArrays, results, baseCopy, drivingCache, targetCache);
+    FillingEngineCaches caches(*this, drivingCache, targetCache);
+    CollectEngineValueOfTargetOver(caches, EngineParamValues(*this, valueArrays), sourceId,
+                                   value.IsFloat() ? value.GetFloat() : 0.0f, targetId, results, baseCopy);
 }
 
 void ParamMappingMgr::CollectEngineValues(int32_t sourceId, const ParamValue& value,
@@ -1825,28 +1822,9 @@ void ParamMappingMgr::CollectEngineValues(int32_t sourceId, const ParamValue& va
                                           EngineValueList& baseCopy, EngineDrivingCache& drivingCache,
                                           EngineTargetCache& targetCache)
 {
-    auto it = targetCache.find(sourceId);
-    if (it == targetCache.end())
-    {
-        EngineTargetList targets;
-        for (const SlotMappings& r : mSlotMappings)
-        {
-            const auto m = r.mMappableParams.find(sourceId);
-            if (m == r.mMappableParams.end())
-                continue;
-            for (std::size_t n = 0; n < m->second.mNbMapping; ++n)
-            {
-                int32_t t = kNone;
-                if (ResolveMappingTarget(sourceId, m->second, t, n))
-                    targets.Add(t);
-            }
-        }
-        it = targetCache.emplace(sourceId, targets).first;
-    }
-    const EngineTargetList& targets = it->second;
-    for (std::size_t k = 0; k < targets.mCount; ++k)
-        CollectEngineValueOfTarget(sourceId, value, valueArrays, targets.mIds[k], results, baseCopy, drivingCache,
-                                   targetCache);
+    FillingEngineCaches caches(*this, drivingCache, targetCache);
+    CollectEngineValuesOver(caches, EngineParamValues(*this, valueArrays), sourceId,
+                            value.IsFloat() ? value.GetFloat() : 0.0f, results, baseCopy);
 }
 
 // ---- slot loading -------------------------------------------------------------------

@@ -48,17 +48,6 @@ struct EngineValueArrays
     std::array<const std::vector<float>*, 3> mInternal{};
 };
 
-// The targets of one source in the engine computation: at most 108.
-struct EngineTargetList
-{
-    static constexpr std::size_t kCapacity = 108;
-    std::array<int32_t, kCapacity> mIds{};
-    std::size_t mCount = 0;
-    // Throws std::length_error past the capacity.
-    void Add(int32_t id);
-};
-
-using EngineValueList = std::vector<std::pair<int32_t, float>>;
 using EngineDrivingCache = std::unordered_map<int32_t, DrivingMappingList>;
 using EngineTargetCache = std::unordered_map<int32_t, EngineTargetList>;
 
@@ -258,7 +247,10 @@ public:
 
     // ---- engine start values ----
     // The effective values of every target of `sourceId` (and of the targets
-    // of mappable targets, recursively) when the source holds `value`.
+    // of mappable targets, recursively) when the source holds `value`, over
+    // caches that fill as they are asked; driving sources read `valueArrays`
+    // when given, the parameters otherwise. Throws std::length_error for a
+    // source with more than 108 targets.
     void CollectEngineValues(int32_t sourceId, const ParamValue& value, const EngineValueArrays* valueArrays,
                              EngineValueList& results, EngineValueList& baseCopy, EngineDrivingCache& drivingCache,
                              EngineTargetCache& targetCache);
@@ -267,6 +259,9 @@ public:
                                     EngineDrivingCache& drivingCache, EngineTargetCache& targetCache);
     float GetEngineBaseValue(int32_t sourceId, const ParamValue& value, int32_t targetId,
                              const DrivingMappingList& list, EngineValueList& baseCopy) const;
+    // The targets of a source, over slots 0, 1 and 2 and its mapping numbers.
+    // Throws std::length_error past 108.
+    void CollectEngineTargets(int32_t sourceId, EngineTargetList& targets) const;
 
     // ---- mappings on the audio thread ----
     // Message thread: publishes the mappings for the audio thread when they
@@ -280,16 +275,14 @@ public:
     // Any thread: the next PublishEngineMappings publishes even when nothing
     // it compares changed (the audio thread saw mMappingsChanged).
     void RequestEngineMappings() const { mEngineMappingsRequested.store(true, std::memory_order_release); }
-    // Audio thread: appends the base values of `mappings` to `values`, as
-    // many as its reserved room takes (it never grows).
-    static void CollectBaseValues(const EngineMappings& mappings, EngineValueList& values);
-    // Audio thread: appends to `targets` the value of every parameter that
-    // `id` drives when it holds `value` (and, through mappable targets, what
-    // they drive in turn), read from `mappings` and the present values
-    // `slotValues`; `values` holds the base values and takes those it lacks.
+    // Audio thread: appends the base values of `mappings` to `out`, as many
+    // as its reserved room takes (it never grows).
+    static void CopyBaseValues(const EngineMappings& mappings, EngineValueList& out);
+    // Audio thread: the engine computation of CollectEngineValues over the
+    // published caches `mappings` and the present values `slotValues`.
     // Neither list grows past its reserved room: false when one was full.
-    static bool ComputeTargetValues(int32_t id, const ParamValue& value, const EngineValueReader& slotValues,
-                                    EngineValueList& targets, EngineValueList& values,
+    static bool CollectEngineValues(int32_t sourceId, const ParamValue& value, const EngineValueReader& slotValues,
+                                    EngineValueList& results, EngineValueList& baseCopy,
                                     const EngineMappings& mappings);
     // Audio thread: the parameter that the mappable parameter `id` drives
     // first; false when it drives none.
@@ -446,9 +439,9 @@ public:
     BrowserPeers mBrowserPeers{*this};
     std::function<void(uint32_t)> mPartDisplay;
     bool mBothPartButtonsHeld = false;
-    // Set by the controller's part controls when they change a part setting:
-    // the next parameter change notification makes no mapping update and
-    // clears the mark, unless a part button is held.
+    // Set by the controller's part controls for the time of their own change
+    // of a part setting: a parameter change notification meanwhile makes no
+    // mapping update and clears the mark, unless a part button is held.
     bool mPartEditMark = false;
     bool mKeyPressedWhileHeld = false;
     std::vector<int32_t> mHeldKeys;
@@ -497,6 +490,10 @@ private:
     // The mappings published for the audio thread: a triple buffer, as the
     // base values above.
     void BuildEngineMappings(EngineMappings& out) const;
+    // The caches of CollectEngineValues, filled from the live mappings as
+    // the computation asks them, and its reads of present values.
+    class FillingEngineCaches;
+    class EngineParamValues;
     uint64_t EngineMappingsDigest() const;
     std::array<EngineMappings, 3> mEngineMappingBuffers;
     uint32_t mEngineMappingBack = 0;                // message thread only

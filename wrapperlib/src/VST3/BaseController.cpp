@@ -424,16 +424,17 @@ tresult BaseController::initialize(FUnknown* context)
         // Read the instrument description (once per process). Its
         // non-automatable parameters are flagged as Studio One needs them.
         ContentLoader::SetHostIsStudioOne(GetHostType() == kStudioOneHostCode);
+        // The controllers the user can choose, each once: the items of "MIDI
+        // Controller" and the controllers a mapping description's layouts
+        // may name.
+        std::vector<std::string> controllerNames;
+        for (std::string& name : ReadSelectableControllerNames(FindControllerFiles()))
+            if (std::find(controllerNames.begin(), controllerNames.end(), name) == controllerNames.end())
+                controllerNames.push_back(std::move(name));
         {
             const std::string fileName = std::filesystem::path(mDescriptionFilePath).filename().string();
             CTiming timing("Read Parameter XML " + fileName, kLogNotice, "timing");
-            // The items of "MIDI Controller": the controllers the user can
-            // choose, each once.
-            std::vector<std::string> controllerNames;
-            for (std::string& name : ReadSelectableControllerNames(FindControllerFiles()))
-                if (std::find(controllerNames.begin(), controllerNames.end(), name) == controllerNames.end())
-                    controllerNames.push_back(std::move(name));
-            mContentLoader = CreateContentLoader(mProductInstrumentId, 1, std::move(controllerNames));
+            mContentLoader = CreateContentLoader(mProductInstrumentId, 1, controllerNames);
             const int32_t status = MultiThreadLoader::Load(*mContentLoader, mDescriptionFilePath);
             if (InstrumentParamDescArray::Get().HasInstrumentParamDesc(mProductInstrumentId))
                 mResourcesVersion =
@@ -481,11 +482,11 @@ tresult BaseController::initialize(FUnknown* context)
         if (mProcessDataManager)
             ApplyHostEngineSettings(*mProcessDataManager, mHostCode, IsNativeVst3Host());
 
-        // The mappings of macros and controls; MIDI controller configurations
-        // are not read yet, so no controller name is known.
+        // The mappings of macros and controls; the layouts of the mapping
+        // description are checked against the known controllers.
         {
             std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
-            mParamMappingMgr.mMidiControllerNames.clear();
+            mParamMappingMgr.mMidiControllerNames = std::move(controllerNames);
             // A mapping description that cannot be read leaves the
             // instrument without its macros: the instance does not start.
             if (!mParamMappingMgr.Initialize(nullptr, mSlotInfo[0].mInstrumentId))

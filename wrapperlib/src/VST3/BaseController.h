@@ -787,8 +787,9 @@ public:
     bool BuildGUI(bool caseCheck);
     bool RebuildGUI();
     bool RebuildSlotGui(uint32_t slot, bool caseCheck = false);
-    // The options word every build of the editor starts with (the builder's
-    // option bits: strict parameter names, the record of used elements).
+    // Option bits of the builder that every build of the editor takes beside
+    // its own: strict parameter names always, the record of used elements
+    // in a build with case checks.
     void SetGuiBuildOptions(uint32_t options) { mGuiBuildOptions = options; }
     uint32_t GetGuiBuildOptions() const { return mGuiBuildOptions; }
     GuiBuilder* GetUIBuilder() const;

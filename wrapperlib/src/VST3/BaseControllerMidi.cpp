@@ -2397,10 +2397,30 @@ bool BaseController::UpdateMPESettings(uint32_t id)
     return changed;
 }
 
+namespace {
+
+// The mapping manager skips the mapping update of a part control's own
+// change; the mark ends with that change, so that a change anyone else
+// makes afterwards (while a part button is still held, or of a parameter
+// the manager hears when the part setting was not one) moves the mappings.
+class PartEditMark
+{
+public:
+    explicit PartEditMark(ParamMappingMgr& mgr) : mMgr(mgr) { mMgr.mPartEditMark = true; }
+    ~PartEditMark() { mMgr.mPartEditMark = false; }
+    PartEditMark(const PartEditMark&) = delete;
+    PartEditMark& operator=(const PartEditMark&) = delete;
+
+private:
+    ParamMappingMgr& mMgr;
+};
+
+} // namespace
+
 void BaseController::SetPartOctaveOrTranspose(int32_t part, int32_t step, bool transpose)
 {
     const std::string slot = part == 1 ? "Slot1_" : "Slot2_";
-    mParamMappingMgr.mPartEditMark = true;
+    const PartEditMark mark(mParamMappingMgr);
     const auto id = SlotId(*this, slot + (transpose ? "Transpose" : "TransposeOctave"));
     if (!id)
         return;
@@ -2433,9 +2453,11 @@ void BaseController::TogglePartTransfer(uint32_t id, float value)
         if (!transfer || std::find(mSlotTransfer.begin(), mSlotTransfer.end(), *transfer) != mSlotTransfer.end())
             continue;
         mSlotTransfer.push_back(*transfer);
-        mParamMappingMgr.mPartEditMark = true;
-        ParamValue flipped(1.0f - GetFloatParamValue(*transfer));
-        SetParamValue(kInternal, *transfer, flipped);
+        {
+            const PartEditMark mark(mParamMappingMgr);
+            ParamValue flipped(1.0f - GetFloatParamValue(*transfer));
+            SetParamValue(kInternal, *transfer, flipped);
+        }
         toggled[part - 1] = true;
     }
     if (!toggled[0] && !toggled[1])

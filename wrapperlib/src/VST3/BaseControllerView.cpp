@@ -190,7 +190,12 @@ bool BaseController::RebuildSlotGui(uint32_t slot, bool caseCheck)
     editor.builder->SetPerformanceManager(editor.stageTimes.get());
     editor.builder->SetGuiFile(mGuiFilePath);
     editor.builder->GetShared().mCurrentResolution = resolution;
-    editor.builder->SetBuildOptions(mGuiBuildOptions);
+    // Every build checks its parameter names; one with case checks also
+    // records the components it used.
+    using JuceKorvaneLib::DeclarativeUI::UIBuilder;
+    const uint32_t buildFlags =
+        caseCheck ? UIBuilder::kStrictParamIds | UIBuilder::kRecordUsedComponents : UIBuilder::kStrictParamIds;
+    editor.builder->SetBuildOptions(buildFlags | mGuiBuildOptions);
     // The image manager and the font table check together, for this build
     // only; the paths they verified are forgotten either way.
     SwitchEditorCaseChecks(caseCheck);

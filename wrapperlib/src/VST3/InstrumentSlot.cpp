@@ -1,6 +1,7 @@
 #include "wrapperlib/VST3/InstrumentSlot.h"
 
 #include <filesystem>
+#include <set>
 
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/BaseController.h"
@@ -9,6 +10,7 @@
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "wrapperlib/actions/SamplesManager.h"
+#include "jucekorvanelib/Performance/BuilderStageTimes.h"
 #include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
@@ -142,6 +144,10 @@ void InternalInstrumentSlot::CreateVstParams()
 std::unique_ptr<GuiBuilder> InternalInstrumentSlot::MakeSlotBuilder(SmartComponent* root)
 {
     std::unique_ptr<GuiBuilder> builder = mBase->CreateUIBuilder(static_cast<uint32_t>(mSlotIndex), root);
+    // The build's stage times reach the controller's performance manager.
+    if (mStageTimes == nullptr)
+        mStageTimes = std::make_unique<JuceKorvaneLib::Performance::BuilderStageTimes>(mBase->GetPerformanceManager());
+    builder->SetPerformanceManager(mStageTimes.get());
     builder->mSlotBuilder = true;
     builder->GetShared().mStandalone = mBase->IsStandaloneHost();
     builder->GetShared().mResourcesFolder = mFolder;
@@ -168,6 +174,8 @@ bool InternalInstrumentSlot::BuildSlotGui(SmartComponent* component, bool sidePa
 
     const std::string guiFile = FolderFile("_gui.xml");
     const std::string name = JuceKorvaneLib::GetProductDisplayName(mInstrumentId, true);
+    // A rebuild ends the earlier editor's ties to the persistent root too.
+    ReleaseFromPersistentRoot();
     mEditorBuilder.reset();
     mEditorBuilder = MakeSlotBuilder(component);
     auto& numeric = mEditorBuilder->GetShared().mNumericConstants;
@@ -222,10 +230,50 @@ bool InternalInstrumentSlot::BuildEditor(SmartComponent* container, bool sidePan
     return result;
 }
 
+void InternalInstrumentSlot::ReleaseFromPersistentRoot()
+{
+    GuiViewComp* persistent = mBase != nullptr ? mBase->GetViewComponent() : nullptr;
+    if (!mEditorBuilder || persistent == nullptr)
+        return;
+    JuceKorvaneLib::DeclarativeUI::SShared& shared = mEditorBuilder->GetShared();
+    // The editor's drawing resources belong to the persistent root's OpenGL
+    // context: they go with that context current.
+    SmartComponent* built = mViewHandler.getComponent();
+    juce::OpenGLContext* gl = persistent->GetOpenGLContext();
+    if (built != nullptr && gl != nullptr && persistent->isShowing() && gl->isAttached())
+    {
+        const bool wasCurrent = juce::OpenGLContext::getCurrentContext() == gl;
+        if (wasCurrent || gl->makeActive())
+        {
+            built->OpenGLContextClosing();
+            if (!wasCurrent)
+                juce::OpenGLContext::deactivateCurrentContext();
+        }
+    }
+    // The persistent root outlives this editor: its connections with the
+    // editor's components and listeners end now, not with a record of a
+    // receiver that is gone (the widgets may be deleted already). The root
+    // itself is among the builder's components (the slot's editor reaches it
+    // by name) and keeps its own.
+    std::set<const void*> owned;
+    for (const auto& [name, component] : shared.mComponents)
+        if (component != nullptr && component != persistent)
+        {
+            owned.insert(static_cast<const JuceKorvaneLib::DeclarativeUI::Signals*>(component));
+            owned.insert(static_cast<const JuceKorvaneLib::DeclarativeUI::Slots*>(component));
+        }
+    for (const auto& [name, listener] : shared.mComponentListeners)
+        if (const auto* slots = dynamic_cast<const JuceKorvaneLib::DeclarativeUI::Slots*>(listener))
+            owned.insert(slots);
+    persistent->RemoveConnectionsIf([&owned](const JuceKorvaneLib::DeclarativeUI::ConnectionKey& key) {
+        return owned.count(key.mSignals) != 0 || owned.count(key.mSlots) != 0;
+    });
+}
+
 void InternalInstrumentSlot::ReleaseEditor()
 {
-    // The editor's signal connections end with the components that made
-    // them; the handler stays with the container that owns it.
+    ReleaseFromPersistentRoot();
+    // The handler stays with the container that owns it.
     mViewHandler = nullptr;
     mEditorBuilder.reset();
 }
@@ -238,6 +286,9 @@ bool InternalInstrumentSlot::TakeEditor(ISlot& other)
     if (source == nullptr)
         return false;
     mEditorBuilder = std::move(source->mEditorBuilder);
+    // The builder reports its stage times through its slot's adapter.
+    if (source->mStageTimes != nullptr)
+        mStageTimes = std::move(source->mStageTimes);
     mViewHandler = source->mViewHandler;
     source->mViewHandler = nullptr;
     mHostedView = source->mHostedView;
@@ -313,7 +364,7 @@ bool InternalInstrumentSlotWithHostedView::BuildSlotGui(SmartComponent* componen
         return false;
     mHostedView = nullptr;
     mEditorBuilder.reset();
-    mHostedRoot = std::make_unique<VuvivViewComp>("VUVIV_VIEW_COMP");
+    mHostedRoot = std::make_unique<VuvivViewComp>("VUVIV_VIEW_COMP", this);
     mEditorBuilder = MakeSlotBuilder(mHostedRoot.get());
     SwitchEditorCaseChecks(caseCheck);
     const bool result = mEditorBuilder->BuildUI(FolderFile("_gui.xml"),

@@ -18,6 +18,9 @@
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 class SmartComponent;
 }
+namespace Korvane::JuceKorvaneLib::Performance {
+class BuilderStageTimes;
+}
 
 namespace Korvane::WrapperLib {
 
@@ -82,6 +85,10 @@ protected:
     // A new builder for this slot's editor into `root`, set up as every slot
     // build wants it.
     std::unique_ptr<GuiBuilder> MakeSlotBuilder(JuceKorvaneLib::DeclarativeUI::SmartComponent* root);
+    // Before the builder goes: its editor's drawing resources are released
+    // in the persistent root's OpenGL context, and the root's signal
+    // connections with the editor's components and listeners end.
+    void ReleaseFromPersistentRoot();
 
     BaseController* mBase;
     // The SDK's parameter objects are reference counted: each is held by
@@ -91,6 +98,8 @@ protected:
     // Owned by the container it was built into, which may delete it first.
     juce::Component::SafePointer<SlotViewHandler> mViewHandler;
     Steinberg::IPtr<VuvivBaseView> mHostedView;
+    // What the slot's builders report their stage times through; outlives them.
+    std::unique_ptr<JuceKorvaneLib::Performance::BuilderStageTimes> mStageTimes;
     std::unique_ptr<GuiBuilder> mEditorBuilder;
 };
 

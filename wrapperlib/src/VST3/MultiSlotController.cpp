@@ -341,6 +341,12 @@ bool MultiSlotController::CloseInstrumentView(uint32_t slot, bool notify)
 bool MultiSlotController::OpenInstrumentView(uint32_t slot, bool sidePanelOnly, bool caseCheck)
 {
     auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+    // The side panel alone of a product of the start-up table of superseded
+    // products (the keys of the successor map) is not built: the call
+    // succeeds at once.
+    if (sidePanelOnly && info != nullptr && info->mInstrumentId > 0 &&
+        JuceKorvaneLib::ProductSuccessorMap().count(static_cast<uint32_t>(info->mInstrumentId)) != 0)
+        return true;
     if (info != nullptr)
         info->mLoading = 1;
     auto done = [&](bool result) {

@@ -36,7 +36,7 @@ void SizeUpdaterTimer::timerCallback(int timerId)
     RunGuarded("Size update", [this] { mComp.UpdateSize(); });
 }
 
-VuvivViewComp::VuvivViewComp(const juce::String& name) : GuiViewComp(name)
+VuvivViewComp::VuvivViewComp(const juce::String& name, ISlot* slot) : GuiViewComp(name), mSlot(slot)
 {
     RegisterSignal<void()>("CurrentGuiNotActivated", &mCurrentGuiNotActivated);
     RegisterSignal<void(const std::string&)>("CurrentGuiVariation", &mCurrentGuiVariation);

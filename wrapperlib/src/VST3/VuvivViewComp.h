@@ -16,6 +16,7 @@
 
 namespace Korvane::WrapperLib {
 
+class ISlot;
 class VuvivViewComp;
 
 // Timer 0 runs the size update; timer 1 is a one-shot delay that starts
@@ -44,7 +45,9 @@ public:
     // process's end are placed again (OpenGLFrameSubmitted).
     static constexpr uint64_t kFramesWithDriverStatics = 16;
 
-    explicit VuvivViewComp(const juce::String& name);
+    // `slot`, not owned: the slot whose editor this root holds, for the
+    // root of a hosted slot editor; null for the main editor's root.
+    explicit VuvivViewComp(const juce::String& name, ISlot* slot = nullptr);
     ~VuvivViewComp() override;
 
     void SetBaseView(GuiBaseView* view) override;
@@ -61,6 +64,7 @@ public:
     int GetMaxHeight() override;
     int SyncBaseViewSize() override;
 
+    ISlot* GetSlot() const noexcept { return mSlot; }
     SizeUpdaterTimer* GetSizeUpdater() const { return mSizeUpdater.get(); }
     std::map<int32_t, bool>& GetPartGuiBuilt() { return mPartGuiBuilt; }
     bool IsOptimizePending() const { return mOptimizePending; }
@@ -76,6 +80,7 @@ private:
     std::optional<juce::Displays::Display> FindDisplay(juce::Point<int> position) const;
     bool IsNksHost() const;
 
+    ISlot* mSlot;
     std::unique_ptr<SizeUpdaterTimer> mSizeUpdater;
     std::map<int32_t, bool> mPartGuiBuilt;
 

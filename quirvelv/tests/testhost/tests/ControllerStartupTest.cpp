@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -307,21 +308,41 @@ TEST_F(ControllerStartup, PresetDatabaseInstrumentsFromTheEditorsDescription)
     EXPECT_NO_THROW(controller->GetPresetManager()->GetPresetBrowserController());
 }
 
-// A mapping description that cannot be read: a new instance does not
-// start, and its terminate takes down what it made.
-TEST_F(ControllerStartup, AnUnreadableMappingDescriptionStopsTheStart)
+// The bundle's mapping description, replaced for one test and put back.
+class MappingDescriptionSwap
 {
-    const std::filesystem::path file =
-        std::filesystem::path(Platform::ToNativePath(Korvane::Resources::GetInstance().GetResourcesFolder())) /
-        "mapping.pref.xml";
-    std::string kept;
-    const bool existed = std::filesystem::exists(file);
-    if (existed)
+public:
+    MappingDescriptionSwap()
+        : mFile(std::filesystem::path(Platform::ToNativePath(Korvane::Resources::GetInstance().GetResourcesFolder())) /
+                "mapping.pref.xml"),
+          mExisted(std::filesystem::exists(mFile))
     {
-        std::ifstream in(file);
-        kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (mExisted)
+        {
+            std::ifstream in(mFile);
+            mKept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
     }
-    std::ofstream(file, std::ios::trunc) << "<rootnode><mapping";
+    ~MappingDescriptionSwap()
+    {
+        if (mExisted)
+            std::ofstream(mFile, std::ios::trunc) << mKept;
+        else
+            std::filesystem::remove(mFile);
+    }
+    const std::string& Kept() const { return mKept; }
+    void Write(const std::string& text) const { std::ofstream(mFile, std::ios::trunc) << text; }
+
+private:
+    std::filesystem::path mFile;
+    bool mExisted;
+    std::string mKept;
+};
+
+// A new instance of the controller started and terminated by the host:
+// what its initialize and its terminate answered.
+std::pair<Steinberg::tresult, Steinberg::tresult> StartAndEndAnInstance()
+{
     auto* other = new QuirvelController();
     Steinberg::tresult started = Steinberg::kResultOk;
     Steinberg::tresult ended = Steinberg::kResultFalse;
@@ -330,12 +351,45 @@ TEST_F(ControllerStartup, AnUnreadableMappingDescriptionStopsTheStart)
         ended = other->terminate();
     });
     other->release();
-    if (existed)
-        std::ofstream(file, std::ios::trunc) << kept;
-    else
-        std::filesystem::remove(file);
+    return {started, ended};
+}
+
+// A mapping description that cannot be read: a new instance does not
+// start, and its terminate takes down what it made.
+TEST_F(ControllerStartup, AnUnreadableMappingDescriptionStopsTheStart)
+{
+    const MappingDescriptionSwap swap;
+    swap.Write("<rootnode><mapping");
+    const auto [started, ended] = StartAndEndAnInstance();
     EXPECT_EQ(started, Steinberg::kResultFalse);
     EXPECT_EQ(ended, Steinberg::kResultOk);
+}
+
+// A default destination with a layout for a MIDI controller: an instance
+// starts when the controller configuration declares that controller, and
+// refuses to start when it does not.
+TEST_F(ControllerStartup, TheMappingLayoutsNameTheConfiguredControllers)
+{
+    const MappingDescriptionSwap swap;
+    const std::string dest = "<dest name=\"Osc1_Param1\"/>";
+    const std::size_t at = swap.Kept().find(dest);
+    ASSERT_NE(at, std::string::npos) << "the product's mapping description changed";
+    const struct
+    {
+        std::string controller;
+        Steinberg::tresult started;
+    } cases[] = {{"Tastrel mk3", Steinberg::kResultOk}, {"No Such Keyboard", Steinberg::kResultFalse}};
+    for (const auto& c : cases)
+    {
+        std::string text = swap.Kept();
+        text.replace(at, dest.size(),
+                     "<dest name=\"Osc1_Param1\"><layout name=\"" + c.controller +
+                         "\" param=\"Osc1_Param1\"/></dest>");
+        swap.Write(text);
+        const auto [started, ended] = StartAndEndAnInstance();
+        EXPECT_EQ(started, c.started) << c.controller;
+        EXPECT_EQ(ended, Steinberg::kResultOk) << c.controller;
+    }
 }
 
 TEST_F(ControllerStartup, ReservedParametersAsObjects)

@@ -496,6 +496,20 @@ TEST_F(Assignment, APartControlChangeLeavesTheMappingsOnce)
     EXPECT_FLOAT_EQ(Value(Id(in.hw)), 0.8f);
 }
 
+// The keyboard's part controls hold the mark only for their own change: a
+// change made afterwards, with a part button still held, moves the mappings.
+TEST_F(Assignment, AChangeAfterAPartControlMovesTheMappings)
+{
+    mgr->SetMapping(Id(in.hw), Id(in.cutoff), 0);
+    const int32_t widget = controller->RegisterController(-1, nullptr);
+    Set(static_cast<int32_t>(in.buttons) + 1, 1.0f, widget);
+    ASSERT_TRUE(mgr->mSlotMappings[1].mPartButtonHeld);
+    controller->SetPartOctaveOrTranspose(1, 1, false);
+    EXPECT_FALSE(mgr->mPartEditMark);
+    Set(Id(in.cutoff), 0.6f, widget);
+    EXPECT_FLOAT_EQ(Value(Id(in.hw)), 0.6f);
+}
+
 TEST_F(Assignment, MapControllerTabSelectsTheSlot)
 {
     const struct

@@ -175,6 +175,29 @@ TEST(MappingInstrumentData, RefusedDescriptions)
     }
 }
 
+// An instrument without destinations is named as the product table names
+// it, also where the product's short name differs.
+TEST(MappingInstrumentData, AnInstrumentWithoutDestinationsIsNamedByTheTable)
+{
+    uint32_t id = 0;
+    for (const auto& [overridden, name] : JuceKorvaneLib::ProductNameOverrides())
+        if (JuceKorvaneLib::GetProductTableName(overridden) != JuceKorvaneLib::GetProductName(overridden) &&
+            JuceKorvaneLib::GetProductIdFromName(JuceKorvaneLib::GetProductTableName(overridden)) == overridden)
+        {
+            id = overridden;
+            break;
+        }
+    ASSERT_NE(id, 0u) << "no product's short name differs from its table name";
+    const std::string table = JuceKorvaneLib::GetProductTableName(id);
+    const Parsed p("<p><instrument name=\"" + table + "\"/></p>");
+    LogCapture log;
+    std::vector<DefaultParamList> pages;
+    auto macros = std::make_unique<ParamMappingInstrumentData::ProductDefaultMacros>();
+    auto data = std::make_unique<ParamMappingInstrumentData::ProductData>();
+    EXPECT_FALSE(ParamMappingInstrumentData::LoadInstrumentDefaults(p.Root(), pages, *macros, *data));
+    EXPECT_TRUE(log.Contains("[XML] Mapping : instrument " + table + " not found."));
+}
+
 TEST(MappingInstrumentData, InstrumentsStopAtAnUnknownName)
 {
     const std::string a = JuceKorvaneLib::GetProductTableName(7);

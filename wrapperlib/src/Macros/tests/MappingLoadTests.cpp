@@ -302,6 +302,43 @@ TEST_F(SlotLoad, EngineValuesOfAMacroAndAControl)
     EXPECT_EQ(baseCopy, (EngineValueList{{drive, 0.3f}}));
 }
 
+// The audio thread computes the engine's values over the caches that the
+// message thread publishes, with the message thread's own computation: the
+// same values and base values, also for a macro moved to a value that its
+// parameter does not hold yet.
+TEST_F(SlotLoad, EngineValuesOverThePublishedCaches)
+{
+    LoadDefaults();
+    mgr->PublishEngineMappings();
+    const EngineMappings& published = mgr->AcquireEngineMappings();
+    EngineValueReader read;
+    read.mContext = controller.get();
+    read.mRead = [](const void* c, int32_t id) {
+        return static_cast<MappingTestController*>(const_cast<void*>(c))->GetFloatParamValue(static_cast<uint32_t>(id));
+    };
+    const auto macro = static_cast<int32_t>(in.macro);
+    ASSERT_FLOAT_EQ(Value(in.macro), 0.0f);
+    for (const float v : {0.0f, 0.5f, 1.0f})
+    {
+        EngineValueList results;
+        EngineValueList baseCopy;
+        mgr->CopyBaseValues(baseCopy);
+        EngineDrivingCache driving;
+        EngineTargetCache targets;
+        mgr->CollectEngineValues(macro, ParamValue(v), nullptr, results, baseCopy, driving, targets);
+        ASSERT_EQ(results.size(), 2u) << v;
+
+        EngineValueList audioResults;
+        EngineValueList audioBase;
+        audioResults.reserve(8);
+        audioBase.reserve(8);
+        ParamMappingMgr::CopyBaseValues(published, audioBase);
+        EXPECT_TRUE(ParamMappingMgr::CollectEngineValues(macro, ParamValue(v), read, audioResults, audioBase, published));
+        EXPECT_EQ(audioResults, results) << v;
+        EXPECT_EQ(audioBase, baseCopy) << v;
+    }
+}
+
 TEST_F(SlotLoad, EngineBaseValueSources)
 {
     LoadDefaults();

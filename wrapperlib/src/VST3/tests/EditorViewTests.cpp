@@ -1006,6 +1006,24 @@ TEST_F(EditorViewTest, EveryBuildStartsWithTheControllersBuildOptions)
     EXPECT_EQ(builder->GetRootComponent()->GetDebugFlags(), options);
 }
 
+// The main editor's builds check their parameter names; a build with case
+// checks also records the components it used.
+TEST_F(EditorViewTest, TheMainEditorsBuildFlagsFollowTheCaseCheck)
+{
+    using JuceKorvaneLib::DeclarativeUI::UIBuilder;
+    for (const auto& [caseCheck, flags] :
+         {std::pair{false, UIBuilder::kStrictParamIds},
+          std::pair{true, UIBuilder::kStrictParamIds | UIBuilder::kRecordUsedComponents}})
+    {
+        mController->RebuildSlotGui(0, caseCheck);
+        GuiBuilder* builder = mController->GetUIBuilder();
+        ASSERT_NE(builder, nullptr) << caseCheck;
+        EXPECT_EQ(builder->GetBuildOptions(), flags) << caseCheck;
+        EXPECT_TRUE(builder->GetShared().mStrictParamIds) << caseCheck;
+        EXPECT_EQ(builder->GetShared().mRecordUsedComponents, caseCheck);
+    }
+}
+
 // The controller's host reaches the editor's build context: the preset
 // toolbar and the editor's size updates read it there.
 class HostTraitsController : public BaseController

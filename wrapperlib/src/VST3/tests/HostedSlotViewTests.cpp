@@ -145,6 +145,7 @@ TEST_F(HostedSlotViewTest, TheSlotsViewIsParentedIntoItsHandlerWhileTheEditorIsS
     VuvivBaseView* view = slot->GetHostedView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(slot->GetHostedRoot()->getName(), juce::String("VUVIV_VIEW_COMP"));
+    EXPECT_EQ(slot->GetHostedRoot()->GetSlot(), slot);
     EXPECT_EQ(handler->GetView(), static_cast<Steinberg::IPlugView*>(view));
     EXPECT_EQ(view->GetPlugFrame(), static_cast<Steinberg::IPlugFrame*>(handler));
     void* window = handler->GetNativeViewHandle();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "wrapperlib/VST3/MultiSlotController.h"
 #include "wrapperlib/VST3/SlotViewHandler.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
+#include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Resources.h"
 #include "testsupport/TempFolder.h"
@@ -371,6 +373,25 @@ TEST_F(InstrumentSlotTest, TheControllerGivesAFurtherSlotItsInstrument)
 }
 
 
+// The side panel alone of a superseded product (a key of the successor
+// map) is not built: opening it succeeds at once. Another product's side
+// panel is built, which needs an editor.
+TEST_F(InstrumentSlotTest, TheSidePanelOfASupersededProductIsNotBuilt)
+{
+    mController->AddFurtherSlot();
+    constexpr uint32_t kSuperseded = 18;
+    constexpr uint32_t kCurrent = 83;
+    ASSERT_EQ(JuceKorvaneLib::ProductSuccessorMap().count(kSuperseded), 1u);
+    ASSERT_EQ(JuceKorvaneLib::ProductSuccessorMap().count(kCurrent), 0u);
+    for (const auto& [instrument, opens] : {std::pair{kSuperseded, true}, std::pair{kCurrent, false}})
+    {
+        InstrumentFolder(instrument, kSlotDescription);
+        ASSERT_TRUE(mController->SetSlotInstrument(1, static_cast<int32_t>(instrument))) << instrument;
+        EXPECT_EQ(mController->OpenInstrumentView(1, true, false), opens) << instrument;
+        EXPECT_EQ(mController->GetSlot(1, 0).second->mLoading, 0) << instrument;
+    }
+}
+
 // Counts the announcements a further slot's parameters receive.
 class FurtherSlotAnnouncements : public IParamListener
 {
@@ -478,10 +499,28 @@ TEST(InstrumentViewTest, OpensAndClosesAFurtherSlotsEditor)
     EXPECT_EQ(toolbar.second, nullptr);
     EXPECT_NE(object->GetSettingsPanelComponents().first, nullptr);
     EXPECT_EQ(object->GetBottomToolbarComponents().first, nullptr);
+    // The build's stage times go to the controller's performance manager.
+    EXPECT_NE(static_cast<InternalInstrumentSlot*>(object)->GetEditorBuilder()->GetPerformanceManager(), nullptr);
 
-    // Opened again, the earlier editor goes first.
+    // A widget of the slot's editor listens to the persistent root.
+    int poked = 0;
+    toolbar.first->RegisterSlot<void()>("Poke", std::function<void()>([&poked] { ++poked; }));
+    GuiViewComp* persistent = controller->GetViewComponent();
+    boost::signals2::signal<void()> ping;
+    persistent->RegisterSignal<void()>("Ping", &ping);
+    const std::size_t connections = persistent->GetConnections().size();
+    ASSERT_TRUE(JuceKorvaneLib::DeclarativeUI::SignalConnector(persistent, toolbar.first).Connect("Ping", "Poke"));
+    ping();
+    EXPECT_EQ(poked, 1);
+    ASSERT_EQ(persistent->GetConnections().size(), connections + 1);
+
+    // Opened again, the earlier editor goes first, with the root's
+    // connection to its widget (the root keeps its others).
     ASSERT_TRUE(controller->OpenInstrumentView(1, false, false));
     EXPECT_EQ(controller->container.getNumChildComponents(), 1);
+    EXPECT_EQ(persistent->GetConnections().size(), connections);
+    ping();
+    EXPECT_EQ(poked, 1);
 
     // Another slot object takes the editor over, and gives it back; a slot
     // given itself keeps its editor.
