@@ -1012,8 +1012,10 @@ public:
     // Whether the instrument declares the learn selection parameter.
     bool HasMidiLearnSelection() const;
     // An incoming controller value applied to the parameter assigned to the
-    // controller; false when none is assigned.
-    bool ApplyMidiAssignment(int32_t controller, int32_t channel, float value);
+    // controller: none is assigned, it was applied, or the parameter holds
+    // data, which no controller value sets.
+    enum class MidiAssignmentResult { kNotAssigned, kApplied, kRefused };
+    MidiAssignmentResult ApplyMidiAssignment(int32_t controller, int32_t channel, float value);
     // A complete RPN or NRPN message applied to the parameter that the
     // current configuration assigns to it; false when none is.
     bool ApplyMidiRpnAssignment(const RpnMessage& message);

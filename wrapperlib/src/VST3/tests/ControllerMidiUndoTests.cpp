@@ -572,6 +572,33 @@ TEST_F(ControllerTest, TakeoverNrpnAndProjectTextsOnTheControllersRoad)
     EXPECT_EQ(mController->GetParamAssignedToController(75, 0, false), -1);
 }
 
+// Every value of an assigned control tells where the control stands, also
+// while a takeover still holds the parameter where it is; that position
+// marks no preset modified.
+TEST_F(ControllerTest, AnAssignedControlTellsWhereItStands)
+{
+    ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
+    MidiAssignmentConfig mine;
+    mine.SetName("Mine", false);
+    mine.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
+    mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverHook);
+    midi.AddOrReplaceConfig({"Mine", false}, mine, false);
+    midi.SetCurrentMidiConfigName({"Mine", false});
+    mController->UsePresetManager<FakeBrowser>();
+    auto& presets = *mController->GetPresetManager();
+    presets.SetModified(false);
+
+    const BaseParameter& cutoff = mController->GetParamInterface(mCutoff);
+    EXPECT_EQ(SendCC(74, 0, 0.2), Steinberg::kResultOk);
+    EXPECT_NEAR(Value(mCutoff), 0.5f, 1e-6f);
+    ASSERT_FALSE(cutoff.GetHardwareValue().IsData());
+    EXPECT_NEAR(cutoff.GetHardwareValue().GetFloat(), 0.2f, 1e-6f);
+    EXPECT_FALSE(presets.IsModified());
+    mNow += 1'000'000'000;
+    EXPECT_EQ(SendCC(74, 0, 0.6), Steinberg::kResultOk);
+    EXPECT_NEAR(cutoff.GetHardwareValue().GetFloat(), 0.6f, 1e-6f);
+}
+
 TEST_F(ControllerTest, LearningOffOrNothingSelectedAssignsNothing)
 {
     Set(kInternal, mSelected, static_cast<float>(mCutoff));
@@ -2312,7 +2339,7 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     controller->GetMidiConfigManager().SetCurrentMidiConfigName({"Mine", false});
     now += 5'000'000'000;
     keyboard.AdvanceTimers();
-    ASSERT_TRUE(controller->ApplyMidiAssignment(74, 0, 1.0f));
+    ASSERT_EQ(controller->ApplyMidiAssignment(74, 0, 1.0f), BaseController::MidiAssignmentResult::kApplied);
     const ParamValue& screen = controller->GetParamInterface(mDisplay).GetValue();
     const std::string payload(static_cast<const char*>(screen.GetDataPointer()), screen.GetSize());
     ASSERT_FALSE(payload.empty());
@@ -2392,7 +2419,7 @@ TEST_F(ControllerTest, AKeyboardControlShowsTheInstrumentsTooltipTextForItsParam
         controller->GetMidiConfigManager().SetCurrentMidiConfigName({"Mine", false});
         ParamValue cleared(0.0f);
         controller->SetParamValue(kInternal, update, cleared);
-        ASSERT_TRUE(controller->ApplyMidiAssignment(cc, 0, 1.0f));
+        ASSERT_EQ(controller->ApplyMidiAssignment(cc, 0, 1.0f), BaseController::MidiAssignmentResult::kApplied);
         EXPECT_EQ(controller->GetParamInterface(update).GetValue().GetFloat(), c.asksTooltip ? 7.0f : 0.0f)
             << "the number asked for";
         if (c.asksTooltip)
