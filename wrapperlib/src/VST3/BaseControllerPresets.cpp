@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -501,6 +503,16 @@ bool BaseController::ApplyHostState()
         // next chunk would no longer be the one the host restored.
         try
         {
+            // The MIDI configuration travels with the host's project only:
+            // a preset applied through the same road (a default preset, an
+            // undone load) leaves the user's configuration alone.
+            std::optional<std::string> midiConfig;
+            if (auto it = preset.mDataParameters.find(HostStateChunk::kReservedMidiConfig);
+                it != preset.mDataParameters.end())
+            {
+                midiConfig = std::move(it->second);
+                preset.mDataParameters.erase(it);
+            }
             result = setStateFromPresetData(preset, true);
             // The stand-alone application keeps its controller choice itself.
             // The controller the state names is chosen with the mapping
@@ -521,6 +533,13 @@ bool BaseController::ApplyHostState()
                 }
                 mParamMappingMgr.mSuspended = suspended;
             }
+            // The project's configuration, or else, in a plug-in, the one
+            // the user's files name as the default.
+            if (midiConfig)
+                RestoreMidiConfiguration(*midiConfig);
+            else if (!IsStandaloneHost())
+                if (const auto& remembered = GetMidiConfigManager().GetDefaultConfigId(); !remembered.name.empty())
+                    GetMidiConfigManager().SetCurrentMidiConfigName(remembered);
         }
         catch (const std::exception& e)
         {
@@ -667,11 +686,6 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
     if (auto it = values.find(HostStateChunk::kReservedStageView); it != values.end())
     {
         browser.ShowStageView(it->second == "1");
-        values.erase(it);
-    }
-    if (auto it = values.find(HostStateChunk::kReservedMidiConfig); it != values.end())
-    {
-        RestoreMidiConfiguration(it->second);
         values.erase(it);
     }
     bool modified = false;

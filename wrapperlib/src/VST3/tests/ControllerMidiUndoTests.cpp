@@ -20,6 +20,7 @@
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/BaseControllerUndo.h"
+#include "wrapperlib/VST3/HostStateChunk.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
@@ -1369,6 +1370,56 @@ TEST_F(ControllerTest, AHostStateChoosesTheMidiControllerItNames)
         EXPECT_FLOAT_EQ(Value(mMidiController), c.value);
         EXPECT_EQ(browser.GetMidiControllerName(), c.chosen);
     }
+}
+
+// The MIDI configuration travels with the host's project: a state brings
+// its own back, a state without one brings back the configuration the user's
+// files name as the default, and a preset applied on the same road (not a
+// host state) leaves the configuration alone.
+TEST_F(ControllerTest, AHostStateBringsItsMidiConfigurationOrTheDefaultOne)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    mController->MarkInitialised();
+    const std::string folder = TestSupport::MakeTempFolder("qv-statemidi");
+    const std::string file = folder + "/user.prefmidi.xml";
+    std::ofstream(file) << "<?xml version=\"1.0\"?><rootnode version=\"2\">"
+                           "<defaultmidiconfig name=\"Remembered\" factory=\"0\"/>"
+                           "<midiconfig name=\"Remembered\"><assignment controller=\"20\" paramid=\""
+                        << mCutoff << "\" channel=\"0\"/></midiconfig>"
+                           "<midiconfig name=\"Other\"><assignment controller=\"21\" paramid=\""
+                        << mResonance << "\" channel=\"0\"/></midiconfig></rootnode>";
+    ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
+    ASSERT_TRUE(midi.LoadMIDIConfigs(file, false));
+    ASSERT_EQ(midi.GetCurrentMidiConfigName(), "Remembered");
+
+    midi.SetCurrentMidiConfigName({"Other", false});
+    Steinberg::MemoryStream withConfig;
+    ASSERT_EQ(mController->getState(&withConfig), Steinberg::kResultOk);
+    JuceKorvaneLib::PresetData preset;
+    Steinberg::int64 position = 0;
+    withConfig.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(HostStateChunk::ReadState(&withConfig, preset), Steinberg::kResultOk);
+    ASSERT_EQ(preset.mDataParameters.count(HostStateChunk::kReservedMidiConfig), 1u);
+    JuceKorvaneLib::PresetData without = preset;
+    without.mDataParameters.erase(HostStateChunk::kReservedMidiConfig);
+    Steinberg::MemoryStream withoutConfig;
+    ASSERT_TRUE(HostStateChunk::WritePresetToStream(withoutConfig, without));
+
+    midi.SetCurrentMidiConfigName({"Remembered", false});
+    ASSERT_TRUE(mController->setStateFromPresetData(preset, false));
+    EXPECT_EQ(midi.GetCurrentMidiConfigName(), "Remembered");
+
+    withConfig.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&withConfig), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    EXPECT_EQ(midi.GetCurrentMidiConfigName(), "Other");
+    EXPECT_EQ(mController->GetParamAssignedToController(21, 0, false), static_cast<int32_t>(mResonance));
+
+    withoutConfig.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&withoutConfig), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    EXPECT_EQ(midi.GetCurrentMidiConfigName(), "Remembered");
+    EXPECT_EQ(mController->GetParamAssignedToController(20, 0, false), static_cast<int32_t>(mCutoff));
 }
 
 // A host state whose preset uses an instrument the preset loader refuses
