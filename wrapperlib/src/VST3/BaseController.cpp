@@ -613,6 +613,11 @@ tresult BaseController::terminate()
     tresult result = kResultFalse;
     try
     {
+        // The editor's widgets follow the parameters, the browsers and the
+        // mappings taken down below: the part slots' GUIs, the main slot's
+        // builder and the view component go first.
+        ReleasePartGUIs();
+        DestroyEditor();
         {
             std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
             mParamMappingMgr.Terminate();
@@ -621,8 +626,11 @@ tresult BaseController::terminate()
         ReleasePresetManager();
         ReleaseEngineSide();
         mContentLoader.reset();
-        if (mSlotInfo[0].mInstrumentId != 0)
-            mMainSlot0.SavePreferences();
+        // Every slot's preference-file parameters as they stand now (a state
+        // or a load may have moved them without writing the file).
+        for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+            if (GetSlot(slot, 0).second->mInstrumentId != 0)
+                SendParamsToSlotProcessor(slot, std::nullopt);
         for (int set = 0; set < 2; ++set)
         {
             GetSlot(0, static_cast<uint32_t>(set)).first->Clear();
