@@ -245,6 +245,10 @@ public:
     const ParamDescriptor& GetParamDescriptor(uint32_t id, int32_t set) const;
 
     // Parameter attributes and small services.
+    // A widget's edits reach the open editor view's notices.
+    void ForwardValueChangedFromGui(uint32_t id, SmartComponent* component) final;
+    void ForwardGestureBegun(uint32_t id, SmartComponent* component) final;
+    void ForwardGestureEnded(uint32_t id, SmartComponent* component) final;
     void SetParamDisplayName(uint32_t id, const std::string& text) final;
     void SetParamDefaultValue(uint32_t id, double value) final;
     void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping) final;

@@ -107,6 +107,24 @@ VuvivBaseView* BaseController::GetPlugView() const
     return mEditor != nullptr ? mEditor->plugView : nullptr;
 }
 
+void BaseController::ForwardValueChangedFromGui(uint32_t id, SmartComponent* component)
+{
+    if (VuvivBaseView* view = GetPlugView())
+        view->OnValueChangedFromGui(id, component);
+}
+
+void BaseController::ForwardGestureBegun(uint32_t id, SmartComponent* component)
+{
+    if (VuvivBaseView* view = GetPlugView())
+        view->OnGestureBegun(id, component);
+}
+
+void BaseController::ForwardGestureEnded(uint32_t id, SmartComponent* component)
+{
+    if (VuvivBaseView* view = GetPlugView())
+        view->OnGestureEnded(id, component);
+}
+
 void BaseController::QueueEditorAction(std::function<void(BaseController&)> action)
 {
     Editor().actions.push_back(std::move(action));
