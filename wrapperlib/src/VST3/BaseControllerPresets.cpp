@@ -789,7 +789,8 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
             // until its fade ends the transition.
             const bool installing = kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested &&
                                     mSlotTransitionState.mSlotState[0] == 0;
-            EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, kind, engines);
+            if (EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, kind, engines))
+                mEngineSwapActive.store(true, std::memory_order_relaxed);
             if (installing && live.mSwapState.load() == EngineTransitions::kSwapping)
             {
                 live.mFadeState.exchange(EngineTransitions::kPlaying);
