@@ -635,7 +635,7 @@ tresult BaseController::terminate()
         {
             GetSlot(0, static_cast<uint32_t>(set)).first->Clear();
             mSlotInfo[set].mInstrumentId = 0;
-            mSlotInfo[set].mViewName.clear();
+            mSlotInfo[set].mInstrumentUI.clear();
         }
         for (Vst::ProgramList* list : programLists)
             if (list != nullptr)

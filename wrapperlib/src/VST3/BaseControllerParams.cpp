@@ -171,8 +171,8 @@ BaseParameter* BaseController::FindParamInSlot(uint32_t id, const SlotData& slot
                   "\n[LOG] ## inSlotData.mSlot->GetInternalParameterCount() = ",
                   slot.mSlot->GetInternalParameterCount(),
                   "\n[LOG] ## inSlotData.mSlot->GetVstParameterCount() = ", slot.mSlot->GetVstParameterCount(),
-                  "\n[LOG] ## inSlotData.mSlotInfo->mViewName = ",
-                  slot.mSlotInfo != nullptr ? slot.mSlotInfo->mViewName : std::string(),
+                  "\n[LOG] ## inSlotData.mSlotInfo->mInstrumentUI = ",
+                  slot.mSlotInfo != nullptr ? slot.mSlotInfo->mInstrumentUI : std::string(),
                   "\n[LOG] ## inSlotData.mSlotId = ", slot.mSlotId);
     return found;
 }
@@ -681,7 +681,7 @@ void BaseController::SetParamUnit(uint32_t id, const std::string& text)
 float BaseController::GetParamFloatAndChanged(uint32_t id, bool& changed)
 {
     BaseParameter* p = FindParamInterface(id);
-    if (p == nullptr || p->GetValue().IsData())
+    if (p == nullptr)
         return -1.0f;
     changed = p->IsChanged();
     return p->GetValue().GetFloat();

@@ -1475,7 +1475,7 @@ void BaseController::LoadPartGUI(int32_t part)
     viewComp->Emit<void(int)>("CurrentSlotEdited", static_cast<int>(part));
     // Throws when the browser controller does not exist.
     mPresetManager->GetPresetBrowserController();
-    if (info != nullptr && info->mViewName == name)
+    if (info != nullptr && info->mInstrumentUI == name)
     {
         viewComp->Emit<void()>("SlotLoaded");
         viewComp->ShowInstrumentSplash(std::string());
@@ -1496,7 +1496,7 @@ void BaseController::LoadPartGUI(int32_t part)
         if (c.BuildSlotGUI(slot, false, false))
         {
             if (SlotInfo* target = c.PartGuiRecord(slot))
-                target->mViewName = name;
+                target->mInstrumentUI = name;
         }
         else
         {

@@ -218,7 +218,7 @@ bool BaseController::RebuildSlotGui(uint32_t slot, bool caseCheck)
     ConnectSampleMissingPopup();
     // The product whose GUI the main slot now shows.
     if (mSlotInfo[0].mInstrumentId > 0)
-        mSlotInfo[0].mViewName =
+        mSlotInfo[0].mInstrumentUI =
             JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(mSlotInfo[0].mInstrumentId), true);
     return true;
 }

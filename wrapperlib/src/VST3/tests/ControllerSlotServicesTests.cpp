@@ -4,6 +4,7 @@
 // listeners at terminate.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -344,6 +345,36 @@ TEST(ControllerTerminateTest, ThePreferenceFileGetsTheValuesAsTheyStand)
             stored = v;
     ASSERT_TRUE(stored.has_value());
     EXPECT_FLOAT_EQ(*stored, 0.75f);
+    controller->release();
+}
+
+// A lookup that misses names the slot's instrument GUI among its lines; a
+// data parameter answers its value read as a float, with its pending mark.
+TEST(ControllerParamAccessTest, AMissedLookupAndTheFloatReadOfADataParameter)
+{
+    static std::atomic<int32_t> next{3797};
+    FixtureInstrument instrument(next);
+    ParamDescriptor curve = Float("Curve", 0.0f);
+    const std::array<uint8_t, 8> points{};
+    curve.mDefaultValue.SetData(points.data(), points.size());
+    const uint32_t data = instrument.made.Internal(curve);
+    auto* controller = new TestController();
+    controller->Load(instrument.id);
+
+    Testing::LogCapture log;
+    EXPECT_EQ(controller->FindParamInterface(7777), nullptr);
+    EXPECT_TRUE(log.Contains("\n[LOG] ## inSlotData.mSlotInfo->mInstrumentUI = ")) << log.All();
+
+    bool changed = false;
+    ParamValue value;
+    const std::array<uint8_t, 8> moved{1, 2, 3, 4, 5, 6, 7, 8};
+    value.SetData(moved.data(), moved.size());
+    controller->SetParamValue(kPresetLoading, data, value);  // leaves the pending mark
+    EXPECT_EQ(controller->GetParamFloatAndChanged(data, changed), 0.0f);
+    EXPECT_TRUE(changed);
+    changed = false;
+    EXPECT_EQ(controller->GetParamFloatAndChanged(7777, changed), -1.0f);
+    EXPECT_FALSE(changed);
     controller->release();
 }
 
