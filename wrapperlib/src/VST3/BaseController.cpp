@@ -237,6 +237,8 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
         mActionsFilePath = Platform::ToNativePath(folder + actions);
     else
         CLog::Log("description", kLogNotice, "There's no parameter actions XML.");
+    for (MainSlot* slot : {&mMainSlot0, &mMainSlot1})
+        slot->SetActionsFilePath(mActionsFilePath);
     const std::string gui = base + "_gui.xml";
     if (resources.FindFile(gui, folder))
     {
@@ -267,7 +269,6 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
     const std::string userFolder = JuceKorvaneLib::GetUserProductFolder();
     for (MainSlot* slot : {&mMainSlot0, &mMainSlot1})
     {
-        slot->SetActionsFilePath(mActionsFilePath);
         slot->GetPreferences().SetFilePath((resourcesFolder / "").string());
         slot->GetPreferences().SetUserFolder(userFolder);
     }

@@ -378,6 +378,26 @@ TEST(ControllerParamAccessTest, AMissedLookupAndTheFloatReadOfADataParameter)
     controller->release();
 }
 
+// The actions file found beside the others is both main slots' actions
+// file, also when the instrument description is missing.
+TEST(ControllerDescriptionFilesTest, TheActionsFileIsTheSlotsOwnWithoutADescription)
+{
+    Resources& resources = Resources::GetInstance();
+    resources.EnsureInitialized();
+    const std::string kept = resources.GetResourcesFolder();
+    const std::string folder = TestSupport::MakeTempFolder("qv-actions-only") + "/";
+    std::ofstream(folder + "Probe_actions.xml") << "<?xml version=\"1.0\"?><rootnode/>";
+    resources.SetResourcesFolder(folder);
+    auto* controller = new TestController();
+    controller->FindDescriptionFiles("Probe.vst3");
+    resources.SetResourcesFolder(kept);
+    for (uint32_t set : {0u, 1u})
+        EXPECT_EQ(std::filesystem::path(controller->MainSlotActionsFile(set)),
+                  std::filesystem::path(folder + "Probe_actions.xml"))
+            << set;
+    controller->release();
+}
+
 // A controller whose loading set holds the same instrument as the playing one.
 class TwoSetController : public TestController
 {
