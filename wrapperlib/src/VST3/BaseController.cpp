@@ -1091,8 +1091,11 @@ bool BaseController::InitProcessing()
     // block, from the mappings the manager publishes at each tick.
     mProcessDataManager->SetParamMappingMgr(&mParamMappingMgr);
     PublishMidiOutput();
-    if (auto cpu = GetReservedInternalParamId(6, 0))  // "CPU"
-        mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*cpu));
+    // The CPU meter: every instrument declares "CPU" (the description adds
+    // it when it is not written); the lookup throws for one without it, and
+    // processing is not started.
+    GetReservedInternalParam(6, 0);
+    mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*GetReservedInternalParamId(6, 0)));
     mProcessorsMixer->SetStatisticsSink(mPerformance.get());
     // Audio previews of the sound store play through a streamer made here,
     // beside the engine.

@@ -398,6 +398,27 @@ TEST(ControllerDescriptionFilesTest, TheActionsFileIsTheSlotsOwnWithoutADescript
     controller->release();
 }
 
+// Processing starts only for an instrument with its CPU meter: the lookup
+// of "CPU" fails for one without it, naming the parameter.
+TEST(ControllerProcessingTest, AnInstrumentWithoutItsCpuMeterStartsNoProcessing)
+{
+    static std::atomic<int32_t> next{3799};
+    FixtureInstrument instrument(next);
+    instrument.made.Vst(Float("Level", 0.5f));
+    auto* controller = new TestController();
+    controller->Load(instrument.id);
+    try
+    {
+        controller->RunInitProcessing();
+        ADD_FAILURE() << "processing started without the CPU meter";
+    }
+    catch (const std::out_of_range& e)
+    {
+        EXPECT_EQ(std::string(e.what()), "ParamInterface for reserved internal CPU not found");
+    }
+    controller->release();
+}
+
 // A controller whose loading set holds the same instrument as the playing one.
 class TwoSetController : public TestController
 {
