@@ -1,18 +1,13 @@
 #pragma once
 // The controller as the parameter actions of its main slot reach it through
 // their host: the services of the mapping controller (the host hands the
-// mapping manager to the readers of the actions file), the parameter
-// attributes that actions set, the state of the controller and its preset
-// manager with the listeners of the actions.
+// mapping manager to the readers of the actions file), the state of the
+// controller and its preset manager with the listeners of the actions.
 #include <cstdint>
 #include <string>
 
 #include "wrapperlib/Interfaces/IMappingController.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
-
-namespace Korvane::MappingTools {
-class MappingHolder;
-}
 
 namespace Korvane::WrapperLib {
 
@@ -21,11 +16,6 @@ class ParamMappingMgr;
 class IActionHostController : public IMappingController
 {
 public:
-    virtual void SetParamDefaultValue(uint32_t id, double value) = 0;
-    virtual void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping) = 0;
-    virtual void SetParamUnit(uint32_t id, const std::string& text) = 0;
-    // A GUI is being built, a slot set up or preset data applied.
-    virtual bool IsGuiBuilding() const = 0;
     virtual bool IsApplyingPresetData() const = 0;
     // Whether initialize has completed.
     virtual bool IsInitialised() const = 0;

@@ -30,7 +30,6 @@ public:
     virtual float GetFloatParamValue(uint32_t id) = 0;
     // SetParamValue, skipped when the parameter already holds the value.
     virtual bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value) = 0;
-    virtual void SetParamDisplayName(uint32_t id, const std::string& text) = 0;
     // The instrument of a slot (0: none).
     virtual int32_t GetSlotInstrumentId(uint32_t slot) const = 0;
     // The parameter of the host's open edit gesture, -1 for none.

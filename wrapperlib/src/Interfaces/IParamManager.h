@@ -14,6 +14,14 @@
 #include "wrapperlib/Params/ParamValue.h"
 #include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+class SmartComponent;
+}
+
+namespace Korvane::MappingTools {
+class MappingHolder;
+}
+
 namespace Korvane::WrapperLib {
 
 class IParamListener;
@@ -42,10 +50,33 @@ enum ControllerSource : int32_t
 class IParamManager
 {
 public:
+    using SmartComponent = JuceKorvaneLib::DeclarativeUI::SmartComponent;
+
     virtual ~IParamManager() = default;
+    // MIDI learn as the editor's widgets reach it: the assignment manager
+    // (none by default), the pick of a parameter (learn selection or
+    // unassignment), the end of a selection under way (nothing by default)
+    // and the parameter selected for learning (-1: none).
+    virtual JuceKorvaneLib::IMidiAssignmentManager* GetMidiAssignmentManager() { return nullptr; }
+    virtual void SetLastSelectedParameterId(int32_t id, bool unassign, bool switchLearn)
+    {
+        (void)id, (void)unassign, (void)switchLearn;
+    }
+    virtual void ClearMidiLearnSelection() {}
+    virtual int32_t MIDICCAssignmentParamChanged() { return -1; }
     virtual void BeginEdit(int32_t source, uint32_t id) = 0;
     virtual void EndEdit(int32_t source, uint32_t id) = 0;
     virtual bool SetParamValue(int32_t source, uint32_t id, ParamValue& value) = 0;
+    // What a widget did with its parameter, passed on to the open editor
+    // view (nothing by default).
+    virtual void ForwardValueChangedFromGui(uint32_t id, SmartComponent* component) { (void)id, (void)component; }
+    virtual void ForwardGestureBegun(uint32_t id, SmartComponent* component) { (void)id, (void)component; }
+    virtual void ForwardGestureEnded(uint32_t id, SmartComponent* component) { (void)id, (void)component; }
+    // Attributes that parameter actions set.
+    virtual void SetParamDisplayName(uint32_t id, const std::string& text) = 0;
+    virtual void SetParamDefaultValue(uint32_t id, double value) = 0;
+    virtual void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping) = 0;
+    virtual void SetParamUnit(uint32_t id, const std::string& text) = 0;
     virtual int32_t RegisterController(int32_t id, IParamListener* listener) = 0;
     virtual void UnregisterController(int32_t id, IParamListener* listener) = 0;
     virtual void ChangeRegisteredController(IParamListener* listener, int32_t oldId, int32_t newId) = 0;
@@ -67,8 +98,6 @@ public:
     virtual std::optional<uint32_t> GetReservedSlotParamId(uint32_t kind, uint32_t slot) const = 0;
     virtual std::optional<uint32_t> GetReservedInternalParamId(uint32_t kind, uint32_t slot) const = 0;
     virtual std::optional<uint32_t> GetReservedVstParamId(uint32_t kind, uint32_t slot) const = 0;
-    virtual const ParamDescriptor& GetParamDescriptor(uint32_t id) const = 0;
-
     // The reserved parameters as objects. A kind the slot's instrument does
     // not declare: null from GetReservedSlotParam, std::out_of_range naming
     // the kind from the two others.
@@ -99,22 +128,14 @@ public:
     bool RemoveListenerFromReservedInternalParam(uint32_t kind, uint32_t slot, IParamListener& listener);
     bool RemoveListenerFromReservedSlotParam(uint32_t kind, uint32_t slot, IParamListener& listener);
 
+    virtual const ParamDescriptor& GetParamDescriptor(uint32_t id) const = 0;
+    // A GUI is being built, a slot set up or preset data applied.
+    virtual bool IsGuiBuilding() const = 0;
+
 private:
     bool FollowReserved(const std::optional<uint32_t>& id, IParamListener& action);
 
 public:
-
-    // MIDI learn as the editor's widgets reach it: the assignment manager
-    // (none by default), the pick of a parameter (learn selection or
-    // unassignment) and the parameter selected for learning (-1: none).
-    virtual JuceKorvaneLib::IMidiAssignmentManager* GetMidiAssignmentManager() { return nullptr; }
-    virtual void SetLastSelectedParameterId(int32_t id, bool unassign, bool switchLearn)
-    {
-        (void)id, (void)unassign, (void)switchLearn;
-    }
-    virtual int32_t MIDICCAssignmentParamChanged() { return -1; }
-    // Ends a MIDI learn selection under way (nothing by default).
-    virtual void ClearMidiLearnSelection() {}
     // The owner is applying a preset or a host state, or replaying an undo
     // or redo step: parameter values arrive one after the other and widgets
     // must not combine them into new writes. False by default.

@@ -50,34 +50,41 @@ void InstallSlot(SlotInfo& info, uint32_t p, SlotTransitionState& state, Engines
 }
 
 // Starts the swaps the message thread requested. `setting` is the engine-swap
-// setting (0 none, 1 and 2 transition modes, 3 chosen per swap).
+// setting (0 none, 1 and 2 transition modes, 3 chosen per swap). True when a
+// swap was requested: the engines are swapping from this block on.
 template <typename Engines>
-void StartRequestedSwaps(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, uint32_t setting,
+bool StartRequestedSwaps(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, uint32_t setting,
                          Engines& engines)
 {
     if (setting == 0)
     {
         state.mTransitionKind = 0;
-        return;
+        return false;
     }
     if (setting != 3)
         state.mTransitionKind = setting;
     state.mInstalled = {};
+    bool requested = false;
     for (uint32_t i = 0; i < n; ++i)
     {
         if (slots[i]->mSwapState.load() != kSwapRequested)
             continue;
+        requested = true;
+        state.mTrigger = 0;
+        // A slot whose crossfade runs already: its outgoing sound fades out
+        // fast first, and the request waits for the end of that fade.
         for (uint32_t k = 0; k < n; ++k)
         {
             if (state.mSlotState[k] != 2)
                 continue;
             if (state.mFadeMode[k] != 1)
             {
+                slots[k]->mFadeState.exchange(kFading);
                 if (state.mFadeMode[k] == 0)
                     state.mGain[k] = 1.0f;
                 state.mFadeMode[k] = 1;
             }
-            return;
+            return requested;
         }
         for (uint32_t j = 0; j < n; ++j)
         {
@@ -112,6 +119,7 @@ void StartRequestedSwaps(SlotInfo* const* slots, uint32_t n, SlotTransitionState
             }
         }
     }
+    return requested;
 }
 
 // Fade requests become fades. A slot in a transition plays its outgoing

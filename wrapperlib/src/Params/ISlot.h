@@ -137,7 +137,7 @@ struct SlotInfo
     uint8_t mInstrumentChanged = 0;
     // The slot's editor is being built.
     uint8_t mLoading = 0;
-    std::string mViewName; // the instrument's GUI name while its editor is shown
+    std::string mInstrumentUI; // the instrument's GUI name while its editor is shown
     // Engine transition state of the slot (audio thread and message thread).
     std::atomic<int32_t> mFadeState{0};
     std::atomic<int32_t> mSwapState{0};

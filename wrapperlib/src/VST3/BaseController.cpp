@@ -237,6 +237,8 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
         mActionsFilePath = Platform::ToNativePath(folder + actions);
     else
         CLog::Log("description", kLogNotice, "There's no parameter actions XML.");
+    for (MainSlot* slot : {&mMainSlot0, &mMainSlot1})
+        slot->SetActionsFilePath(mActionsFilePath);
     const std::string gui = base + "_gui.xml";
     if (resources.FindFile(gui, folder))
     {
@@ -267,7 +269,6 @@ void BaseController::FindDescriptionFiles(const std::string& productName)
     const std::string userFolder = JuceKorvaneLib::GetUserProductFolder();
     for (MainSlot* slot : {&mMainSlot0, &mMainSlot1})
     {
-        slot->SetActionsFilePath(mActionsFilePath);
         slot->GetPreferences().SetFilePath((resourcesFolder / "").string());
         slot->GetPreferences().SetUserFolder(userFolder);
     }
@@ -614,6 +615,11 @@ tresult BaseController::terminate()
     tresult result = kResultFalse;
     try
     {
+        // The editor's widgets follow the parameters, the browsers and the
+        // mappings taken down below: the part slots' GUIs, the main slot's
+        // builder and the view component go first.
+        ReleasePartGUIs();
+        DestroyEditor();
         {
             std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
             mParamMappingMgr.Terminate();
@@ -622,13 +628,16 @@ tresult BaseController::terminate()
         ReleasePresetManager();
         ReleaseEngineSide();
         mContentLoader.reset();
-        if (mSlotInfo[0].mInstrumentId != 0)
-            mMainSlot0.SavePreferences();
+        // Every slot's preference-file parameters as they stand now (a state
+        // or a load may have moved them without writing the file).
+        for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+            if (GetSlot(slot, 0).second->mInstrumentId != 0)
+                SendParamsToSlotProcessor(slot, std::nullopt);
         for (int set = 0; set < 2; ++set)
         {
             GetSlot(0, static_cast<uint32_t>(set)).first->Clear();
             mSlotInfo[set].mInstrumentId = 0;
-            mSlotInfo[set].mViewName.clear();
+            mSlotInfo[set].mInstrumentUI.clear();
         }
         for (Vst::ProgramList* list : programLists)
             if (list != nullptr)
@@ -1083,8 +1092,11 @@ bool BaseController::InitProcessing()
     // block, from the mappings the manager publishes at each tick.
     mProcessDataManager->SetParamMappingMgr(&mParamMappingMgr);
     PublishMidiOutput();
-    if (auto cpu = GetReservedInternalParamId(6, 0))  // "CPU"
-        mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*cpu));
+    // The CPU meter: every instrument declares "CPU" (the description adds
+    // it when it is not written); the lookup throws for one without it, and
+    // processing is not started.
+    GetReservedInternalParam(6, 0);
+    mProcessorsMixer->SetLoadParamId(static_cast<int32_t>(*GetReservedInternalParamId(6, 0)));
     mProcessorsMixer->SetStatisticsSink(mPerformance.get());
     // Audio previews of the sound store play through a streamer made here,
     // beside the engine.

@@ -245,6 +245,10 @@ public:
     const ParamDescriptor& GetParamDescriptor(uint32_t id, int32_t set) const;
 
     // Parameter attributes and small services.
+    // A widget's edits reach the open editor view's notices.
+    void ForwardValueChangedFromGui(uint32_t id, SmartComponent* component) final;
+    void ForwardGestureBegun(uint32_t id, SmartComponent* component) final;
+    void ForwardGestureEnded(uint32_t id, SmartComponent* component) final;
     void SetParamDisplayName(uint32_t id, const std::string& text) final;
     void SetParamDefaultValue(uint32_t id, double value) final;
     void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping) final;
@@ -1013,8 +1017,10 @@ public:
     // Whether the instrument declares the learn selection parameter.
     bool HasMidiLearnSelection() const;
     // An incoming controller value applied to the parameter assigned to the
-    // controller; false when none is assigned.
-    bool ApplyMidiAssignment(int32_t controller, int32_t channel, float value);
+    // controller: none is assigned, it was applied, or the parameter holds
+    // data, which no controller value sets.
+    enum class MidiAssignmentResult { kNotAssigned, kApplied, kRefused };
+    MidiAssignmentResult ApplyMidiAssignment(int32_t controller, int32_t channel, float value);
     // A complete RPN or NRPN message applied to the parameter that the
     // current configuration assigns to it; false when none is.
     bool ApplyMidiRpnAssignment(const RpnMessage& message);

@@ -539,12 +539,12 @@ bool BaseController::HasMidiLearnSelection() const
     return InternalId(*this, "CurrentParamIdSelectedForMidiCCAssignment").has_value();
 }
 
-bool BaseController::ApplyMidiAssignment(int32_t controller, int32_t channel, float value)
+BaseController::MidiAssignmentResult BaseController::ApplyMidiAssignment(int32_t controller, int32_t channel, float value)
 {
     ControllerMidiAssignments& config = GetMidiConfigManager();
     const MidiAssignmentInfo a = config.GetMidiAssignment(controller, channel, true);
     if (!a.assigned || a.paramId < 0)
-        return false;
+        return MidiAssignmentResult::kNotAssigned;
     const auto target = static_cast<uint32_t>(a.paramId);
     // A browse knob's helper rests at the centre.
     if (Is(VstId(*this, "Browse Preset"), target) || Is(VstId(*this, "Browse Filter"), target))
@@ -557,8 +557,10 @@ bool BaseController::ApplyMidiAssignment(int32_t controller, int32_t channel, fl
         }
     }
     BaseParameter* p = FindParamInterface(target);
-    if (p == nullptr || p->GetValue().IsData())
-        return true;
+    if (p == nullptr)
+        return MidiAssignmentResult::kApplied;
+    if (p->GetValue().IsData())
+        return MidiAssignmentResult::kRefused;
     const float lo = a.min;
     const float hi = a.max;
     const float cur = p->GetValue().GetFloat();
@@ -579,20 +581,27 @@ bool BaseController::ApplyMidiAssignment(int32_t controller, int32_t channel, fl
         // Hook and scale keep the parameter where it is until the control
         // meets it.
         float taken = cur;
-        if (!config.ApplyTakeoverMode(0, controller, channel, a.takeover, r, taken))
+        const bool pickedUp = config.ApplyTakeoverMode(0, controller, channel, a.takeover, r, taken);
+        // Where the control physically is, which the takeover display shows.
+        if (a.takeover != JuceKorvaneLib::kTakeoverNone || r != cur)
+        {
+            ParamValue position(r);
+            SetParamValue(kHardwareValue, target, position);
+        }
+        if (!pickedUp)
         {
             // Not picked up yet: the keyboard shows where the control is.
             ShowParameterOnKeyboard(target, r, controller, a.takeover, false);
-            return true;
+            return MidiAssignmentResult::kApplied;
         }
         r = taken;
     }
     if (a.onlyIfChanged && r == cur)
-        return true;
+        return MidiAssignmentResult::kApplied;
     ParamValue v(r);
     SetParamValue(kMidiCC, target, v);
     ShowParameterOnKeyboard(target, r, controller, a.takeover, true);
-    return true;
+    return MidiAssignmentResult::kApplied;
 }
 
 void BaseController::ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover,

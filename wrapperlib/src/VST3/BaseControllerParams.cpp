@@ -171,8 +171,8 @@ BaseParameter* BaseController::FindParamInSlot(uint32_t id, const SlotData& slot
                   "\n[LOG] ## inSlotData.mSlot->GetInternalParameterCount() = ",
                   slot.mSlot->GetInternalParameterCount(),
                   "\n[LOG] ## inSlotData.mSlot->GetVstParameterCount() = ", slot.mSlot->GetVstParameterCount(),
-                  "\n[LOG] ## inSlotData.mSlotInfo->mViewName = ",
-                  slot.mSlotInfo != nullptr ? slot.mSlotInfo->mViewName : std::string(),
+                  "\n[LOG] ## inSlotData.mSlotInfo->mInstrumentUI = ",
+                  slot.mSlotInfo != nullptr ? slot.mSlotInfo->mInstrumentUI : std::string(),
                   "\n[LOG] ## inSlotData.mSlotId = ", slot.mSlotId);
     return found;
 }
@@ -404,6 +404,9 @@ bool BaseController::ChangeMarksPresetModified(int32_t source, const ParamValue&
 {
     if (!mPresetManager || source == kHostState || source == kPresetLoading || source == kUpdateAndNotify)
         return false;
+    // Where a control physically stands is not the parameter's value.
+    if (source == kHardwareValue)
+        return false;
     // The engine's own changes count only for the parameters that ask for it.
     if (source == kInternalAudioEngine && !d.mUpdatePresetChangeFromEngine)
         return false;
@@ -463,8 +466,8 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
     // value as it is (a refresh) changes nothing in the engine: the engine's
     // own change reported meanwhile (a type change recalling the type's
     // values) is still the newest value and is taken.
-    if (!tOnAudioThread && source != kInternalAudioEngine && !value.IsData() && mProcessDataManager &&
-        !(p->GetValue() == value))
+    if (!tOnAudioThread && source != kInternalAudioEngine && source != kHardwareValue && !value.IsData() &&
+        mProcessDataManager && !(p->GetValue() == value))
         mProcessDataManager->NoteControllerWrite(id);
     // Undo recording decides by itself whether the change makes an entry; a
     // refused value never reaches it.
@@ -678,7 +681,7 @@ void BaseController::SetParamUnit(uint32_t id, const std::string& text)
 float BaseController::GetParamFloatAndChanged(uint32_t id, bool& changed)
 {
     BaseParameter* p = FindParamInterface(id);
-    if (p == nullptr || p->GetValue().IsData())
+    if (p == nullptr)
         return -1.0f;
     changed = p->IsChanged();
     return p->GetValue().GetFloat();
@@ -1239,8 +1242,12 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
                 if (IsMidiLearnActive())
                     return kResultOk;
             }
-            if (ApplyMidiAssignment(controller, channel, static_cast<float>(value)))
-                return kResultOk;
+            switch (ApplyMidiAssignment(controller, channel, static_cast<float>(value)))
+            {
+                case MidiAssignmentResult::kApplied: return kResultOk;
+                case MidiAssignmentResult::kRefused: return kResultFalse;
+                case MidiAssignmentResult::kNotAssigned: break;
+            }
             // The bytes of an RPN or NRPN message that no configuration
             // takes are not worth a line each.
             if (!rpnByte)

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -501,6 +503,16 @@ bool BaseController::ApplyHostState()
         // next chunk would no longer be the one the host restored.
         try
         {
+            // The MIDI configuration travels with the host's project only:
+            // a preset applied through the same road (a default preset, an
+            // undone load) leaves the user's configuration alone.
+            std::optional<std::string> midiConfig;
+            if (auto it = preset.mDataParameters.find(HostStateChunk::kReservedMidiConfig);
+                it != preset.mDataParameters.end())
+            {
+                midiConfig = std::move(it->second);
+                preset.mDataParameters.erase(it);
+            }
             result = setStateFromPresetData(preset, true);
             // The stand-alone application keeps its controller choice itself.
             // The controller the state names is chosen with the mapping
@@ -521,6 +533,13 @@ bool BaseController::ApplyHostState()
                 }
                 mParamMappingMgr.mSuspended = suspended;
             }
+            // The project's configuration, or else, in a plug-in, the one
+            // the user's files name as the default.
+            if (midiConfig)
+                RestoreMidiConfiguration(*midiConfig);
+            else if (!IsStandaloneHost())
+                if (const auto& remembered = GetMidiConfigManager().GetDefaultConfigId(); !remembered.name.empty())
+                    GetMidiConfigManager().SetCurrentMidiConfigName(remembered);
         }
         catch (const std::exception& e)
         {
@@ -669,11 +688,6 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
         browser.ShowStageView(it->second == "1");
         values.erase(it);
     }
-    if (auto it = values.find(HostStateChunk::kReservedMidiConfig); it != values.end())
-    {
-        RestoreMidiConfiguration(it->second);
-        values.erase(it);
-    }
     bool modified = false;
     if (auto it = values.find(HostStateChunk::kReservedModified);
         applyModified && it != values.end() && it->second == "1" && mInitialised)
@@ -775,7 +789,8 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
             // until its fade ends the transition.
             const bool installing = kind != 0 && n > 0 && live.mSwapState.load() == EngineTransitions::kSwapRequested &&
                                     mSlotTransitionState.mSlotState[0] == 0;
-            EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, kind, engines);
+            if (EngineTransitions::StartRequestedSwaps(slots, n, mSlotTransitionState, kind, engines))
+                mEngineSwapActive.store(true, std::memory_order_relaxed);
             if (installing && live.mSwapState.load() == EngineTransitions::kSwapping)
             {
                 live.mFadeState.exchange(EngineTransitions::kPlaying);
@@ -1460,7 +1475,7 @@ void BaseController::LoadPartGUI(int32_t part)
     viewComp->Emit<void(int)>("CurrentSlotEdited", static_cast<int>(part));
     // Throws when the browser controller does not exist.
     mPresetManager->GetPresetBrowserController();
-    if (info != nullptr && info->mViewName == name)
+    if (info != nullptr && info->mInstrumentUI == name)
     {
         viewComp->Emit<void()>("SlotLoaded");
         viewComp->ShowInstrumentSplash(std::string());
@@ -1481,7 +1496,7 @@ void BaseController::LoadPartGUI(int32_t part)
         if (c.BuildSlotGUI(slot, false, false))
         {
             if (SlotInfo* target = c.PartGuiRecord(slot))
-                target->mViewName = name;
+                target->mInstrumentUI = name;
         }
         else
         {

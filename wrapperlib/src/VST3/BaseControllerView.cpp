@@ -107,6 +107,24 @@ VuvivBaseView* BaseController::GetPlugView() const
     return mEditor != nullptr ? mEditor->plugView : nullptr;
 }
 
+void BaseController::ForwardValueChangedFromGui(uint32_t id, SmartComponent* component)
+{
+    if (VuvivBaseView* view = GetPlugView())
+        view->OnValueChangedFromGui(id, component);
+}
+
+void BaseController::ForwardGestureBegun(uint32_t id, SmartComponent* component)
+{
+    if (VuvivBaseView* view = GetPlugView())
+        view->OnGestureBegun(id, component);
+}
+
+void BaseController::ForwardGestureEnded(uint32_t id, SmartComponent* component)
+{
+    if (VuvivBaseView* view = GetPlugView())
+        view->OnGestureEnded(id, component);
+}
+
 void BaseController::QueueEditorAction(std::function<void(BaseController&)> action)
 {
     Editor().actions.push_back(std::move(action));
@@ -205,7 +223,7 @@ bool BaseController::RebuildSlotGui(uint32_t slot, bool caseCheck)
     ConnectSampleMissingPopup();
     // The product whose GUI the main slot now shows.
     if (mSlotInfo[0].mInstrumentId > 0)
-        mSlotInfo[0].mViewName =
+        mSlotInfo[0].mInstrumentUI =
             JuceKorvaneLib::GetProductDisplayName(static_cast<uint32_t>(mSlotInfo[0].mInstrumentId), true);
     return true;
 }

@@ -223,7 +223,7 @@ bool MultiSlotController::ReleaseSlot(uint32_t slot)
         return false;
     if (info->mInstrumentId != 0)
         object->SavePreferences();
-    info->mViewName.clear();
+    info->mInstrumentUI.clear();
     if (GetViewComponent() == nullptr)
         return false;
     ReleaseSlotEditor(slot, *object, *info);
@@ -318,7 +318,7 @@ void MultiSlotController::PropagateResolution(const std::string& resolution)
     for (uint32_t i = 1; i < mSlotCount; ++i)
     {
         auto [object, info] = GetSlot(i, set);
-        if (object != nullptr && !info->mViewName.empty())
+        if (object != nullptr && !info->mInstrumentUI.empty())
             object->SetResolution(resolution);
     }
 }
@@ -328,7 +328,7 @@ bool MultiSlotController::CloseInstrumentView(uint32_t slot, bool notify)
     auto [object, info] = GetSlot(slot, static_cast<uint32_t>(GetCurrentSetIndex()));
     if (object == nullptr)
         return false;
-    info->mViewName.clear();
+    info->mInstrumentUI.clear();
     const bool wasShown = IsSlotGuiVisible(slot);
     if (GetViewComponent() == nullptr)
         return wasShown;

@@ -375,12 +375,14 @@ std::string VuvivGuiParamController::GetValueTextOf(double normalized) const
 bool VuvivGuiParamController::BeginEdit()
 {
     mManager.BeginEdit(mControllerId, mParamId);
+    mManager.ForwardGestureBegun(mParamId, mComponent);
     return true;
 }
 
 bool VuvivGuiParamController::EndEdit()
 {
     mManager.EndEdit(mControllerId, mParamId);
+    mManager.ForwardGestureEnded(mParamId, mComponent);
     return true;
 }
 
@@ -416,6 +418,8 @@ bool VuvivGuiParamController::SetValueFromGui(float value, bool notify)
               " id:", mParamId);
     ParamValue v(value);
     mManager.SetParamValue(mControllerId, mParamId, v);
+    if (notify)
+        mManager.ForwardValueChangedFromGui(mParamId, mComponent);
     if (notify && mView != nullptr)
     {
         // A widget that fails to update must not take the host's call down.
@@ -490,6 +494,8 @@ void BuilderParamController::SetDataFromGui(JuceKorvaneLib::DeclarativeUI::DataV
     ParamValue value;
     value.SetData(data.data, static_cast<uint32_t>(data.size));
     mManager.SetParamValue(mControllerId, mParamId, value);
+    if (notify)
+        mManager.ForwardValueChangedFromGui(mParamId, mComponent);
     if (notify && GetView() != nullptr)
         GetView()->NotifyViewFromModel(GetParamId());
 }

@@ -20,6 +20,7 @@
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/BaseControllerMessageListener.h"
 #include "wrapperlib/VST3/BaseControllerUndo.h"
+#include "wrapperlib/VST3/HostStateChunk.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
@@ -570,6 +571,33 @@ TEST_F(ControllerTest, TakeoverNrpnAndProjectTextsOnTheControllersRoad)
     EXPECT_EQ(mController->GetParamAssignedToController(76, 0, false), resonance);
     EXPECT_EQ(mController->GetParamAssignedToController(74, 0, false), -1);
     EXPECT_EQ(mController->GetParamAssignedToController(75, 0, false), -1);
+}
+
+// Every value of an assigned control tells where the control stands, also
+// while a takeover still holds the parameter where it is; that position
+// marks no preset modified.
+TEST_F(ControllerTest, AnAssignedControlTellsWhereItStands)
+{
+    ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
+    MidiAssignmentConfig mine;
+    mine.SetName("Mine", false);
+    mine.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
+    mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverHook);
+    midi.AddOrReplaceConfig({"Mine", false}, mine, false);
+    midi.SetCurrentMidiConfigName({"Mine", false});
+    mController->UsePresetManager<FakeBrowser>();
+    auto& presets = *mController->GetPresetManager();
+    presets.SetModified(false);
+
+    const BaseParameter& cutoff = mController->GetParamInterface(mCutoff);
+    EXPECT_EQ(SendCC(74, 0, 0.2), Steinberg::kResultOk);
+    EXPECT_NEAR(Value(mCutoff), 0.5f, 1e-6f);
+    ASSERT_FALSE(cutoff.GetHardwareValue().IsData());
+    EXPECT_NEAR(cutoff.GetHardwareValue().GetFloat(), 0.2f, 1e-6f);
+    EXPECT_FALSE(presets.IsModified());
+    mNow += 1'000'000'000;
+    EXPECT_EQ(SendCC(74, 0, 0.6), Steinberg::kResultOk);
+    EXPECT_NEAR(cutoff.GetHardwareValue().GetFloat(), 0.6f, 1e-6f);
 }
 
 TEST_F(ControllerTest, LearningOffOrNothingSelectedAssignsNothing)
@@ -1342,6 +1370,56 @@ TEST_F(ControllerTest, AHostStateChoosesTheMidiControllerItNames)
         EXPECT_FLOAT_EQ(Value(mMidiController), c.value);
         EXPECT_EQ(browser.GetMidiControllerName(), c.chosen);
     }
+}
+
+// The MIDI configuration travels with the host's project: a state brings
+// its own back, a state without one brings back the configuration the user's
+// files name as the default, and a preset applied on the same road (not a
+// host state) leaves the configuration alone.
+TEST_F(ControllerTest, AHostStateBringsItsMidiConfigurationOrTheDefaultOne)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    mController->MarkInitialised();
+    const std::string folder = TestSupport::MakeTempFolder("qv-statemidi");
+    const std::string file = folder + "/user.prefmidi.xml";
+    std::ofstream(file) << "<?xml version=\"1.0\"?><rootnode version=\"2\">"
+                           "<defaultmidiconfig name=\"Remembered\" factory=\"0\"/>"
+                           "<midiconfig name=\"Remembered\"><assignment controller=\"20\" paramid=\""
+                        << mCutoff << "\" channel=\"0\"/></midiconfig>"
+                           "<midiconfig name=\"Other\"><assignment controller=\"21\" paramid=\""
+                        << mResonance << "\" channel=\"0\"/></midiconfig></rootnode>";
+    ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
+    ASSERT_TRUE(midi.LoadMIDIConfigs(file, false));
+    ASSERT_EQ(midi.GetCurrentMidiConfigName(), "Remembered");
+
+    midi.SetCurrentMidiConfigName({"Other", false});
+    Steinberg::MemoryStream withConfig;
+    ASSERT_EQ(mController->getState(&withConfig), Steinberg::kResultOk);
+    JuceKorvaneLib::PresetData preset;
+    Steinberg::int64 position = 0;
+    withConfig.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(HostStateChunk::ReadState(&withConfig, preset), Steinberg::kResultOk);
+    ASSERT_EQ(preset.mDataParameters.count(HostStateChunk::kReservedMidiConfig), 1u);
+    JuceKorvaneLib::PresetData without = preset;
+    without.mDataParameters.erase(HostStateChunk::kReservedMidiConfig);
+    Steinberg::MemoryStream withoutConfig;
+    ASSERT_TRUE(HostStateChunk::WritePresetToStream(withoutConfig, without));
+
+    midi.SetCurrentMidiConfigName({"Remembered", false});
+    ASSERT_TRUE(mController->setStateFromPresetData(preset, false));
+    EXPECT_EQ(midi.GetCurrentMidiConfigName(), "Remembered");
+
+    withConfig.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&withConfig), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    EXPECT_EQ(midi.GetCurrentMidiConfigName(), "Other");
+    EXPECT_EQ(mController->GetParamAssignedToController(21, 0, false), static_cast<int32_t>(mResonance));
+
+    withoutConfig.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&withoutConfig), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    EXPECT_EQ(midi.GetCurrentMidiConfigName(), "Remembered");
+    EXPECT_EQ(mController->GetParamAssignedToController(20, 0, false), static_cast<int32_t>(mCutoff));
 }
 
 // A host state whose preset uses an instrument the preset loader refuses
@@ -2312,7 +2390,7 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     controller->GetMidiConfigManager().SetCurrentMidiConfigName({"Mine", false});
     now += 5'000'000'000;
     keyboard.AdvanceTimers();
-    ASSERT_TRUE(controller->ApplyMidiAssignment(74, 0, 1.0f));
+    ASSERT_EQ(controller->ApplyMidiAssignment(74, 0, 1.0f), BaseController::MidiAssignmentResult::kApplied);
     const ParamValue& screen = controller->GetParamInterface(mDisplay).GetValue();
     const std::string payload(static_cast<const char*>(screen.GetDataPointer()), screen.GetSize());
     ASSERT_FALSE(payload.empty());
@@ -2392,7 +2470,7 @@ TEST_F(ControllerTest, AKeyboardControlShowsTheInstrumentsTooltipTextForItsParam
         controller->GetMidiConfigManager().SetCurrentMidiConfigName({"Mine", false});
         ParamValue cleared(0.0f);
         controller->SetParamValue(kInternal, update, cleared);
-        ASSERT_TRUE(controller->ApplyMidiAssignment(cc, 0, 1.0f));
+        ASSERT_EQ(controller->ApplyMidiAssignment(cc, 0, 1.0f), BaseController::MidiAssignmentResult::kApplied);
         EXPECT_EQ(controller->GetParamInterface(update).GetValue().GetFloat(), c.asksTooltip ? 7.0f : 0.0f)
             << "the number asked for";
         if (c.asksTooltip)

@@ -4,6 +4,7 @@
 // listeners at terminate.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/Params/Preferences.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
@@ -316,6 +318,105 @@ TEST(ControllerNotifierTest, TerminateLetsEveryListenerGo)
     Testing::LogCapture log;
     controller->release();
     EXPECT_FALSE(log.Contains("could not find listener")) << log.All();
+}
+
+// At terminate the preference file gets every preference parameter as it
+// stands, also one that a host state moved without writing the file.
+TEST(ControllerTerminateTest, ThePreferenceFileGetsTheValuesAsTheyStand)
+{
+    static std::atomic<int32_t> next{3795};
+    FixtureInstrument instrument(next);
+    const uint32_t theme = instrument.made.Vst(Float("Theme", 0.0f, SavedInState | SavedInPrefFile));
+    const std::string folder = TestSupport::MakeTempFolder("qv-terminate-prefs");
+    std::filesystem::create_directories(folder + "/tmp");
+    auto* controller = new TestController();
+    controller->Load(instrument.id);
+    controller->UsePreferenceFolder(folder);
+    ParamValue value(0.75f);
+    controller->SetParamValue(kHostState, theme, value);
+
+    controller->terminate();
+    Preferences reread;
+    reread.SetFilePath(folder + "/");
+    ASSERT_TRUE(reread.Load());
+    std::optional<float> stored;
+    for (const auto& [name, v] : reread.GetFloats())
+        if (name == "Theme")
+            stored = v;
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_FLOAT_EQ(*stored, 0.75f);
+    controller->release();
+}
+
+// A lookup that misses names the slot's instrument GUI among its lines; a
+// data parameter answers its value read as a float, with its pending mark.
+TEST(ControllerParamAccessTest, AMissedLookupAndTheFloatReadOfADataParameter)
+{
+    static std::atomic<int32_t> next{3797};
+    FixtureInstrument instrument(next);
+    ParamDescriptor curve = Float("Curve", 0.0f);
+    const std::array<uint8_t, 8> points{};
+    curve.mDefaultValue.SetData(points.data(), points.size());
+    const uint32_t data = instrument.made.Internal(curve);
+    auto* controller = new TestController();
+    controller->Load(instrument.id);
+
+    Testing::LogCapture log;
+    EXPECT_EQ(controller->FindParamInterface(7777), nullptr);
+    EXPECT_TRUE(log.Contains("\n[LOG] ## inSlotData.mSlotInfo->mInstrumentUI = ")) << log.All();
+
+    bool changed = false;
+    ParamValue value;
+    const std::array<uint8_t, 8> moved{1, 2, 3, 4, 5, 6, 7, 8};
+    value.SetData(moved.data(), moved.size());
+    controller->SetParamValue(kPresetLoading, data, value);  // leaves the pending mark
+    EXPECT_EQ(controller->GetParamFloatAndChanged(data, changed), 0.0f);
+    EXPECT_TRUE(changed);
+    changed = false;
+    EXPECT_EQ(controller->GetParamFloatAndChanged(7777, changed), -1.0f);
+    EXPECT_FALSE(changed);
+    controller->release();
+}
+
+// The actions file found beside the others is both main slots' actions
+// file, also when the instrument description is missing.
+TEST(ControllerDescriptionFilesTest, TheActionsFileIsTheSlotsOwnWithoutADescription)
+{
+    Resources& resources = Resources::GetInstance();
+    resources.EnsureInitialized();
+    const std::string kept = resources.GetResourcesFolder();
+    const std::string folder = TestSupport::MakeTempFolder("qv-actions-only") + "/";
+    std::ofstream(folder + "Probe_actions.xml") << "<?xml version=\"1.0\"?><rootnode/>";
+    resources.SetResourcesFolder(folder);
+    auto* controller = new TestController();
+    controller->FindDescriptionFiles("Probe.vst3");
+    resources.SetResourcesFolder(kept);
+    for (uint32_t set : {0u, 1u})
+        EXPECT_EQ(std::filesystem::path(controller->MainSlotActionsFile(set)),
+                  std::filesystem::path(folder + "Probe_actions.xml"))
+            << set;
+    controller->release();
+}
+
+// Processing starts only for an instrument with its CPU meter: the lookup
+// of "CPU" fails for one without it, naming the parameter.
+TEST(ControllerProcessingTest, AnInstrumentWithoutItsCpuMeterStartsNoProcessing)
+{
+    static std::atomic<int32_t> next{3799};
+    FixtureInstrument instrument(next);
+    instrument.made.Vst(Float("Level", 0.5f));
+    auto* controller = new TestController();
+    controller->Load(instrument.id);
+    try
+    {
+        controller->RunInitProcessing();
+        ADD_FAILURE() << "processing started without the CPU meter";
+    }
+    catch (const std::out_of_range& e)
+    {
+        EXPECT_EQ(std::string(e.what()), "ParamInterface for reserved internal CPU not found");
+    }
+    controller->release();
 }
 
 // A controller whose loading set holds the same instrument as the playing one.

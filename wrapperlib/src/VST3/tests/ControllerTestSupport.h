@@ -56,6 +56,11 @@ class TestController : public BaseController
 public:
     // As after initialize: changes are delivered to the host and processor.
     void MarkInitialised() { mInitialised = true; }
+    bool RunInitProcessing() { return InitProcessing(); }
+    const std::string& MainSlotActionsFile(uint32_t set) const
+    {
+        return (set == 0 ? mMainSlot0 : mMainSlot1).GetActionsFilePath();
+    }
     void Load(int32_t instrumentId)
     {
         mSlotInfo[0].mInstrumentId = instrumentId;

@@ -423,6 +423,18 @@ TEST_F(EditorViewTest, SizeQueriesBeforeAndAfterTheViewComponent)
     view->release();
 }
 
+// The editor goes with terminate: its widgets follow parameters and
+// browsers that terminate takes down.
+TEST_F(EditorViewTest, TerminateReleasesTheEditor)
+{
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(mController->GetViewComponent(), nullptr);
+    view->release();
+    mController->terminate();
+    EXPECT_EQ(mController->GetViewComponent(), nullptr);
+}
+
 TEST_F(EditorViewTest, PlatformTypesAndRefusedAttachments)
 {
     auto* view = mController->createView("editor");

@@ -66,6 +66,23 @@ public:
 
     void BeginEdit(int32_t source, uint32_t id) override { edits.push_back({"begin", source, id}); }
     void EndEdit(int32_t source, uint32_t id) override { edits.push_back({"end", source, id}); }
+    // What the editor view is told, with the widget's component.
+    struct Forward
+    {
+        std::string what;
+        uint32_t id;
+        const SmartComponent* component;
+        bool operator==(const Forward&) const = default;
+    };
+    std::vector<Forward> forwards;
+    void ForwardValueChangedFromGui(uint32_t id, SmartComponent* c) override { forwards.push_back({"changed", id, c}); }
+    void ForwardGestureBegun(uint32_t id, SmartComponent* c) override { forwards.push_back({"begun", id, c}); }
+    void ForwardGestureEnded(uint32_t id, SmartComponent* c) override { forwards.push_back({"ended", id, c}); }
+    void SetParamDisplayName(uint32_t, const std::string&) override {}
+    void SetParamDefaultValue(uint32_t, double) override {}
+    void SetParamMapping(uint32_t, const MappingTools::MappingHolder&) override {}
+    void SetParamUnit(uint32_t, const std::string&) override {}
+    bool IsGuiBuilding() const override { return false; }
     bool SetParamValue(int32_t source, uint32_t id, ParamValue& value) override
     {
         edits.push_back({"set", source, id});
@@ -364,6 +381,25 @@ TEST(GuiParamController, BuilderSideSeesTheParameterAndTellsTheWidget)
         EXPECT_EQ(edit.source, cutoff.GetControllerId());
     }
     EXPECT_EQ(order, (std::vector<std::string>{"begin", "set", "set", "end"}));
+}
+
+// The open editor view hears a widget's gesture and the values it changes
+// with notification, each with the widget's component.
+TEST(GuiParamController, TheEditorViewHearsAWidgetsGesturesAndNotifiedChanges)
+{
+    FakeManager manager;
+    manager.Add(4, 0.25f, Descriptor("Cutoff", "Hz"));
+    int widget = 0;  // stands for the widget's component, never used as one
+    auto* component = reinterpret_cast<SmartComponent*>(&widget);
+    BuilderParamController cutoff(manager, 4, component, nullptr, nullptr);
+    JuceKorvaneLib::DeclarativeUI::IParameterController& knob = cutoff;
+    knob.BeginGesture();
+    knob.SetValueFromGui(0.5f, false);
+    knob.SetValueFromGui(0.6f, true);
+    knob.EndGesture();
+    using F = FakeManager::Forward;
+    EXPECT_EQ(manager.forwards, (std::vector<F>{{"begun", 4, component}, {"changed", 4, component},
+                                                {"ended", 4, component}}));
 }
 
 // A widget that asks its parameter's controller, each time the parameter

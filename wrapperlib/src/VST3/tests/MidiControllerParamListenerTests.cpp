@@ -31,6 +31,11 @@ public:
     std::optional<uint32_t> GetReservedInternalParamId(uint32_t, uint32_t) const override { return {}; }
     std::optional<uint32_t> GetReservedVstParamId(uint32_t, uint32_t) const override { return {}; }
     const ParamDescriptor& GetParamDescriptor(uint32_t id) const override { return descriptors.at(id); }
+    void SetParamDisplayName(uint32_t, const std::string&) override {}
+    void SetParamDefaultValue(uint32_t, double) override {}
+    void SetParamMapping(uint32_t, const MappingTools::MappingHolder&) override {}
+    void SetParamUnit(uint32_t, const std::string&) override {}
+    bool IsGuiBuilding() const override { return false; }
 };
 
 class KbdProbeListener final : public IMidiControllerParamListener

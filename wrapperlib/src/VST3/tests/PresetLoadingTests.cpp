@@ -355,6 +355,52 @@ TEST(EngineTransitions, SwapRequestArmsAndCompletes)
     EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapDone);
 }
 
+// A swap request starts the engines swapping (the controller reads that
+// from the answer) and clears the fade restart marker. A request while a
+// crossfade runs hurries that crossfade: the slot fades out fast, and the
+// request waits for the end of that fade.
+TEST(EngineTransitions, ARequestStartsTheSwapOrHurriesARunningCrossfade)
+{
+    SlotInfo info;
+    SlotInfo* slots[1] = {&info};
+    SlotTransitionState state;
+    FakeEngines engines;
+    EXPECT_FALSE(EngineTransitions::StartRequestedSwaps(slots, 1, state, 1, engines)) << "nothing requested";
+
+    info.mNextInstrumentId = 66;
+    info.mSwapState = EngineTransitions::kSwapRequested;
+    state.mTrigger = 1;
+    EXPECT_TRUE(EngineTransitions::StartRequestedSwaps(slots, 1, state, 1, engines));
+    EXPECT_EQ(state.mTrigger, 0);
+    EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapping);
+
+    struct Case
+    {
+        int32_t phase;
+        int32_t fadeAfter;
+        int32_t phaseAfter;
+    };
+    for (const Case& c : {Case{0, EngineTransitions::kFading, 1}, Case{2, EngineTransitions::kFading, 1},
+                          Case{1, EngineTransitions::kPlaying, 1}})
+    {
+        SCOPED_TRACE(c.phase);
+        state.mSlotState[0] = 2;
+        state.mFadeMode[0] = c.phase;
+        state.mGain[0] = 0.5f;
+        state.mTrigger = 1;
+        info.mFadeState = EngineTransitions::kPlaying;
+        info.mSwapState = EngineTransitions::kSwapRequested;
+        const int exchanges = engines.standbyActive + engines.activeRetired;
+        EXPECT_TRUE(EngineTransitions::StartRequestedSwaps(slots, 1, state, 1, engines));
+        EXPECT_EQ(info.mFadeState.load(), c.fadeAfter);
+        EXPECT_EQ(state.mFadeMode[0], c.phaseAfter);
+        EXPECT_EQ(state.mGain[0], c.phase == 0 ? 1.0f : 0.5f);
+        EXPECT_EQ(state.mTrigger, 0);
+        EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapRequested) << "waits for the fade's end";
+        EXPECT_EQ(engines.standbyActive + engines.activeRetired, exchanges);
+    }
+}
+
 // A load on the fade road may ask for silence while a transition plays the
 // old engine beside the installed one: the old sound fades out quickly, which
 // ends the transition, and the request then fades the installed engine, which
