@@ -127,6 +127,11 @@ public:
     std::optional<uint32_t> GetReservedInternalParamId(uint32_t, uint32_t) const override { return std::nullopt; }
     std::optional<uint32_t> GetReservedVstParamId(uint32_t, uint32_t) const override { return std::nullopt; }
     const WrapperLib::ParamDescriptor& GetParamDescriptor(uint32_t) const override { return descriptor; }
+    void SetParamDisplayName(uint32_t, const std::string&) override {}
+    void SetParamDefaultValue(uint32_t, double) override {}
+    void SetParamMapping(uint32_t, const MappingTools::MappingHolder&) override {}
+    void SetParamUnit(uint32_t, const std::string&) override {}
+    bool IsGuiBuilding() const override { return false; }
 
     std::vector<Set> sets;
     std::vector<int32_t> registered;
