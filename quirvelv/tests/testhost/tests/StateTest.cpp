@@ -675,11 +675,16 @@ public:
         controller = nullptr;
     }
     // One block with the changes not yet handed over.
+    // Hands the writes collected since the last block to the next one; with
+    // none, no block is played (see Settle: the blocks played before a chord
+    // must not depend on how long the host waited).
     void Pump(testhost::RawInstance& instance)
     {
         testhost::ParameterChanges changes;
         {
             std::lock_guard<std::mutex> lock(mutex);
+            if (pending.empty())
+                return;
             for (const auto& [id, value] : pending)
                 changes.Add(id, 0, value);
             pending.clear();
@@ -827,18 +832,36 @@ void Write(testhost::RawInstance& instance, ParamID id, double value)
 
 // Blocks until everything the engine reported about earlier blocks has
 // reached the controller (bounded): a host tempo the engine writes back
-// into "Tempo", round and back.
-void Settle(testhost::RawInstance& instance, ParamID tempo)
+// into "Tempo", round and back. The instrument's oscillators run free, also
+// between notes: a chord sounds according to how many blocks the instance
+// played before it (the init preset's detuned pair moves its first quarter
+// second by up to 5 dB over a few seconds). So where two instances' chords
+// are compared closely, the engine plays a fixed number of blocks here and
+// the wait for the controller plays none: a wait that played a block at
+// each look let the oscillators run on for as long as a loaded machine kept
+// the message thread, and a reopened state sounded up to 2 dB off the one
+// saved. A preset just loaded from the list reports its values only after
+// the blocks of its load, which take as long as they take: there the wait
+// plays a block at each look.
+enum class SettleBlocks { kFixed, kUntilReported };
+void Settle(testhost::RawInstance& instance, ParamID tempo, SettleBlocks blocks = SettleBlocks::kFixed)
 {
     for (const double bpm : {131.0, 120.0}) {
         instance.tempo = bpm;
-        const double shown = (bpm * 10.0 - 300.0) / 2100.0;
-        Korvane::TestSupport::WaitFor(
-            [&] {
+        if (blocks == SettleBlocks::kFixed)
+            for (int block = 0; block < 4; ++block)
                 instance.Process(512);
+        const double shown = (bpm * 10.0 - 300.0) / 2100.0;
+        const bool reported = Korvane::TestSupport::WaitFor(
+            [&] {
+                if (blocks == SettleBlocks::kUntilReported)
+                    instance.Process(512);
                 return std::fabs(instance.controller->getParamNormalized(tempo) - shown) < 1e-6;
             },
             std::chrono::milliseconds(5000), std::chrono::milliseconds(5));
+        if (blocks == SettleBlocks::kFixed) {
+            EXPECT_TRUE(reported) << "the engine's tempo never reached the controller";
+        }
     }
 }
 
@@ -970,7 +993,7 @@ TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
             },
             std::chrono::milliseconds(10000), std::chrono::milliseconds(20));
         ASSERT_TRUE(loaded) << name << " never loaded";
-        Settle(loading, ids.at("Tempo"));
+        Settle(loading, ids.at("Tempo"), SettleBlocks::kUntilReported);
         for (const auto& [title, value] : Values(loading)) {
             if (title.rfind("VST_ProgramChange", 0) != 0) {
                 EXPECT_NEAR(value, hostValues[k].at(title), 1e-4) << title;
