@@ -1,6 +1,7 @@
 #include "testhost/JuceHost.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace testhost {
 
@@ -60,11 +61,26 @@ std::unique_ptr<juce::AudioPluginInstance> JuceHost::Create(const juce::PluginDe
     return instance;
 }
 
+juce::Optional<juce::AudioPlayHead::PositionInfo> Transport::getPosition() const
+{
+    PositionInfo position;
+    const double beats = static_cast<double>(samples) / mRate * mBpm / 60.0;
+    position.setBpm(mBpm);
+    position.setTimeSignature(TimeSignature{4, 4});
+    position.setTimeInSamples(samples);
+    position.setTimeInSeconds(static_cast<double>(samples) / mRate);
+    position.setPpqPosition(beats);
+    position.setPpqPositionOfLastBarStart(std::floor(beats / 4.0) * 4.0);
+    position.setIsPlaying(true);
+    return position;
+}
+
 Channels RenderJuce(juce::AudioPluginInstance& instance, int total, int block, const std::vector<NoteEvent>& events)
 {
     const int channels = std::max(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
     const int outputs = instance.getTotalNumOutputChannels();
     Channels result(static_cast<std::size_t>(outputs), std::vector<float>(static_cast<std::size_t>(total), 0.0f));
+    auto* transport = dynamic_cast<Transport*>(instance.getPlayHead());
     juce::AudioBuffer<float> buffer(channels, block);
     juce::MidiBuffer midi;
     for (int done = 0; done < total; done += block) {
@@ -81,6 +97,8 @@ Channels RenderJuce(juce::AudioPluginInstance& instance, int total, int block, c
             }
         }
         instance.processBlock(buffer, midi);
+        if (transport != nullptr)
+            transport->samples += frames;
         for (int c = 0; c < outputs; ++c)
             std::copy_n(buffer.getReadPointer(c), frames, result[static_cast<std::size_t>(c)].begin() + done);
     }
@@ -93,6 +111,17 @@ std::vector<std::uint8_t> GetJuceState(juce::AudioPluginInstance& instance)
     instance.getStateInformation(block);
     const auto* bytes = static_cast<const std::uint8_t*>(block.getData());
     return std::vector<std::uint8_t>(bytes, bytes + block.getSize());
+}
+
+std::vector<std::uint8_t> ComponentState(const std::vector<std::uint8_t>& presetFile)
+{
+    juce::XmlElement state("VST3PluginState");
+    state.createNewChildElement("IComponent")
+        ->addTextElement(juce::MemoryBlock(presetFile.data(), presetFile.size()).toBase64Encoding());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(state, block);
+    const auto* data = static_cast<const std::uint8_t*>(block.getData());
+    return {data, data + block.getSize()};
 }
 
 }  // namespace testhost

@@ -1,7 +1,7 @@
-// The factory bank as a musician meets it: every preset rendered through the
-// plug-in (offline, 48 kHz) on a held C major chord and on a bass note sits in
-// the bank's level window, stays finite, is wide where its kind calls for it
-// and sounds unlike every other preset; a new instance opens on the init
+// The factory bank as a musician meets it: every preset played as a
+// JUCE-based host plays a preset file (48 kHz) on a held C major chord and on
+// a bass note sits in the bank's level window, stays finite, is wide where its
+// kind calls for it and sounds unlike every other preset; a new instance opens on the init
 // preset; installing the bank keeps the user's files; an installed bundle is
 // only read, so that a user who ran it first without a bank leaves nothing
 // behind that hides another user's bank.
@@ -22,6 +22,7 @@
 #include "RuntimeFolder.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "platform/LocalIpc.h"
+#include "testhost/JuceHost.h"
 #include "testhost/Signal.h"
 #include "testhost/Spectrum.h"
 #include "testsupport/ScopedEnv.h"
@@ -57,12 +58,13 @@ std::vector<fs::path> FactoryFiles()
 
 double Db(double linear) { return 20.0 * std::log10(std::max(linear, 1e-12)); }
 
-// Level per band of sixth-octave bands from 60 Hz to 15 kHz (dB, mean
-// removed), averaged over the frames of the held part of the render.
-std::vector<double> BandProfile(const testhost::Channels& audio)
-{
-    return testhost::BandShape(audio, 6000, audio[0].size(), kRate);
-}
+// JUCE is shut down after the last test, before the process's exit handlers
+// run.
+class JuceEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { testhost::ShutdownJuce(); }
+};
+const auto* const juceEnvironment = ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
 
 // Power-weighted mean frequency of a band profile (Hz): a preset driven
 // into distortion moves it up.
@@ -107,7 +109,57 @@ double KWeightedMeanSquare(const std::vector<float>& x)
     return x.empty() ? 0.0 : sum / static_cast<double>(x.size());
 }
 
-// What the bank's level table shows of one render.
+// What a musician plays of a preset: notes at MIDI velocity 100 after a
+// quarter second of silence, held, then let go and listened to.
+struct Played {
+    std::vector<int> pitches;
+    double hold = 0.0; // seconds
+    double tail = 0.0; // seconds after the notes are let go
+};
+constexpr double kSilence = 0.25;
+constexpr float kVelocity = 100.0f / 127.0f;
+const Played kChord{{60, 64, 67}, 2.5, 2.0};
+const Played kBass{{36}, 1.5, 1.5};
+
+size_t OnsetFrame() { return static_cast<size_t>(kSilence * kRate); }
+size_t ReleaseFrame(const Played& played) { return OnsetFrame() + static_cast<size_t>(played.hold * kRate); }
+
+// One preset file as a JUCE-based host plays it when a musician picks it:
+// the file's bytes set as the component state, a few blocks for its values
+// to reach the engine, then before each render the instance prepared again
+// as the host does for an offline render (released, set offline, prepared),
+// the transport started at 0 and the chord, then the bass note, played.
+struct HostRenders {
+    testhost::Channels chord, bass;
+};
+HostRenders PlayAsHost(juce::AudioPluginInstance& instance, testhost::Transport& transport, const fs::path& file)
+{
+    const std::vector<std::uint8_t> state = testhost::ComponentState(Bytes(file));
+    instance.setPlayHead(&transport);
+    instance.setStateInformation(state.data(), static_cast<int>(state.size()));
+    testhost::RenderJuce(instance, kBlock * 4, kBlock);
+    const auto play = [&](const Played& played) {
+        instance.releaseResources();
+        instance.setNonRealtime(true);
+        instance.prepareToPlay(kRate, kBlock);
+        transport.samples = 0;
+        std::vector<testhost::NoteEvent> events;
+        for (const int pitch : played.pitches) {
+            events.push_back({static_cast<int>(OnsetFrame()), true, pitch, kVelocity});
+            events.push_back({static_cast<int>(ReleaseFrame(played)), false, pitch, 0.0f});
+        }
+        const size_t total = ReleaseFrame(played) + static_cast<size_t>(played.tail * kRate);
+        return testhost::RenderJuce(instance, static_cast<int>(total), kBlock, events);
+    };
+    HostRenders renders;
+    renders.chord = play(kChord);
+    renders.bass = play(kBass);
+    return renders;
+}
+
+// What the bank's level table shows of one render: level, loudness and
+// stereo image of the held notes, peak from the note-on to the end of the
+// release.
 struct Level {
     double rms = 0.0;         // dBFS, both channels
     double loudness = 0.0;    // K-weighted level, dBFS (a 1 kHz sine reads as its RMS)
@@ -115,22 +167,48 @@ struct Level {
     double correlation = 1.0; // of left and right; 1 when one of them is silent
 };
 
-Level Measure(const testhost::Channels& audio)
+testhost::Channels Held(const testhost::Channels& audio, const Played& played)
 {
+    testhost::Channels held;
+    for (const auto& channel : audio)
+        held.emplace_back(channel.begin() + static_cast<std::ptrdiff_t>(OnsetFrame()),
+                          channel.begin() + static_cast<std::ptrdiff_t>(ReleaseFrame(played)));
+    return held;
+}
+
+Level Measure(const testhost::Channels& audio, const Played& played)
+{
+    const testhost::Channels held = Held(audio, played);
     Level level;
-    level.rms = Db(testhost::Rms(audio));
-    level.peak = Db(testhost::Peak(audio));
+    level.rms = Db(testhost::Rms(held));
+    level.peak = Db(testhost::Peak(audio, OnsetFrame()));
     level.loudness = 10.0 * std::log10(
-        std::max(0.5 * (KWeightedMeanSquare(audio[0]) + KWeightedMeanSquare(audio[1])), 1e-24));
+        std::max(0.5 * (KWeightedMeanSquare(held[0]) + KWeightedMeanSquare(held[1])), 1e-24));
     double lr = 0.0, ll = 0.0, rr = 0.0;
-    for (size_t i = 0; i < audio[0].size(); ++i) {
-        lr += static_cast<double>(audio[0][i]) * audio[1][i];
-        ll += static_cast<double>(audio[0][i]) * audio[0][i];
-        rr += static_cast<double>(audio[1][i]) * audio[1][i];
+    for (size_t i = 0; i < held[0].size(); ++i) {
+        lr += static_cast<double>(held[0][i]) * held[1][i];
+        ll += static_cast<double>(held[0][i]) * held[0][i];
+        rr += static_cast<double>(held[1][i]) * held[1][i];
     }
     if (ll > 1e-12 && rr > 1e-12)
         level.correlation = lr / std::sqrt(ll * rr);
     return level;
+}
+
+// Level per band of sixth-octave bands from 60 Hz to 15 kHz (dB, mean
+// removed), averaged over the frames of the held chord's first second after
+// its first eighth of a second (a slow swell and a snap that decays to a
+// low sustain differ there; over the whole hold they even out).
+std::vector<double> BandProfile(const testhost::Channels& audio)
+{
+    return testhost::BandShape(audio, OnsetFrame() + 6000, OnsetFrame() + static_cast<size_t>(kRate), kRate);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
 // Pads, strings, ensembles and effects sound wide: their chord must not
@@ -152,10 +230,7 @@ protected:
         ASSERT_TRUE(fs::exists(BuiltBank() / "presets.featured.xml")) << "no factory bank in " << BuiltBank();
         // As the install command does: the bank beside the user's presets.
         Install();
-        // A copy of the bundle without a presets folder in its resources
-        // (one there would be read in place of the program-data one).
-        bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("factorybundle"));
-        fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset");
+        bundle = BundleCopy("factorybundle");
         // The controller's account of the preset it opens on (the log takes
         // the process's standard output with it).
         if (LogsToFile()) {
@@ -165,6 +240,15 @@ protected:
         }
         module = std::make_unique<testhost::RawModule>(bundle);
         ASSERT_TRUE(module->Loaded()) << module->Error();
+    }
+
+    // A copy of the bundle without a presets folder in its resources (one
+    // there would be read in place of the program-data one).
+    static std::string BundleCopy(const std::string& tag)
+    {
+        const std::string copy = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder(tag));
+        fs::remove_all(fs::path(copy) / "Contents" / "Resources" / "preset");
+        return copy;
     }
 
     void Install()
@@ -220,7 +304,7 @@ protected:
             EXPECT_EQ(instance.SetProcessing(true), kResultOk);
         }
         const testhost::Channels out = instance.Render(kFrames, {kBlock}, {}, chord);
-        return Heard{Db(testhost::Rms(out)), BandProfile(out)};
+        return Heard{Db(testhost::Rms(out)), testhost::BandShape(out, 6000, out[0].size(), kRate)};
     }
 
     virtual bool LogsToFile() const { return false; }
@@ -237,12 +321,18 @@ protected:
     std::unique_ptr<testhost::RawModule> module;
 };
 
-// The bank plays at one level: a held chord (C4 E4 G4) of every preset lies
-// within kWindowDb of the bank's median loudness, chord and bass note (C2)
-// peak below the master limiter's threshold (-1 dBFS) and above the bank's
-// floor, pads and their kin are wide, and no two presets are the same sound.
-// The table it prints is the bank's level sheet (FactoryBank.txt is levelled
-// from it).
+// The bank plays at one level as a musician stepping through it hears it:
+// each preset in an instance of its own, played as a JUCE-based host plays a
+// preset file (PlayAsHost). The held chord (C4 E4 G4, 2.5 s) of every preset
+// lies within kWindowDb of the bank's median level (RMS of both channels);
+// chord and bass note (C2) peak, release included, below the master
+// limiter's threshold (-1 dBFS) and above the bank's floor; pads and their
+// kin are wide, and no two presets are the same sound. The table it prints
+// is the bank's level sheet (FactoryBank.txt is levelled from it); its
+// K-weighted loudness is shown beside the level but not held to a window:
+// it reads bass-heavy presets 3 to 4 dB lower and bright ones 4 dB higher
+// than they sit in level, so a preset in both windows would have to leave
+// the level window or go past the peak ceiling.
 TEST_F(FactoryBank, EveryPresetSitsInTheLevelWindowAndSoundsUnlikeTheOthers)
 {
     constexpr double kWindowDb = 3.0;
@@ -252,8 +342,11 @@ TEST_F(FactoryBank, EveryPresetSitsInTheLevelWindowAndSoundsUnlikeTheOthers)
     constexpr double kWideCorrelation = 0.95;
     const std::vector<fs::path> files = FactoryFiles();
     EXPECT_GE(files.size(), 64u);
-    const std::vector<testhost::NoteEvent> chord = {{0, true, 60, 0.8f}, {0, true, 64, 0.8f}, {0, true, 67, 0.8f}};
-    const std::vector<testhost::NoteEvent> note = {{0, true, 36, 0.8f}};
+    testhost::JuceHost host;
+    const std::vector<juce::PluginDescription> found = host.Scan(BundleCopy("factoryjuce"));
+    const auto description =
+        std::find_if(found.begin(), found.end(), [](const auto& d) { return d.isInstrument; });
+    ASSERT_NE(description, found.end()) << "JUCE finds no instrument in the bundle";
     struct Row {
         std::string name;
         bool wide = false;
@@ -265,43 +358,44 @@ TEST_F(FactoryBank, EveryPresetSitsInTheLevelWindowAndSoundsUnlikeTheOthers)
         SCOPED_TRACE(file.filename().string());
         PresetData preset;
         ASSERT_TRUE(PresetData::ReadPresetFile(file, preset, 0));
-        Row row{file.filename().string(), CallsForWidth(preset), {}, {}};
-        for (const auto* notes : {&chord, &note}) {
-            auto instance = MakeRunning();
-            ASSERT_EQ(instance->SetState(Bytes(file)), kResultOk);
-            // The loaded values reach the engine with the first blocks.
-            instance->Render(kBlock * 4, {kBlock});
-            const testhost::Channels out = instance->Render(kFrames, {kBlock}, {}, *notes);
-            ASSERT_TRUE(testhost::AllFinite(out));
-            (notes == &chord ? row.chord : row.note) = Measure(out);
-            if (notes == &chord)
-                profiles.push_back(BandProfile(out));
-        }
-        rows.push_back(row);
+        std::string error;
+        const auto instance = host.Create(*description, kRate, kBlock, error);
+        ASSERT_NE(instance, nullptr) << error;
+        testhost::Transport transport(kRate);
+        const HostRenders renders = PlayAsHost(*instance, transport, file);
+        instance->releaseResources();
+        ASSERT_TRUE(testhost::AllFinite(renders.chord));
+        ASSERT_TRUE(testhost::AllFinite(renders.bass));
+        rows.push_back(Row{file.filename().string(), CallsForWidth(preset), Measure(renders.chord, kChord),
+                           Measure(renders.bass, kBass)});
+        profiles.push_back(BandProfile(renders.chord));
     }
     ASSERT_FALSE(rows.empty());
-    std::vector<double> loudness;
-    for (const Row& row : rows)
+    std::vector<double> levels, loudness;
+    for (const Row& row : rows) {
+        levels.push_back(row.chord.rms);
         loudness.push_back(row.chord.loudness);
-    std::sort(loudness.begin(), loudness.end());
-    const size_t middle = loudness.size() / 2;
-    const double median =
-        loudness.size() % 2 == 1 ? loudness[middle] : 0.5 * (loudness[middle - 1] + loudness[middle]);
+    }
+    const double medianLevel = Median(levels);
+    const double medianLoudness = Median(loudness);
 
-    std::printf("%-24s %7s %7s %7s %7s %7s %6s %6s %s\n", "preset", "chordK", "chRMS", "chPeak", "noteRMS",
+    std::printf("%-24s %7s %7s %7s %7s %7s %6s %6s %s\n", "preset", "chRMS", "chordK", "chPeak", "noteRMS",
                 "ntPeak", "corr", "centHz", "stereo");
     for (size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
-        std::printf("%-24s %7.1f %7.1f %7.1f %7.1f %7.1f %6.2f %6.0f %s%s\n", row.name.c_str(), row.chord.loudness,
-                    row.chord.rms, row.chord.peak, row.note.rms, row.note.peak, row.chord.correlation,
+        std::printf("%-24s %7.1f %7.1f %7.1f %7.1f %7.1f %6.2f %6.0f %s%s\n", row.name.c_str(), row.chord.rms,
+                    row.chord.loudness, row.chord.peak, row.note.rms, row.note.peak, row.chord.correlation,
                     Centroid(profiles[i]), row.chord.correlation < kWideCorrelation ? "yes" : "no",
                     row.wide ? " (wide)" : "");
     }
-    std::printf("bank: chord loudness %.1f .. %.1f dBFS, median %.1f\n", loudness.front(), loudness.back(), median);
+    std::printf("bank: chord level %.1f .. %.1f dBFS, median %.1f; loudness %.1f .. %.1f, median %.1f\n",
+                *std::min_element(levels.begin(), levels.end()), *std::max_element(levels.begin(), levels.end()),
+                medianLevel, *std::min_element(loudness.begin(), loudness.end()),
+                *std::max_element(loudness.begin(), loudness.end()), medianLoudness);
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_NEAR(row.chord.loudness, median, kWindowDb) << "chord loudness against the bank's median";
+        EXPECT_NEAR(row.chord.rms, medianLevel, kWindowDb) << "chord level against the bank's median";
         for (const Level* level : {&row.chord, &row.note}) {
             const char* what = level == &row.chord ? "chord" : "note";
             EXPECT_LE(level->peak, kCeilingDb) << what;

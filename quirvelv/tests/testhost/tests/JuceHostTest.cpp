@@ -189,19 +189,6 @@ std::vector<std::uint8_t> FactoryPreset(const std::string& name)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A preset file's bytes as the component state of JUCE's state format, as a
-// renderer that restores presets builds it.
-std::vector<std::uint8_t> AsComponentState(const std::vector<std::uint8_t>& bytes)
-{
-    juce::XmlElement state("VST3PluginState");
-    state.createNewChildElement("IComponent")
-        ->addTextElement(juce::MemoryBlock(bytes.data(), bytes.size()).toBase64Encoding());
-    juce::MemoryBlock block;
-    juce::AudioProcessor::copyXmlToBinary(state, block);
-    const auto* data = static_cast<const std::uint8_t*>(block.getData());
-    return {data, data + block.getSize()};
-}
-
 void SetJuceState(juce::AudioPluginInstance& instance, const std::vector<std::uint8_t>& state)
 {
     instance.setStateInformation(state.data(), static_cast<int>(state.size()));
@@ -294,8 +281,8 @@ protected:
     std::vector<NamedState> States()
     {
         return {
-            {"factory preset Moss Hall", AsComponentState(FactoryPreset("Moss Hall"))},
-            {"factory preset Bell Lantern", AsComponentState(FactoryPreset("Bell Lantern"))},
+            {"factory preset Moss Hall", testhost::ComponentState(FactoryPreset("Moss Hall"))},
+            {"factory preset Bell Lantern", testhost::ComponentState(FactoryPreset("Bell Lantern"))},
             {"host state of an edited instance", EditedHostState()},
         };
     }
@@ -316,7 +303,7 @@ protected:
         EXPECT_NE(instance, nullptr) << error;
         if (instance == nullptr)
             return {};
-        SetJuceState(*instance, AsComponentState(FactoryPreset("Saw Meadow")));
+        SetJuceState(*instance, testhost::ComponentState(FactoryPreset("Saw Meadow")));
         testhost::GetJuceState(*instance);
         for (const auto& [name, value] : {std::pair<const char*, float>{"Vcf Cutoff", 0.3f}, {"Vcf Resonance", 0.65f}})
             if (auto* p = JuceParameter(*instance, name))

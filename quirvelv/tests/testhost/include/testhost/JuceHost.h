@@ -3,6 +3,7 @@
 // built on JUCE does.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,10 +41,31 @@ public:
     juce::VST3PluginFormat format;
 };
 
+// A host's transport playing at `bpm` in 4/4 from sample 0 (what synced
+// arpeggios, sequences and modulation follow). Given to an instance as its
+// play head, RenderJuce moves it on by the frames it renders.
+class Transport : public juce::AudioPlayHead {
+public:
+    explicit Transport(double rate, double bpm = 120.0) : mRate(rate), mBpm(bpm) {}
+    juce::Optional<PositionInfo> getPosition() const override;
+
+    std::int64_t samples = 0;
+
+private:
+    double mRate;
+    double mBpm;
+};
+
 // Renders `total` frames in blocks of `block` frames with the given note
 // events; returns the output channels. The instance must be prepared.
+// A note's velocity is sent as MIDI velocity `velocity` * 127, truncated.
 Channels RenderJuce(juce::AudioPluginInstance& instance, int total, int block,
                     const std::vector<NoteEvent>& events = {});
+
+// A preset file's bytes as the component state of JUCE's state format (the
+// state a host restores from a preset file that holds the component chunk
+// only), for setStateInformation.
+std::vector<std::uint8_t> ComponentState(const std::vector<std::uint8_t>& presetFile);
 
 // The instance's state through JUCE (getStateInformation).
 std::vector<std::uint8_t> GetJuceState(juce::AudioPluginInstance& instance);
