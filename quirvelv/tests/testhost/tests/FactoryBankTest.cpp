@@ -413,33 +413,90 @@ TEST_F(FactoryBank, EveryPresetSitsInTheLevelWindowAndSoundsUnlikeTheOthers)
                 << files[a].filename() << " and " << files[b].filename() << " sound alike";
 }
 
-// The bank played as a musician goes through it: one instance loads every
-// preset in turn over the chord still held from the one before, then plays
-// the chord again; each preset sounds as it does in an instance of its own.
-// A load lets go of every key and restarts what runs free in the engine
-// (voices, glide, arpeggiator and sequencer clocks), so only what the preset
-// leaves to chance differs: the random phases and draws its oscillators,
-// arpeggios and effects take, which move a chord by up to about 2 dB and a
-// few dB in one band. A sound left over from the preset before (a note
-// that glides from it, an arpeggio that no longer starts, a voice still
-// held) moves it by far more.
+// The preset with its oscillators tuned and shaped a little apart (`step`
+// semitones and a tenth of their first control for the first, three times as
+// much for the second): played before the preset, it leaves the phases that
+// run free across notes at other places than the preset's own notes do.
+fs::path Detuned(const fs::path& file, int step)
+{
+    PresetData preset;
+    EXPECT_TRUE(PresetData::ReadPresetFile(file, preset, 0));
+    const auto move = [&](const char* name, float by, float from) {
+        const auto it = preset.mParameters.find(name);
+        preset.mParameters[name] = std::fmod((it != preset.mParameters.end() ? it->second : from) + by, 1.0f);
+    };
+    const float semitone = 1.0f / 96.0f;
+    move("Osc1_CoarseTune", semitone * static_cast<float>(step), 0.5f);
+    move("Osc2_CoarseTune", 3.0f * semitone * static_cast<float>(step), 0.5f);
+    move("Osc1_Param1", 0.1f * static_cast<float>(step), 0.0f);
+    move("Osc2_Param1", 0.3f * static_cast<float>(step), 0.0f);
+    const fs::path out = fs::path(testhost::MakeTempFolder("detuned")) / file.filename();
+    EXPECT_TRUE(PresetData::WritePresetFile(out, preset));
+    return out;
+}
+
+// The bank played as a musician goes through it, on both roads a host takes
+// (the state set and played, and set, prepared again and played): one
+// instance loads every preset in turn over the chord still held from the one
+// before, then plays the chord again; each preset sounds as it does in an
+// instance of its own. A load lets go of every key and restarts the voices,
+// glide and the arpeggiator's and sequencer's clocks, and the same values
+// reach the engine whatever came before. What runs free across a load is
+// left to chance: oscillators whose phases never restart, the string
+// exciter's noise from the process-wide generator, the super unison's tap
+// phases drawn anew at every reset. A fresh instance always starts them at
+// the same place, so two fresh instances agree to a tenth of a dB while the
+// same preset loaded again into its own instance moves by up to 2.6 dB and a
+// quarter in centroid. So each preset's own instance loads it again a few
+// times, and the range these plays span is what chance gives that preset;
+// the preset in the row must lie inside it, widened by the spread of the
+// measure itself. A sound left over from the preset before (a note that
+// glides from it, an arpeggio that no longer starts, a voice still held, a
+// value the load did not send) moves it outside.
 TEST_F(FactoryBank, PresetsLoadedInARowSoundAsInAnInstanceOfTheirOwn)
 {
-    constexpr double kLevelDb = 3.0;
-    constexpr double kSpectrumDb = 4.0;
+    constexpr int kReplays = 6;
+    // The spread of the measure itself, over presets whose own plays agree
+    // to 0.05 dB: their row play lay at most 0.12 dB and 2.5 % away.
+    constexpr double kFloorDb = 0.15;
+    constexpr double kFloorCentroid = 0.03;
     const std::vector<fs::path> files = FactoryFiles();
     ASSERT_GE(files.size(), 64u);
-    auto row = MakeRunning();
-    std::printf("%-24s %7s %7s %6s %6s\n", "preset", "alone", "in row", "dB", "bands");
-    for (const fs::path& file : files) {
-        SCOPED_TRACE(file.filename().string());
-        const Heard alone = Play(*MakeRunning(), file);
-        const Heard after = Play(*row, file);
-        const double spectrum = testhost::ShapeDistance(alone.bands, after.bands);
-        std::printf("%-24s %7.1f %7.1f %6.1f %6.1f\n", file.filename().c_str(), alone.rms, after.rms,
-                    after.rms - alone.rms, spectrum);
-        EXPECT_NEAR(after.rms, alone.rms, kLevelDb) << "chord level after the preset before it";
-        EXPECT_LT(spectrum, kSpectrumDb) << "chord spectrum after the preset before it";
+    for (const bool prepareAgain : {true, false}) {
+        SCOPED_TRACE(prepareAgain ? "prepared again after each state" : "played as set");
+        auto row = MakeRunning();
+        std::printf("%s\n%-24s %15s %15s %7s %7s\n", prepareAgain ? "prepared again" : "played as set", "preset",
+                    "own plays dB", "own plays Hz", "row dB", "row Hz");
+        for (const fs::path& file : files) {
+            SCOPED_TRACE(file.filename().string());
+            // The preset in an instance of its own, then loaded again there
+            // after another play of it tuned apart, several times.
+            auto own = MakeRunning();
+            double loDb = 1e9, hiDb = -1e9, loHz = 1e9, hiHz = -1e9;
+            for (int k = 0; k <= kReplays; ++k) {
+                if (k > 0) {
+                    Play(*own, Detuned(file, k), prepareAgain);
+                    own->Render(2560 * k, {kBlock});
+                }
+                const Heard play = Play(*own, file, prepareAgain);
+                loDb = std::min(loDb, play.rms);
+                hiDb = std::max(hiDb, play.rms);
+                loHz = std::min(loHz, Centroid(play.bands));
+                hiHz = std::max(hiHz, Centroid(play.bands));
+            }
+            const Heard after = Play(*row, file, prepareAgain);
+            const double afterHz = Centroid(after.bands);
+            std::printf("%-24s %7.2f %7.2f %7.0f %7.0f %7.2f %7.0f\n", file.filename().c_str(), loDb, hiDb, loHz, hiHz,
+                        after.rms, afterHz);
+            // A sample of what chance gives underestimates its range: the
+            // row may lie as far outside the own plays as they spread.
+            const double levelMargin = kFloorDb + (hiDb - loDb);
+            const double centroidMargin = kFloorCentroid + (hiHz - loHz) / loHz;
+            EXPECT_GE(after.rms, loDb - levelMargin) << "chord level after the preset before it";
+            EXPECT_LE(after.rms, hiDb + levelMargin) << "chord level after the preset before it";
+            EXPECT_GE(afterHz, loHz * (1.0 - centroidMargin)) << "chord centroid after the preset before it";
+            EXPECT_LE(afterHz, hiHz * (1.0 + centroidMargin)) << "chord centroid after the preset before it";
+        }
     }
 }
 
@@ -853,3 +910,4 @@ TEST(FactoryBankWriter, RefusesWhatTheDescriptionOrTheVocabularyDoesNotHave)
 }
 
 }  // namespace
+
