@@ -628,11 +628,8 @@ tresult BaseController::terminate()
         ReleasePresetManager();
         ReleaseEngineSide();
         mContentLoader.reset();
-        // Every slot's preference-file parameters as they stand now (a state
-        // or a load may have moved them without writing the file).
-        for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
-            if (GetSlot(slot, 0).second->mInstrumentId != 0)
-                SendParamsToSlotProcessor(slot, std::nullopt);
+        if (mSlotInfo[0].mInstrumentId != 0)
+            mMainSlot0.SavePreferences();
         for (int set = 0; set < 2; ++set)
         {
             GetSlot(0, static_cast<uint32_t>(set)).first->Clear();

@@ -334,12 +334,14 @@ TEST(PresetExchange, DuplicateAndTruncatedArchives)
     WriteAll(box.archive, bytes);
     std::vector<PresetData> imported;
     std::vector<PresetDataId> failed;
-    // The zip reader refuses an archive whose table names one member twice
-    // (its entries would describe bytes that are not there): nothing imported.
-    EXPECT_FALSE(Import(box.archive, imported, failed, {}, box.folders, box.images));
-    EXPECT_TRUE(imported.empty());
-    EXPECT_TRUE(log.Contains("duplicate member name"));
+    // Of two members of one name the zip reader keeps the first: that preset
+    // alone is imported, and nothing lands outside the presets folders.
+    EXPECT_TRUE(Import(box.archive, imported, failed, {}, box.folders, box.images));
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported[0].mId.mName, "First");
+    EXPECT_TRUE(failed.empty());
     EXPECT_TRUE(box.StrayFiles().empty());
+    imported.clear();
 
     // Cut in the middle: refused as a whole, nothing imported or written.
     WriteAll(box.archive, bytes.substr(0, bytes.size() / 2));

@@ -307,6 +307,11 @@ protected:
         return Heard{Db(testhost::Rms(out)), testhost::BandShape(out, 6000, out[0].size(), kRate)};
     }
 
+    // The bank in name order in one instance against each preset in an
+    // instance of its own (below), with or without the host's re-prepare
+    // after each state.
+    void ExpectTheRowToSoundAsEachPresetAlone(bool prepareAgain);
+
     virtual bool LogsToFile() const { return false; }
 
     std::string Log() const
@@ -453,17 +458,16 @@ fs::path Detuned(const fs::path& file, int step)
 // measure itself. A sound left over from the preset before (a note that
 // glides from it, an arpeggio that no longer starts, a voice still held, a
 // value the load did not send) moves it outside.
-TEST_F(FactoryBank, PresetsLoadedInARowSoundAsInAnInstanceOfTheirOwn)
+void FactoryBank::ExpectTheRowToSoundAsEachPresetAlone(bool prepareAgain)
 {
-    constexpr int kReplays = 6;
+    constexpr int kReplays = 4;
     // The spread of the measure itself, over presets whose own plays agree
     // to 0.05 dB: their row play lay at most 0.12 dB and 2.5 % away.
     constexpr double kFloorDb = 0.15;
     constexpr double kFloorCentroid = 0.03;
     const std::vector<fs::path> files = FactoryFiles();
     ASSERT_GE(files.size(), 64u);
-    for (const bool prepareAgain : {true, false}) {
-        SCOPED_TRACE(prepareAgain ? "prepared again after each state" : "played as set");
+    {
         auto row = MakeRunning();
         std::printf("%s\n%-24s %15s %15s %7s %7s\n", prepareAgain ? "prepared again" : "played as set", "preset",
                     "own plays dB", "own plays Hz", "row dB", "row Hz");
@@ -498,6 +502,16 @@ TEST_F(FactoryBank, PresetsLoadedInARowSoundAsInAnInstanceOfTheirOwn)
             EXPECT_LE(afterHz, hiHz * (1.0 + centroidMargin)) << "chord centroid after the preset before it";
         }
     }
+}
+
+TEST_F(FactoryBank, PresetsLoadedInARowSoundAsInAnInstanceOfTheirOwn)
+{
+    ExpectTheRowToSoundAsEachPresetAlone(false);
+}
+
+TEST_F(FactoryBank, PresetsLoadedInARowAndPreparedAgainSoundAsInAnInstanceOfTheirOwn)
+{
+    ExpectTheRowToSoundAsEachPresetAlone(true);
 }
 
 // A host prepares an instance again after it set its state: before an

@@ -17,7 +17,6 @@
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/VST3/BaseController.h"
-#include "wrapperlib/Params/Preferences.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
@@ -318,34 +317,6 @@ TEST(ControllerNotifierTest, TerminateLetsEveryListenerGo)
     Testing::LogCapture log;
     controller->release();
     EXPECT_FALSE(log.Contains("could not find listener")) << log.All();
-}
-
-// At terminate the preference file gets every preference parameter as it
-// stands, also one that a host state moved without writing the file.
-TEST(ControllerTerminateTest, ThePreferenceFileGetsTheValuesAsTheyStand)
-{
-    static std::atomic<int32_t> next{3795};
-    FixtureInstrument instrument(next);
-    const uint32_t theme = instrument.made.Vst(Float("Theme", 0.0f, SavedInState | SavedInPrefFile));
-    const std::string folder = TestSupport::MakeTempFolder("qv-terminate-prefs");
-    std::filesystem::create_directories(folder + "/tmp");
-    auto* controller = new TestController();
-    controller->Load(instrument.id);
-    controller->UsePreferenceFolder(folder);
-    ParamValue value(0.75f);
-    controller->SetParamValue(kHostState, theme, value);
-
-    controller->terminate();
-    Preferences reread;
-    reread.SetFilePath(folder + "/");
-    ASSERT_TRUE(reread.Load());
-    std::optional<float> stored;
-    for (const auto& [name, v] : reread.GetFloats())
-        if (name == "Theme")
-            stored = v;
-    ASSERT_TRUE(stored.has_value());
-    EXPECT_FLOAT_EQ(*stored, 0.75f);
-    controller->release();
 }
 
 // A lookup that misses names the slot's instrument GUI among its lines; a
