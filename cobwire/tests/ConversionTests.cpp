@@ -132,7 +132,7 @@ TEST(CobwireConversion, TowardsTheWire)
         in.value = c.value;
         in.status = 1;
         Protobuf::DataParameter wire;
-        ASSERT_TRUE(Conversion::ToProtobufDataParameter(in, wire));
+        ASSERT_TRUE(Conversion::ToProtobufParameter(in, wire));
         EXPECT_EQ(CobwireTest::Hex(wire.value().SerializeAsString()), CobwireTest::Hex(Bytes(c.hex)));
         EXPECT_EQ(wire.id().single(), 5u);
         EXPECT_EQ(wire.status(), Protobuf::DATA_PARAMETER_STATUS_VALID);
@@ -143,7 +143,7 @@ TEST(CobwireConversion, TowardsTheWire)
     noKind.id = DataParameterId(0, uint32_t{5});
     noKind.value = uint32_t{1};
     Protobuf::DataParameter wire;
-    ASSERT_TRUE(Conversion::ToProtobufDataParameter(noKind, wire));
+    ASSERT_TRUE(Conversion::ToProtobufParameter(noKind, wire));
     EXPECT_FALSE(wire.has_id());
     EXPECT_TRUE(wire.has_status());
     EXPECT_EQ(wire.value().u32(), 1u);
@@ -152,7 +152,7 @@ TEST(CobwireConversion, TowardsTheWire)
     blank.id = DataParameterId(2, uint32_t{1});
     blank.status = 0;
     Protobuf::DataParameter blankWire;
-    ASSERT_TRUE(Conversion::ToProtobufDataParameter(blank, blankWire));
+    ASSERT_TRUE(Conversion::ToProtobufParameter(blank, blankWire));
     EXPECT_FALSE(blankWire.has_value());
     EXPECT_TRUE(blankWire.has_status());
     EXPECT_EQ(blankWire.id().mask(), 1u);
@@ -179,7 +179,7 @@ TEST(CobwireConversion, AnAnswerIdWithoutItsFullWidthIsNotWritten)
         answer.id = c.id;
         answer.value = int16_t{1};
         Protobuf::DataParameter wire;
-        EXPECT_FALSE(Conversion::ToProtobufDataParameter(answer, wire));
+        EXPECT_FALSE(Conversion::ToProtobufParameter(answer, wire));
         EXPECT_FALSE(wire.has_id());
     }
 }

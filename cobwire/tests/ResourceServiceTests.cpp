@@ -35,6 +35,7 @@ TEST(IoTable, ReceivedFileAppearsUnderItsNameOnlyWhenComplete)
         {"cut before the total, table goes", {"ab", "cd"}, 6, false, "previous", Result::kOk},
         {"chunk passing the total", {"ab", "cdefg"}, 6, false, "previous", Result::kInvalidParameter},
         {"no total, committed by close", {"ab", "cd"}, 0, true, "abcd", Result::kOk},
+        {"no total, committed when the table goes", {"ab", "cd"}, 0, false, "abcd", Result::kOk},
         {"no total beyond the cap", {"abcdefgh", "ij"}, 0, true, "previous", Result::kInvalidParameter},
     };
     for (const auto& c : cases)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ServiceLink.h"
+#include "TestHelpers.h"
 #include "cobwire/protocol/security/SecurityService.h"
 #include "cobwire/protocol/setting/SettingService.h"
 
@@ -144,6 +145,19 @@ TEST_F(Services, SecurityClientTakesFreshIdsAndOnlyNonZeroPriorities)
     EXPECT_FALSE(two->has_priority());
     EXPECT_EQ(two->security().request().authentication().pin_string(), "1234");
     EXPECT_EQ(two->message_id(), second);
+}
+
+TEST(SecurityClient, ARefusedSendIsLogged)
+{
+    CobwireTest::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("cobwire.protocol.security", 0);
+    auto comm = std::make_shared<Testing::MemoryComm>(Testing::MemoryComm::kDefaultMaxPayload, 4); // no peer
+    CodecNull codec;
+    Channel channel(comm, &codec);
+    Security client(100);
+    uint32_t messageId = 0;
+    EXPECT_EQ(client.RequestAuthentication(channel, {}, "user", messageId).GetCode(), Result::kCommunicationError);
+    EXPECT_EQ(log.Count("Failed to send in channel!"), 1u);
 }
 
 namespace {

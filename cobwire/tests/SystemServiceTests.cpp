@@ -8,6 +8,7 @@
 #include <map>
 
 #include "ServiceLink.h"
+#include "TestHelpers.h"
 #include "testsupport/Gate.h"
 #include "cobwire/protocol/control/system/SystemHandlerSync.h"
 #include "cobwire/protocol/control/system/SystemService.h"
@@ -237,6 +238,50 @@ TEST_F(SystemService, OutputStreamShapes)
         joined += piece;
     }
     EXPECT_EQ(joined, text);
+}
+
+namespace {
+// An end without peer: its sizes are known, every send is refused. Notes the
+// priority byte of each buffer it is given.
+class RefusingComm : public Testing::MemoryComm
+{
+public:
+    RefusingComm() : MemoryComm(kDefaultMaxPayload, 4) {}
+    Result Send(Buffer& buffer, int32_t timeoutMs) override
+    {
+        priorities.push_back(buffer.GetPriority());
+        return MemoryComm::Send(buffer, timeoutMs);
+    }
+    std::vector<uint8_t> priorities;
+};
+} // namespace
+
+TEST(SystemClient, ARefusedSendIsLoggedByTheClientAndTheRequest)
+{
+    CobwireTest::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("cobwire.protocol.system", 0);
+    auto comm = std::make_shared<RefusingComm>();
+    CodecNull codec;
+    Channel channel(comm, &codec);
+    System client(100);
+    EXPECT_EQ(client.CommandStatus(channel, {}, 5, 3, 0).GetCode(), Result::kCommunicationError);
+    EXPECT_EQ(log.Count("Failed to send in channel!"), 1u);
+    EXPECT_EQ(log.Count("Request/response failed!"), 1u);
+}
+
+TEST(SystemClient, OutputStreamBuffersTakeTheOptionsPriority)
+{
+    for (uint8_t priority : {uint8_t{0}, uint8_t{7}})
+    {
+        SCOPED_TRACE(static_cast<int>(priority));
+        auto comm = std::make_shared<RefusingComm>();
+        CodecNull codec;
+        Channel channel(comm, &codec);
+        Channel::Options options;
+        options.priority = priority;
+        EXPECT_FALSE(SendCommandOutput(channel, options, 9, 0, 3, "", "", 4, 0).IsOk());
+        EXPECT_EQ(comm->priorities, std::vector<uint8_t>{priority});
+    }
 }
 
 TEST_F(SystemService, SyncHandlerRunsNamedCommandsAndForgetsThemAfterAMinute)

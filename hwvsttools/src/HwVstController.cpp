@@ -402,16 +402,17 @@ void HwVstController::PostToMessageThread(std::function<void()> function)
 
 // The link's own writes show what the link is (its instance state, its sync
 // attempt, the update, the sync mode read back from the preferences): they
-// update the parameter and tell its listeners, and are no edit of the
-// instance: the current preset stays as it is and the undo history records
-// nothing.
+// are internal changes. They are no edit of the sound: the control
+// parameters are kept out of presets and leave the current preset unmarked
+// (the instrument description says so), so the undo history records nothing
+// and the preset stays as it is.
 void HwVstController::WriteListParam(int32_t id, int32_t index)
 {
     if (id == kNoControlId)
         return;
     const auto count = static_cast<int32_t>(GetParamDescriptor(static_cast<uint32_t>(id)).GetItemList().mNames.size());
     ParamValue v(count <= 1 ? 0.f : static_cast<float>(index) / static_cast<float>(count - 1));
-    MultiSlotController::SetParamValue(kSourceUpdateAndNotify, static_cast<uint32_t>(id), v);
+    MultiSlotController::SetParamValue(kSourceInternal, static_cast<uint32_t>(id), v);
 }
 
 void HwVstController::WriteFloatParam(int32_t id, float value)
@@ -419,7 +420,7 @@ void HwVstController::WriteFloatParam(int32_t id, float value)
     if (id == kNoControlId)
         return;
     ParamValue v(value);
-    MultiSlotController::SetParamValue(kSourceUpdateAndNotify, static_cast<uint32_t>(id), v);
+    MultiSlotController::SetParamValue(kSourceInternal, static_cast<uint32_t>(id), v);
 }
 
 std::unique_ptr<WrapperLib::RemoteController> HwVstController::CreateRemoteController()

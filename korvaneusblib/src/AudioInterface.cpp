@@ -1,6 +1,7 @@
-// Audio Class 2.0 CUR and RANGE requests of the audio interface, sent through
-// the unit's generic interface (or a driver's request functions when a
-// derived interface replaces ControlGet and ControlSet).
+// Audio Class 2.0 CUR and RANGE requests of the audio interface, sent as
+// control transfers of the unit's generic interface (which opens the unit
+// first where it needs to), or through a driver's request functions when a
+// derived interface replaces ControlGet and ControlSet.
 #include <vector>
 
 #include "korvaneusblib/UsbInterfaces.h"
@@ -50,9 +51,9 @@ UsbStatus AudioInterface::ControlTransfer(uint8_t direction, uint8_t interface, 
     if (!mGeneric)
         return kUsbInvalidDevice;
     int count = 0;
-    const UsbStatus s = mGeneric->SendControlRequest(
+    const UsbStatus s = mGeneric->ControlTransfer(
         static_cast<uint8_t>(direction | ((type & 3) << 5)), request, static_cast<uint16_t>((selector << 8) | channel),
-        static_cast<uint16_t>((entity << 8) | interface), data, length, count, timeoutMs);
+        static_cast<uint16_t>((entity << 8) | interface), length, data, count, timeoutMs);
     transferred = count < 0 ? 0 : static_cast<uint32_t>(count);
     return s;
 }
@@ -65,8 +66,8 @@ UsbStatus AudioInterface::VendorTransfer(uint8_t directionAndType, uint8_t reque
     if (!mGeneric)
         return kUsbInvalidDevice;
     int count = 0;
-    const UsbStatus s = mGeneric->SendControlRequest(static_cast<uint8_t>((requestType & 0x1F) | directionAndType),
-                                                     request, value, index, data, length, count, timeoutMs);
+    const UsbStatus s = mGeneric->ControlTransfer(static_cast<uint8_t>((requestType & 0x1F) | directionAndType),
+                                                  request, value, index, length, data, count, timeoutMs);
     transferred = count < 0 ? 0 : static_cast<uint32_t>(count);
     return s;
 }

@@ -561,7 +561,7 @@ Result CommUsb::ReadChunk(USB::BulkInterface& bulk, Buffer& chunk, bool first, i
     }
     const FrameHeader header =
         length >= static_cast<int>(kCobwireUsbInHeaderSize) ? ReadFrameHeader(chunk.Data()) : FrameHeader{};
-    Result checked = CheckFrameHeader(static_cast<size_t>(length), header, mMaxPayloadSize);
+    Result checked = CheckFrameHeader(static_cast<size_t>(length), header, mMaxPayloadSize, kCategory);
     if (checked.Is(Result::kIncompatibleVersion))
     {
         COBWIRE_LOG(kCategory, 0, "Notifying bad version to listeners");

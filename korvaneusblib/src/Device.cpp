@@ -16,7 +16,10 @@ int Device::sCloseWaitMs = 100;
 
 bool ICommunicationInterface::IsOpen() const
 {
-    return mDevice && mDevice->handle.load() != nullptr && !mDevice->identifier.mUid.empty();
+    // A unit is open through the USB library or through the vendor driver;
+    // either handle counts.
+    return mDevice && (mDevice->handle.load() != nullptr || mDevice->driverHandle.load() != 0) &&
+           !mDevice->identifier.mUid.empty();
 }
 
 BulkInterface::~BulkInterface()

@@ -288,6 +288,34 @@ TEST_F(CommUsbFixture, ReassemblesChunksAndReportsFrameEvents)
     EXPECT_EQ(comm->GetRxQueueSize(), 0u);
 }
 
+TEST_F(CommUsbFixture, RefusedFirstChunksAreWarningsOfTheTransport)
+{
+    UsbLogLines lines;
+    Connect();
+    struct Case
+    {
+        std::vector<uint8_t> chunk;
+        const char* warning;
+    };
+    auto wrongType = Header(0x14, 1, 0); // packet type 2
+    wrongType.push_back(1);
+    const std::vector<Case> cases = {
+        {{0x10, 0, 0}, "Invalid packet size (less than header size)"},
+        {wrongType, "Header strict checking failed"},
+        {Header(0x10, 5000, 0), "Header strict checking failed"}, // above the maximum payload
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.warning);
+        fake->PushIn(c.chunk);
+        EXPECT_TRUE(WaitFor([&] { return lines.Has("cobwire.comm.usb", c.warning); }));
+        EXPECT_TRUE(lines.Has("| warning |", c.warning));
+        EXPECT_FALSE(lines.Has("| error", c.warning));
+    }
+    EXPECT_EQ(comm->GetRxQueueSize(), 0u);
+    EXPECT_TRUE(comm->IsConnected());
+}
+
 TEST_F(CommUsbFixture, FatalStatusEndsBothThreadsAndResumeStartsAgain)
 {
     Connect();

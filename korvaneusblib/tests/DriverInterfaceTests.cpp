@@ -509,6 +509,28 @@ TEST_F(DriverAudio, RequestWrappersSendTheirRequestBytes)
     EXPECT_TRUE(driver.requests.empty());
 }
 
+TEST_F(DriverAudio, DriverInterfacesAreOpenWithTheUnitsHandleAndIdentity)
+{
+    Open();
+    TUSBDfuInterface dfu(InterfaceDescriptor(), info);
+    ASSERT_EQ(dfu.Open(Access()), kUsbSuccess);
+    const std::vector<ICommunicationInterface*> interfaces = {audio.get(), &dfu};
+    for (ICommunicationInterface* i : interfaces)
+        EXPECT_TRUE(i->IsOpen()) << i->GetType();
+
+    // A unit record without identity is not an open unit, whatever its handle.
+    const std::string uid = info->identifier.mUid;
+    info->identifier.mUid.clear();
+    for (ICommunicationInterface* i : interfaces)
+        EXPECT_FALSE(i->IsOpen()) << i->GetType();
+    info->identifier.mUid = uid;
+
+    // Closing the audio interface closes the unit for every interface on it.
+    audio->Close();
+    for (ICommunicationInterface* i : interfaces)
+        EXPECT_FALSE(i->IsOpen()) << i->GetType();
+}
+
 TEST_F(DriverAudio, FirmwareImagesThroughTheDfuInterface)
 {
     TUSBDfuInterface dfu(InterfaceDescriptor(), info);

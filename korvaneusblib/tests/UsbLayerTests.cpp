@@ -559,6 +559,46 @@ TEST(LibusbInterface, OpenCloseAndClaimRules)
     LibusbWrapper::GetInstance().Release();
 }
 
+// The audio interface of a unit reached through the USB library: its
+// generic interface is handed over closed.
+class LibusbAudio : public AudioInterface
+{
+public:
+    LibusbAudio(DeviceInfoPtr info, libusb_device* device) : AudioInterface(InterfaceDescriptor(), info)
+    {
+        mGeneric = std::make_unique<LibusbInterface>(mDevice, device);
+    }
+};
+
+TEST(AudioInterface, RequestsOpenTheGenericInterfaceFirst)
+{
+    HeldFake usb;
+    FakeDevice* device = usb.fake->Add(kMakerVendorId, 0x61, "SN", MakeConfig({{0x01, 1, 0x20}}));
+    auto info = std::make_shared<DeviceInfo>();
+    LibusbAudio audio(info, FakeLibusb::AsDevice(device));
+    usb.fake->controlScript = [](const FakeLibusb::Control&, unsigned char* data, uint16_t length) {
+        for (uint16_t i = 0; i < length; ++i)
+            data[i] = static_cast<unsigned char>(0x10 + i);
+        return static_cast<int>(length);
+    };
+
+    uint32_t value = 0;
+    ASSERT_EQ(audio.GetCurrent(2, 10, 0x0201, 3, value, 100), kUsbSuccess);
+    EXPECT_EQ(value, 0x1110u);
+    EXPECT_EQ(usb.fake->opens.load(), 1);
+    uint8_t data[4] = {1, 2, 3, 4};
+    uint32_t transferred = 0;
+    ASSERT_EQ(audio.VendorOut(0x01, 7, 0x0102, 0x0304, 4, data, transferred, 100), kUsbSuccess);
+    EXPECT_EQ(transferred, 4u);
+    EXPECT_EQ(usb.fake->opens.load(), 1) << "an open unit is not opened again";
+    ASSERT_EQ(usb.fake->controls.size(), 2u);
+    EXPECT_EQ(usb.fake->controls[0].requestType, 0xA1); // class, device to host, interface
+    EXPECT_EQ(usb.fake->controls[0].value, 0x0103);
+    EXPECT_EQ(usb.fake->controls[0].index, 0x0A02);
+    EXPECT_EQ(usb.fake->controls[1].requestType, 0x41); // vendor, host to device, recipient kept
+    EXPECT_EQ(usb.fake->controls[1].data, (std::vector<uint8_t>{1, 2, 3, 4}));
+}
+
 TEST(LibusbInterface, GenericOperationsOfTheInterface)
 {
     HeldFake usb;

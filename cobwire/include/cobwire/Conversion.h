@@ -20,13 +20,13 @@ bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out);
 
 // Writes the parameter's value member by the library value's kind (8- and
 // 16-bit kinds widened). An empty value writes nothing (logged).
-bool ToProtobufDataParameterValue(const DataValue& in, Protobuf::DataParameter& out);
+bool ToProtobufValue(const DataValue& in, Protobuf::DataParameter& out);
 
 // An answer entry towards the wire: status, id (single or mask; none for an
 // id of no kind) and value. False when a single or mask id does not hold the
 // 32-bit number.
-bool ToProtobufDataParameter(const DataParameterGetResponse& in, Protobuf::DataParameter& out);
-bool ToProtobufDataParameter(const DataParameterSetResponse& in, Protobuf::DataParameter& out);
-bool ToProtobufDataParameter(const DataParameterResetResponse& in, Protobuf::DataParameter& out);
+bool ToProtobufParameter(const DataParameterGetResponse& in, Protobuf::DataParameter& out);
+bool ToProtobufParameter(const DataParameterSetResponse& in, Protobuf::DataParameter& out);
+bool ToProtobufParameter(const DataParameterResetResponse& in, Protobuf::DataParameter& out);
 
 } // namespace Korvane::Cobwire::Conversion

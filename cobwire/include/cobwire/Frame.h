@@ -67,7 +67,10 @@ FrameHeader ReadFrameHeader(const uint8_t* bytes);
 //  - length above maxPayload, packet type neither 0 nor 1, or a trailer bit
 //    with nothing to carry it: kCommunicationError "Header strict checking failed"
 //  - version other than 1: kIncompatibleVersion "incompatible version"
-Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_t maxPayload);
+// The first two refusals are written as warnings under the caller's
+// category; the version refusal is an error result of the frame unit.
+Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_t maxPayload,
+                        std::string_view category = "cobwire");
 
 // Decodes one whole frame (header, payload, trailer) from bytes into the
 // buffer: checks the header against the buffer's maximum payload, refuses a

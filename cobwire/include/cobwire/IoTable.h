@@ -31,8 +31,9 @@ public:
     static constexpr const char* kPartialSuffix = ".part";
 
     explicit IoTable(size_t maxEntries = kDefaultMaxEntries, uint64_t unannouncedLimit = kDefaultUnannouncedLimit);
-    // Closes every file; files still being received are dropped (their
-    // partial file is removed and the previous file stays).
+    // Closes every file as CloseFile does: a received file without announced
+    // total is committed, one cut before its total is dropped (its partial
+    // file is removed and the previous file stays).
     virtual ~IoTable();
     IoTable(const IoTable&) = delete;
     IoTable& operator=(const IoTable&) = delete;
@@ -76,6 +77,9 @@ private:
     };
 
     static std::string Key(const boost::filesystem::path& path);
+    // Whether closing a received entry commits it: no total was announced, or
+    // the total has arrived.
+    static bool Complete(const Entry& entry);
     Result CheckGrowth(uint64_t written, uint64_t adding, uint64_t total) const;
     // Under the lock. commit: rename the partial file into place.
     void Erase(std::unordered_map<std::string, Entry>::iterator it, bool commit);

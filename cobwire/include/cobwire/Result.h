@@ -50,6 +50,9 @@ public:
     Result(std::string_view file, uint32_t line, std::string_view category, int32_t code,
            std::string message);
     virtual ~Result() = default;
+    // A failure whose maker has already written its own line for it (a
+    // warning, say): carries code and message and logs nothing more.
+    static Result Reported(int32_t code, std::string message);
 
     Result(const Result&) = default;
     Result& operator=(const Result&) = default;

@@ -47,12 +47,17 @@ FrameHeader ReadFrameHeader(const uint8_t* bytes)
     return header;
 }
 
-Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_t maxPayload)
+Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_t maxPayload,
+                        std::string_view category)
 {
+    const auto refuse = [category](const char* text) {
+        COBWIRE_LOG(category, 3, text);
+        return Result::Reported(Result::kCommunicationError, text);
+    };
     if (receivedBytes < kFrameHeaderSize)
-        return COBWIRE_RESULT(kFrameCategory, Result::kCommunicationError, "Invalid packet size (less than header size)");
+        return refuse("Invalid packet size (less than header size)");
     if (header.length > maxPayload || header.packetType > kPacketTypeRaw || (header.hasTrailer && header.length == 0))
-        return COBWIRE_RESULT(kFrameCategory, Result::kCommunicationError, "Header strict checking failed");
+        return refuse("Header strict checking failed");
     if (header.version != kFrameVersion)
         return COBWIRE_RESULT(kFrameCategory, Result::kIncompatibleVersion, "incompatible version");
     return Result();

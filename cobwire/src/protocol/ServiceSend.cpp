@@ -57,13 +57,13 @@ Result SendEnvelope(Channel& channel, const Channel::Options& options, Protobuf:
     if (!result.IsOk())
         return COBWIRE_RESULT(how.category, Result::kCodecError, "serialization failed");
     buffer.SetPacketType(0);
+    Channel::Options sendOptions = options;
     if (how.timeoutMs)
-    {
-        Channel::Options copy = options;
-        copy.timeoutMs = *how.timeoutMs;
-        return channel.Send(buffer, copy);
-    }
-    return channel.Send(buffer, options);
+        sendOptions.timeoutMs = *how.timeoutMs;
+    result = channel.Send(buffer, sendOptions);
+    if (!result.IsOk() && how.logRefusedSend)
+        COBWIRE_LOG(how.category, 4, "Failed to send in channel!");
+    return result;
 }
 
 } // namespace Korvane::Cobwire

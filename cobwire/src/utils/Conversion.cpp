@@ -88,7 +88,7 @@ bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out)
     return true;
 }
 
-bool ToProtobufDataParameterValue(const DataValue& in, Protobuf::DataParameter& out)
+bool ToProtobufValue(const DataValue& in, Protobuf::DataParameter& out)
 {
     if (boost::apply_visitor(ToWire(out), in) != 0)
         COBWIRE_LOG(kConversionCategory, 4, "Unable to convert (blank)!");
@@ -112,21 +112,21 @@ bool AnswerToWire(const DataParameter& in, uint8_t status, Protobuf::DataParamet
         else
             out.mutable_id()->set_mask(*number);
     }
-    return ToProtobufDataParameterValue(in.value, out);
+    return ToProtobufValue(in.value, out);
 }
 } // namespace
 
-bool ToProtobufDataParameter(const DataParameterGetResponse& in, Protobuf::DataParameter& out)
+bool ToProtobufParameter(const DataParameterGetResponse& in, Protobuf::DataParameter& out)
 {
     return AnswerToWire(in, in.status, out);
 }
 
-bool ToProtobufDataParameter(const DataParameterSetResponse& in, Protobuf::DataParameter& out)
+bool ToProtobufParameter(const DataParameterSetResponse& in, Protobuf::DataParameter& out)
 {
     return AnswerToWire(in, in.status, out);
 }
 
-bool ToProtobufDataParameter(const DataParameterResetResponse& in, Protobuf::DataParameter& out)
+bool ToProtobufParameter(const DataParameterResetResponse& in, Protobuf::DataParameter& out)
 {
     return AnswerToWire(in, in.status, out);
 }

@@ -22,8 +22,10 @@ IoTable::~IoTable()
 {
     std::lock_guard<std::mutex> lock(mLock);
     while (!mEntries.empty())
-        Erase(mEntries.begin(), false);
+        Erase(mEntries.begin(), Complete(mEntries.begin()->second));
 }
+
+bool IoTable::Complete(const Entry& entry) { return entry.total == 0 || entry.size == entry.total; }
 
 std::string IoTable::Key(const fs::path& path) { return path.lexically_normal().string(); }
 
@@ -110,7 +112,7 @@ Result IoTable::CloseFile(const fs::path& path)
     std::lock_guard<std::mutex> lock(mLock);
     auto it = mEntries.find(Key(path));
     if (it != mEntries.end())
-        Erase(it, it->second.total == 0 || it->second.size == it->second.total);
+        Erase(it, Complete(it->second));
     return Result();
 }
 

@@ -28,6 +28,14 @@ Result::Result(std::string_view file, uint32_t line, std::string_view category, 
     LogResult(mFile, mLine, category, mCode, mMessage);
 }
 
+Result Result::Reported(int32_t code, std::string message)
+{
+    Result result;
+    result.mCode = code;
+    result.mMessage = std::move(message);
+    return result;
+}
+
 std::string Result::ToString() const
 {
     const auto entry = std::find_if(kResultNames.begin(), kResultNames.end(),

@@ -83,7 +83,6 @@ public:
     using DfuInterface::DfuInterface;
     UsbStatus Open(const AccessRecord& access) override;
     void Close() override {}
-    bool IsOpen() const override { return mDevice && mDevice->driverHandle.load() != 0; }
     UsbStatus EnterDfuMode(bool&) override { return kUsbGenericFailure; }
     std::string GetFirmwareFile() const override { return {}; }
     std::string GetUploadFile() const override { return {}; }
@@ -168,7 +167,6 @@ public:
 
     UsbStatus Open(const AccessRecord& access) override;
     void Close() override;
-    bool IsOpen() const override { return mDevice && mDevice->driverHandle.load() != 0; }
 
     UsbStatus TypedGet(uint8_t interface, uint8_t entity, uint16_t value, uint16_t length, uint8_t* data,
                        uint32_t& transferred, uint32_t timeoutMs, uint8_t request, uint8_t type) override;

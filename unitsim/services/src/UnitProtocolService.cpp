@@ -686,7 +686,7 @@ size_t UnitProtocolService::Notify(uint32_t id, const DataValue& value)
     top.set_message_id(NextMessageId());
     auto* entry = top.mutable_data()->mutable_notification()->mutable_parameter()->add_parameters();
     entry->mutable_id()->set_single(id);
-    Conversion::ToProtobufDataParameterValue(value, *entry);
+    Conversion::ToProtobufValue(value, *entry);
     size_t sent = 0;
     if (!mData.GetSubscription().SubscribersOf(id).empty())
     {
@@ -722,7 +722,7 @@ std::vector<std::string> UnitProtocolService::PushParameters(const std::vector<s
         {
             auto* entry = list->add_parameters();
             entry->mutable_id()->set_single(ids[next]);
-            Conversion::ToProtobufDataParameterValue(DataValue(value), *entry);
+            Conversion::ToProtobufValue(DataValue(value), *entry);
             // The value that makes the message too long opens the next one.
             if (inMessage > 0 && top.ByteSizeLong() > limit)
             {

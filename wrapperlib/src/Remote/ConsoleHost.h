@@ -102,11 +102,8 @@ public:
     // instrument has none.
     virtual std::optional<EngineCacheTransition> GetEngineCacheTransition() { return std::nullopt; }
 
-    // The preset database and its browser controller. False while this build
-    // has no preset database: the commands that need it answer that it is
-    // not available yet.
-    virtual bool HasPresetDatabase() const { return false; }
-    // The preset manager's browser controller; null until it is created.
+    // The preset manager's browser controller over the preset database; null
+    // until it is created.
     virtual JuceKorvaneLib::IPresetBrowserController* GetPresetBrowserController() { return nullptr; }
 
     // Preset manager services (called only while HasPresetManager()).

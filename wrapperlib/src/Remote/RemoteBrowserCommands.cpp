@@ -55,8 +55,6 @@ std::string Lower(std::string text)
 
 JuceKorvaneLib::IPresetBrowserController& RemoteController::RequirePresetBrowser()
 {
-    if (!mHost->HasPresetDatabase())
-        throw std::runtime_error("the preset browser is not available yet.");
     RequirePresetManager();
     IPresetBrowserController* browser = mHost->GetPresetBrowserController();
     if (browser == nullptr)

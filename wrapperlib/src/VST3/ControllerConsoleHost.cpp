@@ -125,8 +125,6 @@ JuceKorvaneLib::IPresetBrowserController* DatabaseBrowserOf(const BaseController
 
 } // namespace
 
-bool ControllerConsoleHost::HasPresetDatabase() const { return DatabaseBrowserOf(mController) != nullptr; }
-
 JuceKorvaneLib::IPresetBrowserController* ControllerConsoleHost::GetPresetBrowserController()
 {
     return DatabaseBrowserOf(mController);

@@ -47,7 +47,6 @@ public:
     IConsolePerformance* GetPerformance() override;
     bool HasPresetManager() const override;
     // The browser over the preset database of the instance's presets folder.
-    bool HasPresetDatabase() const override;
     JuceKorvaneLib::IPresetBrowserController* GetPresetBrowserController() override;
     std::optional<std::pair<std::string, std::string>> GetPresetIdentity(uint32_t slot) override;
     bool IsLoadingPreset() override;

@@ -21,6 +21,9 @@ struct EnvelopeSendOptions
     std::string_view category = "cobwire.protocol";
     // Replaces the options' send time-out when set.
     std::optional<uint32_t> timeoutMs;
+    // Writes "Failed to send in channel!" (error, under the category above)
+    // when the channel refuses the framed envelope.
+    bool logRefusedSend = false;
 };
 
 // The channel's header size and its largest payload for these options;

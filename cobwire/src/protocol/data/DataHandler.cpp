@@ -24,7 +24,7 @@ template <typename Entry>
 bool AppendAnswers(const std::vector<Entry>& answers, google::protobuf::RepeatedPtrField<Protobuf::DataParameter>& out)
 {
     for (const Entry& answer : answers)
-        if (!Conversion::ToProtobufDataParameter(answer, *out.Add()))
+        if (!Conversion::ToProtobufParameter(answer, *out.Add()))
             return false;
     return true;
 }

@@ -58,10 +58,8 @@ Result Security::SendRequest(Channel& channel, const Channel::Options& options,
     top.set_message_id(messageId);
     EnvelopeSendOptions how;
     how.category = kSecurityCategory;
-    Result result = SendEnvelope(channel, options, top, how);
-    if (!result.IsOk() && !result.Is(Result::kCodecError) && !result.Is(Result::kCommunicationError))
-        COBWIRE_LOG(kSecurityCategory, 4, "Failed to send in channel!");
-    return result;
+    how.logRefusedSend = true;
+    return SendEnvelope(channel, options, top, how);
 }
 
 Result SecurityHandler::SendResponse(Channel& channel, const Channel::Options& options, uint32_t messageId,

@@ -32,6 +32,7 @@
 #include "basictools/Resources.h"
 #include "fwupdate/FirmwareUpdateController.h"
 #include "fwupdate/UpdateSettings.h"
+#include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -386,6 +387,64 @@ TEST_F(ProductControllerTest, UnitThatNeverReportsPingIsUnreachable)
 // The instance plays a named preset loaded from a file, as a user loads one;
 // it goes to the unit's edit buffer, the instance moves on, and the edit
 // buffer pulled back brings the sound and its name back.
+namespace {
+// The parameter changes it follows: id and source of each.
+struct ChangeSources : WrapperLib::IParamListener
+{
+    void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue&, int32_t source) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard.emplace_back(id, source);
+    }
+    std::vector<std::pair<uint32_t, int32_t>> Heard()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return heard;
+    }
+    std::mutex mutex;
+    std::vector<std::pair<uint32_t, int32_t>> heard;
+};
+} // namespace
+
+// The link shows its state and its attempt as internal changes; such a
+// change of its state neither marks the current preset nor makes an undo
+// step.
+TEST_F(ProductControllerTest, TheLinkStateIsAnInternalChangeThatMarksNothing)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    auto* manager = controller->GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    const uint32_t state = ParamId("Instance State");
+    const uint32_t attempt = ParamId("SyncAttemptInProgress");
+    ChangeSources changes;
+    stubengine::OnMessageThread([&] {
+        controller->GetParamInterfaceForAction(state, changes);
+        controller->GetParamInterfaceForAction(attempt, changes);
+        ASSERT_FALSE(manager->IsModified());
+        const int transactions = controller->GetUndoSystem().GetTransactionCount();
+        for (float value : {0.0f, 0.5f, 1.0f})
+        {
+            WrapperLib::ParamValue v(value);
+            controller->SetParamValue(WrapperLib::kInternal, state, v);
+        }
+        EXPECT_FALSE(manager->IsModified());
+        EXPECT_EQ(controller->GetUndoSystem().GetTransactionCount(), transactions);
+    });
+    changes.heard.clear();
+    ASSERT_TRUE(Sync());
+    const auto heardBoth = [&] {
+        const auto heard = changes.Heard();
+        const auto of = [&](uint32_t id) {
+            return std::any_of(heard.begin(), heard.end(), [&](const auto& change) { return change.first == id; });
+        };
+        return of(state) && of(attempt);
+    };
+    ASSERT_TRUE(WaitFor(heardBoth, 10000ms));
+    for (const auto& [id, source] : changes.Heard())
+        EXPECT_EQ(source, WrapperLib::kInternal) << id;
+}
+
 TEST_F(ProductControllerTest, EditBufferPushedThenPulled)
 {
     StartUnit(0x0602, "5.0.7");

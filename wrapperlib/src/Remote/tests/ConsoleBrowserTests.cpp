@@ -200,7 +200,6 @@ struct BrowserFakeHost : IConsoleHost
     void SetPresetTransition(uint32_t kind, bool wait) override { transitions.emplace_back(kind, wait); }
     std::optional<EngineCacheTransition> GetEngineCacheTransition() override { return engineCache; }
 
-    bool HasPresetDatabase() const override { return database; }
     IPresetBrowserController* GetPresetBrowserController() override { return browser; }
     PresetData GetCurrentPresetData() override { return current; }
     bool SavePreset(const PresetData& preset, int32_t slot, bool reselect) override
@@ -247,7 +246,6 @@ struct BrowserFakeHost : IConsoleHost
     }
 
     bool presetManager = true;
-    bool database = true;
     IPresetBrowserController* browser = nullptr;
     PresetData current;
     std::vector<PresetData> saved;
@@ -467,12 +465,8 @@ TEST_F(ConsoleBrowser, CommandsNeedingTheBrowserReportWhyItIsMissing)
     host->browser = nullptr;
     for (const auto& line : lines)
         EXPECT_EQ(Run(line), "Error: The preset Browser Controller hasn't been created yet") << line;
-    host->database = false;
-    for (const auto& line : lines)
-        EXPECT_EQ(Run(line), "Error: the preset browser is not available yet.") << line;
     EXPECT_EQ(Calls(), "");
     // Without a preset manager: import and export say so first.
-    host->database = true;
     host->browser = &browser;
     host->presetManager = false;
     const std::vector<std::pair<std::string, std::string>> noManager = {

@@ -307,13 +307,13 @@ TEST_F(Console, TokenizingAndDispatchErrors)
     };
     for (const auto& [line, expected] : cases)
         EXPECT_EQ(Run(line), expected) << line;
-    // Without a preset database the browser's commands raise the text that
+    // Without a preset browser the browser's commands raise the text that
     // the frame answers after "Error: ".
     try {
         Run("load x");
         ADD_FAILURE() << "load x answered";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "the preset browser is not available yet.");
+        EXPECT_STREQ(e.what(), "The preset Browser Controller hasn't been created yet");
     }
 }
 

@@ -102,11 +102,9 @@ Result System::SendRequest(Channel& channel, const Channel::Options& options, ui
     mTop.set_message_id(messageId);
     EnvelopeSendOptions how;
     how.category = kSystemHandlerCategory;
+    how.logRefusedSend = true;
     how.timeoutMs = mTimeout;
-    Result result = SendEnvelope(channel, options, mTop, how);
-    if (!result.IsOk() && !result.Is(Result::kCodecError) && !result.Is(Result::kCommunicationError))
-        COBWIRE_LOG(kSystemHandlerCategory, 4, "Failed to send in channel!");
-    return result;
+    return SendEnvelope(channel, options, mTop, how);
 }
 
 Result System::CommandExecute(Channel& channel, const Channel::Options& options, uint32_t messageId,
@@ -201,7 +199,7 @@ Result SendCommandOutputMessage(StreamContext& context, const std::string& stdOu
     if (!ProtocolProtobuf::Serialize(top, context.buffer).IsOk())
         return COBWIRE_RESULT(kSystemHandlerCategory, Result::kCodecError, "serialization failed");
     context.buffer.SetPacketType(0);
-    context.buffer.SetPriority(context.options.priority != 0 ? context.options.priority : Buffer::kDefaultPriority);
+    context.buffer.SetPriority(context.options.priority);
     return context.channel.Send(context.buffer, context.options);
 }
 
