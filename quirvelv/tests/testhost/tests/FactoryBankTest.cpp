@@ -460,7 +460,7 @@ fs::path Detuned(const fs::path& file, int step)
 // value the load did not send) moves it outside.
 void FactoryBank::ExpectTheRowToSoundAsEachPresetAlone(bool prepareAgain)
 {
-    constexpr int kReplays = 4;
+    constexpr int kReplays = 6;
     // The spread of the measure itself, over presets whose own plays agree
     // to 0.05 dB: their row play lay at most 0.12 dB and 2.5 % away.
     constexpr double kFloorDb = 0.15;
