@@ -93,7 +93,8 @@ TEST_P(EvaluateError, MessageExpressionAndCaret)
     const ErrorCase& c = GetParam();
     const std::string text = ExpressionErrorText([&] { ArithmeticExpression::Evaluate(c.expression, kValues); });
     const std::string expected = std::string(c.message) + " in expression:\n" + c.expression + "\n" +
-                                 std::string(static_cast<std::size_t>(c.caret), ' ') + "^\n(";
+                                 std::string(static_cast<std::size_t>(c.caret), ' ') +
+                                 "^\n(basictools/math/ArithmeticExpression:";
     EXPECT_TRUE(ExpressionStartsWith(text, expected)) << text << "\nexpected:\n" << expected;
 }
 
@@ -294,7 +295,7 @@ TEST(EvaluateEdgeCases, ErrorsOfBothReaderTables)
         const std::string text = ExpressionErrorText([&] { ArithmeticExpression::Evaluate(c.expression, values); });
         const std::string expected = std::string(c.message) + " in expression:\n" + c.expression + "\n" +
                                      std::string(static_cast<std::size_t>(c.caret), ' ') +
-                                     "^\n(ArithmeticExpression:";
+                                     "^\n(basictools/math/ArithmeticExpression:";
         EXPECT_TRUE(ExpressionStartsWith(text, expected)) << text << "\nexpected:\n" << expected;
     }
 }

@@ -54,7 +54,7 @@ private:
         text += '\n';
         text.append(pos_, ' ');
         text += "^\n";
-        throw CException(text, "ArithmeticExpression", __LINE__);
+        throw CException(text, "basictools/math/ArithmeticExpression", __LINE__);
     }
 
     void SkipBlanks()

@@ -405,7 +405,7 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::CreateFromXML(DeclarativeUI:
         if (type == ComponentDropShadow::kTypeName)
         {
             auto drop = std::make_unique<ComponentDropShadow>(component);
-            drop->mShadow.ReadFromXML(node, style, shared, p);
+            drop->mShadow.InitFromXML(node, style, shared, p + Names::kDropPrefix);
             drop->mShadow.enabled = true;
             drop->mAllowApproximation =
                 GetBoolAttribute(p + Names::kDropShadowAllowApproximation, node, style, true, numbers);
@@ -414,7 +414,7 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::CreateFromXML(DeclarativeUI:
         else if (type == ComponentInnerShadow::kTypeName)
         {
             auto inner = std::make_unique<ComponentInnerShadow>(component);
-            inner->mShadow.ReadFromXML(node, style, shared, p);
+            inner->mShadow.InitFromXML(node, style, shared, p + Names::kInnerPrefix);
             inner->mShadow.enabled = true;
             inner->SetLayer(GetBoolAttribute(p + Names::kInnerShadowOverChildren, node, style, false, numbers)
                                 ? IComponentFX::kOverChildren
@@ -426,7 +426,7 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::CreateFromXML(DeclarativeUI:
         else if (type == ComponentDualInnerShadow::kTypeName)
         {
             auto dual = std::make_unique<ComponentDualInnerShadow>(component);
-            dual->mFirstShadow.ReadFromXML(node, style, shared, p + Names::kDualPrefix);
+            dual->mFirstShadow.InitFromXML(node, style, shared, p + Names::kDualPrefix + Names::kInnerPrefix);
             dual->mFirstShadow.enabled = true;
             dual->SetLayer(GetBoolAttribute(p + Names::kDualInnerShadowOverChildren, node, style, false, numbers)
                                ? IComponentFX::kOverChildren

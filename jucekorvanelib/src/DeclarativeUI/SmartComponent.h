@@ -311,7 +311,7 @@ public:
     // Ends the unbounded mouse movement of the event's source and puts the
     // pointer at the screen position given, else at the event's mouse-down
     // position on the screen.
-    static void SetMouseScreenPosition(const juce::MouseEvent& e,
+    static void RestoreMousePosition(const juce::MouseEvent& e,
                                        std::optional<juce::Point<int>> screenPosition = std::nullopt);
 
     // ---- signals and slots ----

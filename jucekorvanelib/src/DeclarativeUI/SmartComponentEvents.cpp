@@ -73,7 +73,7 @@ void SmartComponent::RemoveListener(SmartComponent* component, ISmartComponentLi
 
 // ------------------------------------------------------------ mouse
 
-void SmartComponent::SetMouseScreenPosition(const juce::MouseEvent& e, std::optional<juce::Point<int>> screenPosition)
+void SmartComponent::RestoreMousePosition(const juce::MouseEvent& e, std::optional<juce::Point<int>> screenPosition)
 {
     juce::MouseInputSource source = e.source;
     source.enableUnboundedMouseMovement(false);

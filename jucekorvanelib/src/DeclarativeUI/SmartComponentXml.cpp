@@ -148,21 +148,8 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
             [](S& c, V v) { c.SetComponentWidth(v.ToInt()); });
         add("h", AttributeType::Int, 0, [](const S& c) { return AttributeValue(c.getHeight()); },
             [](S& c, V v) { c.SetComponentHeight(v.ToInt()); });
-        // The component's image text stored under the attribute's name.
-        auto AddImageAttribute = [&add](const char* name) {
-            const std::string k = name;
-            add(
-                name, AttributeType::String, std::string(),
-                [k](const S& c) { return AttributeValue(c.GetImagePath(k)); },
-                [k](S& c, V v) {
-                    const std::string& path = v;
-                    c.SetImage(k, path);
-                    c.repaint();
-                },
-                AttributeDescription::NamedImage);
-        };
         for (const char* key : {"bg-image", "bg-image-hover", "disable-bg-image"})
-            AddImageAttribute(key);
+            t.AddImageAttribute<S>(key);
         add("bg-image-margin-x", AttributeType::Double, 0.0, [](const S& c) { return AttributeValue(c.mImageMarginX); },
             [](S& c, V v) { c.mImageMarginX = v.ToFloat(); c.repaint(); });
         add("bg-image-margin-y", AttributeType::Double, 0.0, [](const S& c) { return AttributeValue(c.mImageMarginY); },

@@ -238,8 +238,8 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
         mInstrumentName = instrumentName;
         std::ifstream probe(Platform::ToNativePath(guiFile), std::ios::binary);
         if (!probe.is_open()) {
-            mErrorText = "[XML] File not existing " + guiFile;
-            CLog::Log("gui", kLogError, mErrorText);
+            mLastError = "[XML] File not existing " + guiFile;
+            CLog::Log("gui", kLogError, mLastError);
         } else {
             probe.close();
             CLog::Log("gui", kLogNotice, "[XML] Parse file ", guiFile);
@@ -267,7 +267,7 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
             result = overrideFile.empty() ? BuildUIFromXML(guiFile, componentsNode)
                                           : UIBuilder::BuildUIFromXML(overrideFile, nullptr);
             if (result)
-                mErrorText.clear();
+                mLastError.clear();
         }
         RecordUsedComponents();
         mIncludedDocuments.clear();
@@ -315,7 +315,7 @@ void UIBuilder::LeaveFile()
 bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* componentsNode)
 {
     mFileChain.clear();
-    mErrorText.clear(); // the reason of an earlier build is not this one's
+    mLastError.clear(); // the reason of an earlier build is not this one's
     std::unique_ptr<XmlDocument> document;
     bool result = false;
     try {
@@ -444,10 +444,10 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
                   KorvaneImageManager::GetInstance().GetLoadTime() / 1000, " ms.");
         if (result)
             CLog::Log("timing", kLogInfo, "[XML] Parse file OK. (", mShared.mComponents.size(), " Components)");
-        else if (mErrorText.empty()) {
-            mErrorText = "[XML] Error on parse file " + RelativeToResources(mCurrentFile) + " : the " +
+        else if (mLastError.empty()) {
+            mLastError = "[XML] Error on parse file " + RelativeToResources(mCurrentFile) + " : the " +
                          (failedSection.empty() ? std::string("GUI") : failedSection) + " section could not be built";
-            CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, mErrorText);
+            CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, mLastError);
         }
     } catch (const std::exception& e) {
         const std::string message = e.what();
@@ -455,12 +455,12 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
             CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError,
                                   " Error parsing the XML document, you might have too many closing brackets ",
                                   mGuiFile);
-        mErrorText = "[XML] Error on parse file " + RelativeToResources(mCurrentFile) + " : " + message;
-        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, mErrorText);
+        mLastError = "[XML] Error on parse file " + RelativeToResources(mCurrentFile) + " : " + message;
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, mLastError);
         result = false;
     } catch (...) {
-        mErrorText = "[XML] Error on parse file " + RelativeToResources(mCurrentFile);
-        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, mErrorText);
+        mLastError = "[XML] Error on parse file " + RelativeToResources(mCurrentFile);
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, mLastError);
         result = false;
     }
     mFileChain.clear();

@@ -96,8 +96,8 @@ public:
 
     // ---- what the root view uses ----
     // Empty after a successful build.
-    virtual const std::string& GetErrorText() const { return mErrorText; }
-    void SetErrorText(const std::string& text) { mErrorText = text; }
+    virtual const std::string& GetErrorText() const { return mLastError; }
+    void SetErrorText(const std::string& text) { mLastError = text; }
     // Applies the current resolution's scale to the root component again.
     virtual void ApplyResolutionScale() { UpdateRootCompSize(); }
     virtual void SetBaseView(BaseView* view) { mBaseView = view; }
@@ -255,7 +255,7 @@ public:
 
     SShared& GetShared() { return mShared; }
     const SShared& GetShared() const { return mShared; }
-    const std::string& GetLastError() const { return mErrorText; }
+    const std::string& GetLastError() const { return mLastError; }
     uint32_t GetBuildOptions() const { return mBuildOptions; }
     const std::string& GetCurrentFile() const { return mCurrentFile; }
     const std::map<std::string, int32_t>& GetComponentLoadTimes() const { return mComponentLoadTimes; }
@@ -268,7 +268,7 @@ public:
 
     // The error text of the last build ("[XML] File not existing ...",
     // "[XML] Error on parse file ...").
-    std::string mErrorText;
+    std::string mLastError;
     juce::Component::SafePointer<SmartComponent> mSampleMissingPopup;
     juce::Component::SafePointer<SmartComponent> mTutoZoneSelection;
 

@@ -270,6 +270,8 @@ private:
         {
             mOwner.NoteNativeContext();
             mOwner.WatchExposes();
+            mOwner.mLargestDisplayScale.store(
+                LargestDisplayScale(juce::Desktop::getInstance().getDisplays().displays));
             // The repaints gathered since the last frame go into this one;
             // their repaint asks for the frame (a second request could bring
             // a second frame, see RepaintGate).
@@ -937,7 +939,7 @@ bool ViewComp::DrawFrame(const juce::Rectangle<int>& area, int width, int height
             mAccumulatedTime += elapsed;
             mRootContext->mTime = mAccumulatedTime;
             mRootContext->mTransform = {};
-            const float scale = static_cast<float>(std::max(1.0, mContext ? mContext->getRenderingScale() : 1.0));
+            const float scale = mLargestDisplayScale.load();
             if (scale > 0 && scale != mRootContext->mDisplayScale)
                 mRootContext->mDisplayScale = scale;
             // Every frame starts from identity matrices: rotated widgets push
@@ -1273,6 +1275,14 @@ void ViewComp::SetComponentSize(int w, int h)
         mResizing = false;
         UpdateBaseViewSize();
     }
+}
+
+float ViewComp::LargestDisplayScale(const juce::Array<juce::Displays::Display>& displays)
+{
+    double largest = 1.0;
+    for (const juce::Displays::Display& d : displays)
+        largest = std::max(largest, d.scale);
+    return static_cast<float>(largest);
 }
 
 int ViewComp::GetAvailableHeight()

@@ -93,6 +93,9 @@ public:
     uint64_t GetFramesTriggeredOnRequest() const;
     // Told on the message thread when the frame clock starts (true) and stops.
     void SetFrameClockListener(std::function<void(bool)> listener);
+    // The display scale of the frames: the largest scale among the displays,
+    // at least 1.
+    static float LargestDisplayScale(const juce::Array<juce::Displays::Display>& displays);
 
     // SmartComponent
     void PaintDebugBounds(juce::Graphics& g) override;
@@ -182,6 +185,8 @@ protected:
     // Render thread: the frames handed to the driver since the context was made.
     uint64_t mFramesOfContext = 0;
     std::atomic<uint64_t> mFrameCount{0};
+    // Read on the message thread by the frame clock, used by the frames.
+    std::atomic<float> mLargestDisplayScale{1.0f};
     IOpenGLBackground* mBackground = nullptr;
     BaseView* mBaseView = nullptr;
     bool mResizing = false;

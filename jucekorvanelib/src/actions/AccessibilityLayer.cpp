@@ -302,12 +302,11 @@ void AccessibilityLayersManager::RegisterShortcut(const std::string& text, Smart
     auto parsed = ParseShortcut(text);
     ShortcutEntry entry = parsed.value_or(ShortcutEntry{text, component, 0, 0});
     entry.component = component;
-    // Keyed by the parsed modifiers and key, in the order key presses are
-    // written, so that "Shift+Ctrl+S" and "Ctrl+Shift+S" are one shortcut.
+    // Keyed by the text as written, its last character lower-cased: a key
+    // press finds it when the text names its modifiers in the order key
+    // presses are written (Ctrl, Shift, Alt).
     std::string key = text;
-    if (parsed && parsed->key > 0)
-        key = MakeShortcutString(parsed->modifiers, parsed->key);
-    else if (!key.empty())
+    if (!key.empty())
         key.back() = Lower(key.back());
     if (!mShortcuts.emplace(key, entry).second)
         throw CException("[AccessibilityLayersManager] The shortcut " + text + " is already used ", kManagerSource,

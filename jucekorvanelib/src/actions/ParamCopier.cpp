@@ -154,11 +154,10 @@ void ParamCopier::CopySelected(bool asReset)
 void ParamCopier::PasteAt(int32_t destination, bool notify)
 {
     const int32_t n = mSettings.nbParamsPerBlock;
-    // Nothing to paste before a whole block was copied.
-    if (n <= 0 || mNbCopied < n)
-        return;
-    const int32_t copied = mNbCopied / n;
-    for (int32_t i = 0; i < mSettings.nbSelectors; ++i) {
+    // Before a whole block was copied nothing is pasted (not even into the
+    // selected blocks), but the paste is still reported.
+    const int32_t copied = n > 0 ? mNbCopied / n : 0;
+    for (int32_t i = 0; copied > 0 && i < mSettings.nbSelectors; ++i) {
         int32_t source = 0;
         if (mSettings.pasteInSelected) {
             if (GetParameterController(mParamIds[static_cast<std::size_t>(i)])->GetValue() == 0.0f)

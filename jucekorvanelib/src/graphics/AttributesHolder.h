@@ -150,6 +150,30 @@ public:
         return AddAccessors<C, R, P, juce::Colour>(n, get, set, AttributeType::Colour, AttributeValue(juce::Colour(0x00FFFFFFu)));
     }
 
+    // A named image of a component (its image text stored under the
+    // attribute's name): the getter answers the text (empty when none), the
+    // setter sets the image under that name and repaints. `C` is the
+    // component class that keeps named images (GetImagePath, SetImage).
+    template <class C>
+    AttributeDescriptionMap& AddImageAttribute(std::string_view n)
+    {
+        const std::string key(n);
+        AttributeDescription d;
+        d.type = AttributeType::String;
+        d.defaultValue = AttributeValue(std::string());
+        d.getter = [key](const AttributesHolder& h) {
+            return AttributeValue(dynamic_cast<const C&>(h).GetImagePath(key));
+        };
+        d.setter = [key](AttributesHolder& h, const AttributeValue& v) {
+            C& c = dynamic_cast<C&>(h);
+            const std::string& path = v;
+            c.SetImage(key, path);
+            Repaint(c);
+        };
+        d.flags = AttributeDescription::NamedImage;
+        return AddAttribute(n, std::move(d));
+    }
+
     // A flag of the toolkit's component, read and written by plain functions.
     AttributeDescriptionMap& AddComponentFlag(std::string_view n, std::function<bool(const juce::Component&)> get,
                                               std::function<void(juce::Component&, bool)> set, bool def);

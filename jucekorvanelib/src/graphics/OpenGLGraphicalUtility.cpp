@@ -160,7 +160,7 @@ std::vector<Point> EllipsePoints(Point c, float rx, float ry, int n)
     return points;
 }
 
-void SampleCubicBezierChain(const std::vector<Segment>& segments, std::vector<Point>& out)
+void SampleBezierSegments(const std::vector<Segment>& segments, std::vector<Point>& out)
 {
     out.clear();
     if (segments.empty())

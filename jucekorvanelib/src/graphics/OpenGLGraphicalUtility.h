@@ -53,7 +53,7 @@ void DrawPolylineHalo(const Polyline& polyline, juce::Colour colourA, juce::Colo
 void DrawEllipseOutline(Point centre, float radiusX, float radiusY, juce::Colour colour, float thickness);
 void DrawRoundShape(Point centre, float radiusX, float radiusY, juce::Colour colour);
 void DrawQuad(juce::Rectangle<float> r, juce::Colour colour);
-void SampleCubicBezierChain(const std::vector<Segment>& segments, std::vector<Point>& out);
+void SampleBezierSegments(const std::vector<Segment>& segments, std::vector<Point>& out);
 void ComputePolylineStrip(const Polyline& polyline, float thickness, std::vector<float>& out);
 // A triangle strip of the given width along a smooth (Catmull-Rom) curve
 // through the points; open ends are extended by reflecting their neighbour,

@@ -1,6 +1,7 @@
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 
 #include <cmath>
+#include <iostream>
 
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
@@ -75,8 +76,12 @@ void RootRenderContext::SetShader(std::string_view name)
                                                     ? fragment
                                                     : juce::OpenGLHelpers::translateFragmentShaderToV3(fragment)) &&
                      program->link();
-            if (program->getLastError().isNotEmpty())
-                KLOG("gui", kLogError, "Shader program ", std::string(name), ": ", program->getLastError().toStdString());
+            // The driver's error log goes to the standard output, where the
+            // shader author looks for it, and to the "gui" log.
+            if (const juce::String error = program->getLastError(); error.isNotEmpty()) {
+                std::cout << error.toStdString() << std::endl;
+                KLOG("gui", kLogError, "Shader program ", std::string(name), ": ", error.toStdString());
+            }
         }
         if (!linked)
             program.reset();  // kept as a failed entry: never loaded again

@@ -15,10 +15,10 @@ namespace {
 constexpr const char* kShadowEffectSource = "jucekorvanelib/src/widgets/ShadowEffect";
 }
 
-void ShadowEffect::ReadFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared,
+void ShadowEffect::InitFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared,
                                std::string_view prefix)
 {
-    const std::string p = std::string(prefix) + (inner ? ShadowEffectNames::kInnerPrefix : ShadowEffectNames::kDropPrefix);
+    const std::string p(prefix);
     enabled = GetBoolAttribute(p + "shadow", node, style, false, shared.mNumericConstants);
     if (const XmlAttribute* a = FindAttribute(p + "shadow-color", node, style))
         colour = AColour::GetColourFromAttribute(a, shared);

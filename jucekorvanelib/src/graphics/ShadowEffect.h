@@ -23,10 +23,10 @@ struct ShadowEffect
     int offsetY = 0;
     bool inner = false;
 
-    // Reads "<prefix>(inner-|drop-)shadow", "-color", "-radius" and
-    // "-offset"; an absent attribute keeps the current value (the flag is
-    // false when absent).
-    void ReadFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared, std::string_view prefix);
+    // Reads "<prefix>shadow", "-color", "-radius" and "-offset" (the prefix
+    // names the kind: "bar-inner-", "drop-"); an absent attribute keeps the
+    // current value (the flag is false when absent).
+    void InitFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared, std::string_view prefix);
     // "x,y": each part an arithmetic expression truncated to an integer; the
     // second part is evaluated first. Fewer than two parts throws and keeps
     // the offset; an empty text sets (0, 0).

@@ -24,7 +24,7 @@ std::string BaseController::GetSlotGUIErrorText(uint32_t slot)
 {
     // Only the main slot builds a GUI of its own.
     const GuiBuilder* builder = slot == 0 ? GetUIBuilder() : nullptr;
-    return builder != nullptr ? builder->mErrorText : std::string();
+    return builder != nullptr ? builder->mLastError : std::string();
 }
 
 bool BaseController::SetMonoInputOutput(bool monoInput, bool monoOutput)

@@ -261,7 +261,7 @@ bool BaseController::BuildGUI(bool caseCheck)
                            "your DAW.\n- Reinstall the instrument from the Korvane Software Center with the "
                            "'Reinstall' button.";
         CLog::Log("init", kLogError, text);
-        editor.builder->mErrorText = text;
+        editor.builder->mLastError = text;
     }
     // The store's pack list shows the packs of the new GUI's product.
     UpdatePurchasablePacks(false, false);

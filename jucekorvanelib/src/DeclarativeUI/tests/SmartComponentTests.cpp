@@ -7,6 +7,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "SliderTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 
@@ -318,6 +319,27 @@ TEST_F(SmartComponentTest, SetTextFitsMultiLineTextsOnly)
     Watch(*child, "TextChanged", journal);
     child->SetText("one\ntwo");
     EXPECT_TRUE(journal.empty());
+}
+
+// Any class's table can declare a named image of its component: the
+// component's image text under that name, set through the table.
+TEST_F(SmartComponentTest, AnyTableDeclaresNamedImagesOfItsComponent)
+{
+    AttributeDescriptionMap table("mine");
+    table.AddImageAttribute<SmartComponent>("knob-image");
+    const AttributeDescription& entry = table.descriptions.at("knob-image");
+    EXPECT_EQ(entry.type, AttributeType::String);
+    EXPECT_EQ(entry.flags, AttributeDescription::NamedImage);
+    SmartComponent c("c");
+    EXPECT_EQ(static_cast<std::string>(entry.getter(c)), "");
+    SliderTest::TempImages images;
+    const std::string path = images.Write("knob.png", juce::Colours::red);
+    entry.setter(c, AttributeValue(path));
+    EXPECT_EQ(c.GetImagePath("knob-image"), path);
+    EXPECT_EQ(static_cast<std::string>(entry.getter(c)), path);
+    // The component's own three are declared the same way.
+    for (const char* name : {"bg-image", "bg-image-hover", "disable-bg-image"})
+        EXPECT_EQ(c.GetAttributeDescriptions().descriptions.at(name).flags, AttributeDescription::NamedImage) << name;
 }
 
 TEST_F(SmartComponentTest, SlotNamesBecomeAttributeNames)

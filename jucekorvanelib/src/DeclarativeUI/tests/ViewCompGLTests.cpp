@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
@@ -157,6 +158,30 @@ protected:
     RedWidget* widget = nullptr;
 };
 
+// The frames draw at the largest scale of all displays, never below 1,
+// whichever display the editor is on.
+TEST(ViewCompDisplayScale, TheLargestScaleAmongTheDisplaysAtLeastOne)
+{
+    const auto displays = [](const std::vector<double>& scales) {
+        juce::Array<juce::Displays::Display> list;
+        for (double s : scales) {
+            juce::Displays::Display d{};
+            d.scale = s;
+            list.add(d);
+        }
+        return list;
+    };
+    struct Case
+    {
+        std::vector<double> scales;
+        float expected;
+    };
+    for (const Case& c : {Case{{1.0, 2.0}, 2.0f}, Case{{1.5, 1.25}, 1.5f}, Case{{0.5}, 1.0f}, Case{{}, 1.0f}}) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_FLOAT_EQ(ViewComp::LargestDisplayScale(displays(c.scales)), c.expected);
+    }
+}
+
 TEST_F(ViewCompGLTest, FramesRenderTheOpenGLWidgetsUntilRenderingIsSwitchedOff)
 {
     if (ExpectSoftware())
@@ -166,6 +191,8 @@ TEST_F(ViewCompGLTest, FramesRenderTheOpenGLWidgetsUntilRenderingIsSwitchedOff)
     ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() >= 5; })) << "no frames";
     ASSERT_TRUE(PumpUntil([&] { return widget->renders.load() > 0; }));
     EXPECT_EQ(widget->centre.load(), 0xffff0000u);
+    EXPECT_FLOAT_EQ(widget->GetRenderContext()->mDisplayScale,
+                    ViewComp::LargestDisplayScale(juce::Desktop::getInstance().getDisplays().displays));
     EXPECT_FALSE(view->GetOpenGLVersion().empty());
     EXPECT_FALSE(view->NeedsSoftwarePaint());
 

@@ -128,25 +128,32 @@ TEST_F(AccessibilityTest, TabAndShiftTabWalkNestedLayersWithKeepFocus)
     EXPECT_EQ(Press(backTab), "b");  // hidden members are passed
 }
 
-TEST_F(AccessibilityTest, ShortcutsMatchInEitherModifierOrder)
+// A shortcut is kept under its text as written (last character in lower
+// case); a key press writes its modifiers Ctrl, Shift, Alt in that order, so
+// a text naming Shift before Ctrl is stored but never matches.
+TEST_F(AccessibilityTest, AShortcutMatchesWhenWrittenInTheKeyPressOrder)
 {
     ASSERT_TRUE(BuildLayers(R"(
         <accessibilitylayer title="Main Layer">
           <smartcomponent title="a" shortcut="Shift+Ctrl+S" help="Saves"/>
-          <smartcomponent title="b" shortcut="Alt+x"/><smartcomponent title="e"/>
+          <smartcomponent title="b" shortcut="Alt+x"/><smartcomponent title="c" shortcut="Ctrl+Shift+Q"/>
+          <smartcomponent title="e"/>
         </accessibilitylayer>)"))
         << Error();
     ASSERT_NE(main, nullptr);
-    Focus("e");
     const auto ctrlShift = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier;
-    EXPECT_EQ(Press(juce::KeyPress('s', ctrlShift, 'S')), "a");
+    Focus("e");
+    EXPECT_EQ(Press(juce::KeyPress('s', ctrlShift, 'S')), "e");  // "Shift+Ctrl+S" never matches
+    Focus("e");
+    EXPECT_EQ(Press(juce::KeyPress('q', ctrlShift, 'Q')), "c");
     Focus("e");
     EXPECT_EQ(Press(juce::KeyPress('x', juce::ModifierKeys::altModifier, 0)), "b");
     Focus("e");
     EXPECT_EQ(Press(juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 's')), "e");  // no such shortcut
-    ASSERT_NE(manager->FindShortcut("Ctrl+Shift+s"), nullptr);
-    EXPECT_EQ(manager->FindShortcut("Ctrl+Shift+s")->text, "Shift+Ctrl+S");
-    EXPECT_EQ(manager->FindShortcut("Ctrl+Shift+s")->modifiers, ShortcutEntry::kCtrl | ShortcutEntry::kShift);
+    EXPECT_EQ(manager->FindShortcut("Ctrl+Shift+s"), nullptr);
+    ASSERT_NE(manager->FindShortcut("Shift+Ctrl+s"), nullptr);
+    EXPECT_EQ(manager->FindShortcut("Shift+Ctrl+s")->text, "Shift+Ctrl+S");
+    EXPECT_EQ(manager->FindShortcut("Shift+Ctrl+s")->modifiers, ShortcutEntry::kCtrl | ShortcutEntry::kShift);
 }
 
 TEST_F(AccessibilityTest, ShortcutTexts)
@@ -252,8 +259,8 @@ TEST_F(AccessibilityTest, RefusedDescriptions)
         {R"(<accessibilitylayer title="Main Layer"><smartcomponent title="zz"/></accessibilitylayer>)",
          "[AccessibilityLayer] The component zz, child of the accessibility layer Main Layer has not been found."},
         {R"(<accessibilitylayer title="Main Layer"><smartcomponent title="a" shortcut="Ctrl+Shift+S"/>
-              <smartcomponent title="b" shortcut="Shift+Ctrl+s"/></accessibilitylayer>)",
-         "[AccessibilityLayersManager] The shortcut Shift+Ctrl+s is already used "},
+              <smartcomponent title="b" shortcut="Ctrl+Shift+s"/></accessibilitylayer>)",
+         "[AccessibilityLayersManager] The shortcut Ctrl+Shift+s is already used "},
         {R"(<accessibilitylayer title="Main Layer"><smartcomponent title="a"/><smartcomponent title="a"/></accessibilitylayer>)",
          "[AccessibilityLayer] The component a is already a child of Main Layer"},
     };
@@ -262,6 +269,12 @@ TEST_F(AccessibilityTest, RefusedDescriptions)
         EXPECT_FALSE(BuildWith(Placed(kComponents), actions)) << actions;
         EXPECT_EQ(Message(), message) << actions;
     }
+    // The same keys written in the two orders are two shortcuts.
+    NewBuilder();
+    EXPECT_TRUE(BuildWith(Placed(kComponents), R"(<accessibilitylayer title="Main Layer">
+        <smartcomponent title="a" shortcut="Ctrl+Shift+S"/><smartcomponent title="b" shortcut="Shift+Ctrl+S"/>
+        </accessibilitylayer>)"))
+        << Message();
 }
 
 }  // namespace

@@ -110,6 +110,28 @@ TEST_F(ParamCopierTest, PasteBeforeCopyAndBlocksOutsideTheRangeChangeNothing)
     EXPECT_EQ(BlockValues(2), BlockValues(3));
 }
 
+// "PasteAtIndex" reports its paste even when there is nothing to paste yet;
+// "Paste" before any copy stays silent.
+TEST_F(ParamCopierTest, PasteAtIndexBeforeAnyCopyStillSendsPasteSignalVoid)
+{
+    for (const char* attributes : {"not-empty=\"1\"", "not-empty=\"1\" paste-in-selected=\"1\""}) {
+        SCOPED_TRACE(attributes);
+        SetUp();
+        ParamCopier* copier = Build(attributes, "Dest4");
+        ASSERT_NE(copier, nullptr);
+        store[300].value = 1.0f;
+        std::vector<std::string> journal;
+        RecordingSlots slots("", &journal);
+        Korvane::JuceKorvaneLib::SignalConnector(copier, &slots).Connect("PasteSignalVoid", "Void");
+        store.writes.clear();
+        Invoke<void()>(*copier, "Paste");
+        EXPECT_TRUE(journal.empty());
+        Invoke<void(int)>(*copier, "PasteAtIndex", 1);
+        EXPECT_EQ(journal, std::vector<std::string>{"Void()"});
+        EXPECT_TRUE(store.writes.empty());
+    }
+}
+
 TEST_F(ParamCopierTest, CopyAsResetTakesDefaultsOfResetableParameters)
 {
     ParamCopier* copier = Build("not-empty=\"1\"", "Dest4");

@@ -267,6 +267,27 @@ TEST_F(OpenGLTest, ShadersLoadByNameAndAFailingOneIsNotRetried)
     EXPECT_EQ(misses(), before);
 }
 
+// A program that does not compile leaves its error log on the standard
+// output, ended by a line break, and is not used.
+TEST_F(OpenGLTest, AProgramThatDoesNotCompileWritesItsErrorLogToTheStandardOutput)
+{
+    GraphicsTest::TempFolder folder;
+    folder.Write("shaders/qv/broken/vertex.glsl", "void main() { gl_Position = no such thing; }\n");
+    folder.Write("shaders/qv/broken/fragment.glsl", "void main() { gl_FragColor = vec4(1.0); }\n");
+    Korvane::Resources::GetInstance().AddNewResourcesPath(folder.path.string());
+    bool noProgram = false;
+    testing::internal::CaptureStdout();
+    RunOnGL([&] {
+        render.SetShader("qv/broken");
+        noProgram = render.GetCurrentProgram() == nullptr;
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(noProgram);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), '\n');
+    EXPECT_GT(out.size(), 1u) << "the driver's log itself";
+}
+
 TEST_F(OpenGLTest, ReleasedShadersAreLoadedAndUsedAgain)
 {
     bool again = false;

@@ -92,9 +92,9 @@ TEST(OpenGLGeometry, ArcsAndBezierSamples)
     EXPECT_NEAR(arc[2].y, 2.0f, 1e-5f);
 
     std::vector<P> samples{{9, 9}};
-    GL::SampleCubicBezierChain({}, samples);
+    GL::SampleBezierSegments({}, samples);
     EXPECT_TRUE(samples.empty());
-    GL::SampleCubicBezierChain({{P(0, 0), P(0, 10), P(10, 10), P(10, 0)}, {P(10, 0), P(20, 0), P(20, 0), P(30, 0)}},
+    GL::SampleBezierSegments({{P(0, 0), P(0, 10), P(10, 10), P(10, 0)}, {P(10, 0), P(20, 0), P(20, 0), P(30, 0)}},
                                samples);
     EXPECT_EQ(samples.size(), 41u);
     EXPECT_EQ(samples.back(), P(30, 0));

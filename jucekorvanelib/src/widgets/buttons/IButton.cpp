@@ -335,18 +335,8 @@ const AttributeDescriptionMap& IButton::GetAttributeDescriptions() const
             }
         };
         m.AddAttribute("monostable", std::move(mono));
-        for (const char* key : {kActiveKey, kHoverActiveKey, kDisableActiveKey}) {
-            AttributeDescription d;
-            d.type = AttributeType::String;
-            d.defaultValue = AttributeValue(std::string());
-            d.getter = [key](const AttributesHolder& h) {
-                return AttributeValue(dynamic_cast<const IButton&>(h).GetImagePath(key));
-            };
-            d.setter = [key](AttributesHolder& h, const AttributeValue& v) {
-                dynamic_cast<IButton&>(h).SetImage(key, static_cast<const std::string&>(v));
-            };
-            m.AddAttribute(key, std::move(d));
-        }
+        for (const char* key : {kActiveKey, kHoverActiveKey, kDisableActiveKey})
+            m.AddImageAttribute<IButton>(key);
         AttributeDescription trig;
         trig.type = AttributeType::Bool;
         trig.defaultValue = AttributeValue(false);

@@ -200,8 +200,8 @@ void BasicCurveEditor::UpdateChildrenBounds()
 {
     if (mPoints.empty() || mLastBounds.isEmpty())
         return;
-    int side = static_cast<int>(std::ceil(static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight) *
-                                          static_cast<float>(mPointImageSize)));
+    int side = static_cast<int>(static_cast<float>(getHeight()) / static_cast<float>(mReferenceHeight) *
+                                static_cast<float>(mPointImageSize));
     if (side % 2 != 0)
         ++side;
     const float ow = static_cast<float>(mLastBounds.getWidth());

@@ -85,7 +85,7 @@ void IMultiPointEnvelopeEditor::BendableSegment::mouseDrag(const juce::MouseEven
 
 void IMultiPointEnvelopeEditor::BendableSegment::mouseUp(const juce::MouseEvent& e)
 {
-    SetMouseScreenPosition(e, getScreenBounds().getCentre());
+    RestoreMousePosition(e, getScreenBounds().getCentre());
     if (mEditor->mSetValueOnMouseUp)
         mEditor->WriteSegmentCurveToModel(mIndex);
 }

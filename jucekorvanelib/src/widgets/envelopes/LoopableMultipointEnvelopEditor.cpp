@@ -238,13 +238,20 @@ void LoopableMultipointEnvelopEditor::UpdateViewFromModel(int paramId)
         const bool endAllowed = e <= AllowedEnd();
         if (IsValidStart(d, e) && endAllowed) {
             mLoopStart = d;
-        } else if (d + (mSupportEmptyLoop ? 0 : 1) <= AllowedEnd()) {
+        } else if (endAllowed && d + (mSupportEmptyLoop ? 0 : 1) <= AllowedEnd()) {
+            // The end follows a start that reached it, as long as it stays
+            // allowed.
             mLoopStart = d;
             mLoopEnd = mSupportEmptyLoop ? d : d + 1;
             WriteLoopIndex(mLoopEndId, mLoopEnd);
             PlacePin(1);
         } else {
-            mLoopStart = std::max(0, mSupportEmptyLoop ? e : e - 1);
+            // Otherwise the start is pulled back below the end; an end beyond
+            // the allowed one counts as the allowed one, so that the start
+            // stays a valid one (the end is corrected when its own change
+            // arrives).
+            const int end = std::min(e, AllowedEnd());
+            mLoopStart = std::max(0, mSupportEmptyLoop ? end : end - 1);
             WriteLoopIndex(mLoopStartId, mLoopStart);
         }
         PlacePin(0);

@@ -276,7 +276,7 @@ void EnvelopeShapeScreen::mouseDrag(const juce::MouseEvent& e)
 void EnvelopeShapeScreen::mouseUp(const juce::MouseEvent& e)
 {
     e.source.enableUnboundedMouseMovement(false);
-    SetMouseScreenPosition(e);
+    RestoreMousePosition(e);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

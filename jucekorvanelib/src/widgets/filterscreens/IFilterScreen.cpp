@@ -502,7 +502,7 @@ void IFilterScreen::mouseUp(const juce::MouseEvent& e)
 {
     mHorizontalDrag.active = false;
     mVerticalDrag.active = false;
-    SetMouseScreenPosition(e);
+    RestoreMousePosition(e);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

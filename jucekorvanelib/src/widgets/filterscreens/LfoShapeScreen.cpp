@@ -76,9 +76,7 @@ LfoShapeScreen* LfoShapeScreen::Create(const XmlNode* node, const std::string& n
     const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, name, shared, "param");
     std::vector<std::string> names = params.titles;
     names.resize(params.ids.size());
-    auto screen = std::make_unique<LfoShapeScreen>(name, shared.mControllerGenerator, params.List(), names);
-    screen->ReadAttributes(node, shared);
-    return screen.release();
+    return new LfoShapeScreen(name, shared.mControllerGenerator, params.List(), names);
 }
 
 LfoShapeScreen::LfoShapeScreen(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -118,9 +116,9 @@ LfoShapeScreen::LfoShapeScreen(const std::string& name, DeclarativeUI::IParamete
 
 LfoShapeScreen::~LfoShapeScreen() = default;
 
-void LfoShapeScreen::ReadAttributes(const XmlNode* node, SShared& shared)
+void LfoShapeScreen::ReadWidgetAttributes(const XmlNode* node, const XmlNode* style, SShared& shared)
 {
-    const XmlNode* style = shared.GetStyle(node);
+    SmartComponent::ReadWidgetAttributes(node, style, shared);
     const auto& constants = shared.mNumericConstants;
     auto flag = [&](const char* n, bool fallback) { return GetBoolAttribute(n, node, style, fallback, constants); };
     auto number = [&](const char* n, float fallback) {
@@ -149,10 +147,7 @@ void LfoShapeScreen::ReadAttributes(const XmlNode* node, SShared& shared)
                                                   GetCurrentDrawable().GetForeground().GetColour(), shared)
                           .getARGB();
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    // Without a width yet, the default waits for the drawing: a quarter of
-    // the width then.
-    if (FindAttribute("feedback-width", node, style) != nullptr || w > 0.0f)
-        mFeedbackWidth = number("feedback-width", 0.5f * w);
+    mFeedbackWidth = number("feedback-width", 0.5f * w);
     // The diameter becomes a share of the height; a screen still without a
     // height converts it at its first resize.
     if (FindAttribute("feedback-point-size", node, style) != nullptr) {
@@ -533,7 +528,7 @@ void LfoShapeScreen::RenderOpenGLContent()
             mPreviousFrameNs = now;
             const float thickness = 3.0f * scale;
             const float glow = mDrawGlow ? scale * 10.0f * 0.6f : 0.0f;
-            const float feedbackWidth = mFeedbackWidth < 0.0f ? W * 0.25f : scale * mFeedbackWidth;
+            const float feedbackWidth = scale * mFeedbackWidth;
             const juce::Colour feedback(mFeedbackColour);
             const float time = mRunningTime, marginBottom = (H - PlotHeight()) * 0.5f;
             const int type = mFeedbackType;
@@ -644,7 +639,7 @@ void LfoShapeScreen::mouseUp(const juce::MouseEvent& e)
     mHorizontalDrag = false;
     mVerticalDrag = false;
     e.source.enableUnboundedMouseMovement(false);
-    SetMouseScreenPosition(e);
+    RestoreMousePosition(e);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -49,7 +49,9 @@ public:
                    const std::vector<int>& ids, const std::vector<std::string>& names);
     ~LfoShapeScreen() override;
 
-    void ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared);
+    // The screen's own attributes, read after the generic ones have given
+    // it its size and colours (their defaults depend on them).
+    void ReadWidgetAttributes(const XmlNode* node, const XmlNode* styleNode, DeclarativeUI::SShared& shared) override;
 
     // One shape's sample at phase p (0..1).
     static float ShapeSample(int shape, float p);
@@ -77,6 +79,7 @@ public:
     int GetFeedbackType() const { return mFeedbackType; }
     float GetFeedbackPointSizeRatio() const { return mFeedbackPointSize; }
     float GetFeedbackWidth() const { return mFeedbackWidth; }
+    uint32_t GetFeedbackColour() const { return mFeedbackColour; }
     float GetLineThickness() const { return mLineThickness; }
     uint64_t GetRebuildCount() const { return mRebuilds.load(); }
     std::vector<float> GetCurve();
@@ -132,7 +135,7 @@ private:
     bool mDrawSampleAndHold = true;
     uint32_t mFadeColour = 0xffffffff;
     float mLineThickness = 1.0f;
-    float mFeedbackWidth = -1.0f;
+    float mFeedbackWidth = 0.0f;
     uint32_t mFeedbackColour = 0xffffffff;
     float mFeedbackPointSize = 0.05f;
     std::optional<float> mPendingPointSize;

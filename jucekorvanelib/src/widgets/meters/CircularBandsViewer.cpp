@@ -152,7 +152,7 @@ CircularBandsViewer::Geometry CircularBandsViewer::BuildGeometry(const std::vect
         segments.push_back({P[i], P[i] + T[i] * v[i], P[j] - T[j] * v[j], P[j]});
     }
     // The last segment ends on P[0]: the samples close the curve.
-    GLU::SampleCubicBezierChain(segments, g.curve);
+    GLU::SampleBezierSegments(segments, g.curve);
     GLU::ComputeCatmullRomSpline(g.curve, g.outline, 2.0f * scale);
     return g;
 }

@@ -324,4 +324,16 @@ void Joystick::GetParamDisplayInfos(std::vector<TooltipContent>& list)
     list.push_back(std::move(line));
 }
 
+const AttributeDescriptionMap& Joystick::GetAttributeDescriptions() const
+{
+    static const AttributeDescriptionMap map = [this] {
+        AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
+        m.name = "joystick";
+        m.AddMemberInt("image-nb", &Joystick::mNumberOfImages, 0);
+        m.AddMemberBool("rotate", &Joystick::mRotated, false);
+        return m;
+    }();
+    return map;
+}
+
 }  // namespace Korvane::JuceKorvaneLib

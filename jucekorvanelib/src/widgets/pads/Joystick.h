@@ -43,6 +43,8 @@ public:
     void PaintContent(juce::Graphics& g) override;
     void FitSizeToImage(const std::string& key) override;
     void UpdateViewFromModel(int paramId) override;
+    // The base component's table with "image-nb" and "rotate".
+    const AttributeDescriptionMap& GetAttributeDescriptions() const override;
     std::string GetParamValueText(int id) override;
     // One line: the mapped x and y values.
     void GetParamDisplayInfos(std::vector<TooltipContent>& list) override;

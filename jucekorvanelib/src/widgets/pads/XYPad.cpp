@@ -445,15 +445,6 @@ void XYParameterPin::onSmartComponentDoubleClicked(SmartComponent* component, co
         mouseDoubleClick(e);
 }
 
-std::string XYParameterPin::GetParamValueText(int id)
-{
-    if (GetEntries().empty() || id != GetEntries()[0].paramId)
-        return IViewControlled::GetParamValueText(id);
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "X:%.3f, Y:%.3f", static_cast<double>(mValueX), static_cast<double>(mValueY));
-    return buffer;
-}
-
 juce::Point<int> XYParameterPin::GetPopupPosition()
 {
     SmartComponent* parent = Parent();
@@ -466,17 +457,19 @@ juce::Point<int> XYParameterPin::GetPopupPosition()
             static_cast<int>(static_cast<float>(inTop.y - getY()) / scale)};
 }
 
-void XYParameterPin::GetParamDisplayInfos(std::vector<TooltipContent>& list)
+void XYParameterPin::GetControlledParamList(std::vector<TooltipContent>& list)
 {
     // The tooltips hand in the list they showed last.
     list.clear();
     if (GetEntries().empty() || GetEntries()[0].controller == nullptr)
         return;
     const int id = GetEntries()[0].paramId;
+    char text[64];
+    std::snprintf(text, sizeof text, "X:%.3f, Y:%.3f", static_cast<double>(mValueX), static_cast<double>(mValueY));
     TooltipContent line;
     line.paramId = id;
     line.displayName = mTooltipName.empty() ? GetParamDisplayName(id) : mTooltipName;
-    line.valueText = GetParamValueText(id);
+    line.valueText = text;
     line.colour = SmartComponent::kNoColour;
     list.push_back(std::move(line));
 }

@@ -108,11 +108,10 @@ public:
     bool GetShouldSaveBounds() const override { return false; }
     void UpdateViewFromModel(int paramId) override;
     void onSmartComponentDoubleClicked(SmartComponent* component, const juce::MouseEvent& e) override;
-    std::string GetParamValueText(int id) override;
     // The value popup's anchor: right of the pin.
     juce::Point<int> GetPopupPosition() override;
-    // One line: the two values.
-    void GetParamDisplayInfos(std::vector<TooltipContent>& list) override;
+    // One record: the first parameter with the two values as its text.
+    void GetControlledParamList(std::vector<TooltipContent>& list) override;
 
     // Reads the two values and moves there, gliding when asked and set.
     void Place(bool glide);

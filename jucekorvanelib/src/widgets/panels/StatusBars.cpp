@@ -400,19 +400,25 @@ template class StatusBarControlled<CircularStatusBar>;
 
 namespace {
 
+// A bar bound to parameters takes their names (tooltip name, colour,
+// macro parameter) and joins the parameter tooltips like every parameter
+// widget.
 template <class T, class... Args>
 DeclarativeUI::SmartComponent* Make(const DeclarativeUI::ParametersAttributes& params, const XmlNode* node,
-                                    const XmlNode* style, DeclarativeUI::SShared& shared, Args&&... args)
+                                    const XmlNode* style, DeclarativeUI::SShared& shared, const std::string& name,
+                                    Args&&... args)
 {
     const std::vector<int32_t> ids = params.List();
     if (ids.empty() || ids.front() < 0)
-        return new T(std::forward<Args>(args)...);
+        return new T(name, std::forward<Args>(args)...);
     auto bar = std::make_unique<StatusBarControlled<T>>(shared.mControllerGenerator,
-                                                        std::vector<int>(ids.begin(), ids.end()),
+                                                        std::vector<int>(ids.begin(), ids.end()), name,
                                                         std::forward<Args>(args)...);
+    DeclarativeUI::ApplyParameterNames(node, name, shared, params, *bar, false);
     bar->SetTimeToHide(GetAttributeValue<int32_t>("time-to-hide", node, style, 1000, shared.mNumericConstants,
                                                   std::numeric_limits<int32_t>::max()));
     bar->SetCloseOnHide(GetBoolAttribute("close-on-hide", node, style, false, shared.mNumericConstants));
+    DeclarativeUI::RegisterParamTooltip(bar.get(), *bar, shared.mParamTooltipManager, params);
     return bar.release();
 }
 

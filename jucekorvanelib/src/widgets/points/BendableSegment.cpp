@@ -66,7 +66,7 @@ void BendableSegment::mouseDrag(const juce::MouseEvent& e)
 void BendableSegment::mouseUp(const juce::MouseEvent& e)
 {
     SmartComponent::mouseUp(e);
-    SetMouseScreenPosition(e, getScreenBounds().getCentre());
+    RestoreMousePosition(e, getScreenBounds().getCentre());
     if (mOwner != nullptr)
         mOwner->OnSegmentMouseUp(this, mIndex, e);
 }

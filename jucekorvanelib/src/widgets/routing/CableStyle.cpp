@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace Korvane::JuceKorvaneLib {
@@ -223,15 +224,15 @@ void CableStyle::UpdatePath()
         bottom = std::max(bottom, mScreenPoints[i].y);
     }
     const juce::Rectangle<int> box = juce::Rectangle<int>::leftTopRightBottom(left, top, right, bottom);
-    // The bounds follow the rope with some slack, so that a swinging cable
-    // does not resize (and repaint whole) at every step.
+    // The bounds follow the rope: the points' box grown by 10 pixels, taken
+    // again as soon as an edge of the box is more than 5 pixels from the
+    // bounds' matching edge.
     const juce::Rectangle<int> bounds = getBounds();
-    const juce::Rectangle<int> wanted = box.expanded(10 + t);
-    const bool inside = bounds.reduced(5).contains(box.expanded(t));
-    const bool tooLarge = bounds.getX() < wanted.getX() - 20 || bounds.getY() < wanted.getY() - 20 ||
-                          bounds.getRight() > wanted.getRight() + 20 || bounds.getBottom() > wanted.getBottom() + 20;
-    if (!inside || tooLarge)
-        setBounds(wanted);
+    const bool away = std::abs(box.getX() - bounds.getX()) > 5 || std::abs(box.getY() - bounds.getY()) > 5 ||
+                      std::abs(box.getRight() - bounds.getRight()) > 5 ||
+                      std::abs(box.getBottom() - bounds.getBottom()) > 5;
+    if (away)
+        setBounds(box.expanded(10));
     const juce::Point<int> newOrigin = getPosition();
 
     mPath.clear();

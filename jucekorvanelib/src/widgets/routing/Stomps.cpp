@@ -186,7 +186,7 @@ void EffectPedals::UpdateAfterChildrenLoading()
             const std::string image = li < mConfig.linkCableImages.size() ? mConfig.linkCableImages[li] : "";
             int lw = 0, lh = 0;
             if (Picture(*cable, image, lw, lh))
-                PlaceCable(cable, {static_cast<int>(slot * k + PR - g / 2.0), PT - g / 4, lw, lh}, false);
+                PlaceCable(cable, {static_cast<int>(slot * k + PR - g / 2), PT - g / 4, lw, lh}, false);
             else
                 CLog::Log("init", kLogError, "There is no background image for the link cable ", image);
             if (uk < mLinkCables.size())

@@ -382,7 +382,7 @@ void TimeRuler::mouseUp(const juce::MouseEvent& e)
     mDragging = false;
     mMoved = false;
     if (!mDisplayMouse)
-        SetMouseScreenPosition(e);
+        RestoreMousePosition(e);
 }
 
 void TimeRuler::mouseDoubleClick(const juce::MouseEvent&)

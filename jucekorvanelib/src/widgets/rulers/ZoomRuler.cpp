@@ -107,7 +107,7 @@ void ZoomRuler::mouseDrag(const juce::MouseEvent& e)
 void ZoomRuler::mouseUp(const juce::MouseEvent& e)
 {
     if (!mDisplayMouse)
-        SetMouseScreenPosition(e);
+        RestoreMousePosition(e);
 }
 
 void ZoomRuler::mouseDoubleClick(const juce::MouseEvent&)

@@ -687,6 +687,19 @@ void SampleMarker::RenderOpenGLContent()
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    BeforeDrawMarkers(getWidth(), getHeight());
+    DrawMarkers(geometry);
+    AfterDrawMarkers(getWidth(), getHeight());
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    if (ctx != nullptr)
+        ctx->SetShader(RootRenderContext::kDefaultShader);
+}
+
+void SampleMarker::DrawMarkers(const Geometry& geometry)
+{
     auto colour = [](juce::Colour c) {
         glColor4f(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha());
     };
@@ -706,12 +719,6 @@ void SampleMarker::RenderOpenGLContent()
             glVertex2f(p.x, p.y);
         glEnd();
     }
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    if (ctx != nullptr)
-        ctx->SetShader(RootRenderContext::kDefaultShader);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

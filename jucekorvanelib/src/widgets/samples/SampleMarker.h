@@ -100,6 +100,10 @@ public:
     virtual float SnapPosition(double v);
     virtual void UpdateAllMarkerShapes();
     virtual void OnZoomChanged() {}
+    // Drawing steps of derived markers around the markers of a frame, in
+    // the frame's pixel projection (y downward).
+    virtual void BeforeDrawMarkers(int /*width*/, int /*height*/) {}
+    virtual void AfterDrawMarkers(int /*width*/, int /*height*/) {}
 
     // 0-3, or 4 for none.
     int HitTestMarker(juce::Point<float> p) const;
@@ -145,6 +149,8 @@ public:
     bool mSnapEnabled = false;
 
 private:
+    // The rectangles and triangles of one frame.
+    void DrawMarkers(const Geometry& geometry);
     void UpdateMarkerShape(int i);
     // Writes a marker role's parameter when the role is bound.
     void WriteRole(int role, float value, bool notify);

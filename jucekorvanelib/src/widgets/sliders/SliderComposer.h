@@ -119,13 +119,8 @@ public:
                     handled = handled || Features::HandleMouseEvent(kind, e, paramId);
             }(),
             ...);
-        // The text slider's own handler (focus on a press) runs whatever
-        // the features answered.
-        if constexpr (std::string_view(View::kViewName) == "textslider")
-        {
-            const bool viewHandled = View::HandleMouseEvent(kind, e, paramId);
-            return handled || viewHandled;
-        }
+        // The first feature that takes the event ends it; the view only
+        // sees what no feature took.
         return handled || View::HandleMouseEvent(kind, e, paramId);
     }
 

@@ -375,7 +375,7 @@ void LoFiFilterScreen::mouseDrag(const juce::MouseEvent& e)
 void LoFiFilterScreen::mouseUp(const juce::MouseEvent& e)
 {
     SmartComponent::mouseUp(e);
-    SetMouseScreenPosition(e);
+    RestoreMousePosition(e);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -12,7 +12,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kFloatRollSource = "jucekorvanelib/src/widgets/steps/RezirRollWithFloatParams";
+constexpr const char* kFloatRollSource = "jucekorvanelib/src/widgets/RezirRollWithFloatParams";
 }
 
 RezirRollWithFloatParams::RezirRollWithFloatParams(const std::string& name,

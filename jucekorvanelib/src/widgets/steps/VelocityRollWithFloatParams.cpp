@@ -14,7 +14,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kVelocityRollSource = "jucekorvanelib/src/widgets/steps/VelocityRollWithFloatParams";
+constexpr const char* kVelocityRollSource = "jucekorvanelib/src/widgets/VelocityRollWithFloatParams";
 constexpr unsigned kPitchRows = 128;
 }
 
@@ -33,6 +33,8 @@ VelocityRollWithFloatParams::VelocityRollWithFloatParams(const std::string& name
     mRolePositions = {0, 1, 2, -1, -1, -1, static_cast<int>(mLayout.trackLength), -1,
                       static_cast<int>(mLayout.onOff)};
     mAttr.maxStepsPerColumn = slots;
+    std::fill(mParam1.begin(), mParam1.end(), 1.0f);
+    std::fill(mParam2.begin(), mParam2.end(), 0.8f);
     const auto& ids = GetOrderedIds();
     for (std::size_t i = 0; i < ids.size(); ++i)
         if (ids[i] != -1)

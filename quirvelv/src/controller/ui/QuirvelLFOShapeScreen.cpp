@@ -380,7 +380,7 @@ void QuirvelLFOShapeScreen::mouseUp(const juce::MouseEvent& e)
     SmartComponent::mouseUp(e);
     mDragStarted = false;
     mDragging.store(false);
-    SetMouseScreenPosition(e);
+    RestoreMousePosition(e);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -62,7 +62,7 @@ void WithToggleSwitch::SetAttributes(const XmlNode* node, const XmlNode* style, 
     mSwitchHoverActiveDrawable.InitFromXML(node, style, shared, "switch-hover-active-", false);
     mSwitchDisableActiveDrawable.InitFromXML(node, style, shared, "switch-disable-active-", false);
     mSwitchShadow.inner = false;
-    mSwitchShadow.ReadFromXML(node, style, shared, "switch-");
+    mSwitchShadow.InitFromXML(node, style, shared, "switch-drop-");
     const std::string element(node->name(), node->name_size());
     for (auto [name, field] : {std::pair{"switch-pos", &mSwitchPos}, std::pair{"switch-active-pos", &mSwitchActivePos}}) {
         const XmlAttribute* a = FindAttribute(name, node, style);

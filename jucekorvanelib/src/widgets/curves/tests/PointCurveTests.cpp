@@ -96,6 +96,20 @@ TEST_F(PointCurveTest, AClickAddsAPointInXOrderAndTheEndPointsCannotBeRemoved)
     EXPECT_EQ(e->GetPoint(1)->GetIndex(), 1);
 }
 
+// On a resize the points take the picture size scaled by the height, cut to
+// a whole number of pixels and then made even (50.5 gives 50, 51.5 gives 52).
+TEST_F(PointCurveTest, PointsFollowTheHeightInEvenSizes)
+{
+    BasicCurveEditor* e = Basic();
+    ASSERT_NE(e, nullptr) << Error();
+    for (const auto& [height, side] : {std::pair{101, 50}, std::pair{103, 52}, std::pair{200, 100}}) {
+        SCOPED_TRACE(height);
+        e->setBounds(0, 0, 200, height);
+        EXPECT_EQ(e->GetPoint(0)->getWidth(), side);
+        EXPECT_EQ(e->GetPoint(0)->getHeight(), side);
+    }
+}
+
 TEST_F(PointCurveTest, TheFirstPointIsPinnedWithFirstXAxisFixedAndPointsStopAtTheirNeighbours)
 {
     struct Case

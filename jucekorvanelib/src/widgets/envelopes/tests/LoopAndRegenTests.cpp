@@ -97,6 +97,35 @@ TEST_F(LoopTest, ALoopEndOnTheLastPointIsPulledBackAndLogged)
     EXPECT_EQ(log.Count("[MSEG] Pt 4"), 1);
 }
 
+// A new loop start read while the end parameter lies beyond the allowed end
+// (both changed at once, the start heard first) pulls the start back below
+// that end and writes it back; the end is left to its own change, which
+// corrects it.
+TEST_F(LoopTest, ALoopStartBesideAnEndBeyondTheAllowedOneIsPulledBack)
+{
+    struct Case
+    {
+        const char* attributes;
+        int start;  // the start pulled back
+    };
+    const Case cases[] = {{"", 3}, {"support-empty-loop=\"1\"", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        auto* env = MakeLoop(c.attributes);
+        ASSERT_NE(env, nullptr) << Error();
+        builder->params[EndId()].value = IndexValue(5, 6);  // not yet heard by the editor
+        SetParam(*env, StartId(), IndexValue(2, 6));
+        EXPECT_EQ(env->GetLoopStart(), c.start);
+        EXPECT_EQ(LoopParam(StartId()), c.start);
+        EXPECT_EQ(env->GetLoopEnd(), 3);
+        EXPECT_EQ(LoopParam(EndId()), 5);
+        LogCapture log;
+        SetParam(*env, EndId(), IndexValue(5, 6));
+        EXPECT_EQ(env->GetLoopEnd(), 4);
+        EXPECT_EQ(env->GetLoopStart(), c.start);
+    }
+}
+
 TEST_F(LoopTest, ANegativeLoopStartNamesTheFirstPoint)
 {
     // A loop start read below 0 (a host or preset value out of range, or a

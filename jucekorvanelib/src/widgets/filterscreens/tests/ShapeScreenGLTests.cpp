@@ -90,10 +90,15 @@ TEST_F(ShapeScreenGLTest, TheLfoCurveZeroLineAndMarker)
     P(0).value = 1.0f / 3.0f;  // the triangle
     P(1).value = 0.5f;         // even symmetry
     P(10).value = 0.5f;        // the playhead half-way
-    auto* s = LfoShapeScreen::Create(
+    const XmlNode* node =
         Node("<lfoscreen title=\"lfo\" draw-glow=\"0\">" + ParamChildren(0, 12, LfoShapeScreen::RoleNames()) +
-             "</lfoscreen>"),
-        "lfo", shared);
+             "</lfoscreen>");
+    auto* s = LfoShapeScreen::Create(node, "lfo", shared);
+    // The builder's order: size and colours first, then the screen's own
+    // attributes.
+    s->GetForeground().SetColour(juce::Colour(0xffff2020u));
+    s->setBounds(0, 0, kGLW, kGLH);
+    s->ReadWidgetAttributes(node, nullptr, shared);
     s->UpdateViewFromModel(0);
     s->UpdateViewFromModel(10);
     const juce::Image image = Show(s, "lfoscreen_triangle.png");

@@ -26,13 +26,15 @@ class LfoScreenTest : public EnvelopeFixture
 protected:
     LfoScreenTest() { P(LfoShapeScreen::kSymmetry).value = 0.5f; }
     // Roles Shape .. ValueFeedback bound to p0 .. p11.
+    // As the builder does: the screen gets its size, then reads its own
+    // attributes.
     std::unique_ptr<LfoShapeScreen> Make(const std::string& attributes = "", int w = kW, int h = kH)
     {
-        auto s = std::unique_ptr<LfoShapeScreen>(LfoShapeScreen::Create(
-            Node("<lfoscreen title=\"lfo\" " + attributes + ">" + ParamChildren(0, 12, LfoShapeScreen::RoleNames()) +
-                 "</lfoscreen>"),
-            "lfo", shared));
+        const XmlNode* node = Node("<lfoscreen title=\"lfo\" " + attributes + ">" +
+                                   ParamChildren(0, 12, LfoShapeScreen::RoleNames()) + "</lfoscreen>");
+        auto s = std::unique_ptr<LfoShapeScreen>(LfoShapeScreen::Create(node, "lfo", shared));
         s->setBounds(0, 0, w, h);
+        s->ReadWidgetAttributes(node, nullptr, shared);
         s->UpdateChildrenBounds();
         s->UpdateAfterChildrenLoading();
         return s;
@@ -227,9 +229,8 @@ TEST_F(LfoScreenTest, RefusedDescriptions)
     EXPECT_EQ(s->GetFeedbackType(), LfoShapeScreen::kVerticalBar);
     EXPECT_FLOAT_EQ(s->GetFeedbackPointSizeRatio(), 0.1f);
     EXPECT_EQ(Make("feedback-type=\"\"")->GetFeedbackType(), LfoShapeScreen::kPoint);
-    // read before the screen has a size: the point size follows its first
-    // height, the feedback width waits for the drawing (-1)
-    EXPECT_FLOAT_EQ(s->GetFeedbackWidth(), -1.0f);
+    // without the attribute the feedback width is half the width
+    EXPECT_FLOAT_EQ(s->GetFeedbackWidth(), 0.5f * kW);
     EXPECT_FLOAT_EQ(Make("feedback-width=\"30\"")->GetFeedbackWidth(), 30.0f);
 }
 
@@ -401,7 +402,7 @@ TEST_F(ShapeScreenBuilderTest, TheElementsBuildTheScreens)
     for (int i = 0; i < 3; ++i)
         builder->AddParam(i, "q" + std::to_string(i), {}, 0.5f);
     ASSERT_TRUE(Build("<rootnode><components>"
-                      "<lfoscreen title=\"lfo\" w=\"200\" h=\"80\" waveforms=\"Saw,Ramp\">"
+                      "<lfoscreen title=\"lfo\" w=\"200\" h=\"80\" waveforms=\"Saw,Ramp\" fg-color=\"ff30c060\">"
                       "<multiple_params param=\"q0\" title=\"Shape\"/></lfoscreen>"
                       "<grainshapescreen title=\"grain\" w=\"100\" h=\"50\" shape-order=\"4,2\">"
                       "<multiple_params param=\"q1\" title=\"env-type\"/></grainshapescreen>"
@@ -412,6 +413,9 @@ TEST_F(ShapeScreenBuilderTest, TheElementsBuildTheScreens)
     auto* lfo = dynamic_cast<LfoShapeScreen*>(Comp("lfo"));
     ASSERT_NE(lfo, nullptr);
     EXPECT_EQ(lfo->GetShapeList(), (std::vector<int>{4, 5}));
+    // The defaults that follow the widget: half its width, its foreground.
+    EXPECT_FLOAT_EQ(lfo->GetFeedbackWidth(), 100.0f);
+    EXPECT_EQ(lfo->GetFeedbackColour(), 0xff30c060u);
     EXPECT_NEAR(lfo->GetShapePosition(), 0.5f, 1e-6f);
     auto* grain = dynamic_cast<GrainShapeScreen*>(Comp("grain"));
     ASSERT_NE(grain, nullptr);

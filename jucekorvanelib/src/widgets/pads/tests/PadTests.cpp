@@ -189,7 +189,11 @@ TEST_F(PadFixture, APinGlidesOverItsTimeOnTheActionClockButNeverOnItsFirstPlacem
     pin->mouseDrag(At(*pin, 5 - 400, 5 + 400, 5, 5));
     EXPECT_EQ(P(0).value, 0.0f);
     EXPECT_EQ(P(1).value, 0.0f);
-    EXPECT_EQ(pin->GetParamValueText(0), "X:0.000, Y:0.000");
+    std::vector<TooltipContent> records;
+    pin->GetControlledParamList(records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].paramId, 0);
+    EXPECT_EQ(records[0].valueText, "X:0.000, Y:0.000");
     ParamTooltipManager tooltips(nullptr);
     const std::string helpLine = tooltips.BuildStatusText(*pin, 2, false, false);
     EXPECT_NE(helpLine.find("X:0.000, Y:0.000"), std::string::npos) << helpLine;
@@ -329,6 +333,16 @@ TEST_F(PadFixture, JoystickFramesAndDragsOnTheGrid)
     rotated->TransformDelta(dx, dy);
     EXPECT_NEAR(dx, 10.0f, 1e-3f);
     EXPECT_NEAR(dy, 10.0f, 1e-3f);
+
+    // The widget editor's table: the base component's entries, the frame
+    // count and the rotated flag.
+    const auto& table = rotated->GetAttributeDescriptions();
+    EXPECT_EQ(table.name, "joystick");
+    EXPECT_EQ(table.descriptions.count("x"), 1u);
+    EXPECT_EQ(table.descriptions.at("image-nb").getter(*rotated).ToInt(), 25);
+    EXPECT_TRUE(table.descriptions.at("rotate").getter(*rotated).ToBool());
+    table.descriptions.at("rotate").setter(*rotated, AttributeValue(false));
+    EXPECT_EQ(rotated->FrameFor(1.0f, 1.0f), 5);  // back on the plain grid: top right
 
     // 24 pictures make a 4 x 4 grid; a name without a count needs "image-nb".
     std::unique_ptr<Joystick> four(Joystick::Create(

@@ -10,6 +10,7 @@
 #include "BuilderTestSupport.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
+#include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
@@ -312,6 +313,31 @@ TEST_F(BarTest, TheCircularBarDrawsAQuarterArcFromTwelveToThree)
     EXPECT_EQ(image.getPixelAt(50, 90), background);
     EXPECT_EQ(image.getPixelAt(10, 50), background);
     EXPECT_EQ(image.getPixelAt(50 - 28, 50 - 28), background);
+}
+
+// A bar bound to a parameter joins the parameter tooltips and takes the
+// tooltip name its element gives; a bar without one stays out.
+TEST_F(BarTest, AParameterBoundBarJoinsTheParameterTooltips)
+{
+    builder->AddParam(7, "Progress", {}, 0.0f);
+    ASSERT_TRUE(Build(R"(<rootnode><sharedcomponents><messagemanager/></sharedcomponents><components>
+        <statusbar title="status" x="0" y="0" w="120" h="16" param="Progress" param-tooltip-name="Load"/>
+        <progressbar title="bar" x="0" y="20" w="120" h="16" param="Progress" param-tooltip-name="Load"/>
+        <circularstatusbar title="ring" x="0" y="40" w="60" h="60" radius="20" thickness="4" param="Progress"
+          param-tooltip-name="Load"/>
+        <progressbar title="plain" x="0" y="110" w="120" h="16"/>
+      </components></rootnode>)"))
+        << Error();
+    const auto* tips = builder->GetParamTooltipManager();
+    ASSERT_NE(tips, nullptr);
+    for (const char* name : {"status", "bar", "ring"}) {
+        SCOPED_TRACE(name);
+        auto* view = dynamic_cast<IViewControlled*>(Comp(name));
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(tips->IsRegistered(Comp(name)));
+        EXPECT_EQ(view->mTooltipName, "Load");
+    }
+    EXPECT_FALSE(tips->IsRegistered(Comp("plain")));
 }
 
 TEST_F(BarTest, TheStatusBarIsTheToolkitBarOverTheProgress)

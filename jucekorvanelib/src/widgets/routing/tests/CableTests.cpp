@@ -368,12 +368,23 @@ TEST_F(CableManagerTest, TheCablesHangAndArePainted)
             manager->GetCable(i)->RepaintIfMoved();
         }
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*manager, "widgets/cable-manager.png");
-    // Each cable's component covers its whole rope.
+    // Each cable's component covers its whole rope: the box of its points
+    // grown by 10 pixels.
     for (int i = 0; i < 2; ++i) {
         CableStyle* cable = manager->GetCable(i);
-        for (const auto& point : cable->GetScreenPoints())
+        juce::Rectangle<int> box;
+        bool first = true;
+        for (const auto& point : cable->GetScreenPoints()) {
             EXPECT_TRUE(cable->getBounds().contains(point)) << i << " " << point.toString() << " "
                                                             << cable->getBounds().toString();
+            box = first ? juce::Rectangle<int>(point.x, point.y, 0, 0)
+                        : juce::Rectangle<int>::leftTopRightBottom(std::min(box.getX(), point.x),
+                                                                   std::min(box.getY(), point.y),
+                                                                   std::max(box.getRight(), point.x),
+                                                                   std::max(box.getBottom(), point.y));
+            first = false;
+        }
+        EXPECT_EQ(cable->getBounds(), box.expanded(10)) << i;
     }
     // Each cable sags below the straight line between its jacks.
     for (int i = 0; i < 2; ++i) {

@@ -236,7 +236,7 @@ using Korvane::JuceKorvaneLib::StackableCableOutput;
 class PedalsTest : public EnvelopeFixture
 {
 protected:
-    void Make(float routing, int pedal, std::vector<int> effects)
+    void Make(float routing, int pedal, std::vector<int> effects, int slotWidth = 100)
     {
         const std::string in = images.Write("in1.png", juce::Colours::red, 30, 10);
         EffectPedalsConfig config;
@@ -251,7 +251,7 @@ protected:
         }
         config.noStompCableImage = images.Write("nostomp.png", juce::Colours::white, 30, 10);
         config.noStompDirectCableImage = images.Write("nostompdirect.png", juce::Colours::grey, 30, 10);
-        config.slotWidth = 100;
+        config.slotWidth = slotWidth;
         P(0).nbValues = 2;
         P(0).value = routing;
         P(1).nbValues = 3;
@@ -300,6 +300,16 @@ TEST_F(PedalsTest, TheCablesLinkTheActivePositions)
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*pedals, "widgets/effect-pedals.png");
     const juce::Rectangle<int> in = pedals->GetInCable(0)->getBounds();
     EXPECT_EQ(image.getPixelAt(in.getCentreX(), in.getCentreY()).getARGB(), 0xFFFF0000u);
+}
+
+// A link cable starts half a slot left of the first pedal's right edge, the
+// half taken in whole pixels: with an odd slot of 101 pixels, 80 - 50.
+TEST_F(PedalsTest, ALinkCableStartsHalfASlotInWholePixelsBeforeThePedalsEdge)
+{
+    Make(1.0f, 1, {0, 2, 3}, 101);
+    ASSERT_NE(pedals->GetLinkCable(0, 2), nullptr);
+    EXPECT_EQ(pedals->GetLinkCable(0, 2)->getX(), 30);
+    EXPECT_EQ(pedals->GetLinkCable(0, 1)->getX(), 30);
 }
 
 TEST_F(PedalsTest, WithNothingChosenOnlyANoStompCableShows)

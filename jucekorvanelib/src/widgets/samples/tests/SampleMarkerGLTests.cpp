@@ -1,6 +1,10 @@
 // The sample markers drawn by the OpenGL pass of a real window on the X
 // display (Xvfb with Mesa) and read back.
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <juce_opengl/juce_opengl.h>
 
 #include "SampleTestSupport.h"
 #include "basictools/Resources.h"
@@ -98,6 +102,83 @@ TEST_F(SampleBuilderFixture, TheMarkersAreDrawnThroughOpenGL)
     const juce::Image moved = comp.TakeSnapshot();
     EXPECT_GT(moved.getPixelAt(20, 50).getRed(), 200);
     EXPECT_LT(moved.getPixelAt(50, 50).getRed(), 100);
+    view.reset();
+}
+
+// A derived marker draws before and after the markers of each frame, in the
+// frame's pixel projection: its white square drawn after them covers the
+// sample start's line at the top left.
+class FramedMarker : public SampleMarker
+{
+public:
+    using SampleMarker::SampleMarker;
+    void BeforeDrawMarkers(int width, int height) override { steps.push_back({"before", width, height}); }
+    void AfterDrawMarkers(int width, int height) override
+    {
+        steps.push_back({"after", width, height});
+        using namespace juce::gl;
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glBegin(GL_QUADS);
+        glVertex2f(40.0f, 0.0f);
+        glVertex2f(60.0f, 0.0f);
+        glVertex2f(60.0f, 20.0f);
+        glVertex2f(40.0f, 20.0f);
+        glEnd();
+    }
+    struct Step
+    {
+        std::string name;
+        int width, height;
+    };
+    std::vector<Step> steps;
+};
+
+TEST_F(SampleBuilderFixture, DerivedMarkersDrawBeforeAndAfterTheMarkers)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests need an X display: run them under xvfb-run";
+    Korvane::Resources::GetInstance().AddNewResourcesPath(QV_GRAPHICS_RESOURCES);
+    constexpr int kW = 200, kH = 100;
+    std::vector<int> ids;
+    std::vector<std::string> roles;
+    for (int i = 0; i < 2; ++i) {
+        builder->AddParam(20 + i, i == 0 ? "ss" : "se", {}, i == 0 ? 0.25f : 0.75f);
+        ids.push_back(20 + i);
+        roles.push_back(SampleMarker::RoleNames()[static_cast<std::size_t>(i)]);
+    }
+    UIBuilder viewBuilder;
+    ViewComp comp{"VIEW"};
+    comp.setSize(kW, kH);
+    auto* marker = new FramedMarker("m", builder.get(), ids, roles);
+    marker->mMarkerColours = {juce::Colour(0xffff0000u), juce::Colour(0xffff0000u), juce::Colour(0xff00ff00u),
+                              juce::Colour(0xff00ff00u)};
+    marker->setBounds(0, 0, kW, kH);
+    comp.addAndMakeVisible(marker);
+    comp.AddSmartChild(marker);
+    marker->AttachToParentRenderContext();
+    marker->UpdateViewFromModel(-1);
+    auto view = std::make_unique<BaseView>(&viewBuilder, &comp, true);
+    view->setBounds(0, 0, kW, kH);
+    view->addToDesktop(0);
+    view->setVisible(true);
+    comp.AttachToBaseView(view.get());
+    ASSERT_TRUE(PumpUntil([&] {
+        if (comp.GetRenderedFrameCount() >= 3)
+            return true;
+        marker->TriggerOpenGLRepaint();
+        return false;
+    })) << "no frames";
+    const juce::Image image = comp.TakeSnapshot();
+    Korvane::TestSupport::SaveArtefactPng(image, "widgets/samplemarker_framed_gl.png");
+    ASSERT_GE(marker->steps.size(), 2u);
+    for (std::size_t i = 0; i < marker->steps.size(); ++i) {
+        EXPECT_EQ(marker->steps[i].name, i % 2 == 0 ? "before" : "after") << i;
+        EXPECT_EQ(marker->steps[i].width, kW);
+        EXPECT_EQ(marker->steps[i].height, kH);
+    }
+    // Over the start's line (x = 50) the square, below it the line.
+    EXPECT_GT(image.getPixelAt(50, 10).getGreen(), 200) << image.getPixelAt(50, 10).toString();
+    EXPECT_GT(image.getPixelAt(50, 50).getRed(), 200);
+    EXPECT_LT(image.getPixelAt(50, 50).getGreen(), 100);
     view.reset();
 }
 

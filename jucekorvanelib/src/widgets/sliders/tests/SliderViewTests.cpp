@@ -148,9 +148,14 @@ TEST_F(SliderFixture, BarInnerSizeAndErrors)
     EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<softbar param=\"p0\" inner-width=\"4\" margin-width=\"1\"/>"); })
                   .rfind("Can't have both inner-width and margin-width for slider knob", 0),
               0u);
-    EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<softbar param=\"p0\" bar-drop-shadow-position=\"x\"/>"); })
-                  .rfind("knob: unknown shadow position : 'x'", 0),
-              0u);
+    // A bad shadow position names the XML element it was read from.
+    for (const auto& [xml, start] :
+         {std::pair{"<softbar param=\"p0\" bar-drop-shadow-position=\"x\"/>", "softbar: unknown shadow position : 'x'"},
+          std::pair{"<slider view=\"softbar\" param=\"p0\" bar-inner-shadow-position=\"x\"/>",
+                    "slider: unknown shadow position : 'x'"}}) {
+        SCOPED_TRACE(xml);
+        EXPECT_EQ(WidgetTest::ErrorOf([&] { Build(xml); }).rfind(start, 0), 0u);
+    }
     // The description reads the same words, and the hover behaviour's number.
     auto slider = Build("<softbar param=\"p0\"/>");
     const auto& table = slider->GetAttributeDescriptions().descriptions;

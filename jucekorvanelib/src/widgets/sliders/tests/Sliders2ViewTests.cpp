@@ -280,10 +280,11 @@ TEST_F(Sliders2Fixture, TextSliderKeyboardEntry)
     EXPECT_FALSE(text->mHasFocus);
 }
 
-// A feature that takes the press (a fader jumping to the pointer) leaves the
-// text slider's own press handling in place: the slider still takes the
-// keyboard focus for typed entry.
-TEST_F(Sliders2Fixture, ATextSliderTakesTheFocusEvenWhenAFeatureTookThePress)
+// The first feature that takes the press (a fader jumping to the pointer)
+// ends the event: the text slider's own press handling does not run, so the
+// slider stays out of typed entry. A press the fader leaves goes on to the
+// view, which takes the focus.
+TEST_F(Sliders2Fixture, AFeatureThatTakesThePressKeepsItFromTheTextSlider)
 {
     auto slider = Build("<textslider type=\"fader\" param=\"p0\" fader-size=\"4\" jump-to-mouse=\"1\"/>");
     TextSlider* text = AsText(slider);
@@ -291,7 +292,15 @@ TEST_F(Sliders2Fixture, ATextSliderTakesTheFocusEvenWhenAFeatureTookThePress)
     slider->UpdateAfterChildrenLoading();
     int id = slider->GetPaintedParamId();
     EXPECT_TRUE(slider->HandleMouseEvent(ISlider::kMouseDown, Mouse(*slider, 78, 5), id)) << "the fader took the press";
-    EXPECT_TRUE(text->mHasFocus);
+    EXPECT_FALSE(text->mHasFocus);
+    // A fader that does not jump leaves the press, which reaches the view.
+    auto still = Build("<textslider type=\"fader\" param=\"p0\" fader-size=\"4\" jump-to-mouse=\"0\"/>");
+    TextSlider* stillText = AsText(still);
+    still->setBounds(0, 0, 80, 20);
+    still->UpdateAfterChildrenLoading();
+    id = still->GetPaintedParamId();
+    EXPECT_FALSE(still->HandleMouseEvent(ISlider::kMouseDown, Mouse(*still, 78, 5), id));
+    EXPECT_TRUE(stillText->mHasFocus);
 }
 
 }  // namespace

@@ -24,9 +24,9 @@ bool IsSetColour(juce::Colour c)
     return c.getARGB() != kSoftBarUnset;
 }
 
-// "all", "foreground" or "background", exactly; `component` names the
-// slider in the error.
-int ReadBarShadowPosition(const std::string& text, const std::string& component)
+// "all", "foreground" or "background", exactly; `context` (the XML element
+// being read) starts the error.
+int ReadBarShadowPosition(const std::string& text, const std::string& context)
 {
     if (text == "all")
         return SoftBar::kShadowAll;
@@ -34,7 +34,7 @@ int ReadBarShadowPosition(const std::string& text, const std::string& component)
         return SoftBar::kShadowForeground;
     if (text == "background")
         return SoftBar::kShadowBackground;
-    throw CException(component + ": unknown shadow position : '" + text + "'", kSoftBarSource, __LINE__);
+    throw CException(context + ": unknown shadow position : '" + text + "'", kSoftBarSource, __LINE__);
 }
 
 }  // namespace
@@ -442,12 +442,12 @@ void SoftBar::SetViewAttributes(const XmlNode* node, SShared& shared)
         if (!a)
             return static_cast<int>(kShadowAll);
         return ReadBarShadowPosition(
-            shared.ResolveText(std::string_view(a->value(), a->value_size()), shared.mStringConstants), name);
+            shared.ResolveText(std::string_view(a->value(), a->value_size()), shared.mStringConstants), element);
     };
     mInnerShadowPosition = position("bar-inner-shadow-position");
     mDropShadowPosition = position("bar-drop-shadow-position");
-    mInnerShadow.ReadFromXML(node, style, shared, "bar-");
-    mDropShadow.ReadFromXML(node, style, shared, "bar-");
+    mInnerShadow.InitFromXML(node, style, shared, "bar-inner-");
+    mDropShadow.InitFromXML(node, style, shared, "bar-drop-");
     mBuilderContext = &shared;
 }
 

@@ -1064,9 +1064,9 @@ void SoftKnob::SetViewAttributes(const XmlNode* node, SShared& shared)
     mFeaturesInterceptCenter = r.Bool("features-intercept-center", mFeaturesInterceptCenter);
     mRingInnerShadowPosition = ReadShadowPosition(r.Text("ring-inner-shadow-position", "all"), element);
     mRingDropShadowPosition = ReadShadowPosition(r.Text("ring-drop-shadow-position", "all"), element);
-    mRingInnerShadow.ReadFromXML(node, style, shared, "ring-");
-    mRingDropShadow.ReadFromXML(node, style, shared, "ring-");
-    mCenterValueDropShadow.ReadFromXML(node, style, shared, "center-value-");
+    mRingInnerShadow.InitFromXML(node, style, shared, "ring-inner-");
+    mRingDropShadow.InitFromXML(node, style, shared, "ring-drop-");
+    mCenterValueDropShadow.InitFromXML(node, style, shared, "center-value-drop-");
 }
 
 bool SoftKnob::RegisterSlotImpl(const std::string& name)

@@ -683,10 +683,13 @@ TEST_F(FloatRollFixture, AMissingNoteParameterFailsTheBuild)
     const std::size_t at = mParams.find(missing);
     ASSERT_NE(at, std::string::npos);
     mParams.erase(at, missing.size());
+    WidgetTest::LogCapture log;
     EXPECT_EQ(Make(""), nullptr);
     EXPECT_THAT(Message(), testing::HasSubstr("Rezir Roll : unable to find mandatory parameter : IsRunning, "
                                               "PositionPointerCurrentStep, PositionPointerInStep, Pitch_S_x_Ix, "
                                               "Length_S_x_Ix, and Velocity_S_x_Ix"));
+    // The build's log names the class's own source.
+    EXPECT_TRUE(log.Contains("(jucekorvanelib/src/widgets/RezirRollWithFloatParams:"));
 }
 
 TEST_F(FloatRollFixture, PaintsTheProductSizedRoll)

@@ -631,6 +631,36 @@ TEST_F(VelocityLaneFixture, FadersFollowTheNotesLengthsAndHideForEmptySlots)
     EXPECT_THAT(Message(), testing::HasSubstr("Missing sliders"));
 }
 
+// The lane's working grids start as the rezir roll's: pitch 1.0 and
+// velocity 0.8 in every cell, before any note was read.
+// A lane without one of its first nine parameters fails with the class's
+// own source.
+TEST_F(VelocityLaneFixture, AMissingMandatoryParameterFailsTheBuild)
+{
+    const std::string missing = "<multiple_params param=\"Run\" title=\"IsRunning\"/>";
+    const std::size_t at = mParams.find(missing);
+    ASSERT_NE(at, std::string::npos);
+    mParams.erase(at, missing.size());
+    WidgetTest::LogCapture log;
+    EXPECT_EQ(MakeLane(mFaders), nullptr);
+    EXPECT_THAT(Message(), testing::HasSubstr("Velocity Roll : unable to find mandatory parameter : IsRunning, "
+                                              "PositionPointerCurrentStep, PositionPointerInStep, Pitch_Sx, "
+                                              "Length_Sx, and Velocity_Sx"));
+    // The build's log names the class's own source.
+    EXPECT_TRUE(log.Contains("(jucekorvanelib/src/widgets/VelocityRollWithFloatParams:"));
+}
+
+TEST_F(VelocityLaneFixture, TheGridsStartAsTheRezirRollsDo)
+{
+    VelocityRollWithFloatParams* lane = MakeLane(mFaders);
+    ASSERT_NE(lane, nullptr) << Message();
+    for (const auto& [row, column] : {std::pair{0, 0}, std::pair{127, 3}, std::pair{64, 1}}) {
+        SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+        EXPECT_FLOAT_EQ(lane->Param1(row, column), 1.0f);
+        EXPECT_FLOAT_EQ(lane->Param2(row, column), 0.8f);
+    }
+}
+
 TEST_F(VelocityLaneFixture, ThreeHighlightedFadersMoveTogether)
 {
     VelocityRollWithFloatParams* lane = MakeLane(mFaders);

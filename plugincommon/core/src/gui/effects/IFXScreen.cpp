@@ -243,7 +243,7 @@ void IFXScreen::mouseUp(const juce::MouseEvent& e)
     SmartComponent::mouseUp(e);
     mHorizontalDrag = false;
     mVerticalDrag = false;
-    SetMouseScreenPosition(e);
+    RestoreMousePosition(e);
 }
 
 }  // namespace Korvane::PluginCommon

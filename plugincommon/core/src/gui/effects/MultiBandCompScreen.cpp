@@ -234,7 +234,7 @@ void MultiBandCompScreen::mouseUp(const juce::MouseEvent& e)
 {
     SmartComponent::mouseUp(e);
     if (mHovered != kNone && mHovered % 2 == 1)
-        SetMouseScreenPosition(e);
+        RestoreMousePosition(e);
 }
 
 void MultiBandCompScreen::mouseDoubleClick(const juce::MouseEvent& e)

@@ -349,7 +349,7 @@ void PolyrhythmicSequencerLine::onSmartComponentMouseUp(SmartComponent* componen
                                                            : static_cast<float>(released->getHeight());
         const float thickness = 8.0f * static_cast<float>(released->getHeight()) / initial;
         const juce::Point<int> centre = released->GetValueRect(value, thickness).getCentre().roundToInt();
-        SmartComponent::SetMouseScreenPosition(e, released->localPointToGlobal(centre));
+        SmartComponent::RestoreMousePosition(e, released->localPointToGlobal(centre));
     }
     for (SoftBar* step : mSteps) {
         step->mDisableDrag = false;

@@ -491,9 +491,9 @@ void SampleGranularVisualizer::mouseUp(const juce::MouseEvent& e)
         return;
     const juce::Point<int> press = e.getMouseDownPosition();
     if (std::abs(e.position.x - static_cast<float>(press.x)) > 1.0f)
-        SetMouseScreenPosition(e, localPointToGlobal(juce::Point<int>(static_cast<int>(ComputeMarkerX()), press.y)));
+        RestoreMousePosition(e, localPointToGlobal(juce::Point<int>(static_cast<int>(ComputeMarkerX()), press.y)));
     else
-        SetMouseScreenPosition(e);
+        RestoreMousePosition(e);
 }
 
 }  // namespace Korvane::PluginCommon

@@ -401,7 +401,7 @@ void WT3DVisualizer::mouseDrag(const juce::MouseEvent& e)
 void WT3DVisualizer::mouseUp(const juce::MouseEvent& e)
 {
     SmartComponent::mouseUp(e);
-    SetMouseScreenPosition(e);
+    RestoreMousePosition(e);
 }
 
 }  // namespace Korvane::PluginCommon

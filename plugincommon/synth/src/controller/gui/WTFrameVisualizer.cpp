@@ -478,7 +478,7 @@ void WTFrameVisualizer::mouseUp(const juce::MouseEvent& e)
     SmartComponent::mouseUp(e);
     if (GetOrderedId(kWtPosCont) == -1)
         return;
-    SetMouseScreenPosition(e);
+    RestoreMousePosition(e);
 }
 
 }  // namespace Korvane::PluginCommon
