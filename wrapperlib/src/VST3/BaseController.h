@@ -25,7 +25,7 @@
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Midi/Controllers/ISysexParamAccess.h"
 #include "wrapperlib/Params/ISlot.h"
-#include "wrapperlib/Params/MainSlot.h"
+#include "wrapperlib/Slots/MainSlot.h"
 #include "wrapperlib/Params/MidiRPN.h"
 #include "wrapperlib/Params/ParameterNotifier.h"
 #include "wrapperlib/Params/ReservedParamIds.h"
@@ -379,6 +379,16 @@ public:
     // The instance's performance recorder, from construction to destruction.
     JuceKorvaneLib::Performance::IPerformanceManager* GetPerformanceManager() override { return mPerformance.get(); }
     void OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor) override;
+    // A slot's actions made a samples manager: an open editor's
+    // missing-sample popup listens to it.
+    void RegisterSamplesManager(int32_t slotIndex, SamplesManager* manager) override;
+    // The samples manager of a slot (the one of set 0, which reads the
+    // actions), or null.
+    virtual SamplesManager* GetSlotSamplesManager(uint32_t slot);
+    // The main slot of set 0: the one that reads the instrument's actions
+    // and keeps what they declare.
+    MainSlot& GetMainSlot() noexcept { return mMainSlot0; }
+    const MainSlot& GetMainSlot() const noexcept { return mMainSlot0; }
 
     // IBaseController
     void FindDescriptionFiles(const std::string& productName) override;

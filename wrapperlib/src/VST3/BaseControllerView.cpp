@@ -588,6 +588,18 @@ void BaseController::DismissUnsupportedSampleRatePopup()
         popup->CloseComponent();
 }
 
+void BaseController::RegisterSamplesManager(int32_t slotIndex, SamplesManager* manager)
+{
+    (void)slotIndex;
+    (void)manager;
+    ConnectSampleMissingPopup();
+}
+
+SamplesManager* BaseController::GetSlotSamplesManager(uint32_t slot)
+{
+    return slot < GetSlotCount() ? GetSlot(slot, 0).first->GetSamplesManager() : nullptr;
+}
+
 void BaseController::ConnectSampleMissingPopup()
 {
     GuiBuilder* builder = GetUIBuilder();

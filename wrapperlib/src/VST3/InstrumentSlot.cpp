@@ -93,8 +93,14 @@ bool InternalInstrumentSlot::LoadInstrument(uint32_t instrumentId)
 
 void InternalInstrumentSlot::ClearActions()
 {
-    if (mController != nullptr)
-        mController->ClearSlotActions(mSlotIndex);
+    mActions.Clear();
+}
+
+std::unique_ptr<IParamAction> InternalInstrumentSlot::CreateSpecificAction(const XmlNode* node, SShared& context)
+{
+    return mController != nullptr
+               ? mController->CreateInstrumentSlotProductAction(mSlotIndex, mInstrumentId, node, context)
+               : nullptr;
 }
 
 void InternalInstrumentSlot::ReloadActions()

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "wrapperlib/Params/InternalSlot.h"
+#include "wrapperlib/Slots/InternalSlot.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "wrapperlib/VST3/SlotViewHandler.h"
 #include "base/source/fobject.h"
@@ -78,6 +78,8 @@ public:
 
 protected:
     void CreateVstParams() override;
+    // The product's own actions of the instrument's actions file.
+    std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode* node, SShared& context) override;
     // "<folder>/<name><suffix>".
     std::string FolderFile(const std::string& suffix) const;
     // The components of the builder's table by name (null when absent).

@@ -1,4 +1,4 @@
-#include "wrapperlib/Params/MainSlot.h"
+#include "wrapperlib/Slots/MainSlot.h"
 
 #include <utility>
 
@@ -13,6 +13,33 @@ MainSlot::MainSlot(ISlotController* controller, ParameterNotifier* notifier,
                    Steinberg::Vst::ParameterContainer* parameters, bool loadsPreferences)
     : InternalSlot(controller, notifier, 0), mParameters(parameters), mLoadsPreferences(loadsPreferences)
 {
+}
+
+MainSlot::~MainSlot()
+{
+    // The actions leave the parameters and the preset manager before the
+    // limiters go.
+    mActions.Clear();
+}
+
+void MainSlot::ReleaseActions()
+{
+    InternalSlot::ReleaseActions();
+    mPolyLimiters = PolyLimiterTable();
+    mEngineCache.reset();
+}
+
+float MainSlot::GetEngineValue(uint32_t id, float edited) const
+{
+    if (const PolyLimiter* limiter = mPolyLimiters.Get(SlotOfParamId(id)))
+        if (const std::optional<float> effective = limiter->GetEffectiveValue(id))
+            return *effective;
+    return edited;
+}
+
+std::unique_ptr<IParamAction> MainSlot::CreateSpecificAction(const XmlNode* node, SShared& context)
+{
+    return mController != nullptr ? mController->CreateProductAction(node, context) : nullptr;
 }
 
 bool MainSlot::LoadInstrument(uint32_t instrumentId)

@@ -1,11 +1,16 @@
-#include "wrapperlib/Params/InternalSlot.h"
+#include "wrapperlib/Slots/InternalSlot.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/VstParam.h"
+#include "wrapperlib/actions/EngineCache.h"
+#include "wrapperlib/actions/PolyLimiter.h"
+#include "wrapperlib/actions/SamplesManager.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
 #include "basictools/Timing.h"
 #include "jucekorvanelib/debug/ScopedTimer.h"
 #include "platform/PathConversion.h"
@@ -17,9 +22,15 @@ InternalSlot::InternalSlot(ISlotController* controller, ParameterNotifier* notif
 {
 }
 
+InternalSlot::~InternalSlot()
+{
+    // The actions leave the parameters' notifiers before the parameters go.
+    mActions.Clear();
+}
+
 void InternalSlot::Clear()
 {
-    ClearActions();
+    mActions.Clear();
     mInternalParams.clear();
 }
 
@@ -74,13 +85,105 @@ void InternalSlot::ReloadParams()
     CreateVstParams();
 }
 
-void InternalSlot::ParseActionsFile()
+void InternalSlot::SetUpReadingContext(SShared& context) const
 {
-    if (mActionsFilePath.empty() || !Platform::PathExists(mActionsFilePath))
-        return;
-    // The controller owns the slot's parameter actions and reads the file.
+    const auto instrument = static_cast<int32_t>(mInstrumentId);
+    const uint32_t slotOffset = static_cast<uint32_t>(mSlotIndex) * kSlotIdStride;
+    context.mParamIdResolver = [instrument, slotOffset](const std::string& name) -> std::pair<int32_t, bool> {
+        const std::optional<uint32_t> local = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
+        if (!local)
+            return {-1, false};
+        return {static_cast<int32_t>(*local + slotOffset), true};
+    };
+    // The slot index is the part index of the poly limiters it reads.
+    context.mSlotIndex = static_cast<uint32_t>(mSlotIndex);
+    if (Resources::Exists())
+        context.mResourcesFolder = Resources::GetInstance().GetResourcesFolder();
+}
+
+bool InternalSlot::ParseActionsFile()
+{
+    if (GetActionController() == nullptr)
+        return false;
+    SShared context;
+    SetUpReadingContext(context);
+    // What the readers bind while the file is read, they bind on the controller.
+    const std::unique_ptr<JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator> generator =
+        mController->CreateActionsControllerGenerator();
+    context.mControllerGenerator = generator.get();
+    mPendingSamplesManager.clear();
+    return ParseActionFileIfExists(mActionsFilePath, context, mActions);
+}
+
+bool InternalSlot::CreatePendingSamplesManager()
+{
+    IActionController* controller = GetActionController();
+    if (mPendingSamplesManager.empty() || controller == nullptr)
+        return false;
+    const std::string text = std::exchange(mPendingSamplesManager, std::string());
+    try
+    {
+        XmlDocument document(text, false, "samplesmanager");
+        const XmlNode* node = document.mRoot;
+        while (node != nullptr && node->type() != rapidxml::node_element)
+            node = node->next_sibling();
+        SShared context;
+        SetUpReadingContext(context);
+        std::unique_ptr<SamplesManager> previous = std::move(mActions.samplesManager);
+        mActions.samplesManager =
+            SamplesManager::Create(node, controller, context, static_cast<int32_t>(mInstrumentId));
+        // Who listened to the manager it replaces listens to it now.
+        if (previous != nullptr && mActions.samplesManager != nullptr)
+            previous->HandOverTo(*mActions.samplesManager);
+        previous.reset();
+        OnSamplesManagerCreated(mActions);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("description", kLogError, "[XML] The samples manager could not be made: ", e.what());
+    }
+    return false;
+}
+
+void InternalSlot::SetEngineCache(std::unique_ptr<EngineCache> cache)
+{
+    cache.reset();
+}
+
+void InternalSlot::SetPolyLimiter(std::unique_ptr<PolyLimiter> limiter, uint32_t slotId)
+{
+    (void)slotId;
+    limiter.reset();
+}
+
+void InternalSlot::OnSamplesManagerCreated(ParamActionLists& lists)
+{
     if (mController != nullptr)
-        mController->LoadSlotActions(mSlotIndex, mActionsFilePath);
+        mController->RegisterSamplesManager(mSlotIndex, lists.samplesManager.get());
+}
+
+int32_t InternalSlot::GetInstrumentId(uint32_t slotIndex)
+{
+    (void)slotIndex;
+    return static_cast<int32_t>(mInstrumentId);
+}
+
+IActionController* InternalSlot::GetActionController()
+{
+    return mController != nullptr ? mController->GetActionController() : nullptr;
+}
+
+bool InternalSlot::KeepSamplesManagerForLater(const XmlNode* node)
+{
+    // A samples manager needs the preset manager and its browser controller.
+    IActionController* controller = GetActionController();
+    if (node == nullptr || controller == nullptr ||
+        (controller->HasPresetManager() && controller->GetUserContentFolder().has_value()))
+        return false;
+    mPendingSamplesManager = XmlNodeToString(node);
+    CLog::Log("description", kLogNotice, "[XML] The samples manager is made once the preset manager exists");
+    return true;
 }
 
 bool InternalSlot::ApplyPreferences()
