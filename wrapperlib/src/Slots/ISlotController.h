@@ -3,12 +3,15 @@
 // timings, the reactions to the main slot's preference values, the
 // controller that their parameter actions keep, the parameter controllers
 // that the readers of an actions file bind, the product's own actions and
-// the registration of a slot's samples manager.
+// the registration of a slot's samples manager, and the making and building
+// of a slot's editor.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/ParamValue.h"
 #include "wrapperlib/actions/IParamAction.h"
@@ -74,6 +77,33 @@ public:
         (void)slotIndex;
         (void)manager;
     }
+
+    // A new builder of a slot's editor (the slot's instrument) into `root`,
+    // set up with the controller's services: the host, its performance
+    // manager, the undo history and the preset manager. Null: the slot
+    // builds no editor.
+    virtual std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder> CreateSlotUIBuilder(
+        uint32_t slot, uint32_t instrumentId, JuceKorvaneLib::DeclarativeUI::SmartComponent* root)
+    {
+        (void)slot;
+        (void)instrumentId;
+        (void)root;
+        return nullptr;
+    }
+    // Builds the editor description at `guiFile` with a builder the
+    // controller made (the editor's own build: its root, its resolutions);
+    // false when the build failed (the builder's error text tells why).
+    virtual bool BuildSlotEditorGui(JuceKorvaneLib::DeclarativeUI::UIBuilder& builder, const std::string& guiFile)
+    {
+        (void)guiFile;
+        (void)builder;
+        return false;
+    }
+    // Switches the case checks of the image manager and the font registry
+    // for an editor build; switched off, they forget the names they reported.
+    virtual void SetEditorCaseChecks(bool on) { (void)on; }
+    // The main slot's editor took a resolution: the other slots' editors follow.
+    virtual void PropagateResolution(const std::string& resolution) { (void)resolution; }
 };
 
 } // namespace Korvane::WrapperLib

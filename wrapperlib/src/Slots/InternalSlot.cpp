@@ -34,6 +34,38 @@ void InternalSlot::Clear()
     mInternalParams.clear();
 }
 
+void InternalSlot::ReleaseEditor()
+{
+    // Null first: what the builder's widgets ask while they go finds no editor.
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder> builder = std::move(mEditorBuilder);
+    builder.reset();
+}
+
+bool InternalSlot::TakeEditor(ISlot& other)
+{
+    auto* source = dynamic_cast<InternalSlot*>(&other);
+    if (source == nullptr || source == this)
+        return true;
+    mEditorBuilder = std::move(source->mEditorBuilder);
+    return true;
+}
+
+std::string InternalSlot::GetEditorBuildError() const
+{
+    return mEditorBuilder ? mEditorBuilder->GetLastError() : std::string();
+}
+
+void InternalSlot::SetResolution(const std::string& resolution)
+{
+    if (mEditorBuilder)
+        mEditorBuilder->SetResolution(resolution);
+}
+
+JuceKorvaneLib::DeclarativeUI::SmartComponent* InternalSlot::GetMessageManager() const
+{
+    return mEditorBuilder ? mEditorBuilder->GetMessageManager() : nullptr;
+}
+
 const InternalParam* InternalSlot::GetInternalParam(uint32_t localId) const
 {
     const uint32_t index = localId & ~kInternalParamBit;

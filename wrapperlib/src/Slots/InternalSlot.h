@@ -59,6 +59,15 @@ public:
     bool ReapplyPresetParameterLocks() override { return mActions.RestoreLockedValues(); }
     void RefreshLinkedParams() override { mActions.RefreshLinkedParams(); }
     SamplesManager* GetSamplesManager() override { return mActions.samplesManager.get(); }
+
+    // The slot's editor builder.
+    void ReleaseEditor() override;
+    // Takes the other slot's builder (this slot's goes); nothing for the slot itself.
+    bool TakeEditor(ISlot& other) override;
+    std::string GetEditorBuildError() const override;
+    void SetResolution(const std::string& resolution) override;
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* GetMessageManager() const override;
+    JuceKorvaneLib::DeclarativeUI::UIBuilder* GetEditorUIBuilder() const noexcept { return mEditorBuilder.get(); }
     const SamplesManager* GetSamplesManager() const { return mActions.samplesManager.get(); }
 
     // Rebuilds the parameter objects of the current instrument (timed).
@@ -112,6 +121,8 @@ protected:
     int32_t mSlotIndex;
     std::vector<InternalParam> mInternalParams;
     Preferences mPreferences;
+    // Null until an editor is built.
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder> mEditorBuilder;
     ParamActionLists mActions;
     std::string mActionsFilePath;
     ISlotController* mController;

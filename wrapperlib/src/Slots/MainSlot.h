@@ -39,6 +39,15 @@ public:
     void SetGuiFilePath(const std::string& path) { mGuiFilePath = path; }
     const std::string& GetGuiFilePath() const noexcept { return mGuiFilePath; }
 
+    // The product's editor: a builder of the controller's into `root`, built
+    // from the editor description at the GUI file path. False, and nothing
+    // built, with the side-panel-only flag; a failed build keeps the
+    // builder with its error text.
+    bool BuildEditor(JuceKorvaneLib::DeclarativeUI::SmartComponent* root, bool sidePanelOnly,
+                     bool caseCheck) override;
+    // Also hands the resolution to the controller, for the other slots' editors.
+    void SetResolution(const std::string& resolution) override;
+
     // Also the poly limiters and the engine-cache settings.
     void ReleaseActions() override;
 

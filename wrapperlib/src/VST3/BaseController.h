@@ -385,8 +385,16 @@ public:
     // The samples manager of a slot (the one of set 0, which reads the
     // actions), or null.
     virtual SamplesManager* GetSlotSamplesManager(uint32_t slot);
+    // The main slot's editor builders: the editor's own, with the host, the
+    // undo history, the preset manager, the stage times and the size the
+    // editor had; built as the editor's builds are. A further slot gets a
+    // plain builder.
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder> CreateSlotUIBuilder(
+        uint32_t slot, uint32_t instrumentId, JuceKorvaneLib::DeclarativeUI::SmartComponent* root) override;
+    bool BuildSlotEditorGui(JuceKorvaneLib::DeclarativeUI::UIBuilder& builder, const std::string& guiFile) override;
+    void SetEditorCaseChecks(bool on) override;
     // The main slot of set 0: the one that reads the instrument's actions
-    // and keeps what they declare.
+    // and keeps what they declare, and owns the editor's builder.
     MainSlot& GetMainSlot() noexcept { return mMainSlot0; }
     const MainSlot& GetMainSlot() const noexcept { return mMainSlot0; }
 

@@ -57,8 +57,6 @@ public:
     void ReleaseEditor() override;
     bool TakeEditor(ISlot& other) override;
     void SetResolution(const std::string& resolution) override;
-    std::string GetEditorBuildError() const override;
-    JuceKorvaneLib::DeclarativeUI::SmartComponent* GetMessageManager() const override;
     ComponentPair GetToolbarComponents() const override;
     ComponentPair GetBottomToolbarComponents() const override;
     ComponentPair GetSettingsPanelComponents() const override;
@@ -73,7 +71,8 @@ public:
     bool LoadParameterDescriptions(const std::string& path);
 
     const std::string& GetFolder() const noexcept { return mFolder; }
-    GuiBuilder* GetEditorBuilder() const noexcept { return mEditorBuilder.get(); }
+    // The slot's builders are the controller's editor builders.
+    GuiBuilder* GetEditorBuilder() const noexcept { return static_cast<GuiBuilder*>(mEditorBuilder.get()); }
     SlotViewHandler* GetViewHandler() const noexcept { return mViewHandler.getComponent(); }
 
 protected:
@@ -102,7 +101,6 @@ protected:
     Steinberg::IPtr<VuvivBaseView> mHostedView;
     // What the slot's builders report their stage times through; outlives them.
     std::unique_ptr<JuceKorvaneLib::Performance::BuilderStageTimes> mStageTimes;
-    std::unique_ptr<GuiBuilder> mEditorBuilder;
 };
 
 class InternalInstrumentSlotWithHostedView : public InternalInstrumentSlot

@@ -1,7 +1,8 @@
 // A slot as the reader of its instrument's actions file: it owns the
 // actions, the main slot keeps the engine-cache settings and the poly
 // limiters, the product's own elements come from the controller, and
-// clearing the slot drops its actions.
+// clearing the slot drops its actions. The main slot's editor builder: made
+// by the controller, set up and built by the slot, released or taken over.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,6 +66,31 @@ struct ActionsSlotController : ISlotController, JuceKorvaneLib::Performance::Tes
     {
         registered.emplace_back(slotIndex, manager);
     }
+
+    // The editor: plain builders; the build records what it was given and
+    // fails when told to.
+    int buildersMade = 0;
+    bool buildFails = false;
+    std::vector<bool> caseChecks;
+    std::string builtFile;
+    uint32_t builtOptions = 0;
+    bool caseChecksAtBuild = false;
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder> CreateSlotUIBuilder(
+        uint32_t, uint32_t, JuceKorvaneLib::DeclarativeUI::SmartComponent*) override
+    {
+        ++buildersMade;
+        return std::make_unique<JuceKorvaneLib::DeclarativeUI::UIBuilder>();
+    }
+    bool BuildSlotEditorGui(JuceKorvaneLib::DeclarativeUI::UIBuilder& builder, const std::string& guiFile) override
+    {
+        builtFile = guiFile;
+        builtOptions = builder.GetBuildOptions();
+        caseChecksAtBuild = !caseChecks.empty() && caseChecks.back();
+        if (buildFails)
+            builder.SetErrorText("broken");
+        return !buildFails;
+    }
+    void SetEditorCaseChecks(bool on) override { caseChecks.push_back(on); }
 };
 
 class SlotActionsTest : public ::testing::Test
@@ -182,6 +208,60 @@ TEST_F(SlotActionsTest, ASamplesManagerWaitsInTheSlotAndIsRegisteredWhenMade)
     ASSERT_EQ(mController.registered.size(), 1u);
     EXPECT_EQ(mController.registered[0].first, 0);
     EXPECT_EQ(mController.registered[0].second, mSlot.GetSamplesManager());
+}
+
+TEST_F(SlotActionsTest, TheMainSlotBuildsItsEditorWithTheControllersBuilder)
+{
+    using JuceKorvaneLib::DeclarativeUI::UIBuilder;
+    mSlot.SetGuiFilePath("/gui/product_gui.xml");
+    // The side panel alone is no main editor: nothing is made.
+    EXPECT_FALSE(mSlot.BuildEditor(nullptr, true, false));
+    EXPECT_EQ(mController.buildersMade, 0);
+    EXPECT_EQ(mSlot.GetEditorUIBuilder(), nullptr);
+
+    struct Case
+    {
+        bool caseCheck;
+        uint32_t options;
+    };
+    for (const Case& c : {Case{true, UIBuilder::kStrictParamIds | UIBuilder::kRecordUsedComponents},
+                          Case{false, UIBuilder::kStrictParamIds}})
+    {
+        SCOPED_TRACE(c.caseCheck);
+        mController.caseChecks.clear();
+        UIBuilder* before = mSlot.GetEditorUIBuilder();
+        ASSERT_TRUE(mSlot.BuildEditor(nullptr, false, c.caseCheck));
+        EXPECT_NE(mSlot.GetEditorUIBuilder(), before);
+        EXPECT_EQ(mController.builtFile, "/gui/product_gui.xml");
+        EXPECT_EQ(mController.builtOptions, c.options);
+        // The case checks are on for the build with them only, and off after it.
+        EXPECT_EQ(mController.caseChecksAtBuild, c.caseCheck);
+        EXPECT_EQ(mController.caseChecks, (std::vector<bool>{c.caseCheck, false}));
+        EXPECT_EQ(mSlot.GetEditorBuildError(), "");
+    }
+    // A failed build keeps its builder, with the reason.
+    mController.buildFails = true;
+    EXPECT_FALSE(mSlot.BuildEditor(nullptr, false, false));
+    ASSERT_NE(mSlot.GetEditorUIBuilder(), nullptr);
+    EXPECT_EQ(mSlot.GetEditorBuildError(), "broken");
+    mSlot.ReleaseEditor();
+    EXPECT_EQ(mSlot.GetEditorUIBuilder(), nullptr);
+    EXPECT_EQ(mSlot.GetEditorBuildError(), "");
+}
+
+TEST_F(SlotActionsTest, TheOtherSetsMainSlotTakesTheEditor)
+{
+    ASSERT_TRUE(mSlot.BuildEditor(nullptr, false, false));
+    JuceKorvaneLib::DeclarativeUI::UIBuilder* builder = mSlot.GetEditorUIBuilder();
+    // Given itself, the slot keeps its editor.
+    EXPECT_TRUE(mSlot.TakeEditor(mSlot));
+    EXPECT_EQ(mSlot.GetEditorUIBuilder(), builder);
+
+    Steinberg::Vst::ParameterContainer container;
+    MainSlot other{&mController, &mNotifier, &container, true};
+    EXPECT_TRUE(other.TakeEditor(mSlot));
+    EXPECT_EQ(other.GetEditorUIBuilder(), builder);
+    EXPECT_EQ(mSlot.GetEditorUIBuilder(), nullptr);
 }
 
 } // namespace
