@@ -64,6 +64,9 @@ QuirvelController::~QuirvelController()
     // The editor's widgets listen to this controller's own services (the
     // unit's storage, the link): they go while those still exist.
     DestroyEditor();
+    // The main slot's actions keep the action host, a member of this class:
+    // they go before it.
+    GetMainSlot().ReleaseActions();
     // The browser may outlive this part of the controller (it goes with the
     // preset manager): it leaves the link's listeners while the link exists.
     if (auto* browser = FindPresetBrowserController())
@@ -226,8 +229,8 @@ Steinberg::tresult PLUGIN_API QuirvelController::initialize(Steinberg::FUnknown*
     // The actions file was read before the preset manager and its browser
     // controller existed: its samples manager is made now, over the values
     // of the default preset.
-    if (result == Steinberg::kResultOk && GetActionHost().CreatePendingSamplesManager())
-        ConnectSampleMissingPopup();
+    if (result == Steinberg::kResultOk)
+        GetMainSlot().CreatePendingSamplesManager();
     return result;
 }
 

@@ -162,24 +162,25 @@ public:
     // follows on the message thread.
     void ScanHardwareContent();
     void ConnectHardwareContentChanged(std::function<void()> slot);
-    // The main slot's samples manager, when its actions file declares one.
-    WrapperLib::SamplesManager* GetSlotSamplesManager(uint32_t slot) override;
     // Loaded presets go through the product's converter of earlier editions.
     const WrapperLib::VersionnedPresetConverter& GetVersionnedPresetConverter() override;
     // Brings a preset's versioned parameters to the current version.
     bool ConvertPreset(JuceKorvaneLib::PresetData& preset) override;
 
     // --- the parameter actions of the actions file (QuirvelControllerActions.cpp) ---
-    void LoadSlotActions(int32_t slotIndex, const std::string& path) override;
+    // The controller that the slot's actions keep, the parameter controllers
+    // that the readers bind, and the product's elements of the file.
+    WrapperLib::IActionController* GetActionController() override;
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator>
+    CreateActionsControllerGenerator() override;
+    std::unique_ptr<WrapperLib::IParamAction> CreateProductAction(
+        const JuceKorvaneLib::XmlNode* node, JuceKorvaneLib::DeclarativeUI::SShared& context) override;
     bool InitProcessing() override;
     // The transition of the actions file's EngineCache action, when it has one.
     bool GetEngineCacheTransition(uint32_t& kind, bool& waitForAsyncLoad) const override;
-    bool UpdateSlotInstruments() override;
     void SetSlotPolyLimiterInstrument(uint32_t slot, int32_t instrument, bool multi) override;
     float GetEngineParamValue(uint32_t id, float edited) override;
     std::vector<std::pair<uint32_t, float>> GetEngineLimitedValues(uint32_t slot) override;
-    bool ReapplySlotPresetParameterLocks(int32_t slotIndex) override;
-    void RefreshSlotLinkedParams(int32_t slotIndex) override;
     tresult PLUGIN_API terminate() override;
     WrapperLib::ControllerActionHost& GetActionHost();
     WrapperLib::PolyLimiter* GetSlotPolyLimiter(uint32_t slot) const override;
@@ -306,7 +307,8 @@ private:
     std::atomic<bool> mStateRequestRunning{false};
     // Cleared first in the destructor: posted completions check it.
     std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
-    // The main slot's parameter actions, created on first use.
+    // The controller that the main slot's actions keep, created on first
+    // use; the destructor drops the actions before it goes.
     struct ActionHostDeleter
     {
         void operator()(WrapperLib::ControllerActionHost* host) const;

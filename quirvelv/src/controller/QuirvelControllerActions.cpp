@@ -1,8 +1,9 @@
-// The product controller's part of the parameter actions: it owns the main
-// slot's actions (read from the instrument's actions file), lets the poly
-// limiter follow the slot's instrument, hands its effective values to the
-// engine, copies the engine-cache settings into the engine hosting and runs
-// the preset locks after each preset load.
+// The product controller's part of the parameter actions: it owns the
+// controller that the main slot's actions keep (the slot reads the
+// instrument's actions file and owns the actions), makes the product's own
+// actions of the file, lets the poly limiter follow the slot's instrument,
+// hands its effective values to the engine and copies the engine-cache
+// settings into the engine hosting.
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "QuirvelController.h"
@@ -44,20 +45,30 @@ void QuirvelController::ActionHostDeleter::operator()(WrapperLib::ControllerActi
 WrapperLib::ControllerActionHost& QuirvelController::GetActionHost()
 {
     if (!mActionHost)
-    {
         mActionHost.reset(new WrapperLib::ControllerActionHost(*this));
-        // The product's own elements of the actions file, kept among the
-        // slot's actions.
-        mActionHost->SetSpecificActionFactory(
-            [this](const JuceKorvaneLib::XmlNode* node,
-                   JuceKorvaneLib::DeclarativeUI::SShared& context) -> std::unique_ptr<WrapperLib::IParamAction> {
-                auto listener = CreateParamListener(node, context);
-                if (!listener)
-                    return nullptr;
-                return std::make_unique<OwnedListenerAction>(mActionHost.get(), std::move(listener));
-            });
-    }
     return *mActionHost;
+}
+
+WrapperLib::IActionController* QuirvelController::GetActionController()
+{
+    return &GetActionHost();
+}
+
+std::unique_ptr<JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator>
+QuirvelController::CreateActionsControllerGenerator()
+{
+    return GetActionHost().CreateControllerGenerator();
+}
+
+std::unique_ptr<WrapperLib::IParamAction> QuirvelController::CreateProductAction(
+    const JuceKorvaneLib::XmlNode* node, JuceKorvaneLib::DeclarativeUI::SShared& context)
+{
+    // The product's own elements of the actions file, kept among the slot's
+    // actions.
+    auto listener = CreateParamListener(node, context);
+    if (!listener)
+        return nullptr;
+    return std::make_unique<OwnedListenerAction>(&GetActionHost(), std::move(listener));
 }
 
 std::unique_ptr<WrapperLib::IParamListener> QuirvelController::CreateParamListener(
@@ -82,7 +93,7 @@ std::unique_ptr<WrapperLib::IParamListener> QuirvelController::CreateParamListen
 
 bool QuirvelController::GetEngineCacheTransition(uint32_t& kind, bool& waitForAsyncLoad) const
 {
-    const WrapperLib::EngineCache* cache = mActionHost ? mActionHost->GetEngineCache() : nullptr;
+    const WrapperLib::EngineCache* cache = GetMainSlot().GetEngineCache();
     if (cache == nullptr)
         return false;
     kind = static_cast<uint32_t>(cache->GetTransitionKind());
@@ -90,25 +101,11 @@ bool QuirvelController::GetEngineCacheTransition(uint32_t& kind, bool& waitForAs
     return true;
 }
 
-WrapperLib::SamplesManager* QuirvelController::GetSlotSamplesManager(uint32_t slot)
-{
-    return slot == 0 ? GetActionHost().GetSamplesManager() : nullptr;
-}
-
-void QuirvelController::LoadSlotActions(int32_t slotIndex, const std::string& path)
-{
-    if (slotIndex < 0)
-        return;
-    GetActionHost().LoadSlotActions(static_cast<uint32_t>(slotIndex), path);
-    // A samples manager made by these actions reaches an open editor's popup.
-    ConnectSampleMissingPopup();
-}
-
 bool QuirvelController::InitProcessing()
 {
     const bool result = HwVstTools::HwVstController::InitProcessing();
-    WrapperLib::ControllerActionHost& host = GetActionHost();
-    if (const WrapperLib::EngineCache* cache = host.GetEngineCache())
+    WrapperLib::MainSlot& slot = GetMainSlot();
+    if (const WrapperLib::EngineCache* cache = slot.GetEngineCache())
     {
         // Every engine processor the file names keeps its own limits; the
         // main one, when the file does not name it, the default limits.
@@ -128,17 +125,9 @@ bool QuirvelController::InitProcessing()
             manager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
         }
     }
-    if (WrapperLib::PolyLimiter* limiter = host.GetPolyLimiter(0))
+    if (WrapperLib::PolyLimiter* limiter = slot.GetPolyLimiter(0))
         limiter->SetInstrument(static_cast<uint32_t>(mProductInstrumentId), false);
     return result;
-}
-
-bool QuirvelController::UpdateSlotInstruments()
-{
-    // The limiters live in the action host, made on first use; the set-up
-    // gives them the slots' instruments.
-    (void)GetActionHost();
-    return HwVstTools::HwVstController::UpdateSlotInstruments();
 }
 
 void QuirvelController::SetSlotPolyLimiterInstrument(uint32_t slot, int32_t instrument, bool multi)
@@ -149,30 +138,18 @@ void QuirvelController::SetSlotPolyLimiterInstrument(uint32_t slot, int32_t inst
 
 WrapperLib::PolyLimiter* QuirvelController::GetSlotPolyLimiter(uint32_t slot) const
 {
-    return mActionHost ? mActionHost->GetPolyLimiter(slot) : nullptr;
+    return GetMainSlot().GetPolyLimiter(slot);
 }
 
 float QuirvelController::GetEngineParamValue(uint32_t id, float edited)
 {
-    return mActionHost ? mActionHost->GetEngineValue(id, edited) : edited;
+    return GetMainSlot().GetEngineValue(id, edited);
 }
 
 std::vector<std::pair<uint32_t, float>> QuirvelController::GetEngineLimitedValues(uint32_t slot)
 {
     const WrapperLib::PolyLimiter* limiter = GetSlotPolyLimiter(slot);
     return limiter != nullptr ? limiter->GetEffectiveValues() : std::vector<std::pair<uint32_t, float>>{};
-}
-
-bool QuirvelController::ReapplySlotPresetParameterLocks(int32_t slotIndex)
-{
-    // One slot: its locks are the main slot's.
-    return mActionHost && slotIndex == 0 && mActionHost->RestoreLockedValues();
-}
-
-void QuirvelController::RefreshSlotLinkedParams(int32_t slotIndex)
-{
-    if (mActionHost && slotIndex == 0)
-        mActionHost->RefreshLinkedParams();
 }
 
 Steinberg::tresult PLUGIN_API QuirvelController::terminate()
@@ -186,13 +163,10 @@ Steinberg::tresult PLUGIN_API QuirvelController::terminate()
     DestroyEditor();
     // The limiters and the actions let go of their parameters before the
     // slots release them.
-    if (mActionHost)
-    {
-        for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
-            if (WrapperLib::PolyLimiter* limiter = GetSlotPolyLimiter(slot))
-                limiter->SetInstrument(0, false);
-        mActionHost->ClearActions();
-    }
+    for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+        if (WrapperLib::PolyLimiter* limiter = GetSlotPolyLimiter(slot))
+            limiter->SetInstrument(0, false);
+    GetMainSlot().ReleaseActions();
     return HwVstTools::HwVstController::terminate();
 }
 

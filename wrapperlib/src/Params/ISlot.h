@@ -4,7 +4,8 @@
 // plays, set 1 is filled by an asynchronous preset load before it becomes
 // current. This header holds the slot interface, the controller's access to
 // its slots, the slot information record, the slot handle, the choice of
-// the set by calling thread, and the controller services that slots use.
+// the set by calling thread. What a slot needs of its controller is
+// Slots/ISlotController.h.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +15,6 @@
 
 #include "wrapperlib/Params/ParamValue.h"
 #include "wrapperlib/Params/Preferences.h"
-
-namespace Korvane::JuceKorvaneLib::Performance {
-class IPerformanceManager;
-}
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 class SmartComponent;
@@ -74,8 +71,7 @@ public:
     virtual VstParam* GetVstParam(uint32_t index) = 0;
     virtual std::span<InternalParam> GetInternalParams() = 0;
 
-    // The slot's own editor. A slot that builds none (the main slot: the
-    // controller builds the product's editor) answers false and keeps
+    // The slot's own editor. A slot that builds none answers false and keeps
     // nothing; a slot with a hosted editor view attaches it to its handler
     // when the main editor is attached, and detaches it when it is removed.
     virtual bool BuildEditor(JuceKorvaneLib::DeclarativeUI::SmartComponent* root, bool sidePanelOnly, bool caseCheck)
@@ -211,47 +207,5 @@ private:
 SlotData MakeSlotData(ISlotsHolder& holder, ParameterNotifier* notifier, uint32_t slot, uint32_t set);
 ConstSlotData MakeSlotData(const ISlotsHolder& holder, const ParameterNotifier* notifier, uint32_t slot,
                            uint32_t set);
-
-// What the slots need of their controller.
-class ISlotController
-{
-public:
-    virtual ~ISlotController() = default;
-    // The receiver of the slots' load timings (may be null).
-    virtual JuceKorvaneLib::Performance::IPerformanceManager* GetPerformanceManager() = 0;
-    // A preference value was set on a parameter of the main slot (`id`
-    // slot-qualified): the controller writes it to the idle engine when the
-    // parameter is bound to one, reacts to its reserved parameters and
-    // follows "MIDI Channel".
-    virtual void OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value,
-                                             const ParamDescriptor& descriptor) = 0;
-    // The slot was set up for its instrument and has an actions file at
-    // `path`: the owner of the slot's parameter actions reads it (see
-    // actions/ControllerActionHost). Nothing by default.
-    virtual void LoadSlotActions(int32_t slotIndex, const std::string& path)
-    {
-        (void)slotIndex;
-        (void)path;
-    }
-    // The owner of the slot's parameter actions drops those of the slot.
-    // Nothing by default.
-    virtual void ClearSlotActions(int32_t slotIndex) { (void)slotIndex; }
-    // The owner of the slot's parameter actions, after a preset load: the
-    // slot's preset locks put their values back (true when one changed a
-    // value); its linked groups hear their parameters again. Nothing by
-    // default.
-    virtual bool ReapplySlotPresetParameterLocks(int32_t slotIndex)
-    {
-        (void)slotIndex;
-        return false;
-    }
-    virtual void RefreshSlotLinkedParams(int32_t slotIndex) { (void)slotIndex; }
-    // The samples manager of a slot, or null.
-    virtual SamplesManager* GetSlotSamplesManager(uint32_t slot)
-    {
-        (void)slot;
-        return nullptr;
-    }
-};
 
 } // namespace Korvane::WrapperLib

@@ -25,7 +25,7 @@
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Midi/Controllers/ISysexParamAccess.h"
 #include "wrapperlib/Params/ISlot.h"
-#include "wrapperlib/Params/MainSlot.h"
+#include "wrapperlib/Slots/MainSlot.h"
 #include "wrapperlib/Params/MidiRPN.h"
 #include "wrapperlib/Params/ParameterNotifier.h"
 #include "wrapperlib/Params/ReservedParamIds.h"
@@ -383,6 +383,24 @@ public:
     // The instance's performance recorder, from construction to destruction.
     JuceKorvaneLib::Performance::IPerformanceManager* GetPerformanceManager() override { return mPerformance.get(); }
     void OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor) override;
+    // A slot's actions made a samples manager: an open editor's
+    // missing-sample popup listens to it.
+    void RegisterSamplesManager(int32_t slotIndex, SamplesManager* manager) override;
+    // The samples manager of a slot (the one of set 0, which reads the
+    // actions), or null.
+    virtual SamplesManager* GetSlotSamplesManager(uint32_t slot);
+    // The main slot's editor builders: the editor's own, with the host, the
+    // undo history, the preset manager, the stage times and the size the
+    // editor had; built as the editor's builds are. A further slot gets a
+    // plain builder.
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder> CreateSlotUIBuilder(
+        uint32_t slot, uint32_t instrumentId, JuceKorvaneLib::DeclarativeUI::SmartComponent* root) override;
+    bool BuildSlotEditorGui(JuceKorvaneLib::DeclarativeUI::UIBuilder& builder, const std::string& guiFile) override;
+    void SetEditorCaseChecks(bool on) override;
+    // The main slot of set 0: the one that reads the instrument's actions
+    // and keeps what they declare, and owns the editor's builder.
+    MainSlot& GetMainSlot() noexcept { return mMainSlot0; }
+    const MainSlot& GetMainSlot() const noexcept { return mMainSlot0; }
 
     // IBaseController
     void FindDescriptionFiles(const std::string& productName) override;

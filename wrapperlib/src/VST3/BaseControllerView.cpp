@@ -51,7 +51,8 @@ std::atomic<bool> gFirstView{true};
 struct EditorState
 {
     VuvivBaseView* plugView = nullptr;
-    std::unique_ptr<GuiBuilder> builder;
+    // The slot that owns the editor's builder.
+    MainSlot* slot = nullptr;
     std::unique_ptr<VuvivViewComp> viewComp;
     std::array<std::atomic<uint8_t>, 3> guiVisible{};
     std::deque<std::function<void(BaseController&)>> actions;
@@ -71,7 +72,8 @@ void EditorStateDeleter::operator()(EditorState* state) const
     }
     if (state->viewComp != nullptr && state->viewComp->getParentComponent() != nullptr)
         state->viewComp->getParentComponent()->removeChildComponent(state->viewComp.get());
-    state->builder.reset();
+    if (state->slot != nullptr)
+        state->slot->ReleaseEditor();
     state->viewComp.reset();
     delete state;
 }
@@ -88,13 +90,17 @@ void BaseController::DestroyEditor()
 EditorState& BaseController::Editor()
 {
     if (mEditor == nullptr)
+    {
         mEditor.reset(new EditorState());
+        mEditor->slot = &mMainSlot0;
+    }
     return *mEditor;
 }
 
 GuiBuilder* BaseController::GetUIBuilder() const
 {
-    return mEditor != nullptr ? mEditor->builder.get() : nullptr;
+    // The main slot's builders are made here (CreateSlotUIBuilder).
+    return mEditor != nullptr ? static_cast<GuiBuilder*>(mMainSlot0.GetEditorUIBuilder()) : nullptr;
 }
 
 GuiViewComp* BaseController::GetViewComponent() const
@@ -184,6 +190,42 @@ std::unique_ptr<GuiBuilder> BaseController::CreateEditorServicesUIBuilder(
     return builder;
 }
 
+std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder> BaseController::CreateSlotUIBuilder(
+    uint32_t slot, uint32_t instrumentId, JuceKorvaneLib::DeclarativeUI::SmartComponent* root)
+{
+    (void)instrumentId;
+    if (slot != 0)
+        return CreateUIBuilder(slot, root);
+    EditorState& editor = Editor();
+    // A rebuild keeps the size the editor had.
+    GuiBuilder* previous = GetUIBuilder();
+    const std::string resolution = previous != nullptr ? previous->GetCurrentResolution() : std::string();
+    std::unique_ptr<GuiBuilder> builder = CreateEditorServicesUIBuilder(root);
+    // An open editor view goes on with the new builder: the one it had is
+    // going, and the new one must know the view that rebuilds it after a
+    // skin change.
+    if (editor.plugView != nullptr)
+        editor.plugView->SetUIBuilder(builder.get());
+    if (editor.stageTimes == nullptr)
+        editor.stageTimes = std::make_unique<JuceKorvaneLib::Performance::BuilderStageTimes>(GetPerformanceManager());
+    builder->SetPerformanceManager(editor.stageTimes.get());
+    builder->GetShared().mCurrentResolution = resolution;
+    builder->SetBuildOptions(mGuiBuildOptions);
+    return builder;
+}
+
+bool BaseController::BuildSlotEditorGui(JuceKorvaneLib::DeclarativeUI::UIBuilder& builder, const std::string& guiFile)
+{
+    auto& editorBuilder = static_cast<GuiBuilder&>(builder);
+    editorBuilder.SetGuiFile(guiFile);
+    return editorBuilder.BuildUI();
+}
+
+void BaseController::SetEditorCaseChecks(bool on)
+{
+    SwitchEditorCaseChecks(on);
+}
+
 bool BaseController::RebuildSlotGui(uint32_t slot, bool caseCheck)
 {
     if (slot != 0)
@@ -191,34 +233,12 @@ bool BaseController::RebuildSlotGui(uint32_t slot, bool caseCheck)
     EditorState& editor = Editor();
     if (editor.viewComp == nullptr)
         CreateViewComponent();
-    // A rebuild keeps the size the editor had.
-    const std::string resolution = editor.builder != nullptr ? editor.builder->GetCurrentResolution() : std::string();
     // The widgets of the earlier build go before the builder that made them:
     // they hold its shared components (the sample memories, the tooltips).
-    if (editor.builder != nullptr && editor.viewComp != nullptr)
+    if (GetUIBuilder() != nullptr && editor.viewComp != nullptr)
         editor.viewComp->DeleteAllChildren();
-    editor.builder = CreateEditorServicesUIBuilder(editor.viewComp.get());
-    // An open editor view goes on with the new builder: the one it had is
-    // gone, and the new one must know the view that rebuilds it after a skin
-    // change.
-    if (editor.plugView != nullptr)
-        editor.plugView->SetUIBuilder(editor.builder.get());
-    if (editor.stageTimes == nullptr)
-        editor.stageTimes = std::make_unique<JuceKorvaneLib::Performance::BuilderStageTimes>(GetPerformanceManager());
-    editor.builder->SetPerformanceManager(editor.stageTimes.get());
-    editor.builder->SetGuiFile(mGuiFilePath);
-    editor.builder->GetShared().mCurrentResolution = resolution;
-    // Every build checks its parameter names; one with case checks also
-    // records the components it used.
-    using JuceKorvaneLib::DeclarativeUI::UIBuilder;
-    const uint32_t buildFlags =
-        caseCheck ? UIBuilder::kStrictParamIds | UIBuilder::kRecordUsedComponents : UIBuilder::kStrictParamIds;
-    editor.builder->SetBuildOptions(buildFlags | mGuiBuildOptions);
-    // The image manager and the font table check together, for this build
-    // only; the paths they verified are forgotten either way.
-    SwitchEditorCaseChecks(caseCheck);
-    const juce::ScopeGuard caseChecksOff{[] { SwitchEditorCaseChecks(false); }};
-    if (!editor.builder->BuildUI())
+    mMainSlot0.SetGuiFilePath(mGuiFilePath);
+    if (!mMainSlot0.BuildEditor(editor.viewComp.get(), false, caseCheck))
         return false;
     ConnectSampleMissingPopup();
     // The product whose GUI the main slot now shows.
@@ -261,13 +281,13 @@ bool BaseController::BuildGUI(bool caseCheck)
                            "your DAW.\n- Reinstall the instrument from the Korvane Software Center with the "
                            "'Reinstall' button.";
         CLog::Log("init", kLogError, text);
-        editor.builder->mLastError = text;
+        GetUIBuilder()->mLastError = text;
     }
     // The store's pack list shows the packs of the new GUI's product.
     UpdatePurchasablePacks(false, false);
     if (editor.plugView != nullptr)
     {
-        editor.plugView->SetUIBuilder(editor.builder.get());
+        editor.plugView->SetUIBuilder(GetUIBuilder());
         editor.plugView->SetViewComp(editor.viewComp.get());
         editor.viewComp->SetBaseView(editor.plugView);
         // The new widgets show the current values.
@@ -345,15 +365,15 @@ IPlugView* BaseController::CreateEditorView()
     try
     {
         bool built = true;
-        if (editor.viewComp == nullptr || editor.builder == nullptr)
+        if (editor.viewComp == nullptr || GetUIBuilder() == nullptr)
             built = BuildGUI(false);
         // The view starts with the build's result as its loaded state.
         ViewRect size(0, 0, editor.viewComp->getWidth(), editor.viewComp->getHeight());
         const int32_t loaded = built ? 1 : 0;
         if (IsAaxBridgeHost())
-            created = new AAXVuvivBaseView(this, &size, editor.builder.get(), editor.viewComp.get(), loaded);
+            created = new AAXVuvivBaseView(this, &size, GetUIBuilder(), editor.viewComp.get(), loaded);
         else
-            created = new VuvivBaseView(this, &size, editor.builder.get(), editor.viewComp.get(), loaded);
+            created = new VuvivBaseView(this, &size, GetUIBuilder(), editor.viewComp.get(), loaded);
         editor.plugView = created;
         editor.viewComp->SetBaseView(created);
 
@@ -377,7 +397,7 @@ IPlugView* BaseController::CreateEditorView()
                     SetParamValue(kInternal, *id, value);
                 }
         }
-        else if (auto* root = editor.builder->GetRootComponent())
+        else if (auto* root = GetUIBuilder()->GetRootComponent())
         {
             const auto& displays = juce::Desktop::getInstance().getDisplays();
             const auto* display = displays.getDisplayForPoint(root->getScreenPosition());
@@ -387,7 +407,7 @@ IPlugView* BaseController::CreateEditorView()
             {
                 // The host window's border and caption take their part of the height.
                 const auto metrics = Platform::GetThemeMetrics();
-                editor.builder->FitResolution(
+                GetUIBuilder()->FitResolution(
                     display->userArea.getWidth(),
                     display->userArea.getHeight() - 2 * metrics.paddedBorder - metrics.captionHeight,
                     static_cast<float>(display->scale));
@@ -604,6 +624,18 @@ void BaseController::DismissUnsupportedSampleRatePopup()
     JuceKorvaneLib::MessagePopup* popup = EditorMessagePopup(GetUIBuilder());
     if (popup != nullptr && popup->GetPopupTitle() == kUnsupportedSampleRateTitle)
         popup->CloseComponent();
+}
+
+void BaseController::RegisterSamplesManager(int32_t slotIndex, SamplesManager* manager)
+{
+    (void)slotIndex;
+    (void)manager;
+    ConnectSampleMissingPopup();
+}
+
+SamplesManager* BaseController::GetSlotSamplesManager(uint32_t slot)
+{
+    return slot < GetSlotCount() ? GetSlot(slot, 0).first->GetSamplesManager() : nullptr;
 }
 
 void BaseController::ConnectSampleMissingPopup()

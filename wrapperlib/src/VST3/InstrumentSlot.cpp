@@ -93,8 +93,14 @@ bool InternalInstrumentSlot::LoadInstrument(uint32_t instrumentId)
 
 void InternalInstrumentSlot::ClearActions()
 {
-    if (mController != nullptr)
-        mController->ClearSlotActions(mSlotIndex);
+    mActions.Clear();
+}
+
+std::unique_ptr<IParamAction> InternalInstrumentSlot::CreateSpecificAction(const XmlNode* node, SShared& context)
+{
+    return mController != nullptr
+               ? mController->CreateInstrumentSlotProductAction(mSlotIndex, mInstrumentId, node, context)
+               : nullptr;
 }
 
 void InternalInstrumentSlot::ReloadActions()
@@ -298,18 +304,9 @@ bool InternalInstrumentSlot::TakeEditor(ISlot& other)
 
 void InternalInstrumentSlot::SetResolution(const std::string& resolution)
 {
-    if (mEditorBuilder)
-        mEditorBuilder->SetResolution(resolution);
-}
-
-std::string InternalInstrumentSlot::GetEditorBuildError() const
-{
-    return mEditorBuilder ? mEditorBuilder->GetLastError() : std::string();
-}
-
-SmartComponent* InternalInstrumentSlot::GetMessageManager() const
-{
-    return mEditorBuilder ? mEditorBuilder->GetMessageManager() : nullptr;
+    // The editor builder's choice: a name its table lacks changes nothing.
+    if (GuiBuilder* builder = GetEditorBuilder())
+        builder->SetResolution(resolution);
 }
 
 InternalInstrumentSlot::ComponentPair InternalInstrumentSlot::NamedComponents(const char* first,
@@ -373,7 +370,7 @@ bool InternalInstrumentSlotWithHostedView::BuildSlotGui(SmartComponent* componen
     if (result)
     {
         Steinberg::ViewRect size(0, 0, mHostedRoot->getWidth(), mHostedRoot->getHeight());
-        auto view = Steinberg::owned(new VuvivBaseView(mBase, &size, mEditorBuilder.get(), mHostedRoot.get()));
+        auto view = Steinberg::owned(new VuvivBaseView(mBase, &size, GetEditorBuilder(), mHostedRoot.get()));
         mHostedRoot->SetBaseView(view.get());
         mHostedView = view;
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "wrapperlib/Params/InternalSlot.h"
+#include "wrapperlib/Slots/InternalSlot.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "wrapperlib/VST3/SlotViewHandler.h"
 #include "base/source/fobject.h"
@@ -57,8 +57,6 @@ public:
     void ReleaseEditor() override;
     bool TakeEditor(ISlot& other) override;
     void SetResolution(const std::string& resolution) override;
-    std::string GetEditorBuildError() const override;
-    JuceKorvaneLib::DeclarativeUI::SmartComponent* GetMessageManager() const override;
     ComponentPair GetToolbarComponents() const override;
     ComponentPair GetBottomToolbarComponents() const override;
     ComponentPair GetSettingsPanelComponents() const override;
@@ -73,11 +71,14 @@ public:
     bool LoadParameterDescriptions(const std::string& path);
 
     const std::string& GetFolder() const noexcept { return mFolder; }
-    GuiBuilder* GetEditorBuilder() const noexcept { return mEditorBuilder.get(); }
+    // The slot's builders are the controller's editor builders.
+    GuiBuilder* GetEditorBuilder() const noexcept { return static_cast<GuiBuilder*>(mEditorBuilder.get()); }
     SlotViewHandler* GetViewHandler() const noexcept { return mViewHandler.getComponent(); }
 
 protected:
     void CreateVstParams() override;
+    // The product's own actions of the instrument's actions file.
+    std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode* node, SShared& context) override;
     // "<folder>/<name><suffix>".
     std::string FolderFile(const std::string& suffix) const;
     // The components of the builder's table by name (null when absent).
@@ -100,7 +101,6 @@ protected:
     Steinberg::IPtr<VuvivBaseView> mHostedView;
     // What the slot's builders report their stage times through; outlives them.
     std::unique_ptr<JuceKorvaneLib::Performance::BuilderStageTimes> mStageTimes;
-    std::unique_ptr<GuiBuilder> mEditorBuilder;
 };
 
 class InternalInstrumentSlotWithHostedView : public InternalInstrumentSlot

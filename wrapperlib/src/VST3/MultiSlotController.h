@@ -50,7 +50,7 @@ public:
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
     // Hands a resolution to every further slot whose editor is shown.
-    void PropagateResolution(const std::string& resolution);
+    void PropagateResolution(const std::string& resolution) override;
 
     // Gives slot `slot` of the loading set the instrument `instrumentId`;
     // slot 0 also prepares the incoming engine of engine slot 0 for it when a

@@ -1014,17 +1014,20 @@ bool PresetManager::IsSwapRoad() const
 bool PresetManager::ReapplySlotActions(uint32_t slot)
 {
     // The loaded slot's objects (the main slot stands for every slot) in the
-    // set this thread works on.
+    // set this thread works on. The main slot's actions are those of set 0
+    // (the other set's main slot reads none); they write through the
+    // controller, into the set of this thread.
     const auto set = static_cast<uint32_t>(mController->GetCurrentSetIndex());
     const uint32_t count = mController->GetSlotCount();
     const uint32_t first = slot == 0 ? 0 : slot;
     const uint32_t end = std::min(slot == 0 ? count : slot + 1, count);
+    auto actionsOf = [this, set](uint32_t i) { return mController->GetSlot(i, i == 0 ? 0 : set).first; };
     bool changed = false;
     for (uint32_t i = first; i < end; ++i)
-        if (ISlot* object = mController->GetSlot(i, set).first)
+        if (ISlot* object = actionsOf(i))
             changed = object->ReapplyPresetParameterLocks() || changed;
     for (uint32_t i = first; i < end; ++i)
-        if (ISlot* object = mController->GetSlot(i, set).first)
+        if (ISlot* object = actionsOf(i))
         {
             object->RefreshLinkedParams();
             if (SamplesManager* samples = object->GetSamplesManager())

@@ -9,93 +9,18 @@
 #include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "wrapperlib/actions/ActionsParameterControllerGenerator.h"
-#include "wrapperlib/actions/SamplesManager.h"
 #include "basictools/Log.h"
-#include "basictools/Resources.h"
-#include "basictools/XmlTools.h"
 
 namespace Korvane::WrapperLib {
 
 ControllerActionHost::ControllerActionHost(IActionHostController& controller) : mController(controller) {}
 
-ControllerActionHost::~ControllerActionHost()
-{
-    // The actions leave the notifiers and the preset manager before the limiters go.
-    mLists.Clear();
-}
+ControllerActionHost::~ControllerActionHost() = default;
 
-ControllerActionHost::SShared::ParamIdResolver ControllerActionHost::SlotResolver(uint32_t slotIndex)
+std::unique_ptr<JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator>
+ControllerActionHost::CreateControllerGenerator()
 {
-    const int32_t instrument = mController.GetSlotInstrumentId(slotIndex);
-    return [this, instrument, slotIndex](const std::string& name) -> std::pair<int32_t, bool> {
-        const std::optional<uint32_t> local = GetLocalParamIdFromName(instrument, name);
-        if (!local)
-            return {-1, false};
-        return {static_cast<int32_t>(*local + slotIndex * kSlotIdStride), true};
-    };
-}
-
-bool ControllerActionHost::LoadSlotActions(uint32_t slotIndex, const std::string& path)
-{
-    SShared context(SlotResolver(slotIndex));
-    context.mSlotIndex = slotIndex;
-    mReadingSlot = slotIndex;
-    mPendingSamplesManager.clear();
-    if (Resources::Exists())
-        context.mResourcesFolder = Resources::GetInstance().GetResourcesFolder();
-    // What the readers bind while the file is read, they bind on this controller.
-    ActionsParameterControllerGenerator generator(mController, &mController.GetParamMappingMgr());
-    context.mControllerGenerator = &generator;
-    return ParseActionFileIfExists(path, context, mLists);
-}
-
-bool ControllerActionHost::KeepSamplesManagerForLater(const XmlNode* node)
-{
-    if (node == nullptr || (HasPresetManager() && GetUserContentFolder().has_value()))
-        return false;
-    mPendingSamplesManager = XmlNodeToString(node);
-    mPendingSlot = mReadingSlot;
-    CLog::Log("description", kLogNotice, "[XML] The samples manager is made once the preset manager exists");
-    return true;
-}
-
-bool ControllerActionHost::CreatePendingSamplesManager()
-{
-    if (mPendingSamplesManager.empty())
-        return false;
-    const std::string text = std::exchange(mPendingSamplesManager, std::string());
-    try
-    {
-        XmlDocument document(text, false, "samplesmanager");
-        const XmlNode* node = document.mRoot;
-        while (node != nullptr && node->type() != rapidxml::node_element)
-            node = node->next_sibling();
-        SShared context(SlotResolver(mPendingSlot));
-        context.mSlotIndex = mPendingSlot;
-        if (Resources::Exists())
-            context.mResourcesFolder = Resources::GetInstance().GetResourcesFolder();
-        std::unique_ptr<SamplesManager> previous = std::move(mLists.samplesManager);
-        mLists.samplesManager = SamplesManager::Create(node, this, context, GetInstrumentId(mPendingSlot));
-        // Who listened to the manager it replaces listens to it now.
-        if (previous != nullptr && mLists.samplesManager != nullptr)
-            previous->HandOverTo(*mLists.samplesManager);
-        previous.reset();
-        OnSamplesManagerCreated(mLists);
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        CLog::Log("description", kLogError, "[XML] The samples manager could not be made: ", e.what());
-    }
-    return false;
-}
-
-float ControllerActionHost::GetEngineValue(uint32_t id, float edited) const
-{
-    if (const PolyLimiter* limiter = mLimiters.Get(SlotOfParamId(id)))
-        if (const std::optional<float> effective = limiter->GetEffectiveValue(id))
-            return *effective;
-    return edited;
+    return std::make_unique<ActionsParameterControllerGenerator>(mController, &mController.GetParamMappingMgr());
 }
 
 int32_t ControllerActionHost::TakeActionSourceId()

@@ -1,57 +1,28 @@
 #pragma once
-// The parameter actions of a controller's main slot: answers the actions'
-// needs with the plug-in's controller (through IActionHostController), reads the slot's actions file into
-// its lists and keeps what the reader hands over (engine-cache settings,
-// poly limiters). The controller owns one and calls it when the slot is set
-// up, after preset loads and on the edit path to the engine.
+// The controller that the parameter actions of the plug-in's slots keep:
+// answers the actions' needs with the plug-in's controller (through
+// IActionHostController). The product controller owns one and hands it to
+// its slots, which read their actions files and own the actions.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "wrapperlib/Interfaces/IActionHostController.h"
-#include "wrapperlib/actions/ActionFileParsingHelper.h"
-#include "wrapperlib/actions/EngineCache.h"
 #include "wrapperlib/actions/IActionController.h"
-#include "wrapperlib/actions/PolyLimiter.h"
 
 namespace Korvane::WrapperLib {
 
-class ControllerActionHost : public IActionController, public ActionFileParsingHelper
+class ControllerActionHost : public IActionController
 {
 public:
     explicit ControllerActionHost(IActionHostController& controller);
     ~ControllerActionHost() override;
 
-    // Builds the product's own elements of the actions file; null for an
-    // element it does not know (reading then fails with "Unknown action").
-    using SpecificActionFactory =
-        std::function<std::unique_ptr<IParamAction>(const XmlNode* node, SShared& context)>;
-    void SetSpecificActionFactory(SpecificActionFactory factory) { mSpecificActionFactory = std::move(factory); }
-
-    // Reads the actions file of a slot (nothing when the path is empty or
-    // missing); errors are logged and thrown like every reading error.
-    bool LoadSlotActions(uint32_t slotIndex, const std::string& path);
-    // After a preset load: runs the slot's preset locks; true when one changed a value.
-    bool RestoreLockedValues() { return mLists.RestoreLockedValues(); }
-    void ClearActions() { mLists.Clear(); }
-    // After a preset load, once the locks ran: every linked group hears the
-    // parameters it lists again, with their current values.
-    void RefreshLinkedParams() { mLists.RefreshLinkedParams(); }
-    SamplesManager* GetSamplesManager() const noexcept { return mLists.samplesManager.get(); }
-    // The actions file is read while the controller is set up, before its
-    // preset manager and browser controller exist, which a samples manager
-    // needs: its element waits here. Once they exist, the controller calls
-    // this: true when it made the waiting manager; a failure is logged.
-    bool CreatePendingSamplesManager();
-    bool HasPendingSamplesManager() const noexcept { return !mPendingSamplesManager.empty(); }
-    ParamActionLists& GetLists() noexcept { return mLists; }
-    PolyLimiter* GetPolyLimiter(uint32_t slot) const { return mLimiters.Get(slot); }
-    const EngineCache* GetEngineCache() const noexcept { return mEngineCache.get(); }
-    // The engine's value of a parameter: the limiter's effective value for
-    // the parameters it watches, else the edited one.
-    float GetEngineValue(uint32_t id, float edited) const;
+    // What the readers of an actions file bind while it is read: parameter
+    // controllers of this controller's parameters.
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator> CreateControllerGenerator();
 
     // IActionController
     int32_t TakeActionSourceId() override;
@@ -84,32 +55,8 @@ public:
     std::optional<std::wstring> GetUserContentFolder() override;
     bool IsInitialized() override;
 
-protected:
-    void SetEngineCache(std::unique_ptr<EngineCache> cache) override { mEngineCache = std::move(cache); }
-    void SetPolyLimiter(std::unique_ptr<PolyLimiter> limiter, uint32_t slotId) override
-    {
-        mLimiters.Store(std::move(limiter), slotId);
-    }
-    IActionController* GetActionController() override { return this; }
-    std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode* node, SShared& context) override
-    {
-        return mSpecificActionFactory ? mSpecificActionFactory(node, context) : nullptr;
-    }
-    bool KeepSamplesManagerForLater(const XmlNode* node) override;
-
 private:
-    // The parameter names of a slot's reading, resolved to slot-qualified ids.
-    SShared::ParamIdResolver SlotResolver(uint32_t slotIndex);
-
     IActionHostController& mController;
-    ParamActionLists mLists;
-    std::unique_ptr<EngineCache> mEngineCache;
-    PolyLimiterTable mLimiters;
-    SpecificActionFactory mSpecificActionFactory;
-    // The printed "samplesmanager" element that waits, and its slot.
-    std::string mPendingSamplesManager;
-    uint32_t mPendingSlot = 0;
-    uint32_t mReadingSlot = 0;
 };
 
 } // namespace Korvane::WrapperLib

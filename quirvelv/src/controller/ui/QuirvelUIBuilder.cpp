@@ -41,7 +41,7 @@
 #include "jucekorvanelib/debug/DebugWindow.h"
 #include "jucekorvanelib/Tutorials/ITutorialHost.h"
 #include "jucekorvanelib/Tutorials/TutorialRegistration.h"
-#include "wrapperlib/Params/InternalSlot.h"
+#include "wrapperlib/Slots/InternalSlot.h"
 #include "jucekorvanelib/widgets/midiconfig/MidiConfigRegistration.h"
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/curves/CurveRegistration.h"

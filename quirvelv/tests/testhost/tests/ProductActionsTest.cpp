@@ -24,7 +24,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "QuirvelController.h"
 #include "wrapperlib/VST3/PresetManager.h"
-#include "wrapperlib/actions/ControllerActionHost.h"
+#include "wrapperlib/Slots/MainSlot.h"
 #include "wrapperlib/actions/EngineCache.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
@@ -187,18 +187,18 @@ std::filesystem::path* ProductActionsTest::usbFolder = nullptr;
 
 TEST_F(ProductActionsTest, ActionsFileIsReadWhenTheSlotIsSetUp)
 {
-    WrapperLib::ControllerActionHost& host = controller->GetActionHost();
+    WrapperLib::MainSlot& slot = controller->GetMainSlot();
     // Forcer, proxy and the product's wheels in the actions (the
     // engine-cache settings and the limiter are kept apart), the lock in its
     // own list (read twice, one set).
-    EXPECT_EQ(host.GetLists().actions.size(), 3u);
-    EXPECT_EQ(host.GetLists().presetParametersLocks.size(), 1u);
-    EXPECT_EQ(host.GetLists().linkedParams.size(), 1u);
-    ASSERT_NE(host.GetPolyLimiter(0), nullptr);
-    EXPECT_EQ(host.GetPolyLimiter(0)->GetMaxVoices(), 2);
+    EXPECT_EQ(slot.GetActions().actions.size(), 3u);
+    EXPECT_EQ(slot.GetActions().presetParametersLocks.size(), 1u);
+    EXPECT_EQ(slot.GetActions().linkedParams.size(), 1u);
+    ASSERT_NE(slot.GetPolyLimiter(0), nullptr);
+    EXPECT_EQ(slot.GetPolyLimiter(0)->GetMaxVoices(), 2);
     // The engine-cache settings reached the engine hosting: preset loads
     // take the swap road.
-    ASSERT_NE(host.GetEngineCache(), nullptr);
+    ASSERT_NE(slot.GetEngineCache(), nullptr);
     EXPECT_TRUE(controller->HasEngineCache());
     EXPECT_EQ(controller->GetProcessorsManager()->GetTransitionKind(), 1u);
     ASSERT_NE(controller->GetPresetManager(), nullptr);
@@ -209,8 +209,8 @@ TEST_F(ProductActionsTest, ActionsFileIsReadWhenTheSlotIsSetUp)
 // block the audio thread runs carries it to the engine transitions.
 TEST_F(ProductActionsTest, EngineCacheWaitSettingReachesTheEngineHostAndItsBlocks)
 {
-    ASSERT_NE(controller->GetActionHost().GetEngineCache(), nullptr);
-    EXPECT_TRUE(controller->GetActionHost().GetEngineCache()->GetWaitForAsyncLoad());
+    ASSERT_NE(controller->GetMainSlot().GetEngineCache(), nullptr);
+    EXPECT_TRUE(controller->GetMainSlot().GetEngineCache()->GetWaitForAsyncLoad());
     WrapperLib::ProcessorsManager* manager = controller->GetProcessorsManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->GetWaitForAsyncLoad());

@@ -37,7 +37,7 @@
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "wrapperlib/VST3/StandaloneHostLink.h"
-#include "wrapperlib/actions/ControllerActionHost.h"
+#include "wrapperlib/Slots/MainSlot.h"
 #include "wrapperlib/actions/SamplesManager.h"
 #include "hwpresets/AudioSampleRecord.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -575,7 +575,7 @@ TEST_F(ProductControllerTest, EditBufferPulledSetsTheSamplesManagersWavetableAnd
     StartUnit(0x0602, "5.0.7");
     StartController();
     ASSERT_TRUE(Sync());
-    auto* samples = controller->GetActionHost().GetSamplesManager();
+    auto* samples = controller->GetMainSlot().GetSamplesManager();
     ASSERT_NE(samples, nullptr);
     const uint32_t wavetable = ParamId("Osc1_Wavetable");
     const uint32_t sample = ParamId("Osc1_Sample");

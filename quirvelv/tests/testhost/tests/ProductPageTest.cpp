@@ -72,7 +72,7 @@
 #include "unitsim/usb/VirtualUsbWire.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
-#include "wrapperlib/actions/ControllerActionHost.h"
+#include "wrapperlib/Slots/MainSlot.h"
 #include "wrapperlib/actions/SamplesManager.h"
 
 // The X headers behind the window helpers name a macro like the toolkit's key class.
@@ -355,12 +355,12 @@ TEST_F(ProductPageTest, TheActionsFileIsReadWithNoErrorAndMirrorsTheWheelsBothWa
     EXPECT_GE(log->Count("Parsing processor contents file"), 1);
     EXPECT_EQ(log->Count("| description | error"), 0);
     EXPECT_EQ(log->Count("| description | warning"), 0);
-    WrapperLib::ControllerActionHost& host = controller->GetActionHost();
+    WrapperLib::MainSlot& slot = controller->GetMainSlot();
     // The wheels and the tempo notifier, and oscillator 1's samples manager,
     // made once the preset manager existed.
-    EXPECT_EQ(host.GetLists().actions.size(), 2u);
-    EXPECT_NE(host.GetSamplesManager(), nullptr);
-    EXPECT_FALSE(host.HasPendingSamplesManager());
+    EXPECT_EQ(slot.GetActions().actions.size(), 2u);
+    EXPECT_NE(slot.GetSamplesManager(), nullptr);
+    EXPECT_FALSE(slot.HasPendingSamplesManager());
 
     InternalSet("Mod_Wheel", 0.6f);
     EXPECT_NEAR(HostGet("VST3_CtrlModWheel"), 0.6, 1e-6);
@@ -709,7 +709,7 @@ TEST_F(ProductPageTest, ALocalPresetKeepsItsSamplePathRelativeToTheSamplesFolder
 </rootnode>
 )";
     ASSERT_EQ(BuildPage(kLocalPresetPage, true), "");
-    WrapperLib::SamplesManager* samples = controller->GetActionHost().GetSamplesManager();
+    WrapperLib::SamplesManager* samples = controller->GetMainSlot().GetSamplesManager();
     ASSERT_NE(samples, nullptr);
     const std::string root = samples->GetRootFolder();
     ASSERT_FALSE(root.empty());
@@ -839,7 +839,7 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheSamplesFolderFilesOfThei
 
     // The samples folder the editor's builder is given.
     ASSERT_EQ(BuildPage(kContentPage, true), "");
-    WrapperLib::SamplesManager* samples = controller->GetActionHost().GetSamplesManager();
+    WrapperLib::SamplesManager* samples = controller->GetMainSlot().GetSamplesManager();
     ASSERT_NE(samples, nullptr);
     const std::filesystem::path samplesRoot = samples->GetRootFolder();
     ASSERT_FALSE(samplesRoot.empty());
@@ -914,7 +914,7 @@ TEST_F(ProductPageTest, AnInstallsSampleFolderBesideItsResourcesHoldsTheProducts
     fs::create_directories(earlier.p);
     std::ofstream(earlier.p / "Old.wav") << "RIFF";
     const auto rootOf = [](QuirvelController& c) {
-        WrapperLib::SamplesManager* samples = c.GetActionHost().GetSamplesManager();
+        WrapperLib::SamplesManager* samples = c.GetMainSlot().GetSamplesManager();
         return samples == nullptr ? fs::path() : fs::path(samples->GetRootFolder()).lexically_normal();
     };
     // Without the install's folder: the program-data folder.
@@ -1225,7 +1225,7 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheFolderOnScreenAndStayWhe
 {
     // The samples folder the editor's builder is given.
     ASSERT_EQ(BuildPage(kContentPage, true), "");
-    WrapperLib::SamplesManager* samples = controller->GetActionHost().GetSamplesManager();
+    WrapperLib::SamplesManager* samples = controller->GetMainSlot().GetSamplesManager();
     ASSERT_NE(samples, nullptr);
     const SampleFolderFiles own(std::filesystem::path(samples->GetRootFolder()) / "Unit page clicks",
                                 {"Kick.wav", "Snare.raw12b", "Saw.raw", "Square.raw"});

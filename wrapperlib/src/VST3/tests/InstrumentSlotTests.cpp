@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
@@ -18,8 +19,10 @@
 #include "wrapperlib/VST3/MultiSlotController.h"
 #include "wrapperlib/VST3/SlotViewHandler.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
+#include "wrapperlib/actions/tests/SlotActionsTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "basictools/CException.h"
 #include "basictools/Resources.h"
 #include "testsupport/TempFolder.h"
 
@@ -372,6 +375,71 @@ TEST_F(InstrumentSlotTest, TheControllerGivesAFurtherSlotItsInstrument)
     EXPECT_NE(dynamic_cast<InternalInstrumentSlotWithHostedView*>(mController->GetSlot(1, 0).first), nullptr);
 }
 
+
+// A multi-slot controller whose slots' actions keep an action host; it
+// makes the product's "product_element" of a further slot's actions file.
+class ActionsTwoSlotController : public testsupport::WithSlotActions<TwoSlotController>
+{
+public:
+    std::vector<std::tuple<int32_t, uint32_t, std::string>> productElements;
+
+    std::unique_ptr<IParamAction> CreateInstrumentSlotProductAction(
+        int32_t slotIndex, uint32_t instrumentId, const XmlNode* node,
+        JuceKorvaneLib::DeclarativeUI::SShared&) override
+    {
+        const std::string name(node->name(), node->name_size());
+        productElements.emplace_back(slotIndex, instrumentId, name);
+        return name == "product_element" ? std::make_unique<ProductElement>(&Host()) : nullptr;
+    }
+
+private:
+    struct ProductElement : IParamAction
+    {
+        using IParamAction::IParamAction;
+        void OnParamChanged(uint32_t, const ParamValue&, int32_t) override {}
+    };
+};
+
+// A further slot reads its instrument's actions file into actions of its
+// own: the product's elements come from the controller's factory for
+// further slots, with the slot and its instrument, and the slot's
+// ClearActions drops them while the main slot's stay.
+TEST_F(InstrumentSlotTest, AFurtherSlotOwnsTheActionsOfItsActionsFile)
+{
+    constexpr uint32_t kInstrument = 81;
+    const std::string folder = InstrumentFolder(kInstrument, kSlotDescription);
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(kInstrument, false);
+    std::ofstream(fs::path(folder) / (name + "_actions.xml")) << R"(<root>
+        <param_forcer val="0.25"><multiple_params param="Hidden"/></param_forcer>
+        <product_element/>
+      </root>)";
+    const std::string mainActions = (fs::path(mRoot) / "main_actions.xml").string();
+    std::ofstream(mainActions) << R"(<root><param_forcer val="0.5"><multiple_params param="Tone"/></param_forcer></root>)";
+
+    auto* controller = new ActionsTwoSlotController();
+    controller->AddFurtherSlot();
+    ASSERT_TRUE(controller->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    auto* slot = dynamic_cast<InternalInstrumentSlot*>(controller->GetSlot(1, 0).first);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->GetActions().actions.size(), 2u);
+    ASSERT_FALSE(controller->productElements.empty());
+    for (const auto& element : controller->productElements)
+        EXPECT_EQ(element, std::make_tuple(1, kInstrument, std::string("product_element")));
+
+    // The main slot has actions of its own (its instrument is the same here).
+    controller->GetMainSlot().LoadInstrument(kInstrument);
+    ASSERT_TRUE(controller->LoadActions(mainActions));
+    ASSERT_EQ(controller->GetMainSlot().GetActions().actions.size(), 1u);
+    slot->ClearActions();
+    EXPECT_EQ(slot->GetActions().Size(), 0u);
+    EXPECT_EQ(controller->GetMainSlot().GetActions().actions.size(), 1u);
+
+    // An element the factory for further slots does not make ends the reading.
+    std::ofstream(fs::path(folder) / (name + "_actions.xml")) << R"(<root><wheels/></root>)";
+    EXPECT_THROW(slot->ReloadActions(), CException);
+    EXPECT_EQ(std::get<2>(controller->productElements.back()), "wheels");
+    controller->release();
+}
 
 // The side panel alone of a superseded product (a key of the successor
 // map) is not built: opening it succeeds at once. Another product's side

@@ -1,5 +1,5 @@
-// The actions on the plug-in's real controller and parameter objects: a
-// fixture actions file beside a fixture instrument.
+// The actions of the main slot on the plug-in's real controller and
+// parameter objects: a fixture actions file beside a fixture instrument.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,12 +10,12 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
-#include "wrapperlib/actions/ControllerActionHost.h"
+#include "SlotActionsTestSupport.h"
 
 namespace Korvane::WrapperLib {
 namespace {
 
-class TestController : public BaseController
+class TestController : public testsupport::WithSlotActions<BaseController>
 {
 public:
     void Load(int32_t instrumentId)
@@ -71,7 +71,6 @@ protected:
         mUnison = internal(unison);
         mController = new TestController();
         mController->Load(mInstrument);
-        mHost = std::make_unique<ControllerActionHost>(*mController);
 
         std::random_device rd;
         mFolder = std::filesystem::temp_directory_path() / ("qv_host_actions_" + std::to_string(rd()));
@@ -79,7 +78,6 @@ protected:
     }
     ~ControllerActionsTest() override
     {
-        mHost.reset();
         mController->release();
         std::error_code ec;
         std::filesystem::remove_all(mFolder, ec);
@@ -104,17 +102,18 @@ protected:
     uint32_t mPoly = 0;
     uint32_t mUnison = 0;
     TestController* mController = nullptr;
-    std::unique_ptr<ControllerActionHost> mHost;
+    // The slot that reads the actions and keeps what they declare.
+    MainSlot& Slot() const { return mController->GetMainSlot(); }
     std::filesystem::path mFolder;
 };
 
 TEST_F(ControllerActionsTest, ForcedAndProxiedParametersThroughTheController)
 {
-    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root>
+    ASSERT_TRUE(mController->LoadActions(Write(R"(<root>
         <param_forcer val="0.25"><multiple_params param="Drive"/></param_forcer>
         <proxy_param><multiple_params param="Cutoff"/><multiple_params param="CutoffView"/></proxy_param>
       </root>)")));
-    EXPECT_EQ(mHost->GetLists().actions.size(), 2u);
+    EXPECT_EQ(Slot().GetActions().actions.size(), 2u);
     Set(ActionSource::kHostAutomation, mDrive, 0.9f);
     EXPECT_FLOAT_EQ(mController->GetFloatParamValue(mDrive), 0.25f);
     Set(ActionSource::kHostAutomation, mCutoff, 0.7f);
@@ -126,35 +125,35 @@ TEST_F(ControllerActionsTest, ForcedAndProxiedParametersThroughTheController)
 
 TEST_F(ControllerActionsTest, LockedParameterSurvivesALoad)
 {
-    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root>
+    ASSERT_TRUE(mController->LoadActions(Write(R"(<root>
         <preset_parameters_lock lock="PresetLock"><param name="Cutoff"/></preset_parameters_lock></root>)")));
     Set(ActionSource::kHostAutomation, mCutoff, 0.3f);
     Set(ActionSource::kHostAutomation, mLock, 1.0f);
     // The preset's values arrive as recalls of stored values.
     Set(ActionSource::kPresetLoading, mCutoff, 0.9f);
-    EXPECT_TRUE(mHost->RestoreLockedValues());
+    EXPECT_TRUE(Slot().ReapplyPresetParameterLocks());
     EXPECT_FLOAT_EQ(mController->GetFloatParamValue(mCutoff), 0.3f);
     Set(ActionSource::kHostAutomation, mLock, 0.0f);
     Set(ActionSource::kPresetLoading, mCutoff, 0.9f);
-    EXPECT_FALSE(mHost->RestoreLockedValues());
+    EXPECT_FALSE(Slot().ReapplyPresetParameterLocks());
     EXPECT_FLOAT_EQ(mController->GetFloatParamValue(mCutoff), 0.9f);
 }
 
 TEST_F(ControllerActionsTest, PolyLimiterValueForTheEngine)
 {
     const std::string name = JuceKorvaneLib::GetProductDisplayName(66, true);
-    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root><poly_limiter><instrument name=")" + name +
+    ASSERT_TRUE(mController->LoadActions(Write(R"(<root><poly_limiter><instrument name=")" + name +
                                                 R"(" poly_param="Voices" unison_param="UnisonVoices" max_voices="8"/>
                                                 </poly_limiter></root>)")));
-    PolyLimiter* limiter = mHost->GetPolyLimiter(0);
+    PolyLimiter* limiter = Slot().GetPolyLimiter(0);
     ASSERT_NE(limiter, nullptr);
     limiter->SetInstrument(66, false);
     // 8 voices with a unison of 2: the engine gets 4 voices, the parameter keeps 8.
     EXPECT_FLOAT_EQ(mController->GetFloatParamValue(mPoly), 1.0f);
-    EXPECT_FLOAT_EQ(mHost->GetEngineValue(mPoly, 1.0f), 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(Slot().GetEngineValue(mPoly, 1.0f), 2.0f / 3.0f);
     Set(ActionSource::kHostAutomation, mUnison, 0.0f);
-    EXPECT_FLOAT_EQ(mHost->GetEngineValue(mPoly, 1.0f), 1.0f);
-    EXPECT_FLOAT_EQ(mHost->GetEngineValue(mCutoff, 0.4f), 0.4f);
+    EXPECT_FLOAT_EQ(Slot().GetEngineValue(mPoly, 1.0f), 1.0f);
+    EXPECT_FLOAT_EQ(Slot().GetEngineValue(mCutoff, 0.4f), 0.4f);
 }
 
 // The file is read while the controller is set up, before it has a preset
@@ -163,35 +162,35 @@ TEST_F(ControllerActionsTest, PolyLimiterValueForTheEngine)
 TEST_F(ControllerActionsTest, ASamplesManagerWaitsForThePresetManagerAndTheFileGoesOn)
 {
     ASSERT_EQ(mController->GetPresetManagerInterface(), nullptr);
-    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root>
+    ASSERT_TRUE(mController->LoadActions(Write(R"(<root>
         <samplesmanager><sample param="Cutoff" processor_param="Drive"/></samplesmanager>
         <param_forcer val="0.25"><multiple_params param="Drive"/></param_forcer>
       </root>)")));
-    EXPECT_EQ(mHost->GetLists().actions.size(), 1u);
-    EXPECT_EQ(mHost->GetSamplesManager(), nullptr);
-    EXPECT_TRUE(mHost->HasPendingSamplesManager());
+    EXPECT_EQ(Slot().GetActions().actions.size(), 1u);
+    EXPECT_EQ(Slot().GetSamplesManager(), nullptr);
+    EXPECT_TRUE(Slot().HasPendingSamplesManager());
     Set(ActionSource::kHostAutomation, mDrive, 0.9f);
     EXPECT_FLOAT_EQ(mController->GetFloatParamValue(mDrive), 0.25f);
     // Made later, it fails here (this instrument uses no samples): the
     // failure is logged, not thrown, and nothing waits any more.
-    EXPECT_FALSE(mHost->CreatePendingSamplesManager());
-    EXPECT_FALSE(mHost->HasPendingSamplesManager());
-    EXPECT_EQ(mHost->GetSamplesManager(), nullptr);
+    EXPECT_FALSE(Slot().CreatePendingSamplesManager());
+    EXPECT_FALSE(Slot().HasPendingSamplesManager());
+    EXPECT_EQ(Slot().GetSamplesManager(), nullptr);
     // A new reading forgets an element that waits.
-    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root>
+    ASSERT_TRUE(mController->LoadActions(Write(R"(<root>
         <samplesmanager><sample param="Cutoff" processor_param="Drive"/></samplesmanager></root>)")));
-    EXPECT_TRUE(mHost->HasPendingSamplesManager());
-    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root/>)")));
-    EXPECT_FALSE(mHost->HasPendingSamplesManager());
+    EXPECT_TRUE(Slot().HasPendingSamplesManager());
+    ASSERT_TRUE(mController->LoadActions(Write(R"(<root/>)")));
+    EXPECT_FALSE(Slot().HasPendingSamplesManager());
 }
 
 TEST_F(ControllerActionsTest, MissingFileAndUnknownNames)
 {
-    EXPECT_FALSE(mHost->LoadSlotActions(0, (mFolder / "none.xml").string()));
-    EXPECT_THROW(mHost->LoadSlotActions(0, Write(R"(<root><param_forcer val="0.5"><multiple_params param="Nope"/>
+    EXPECT_FALSE(mController->LoadActions((mFolder / "none.xml").string()));
+    EXPECT_THROW(mController->LoadActions(Write(R"(<root><param_forcer val="0.5"><multiple_params param="Nope"/>
                                                     </param_forcer></root>)")),
                  CException);
-    EXPECT_TRUE(mHost->GetLists().actions.empty());
+    EXPECT_TRUE(Slot().GetActions().actions.empty());
 }
 
 } // namespace

@@ -19,7 +19,7 @@
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
 #include "wrapperlib/actions/ActionsParameterControllerGenerator.h"
-#include "wrapperlib/actions/ControllerActionHost.h"
+#include "SlotActionsTestSupport.h"
 #include "wrapperlib/actions/SamplesManager.h"
 
 namespace Korvane::WrapperLib {
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using JuceKorvaneLib::ISamplesManager;
 using JuceKorvaneLib::PresetData;
 
-class GapsTestController : public BaseController
+class GapsTestController : public testsupport::WithSlotActions<BaseController>
 {
 public:
     void Load(int32_t instrumentId)
@@ -75,7 +75,6 @@ protected:
     ~ControllerGapsTest() override
     {
         mSamples.reset();
-        mHost.reset();
         if (mController != nullptr)
             mController->release();
         std::error_code ec;
@@ -115,7 +114,6 @@ protected:
         }
         mController = new GapsTestController();
         mController->Load(instrument);
-        mHost = std::make_unique<ControllerActionHost>(*mController);
         std::random_device rd;
         mFolder = fs::temp_directory_path() / ("qv_actions_gaps_" + std::to_string(rd()));
         fs::create_directories(mFolder);
@@ -133,7 +131,8 @@ protected:
 
     int32_t mInstrument = 0;
     GapsTestController* mController = nullptr;
-    std::unique_ptr<ControllerActionHost> mHost;
+    // The controller that the actions keep.
+    ControllerActionHost& Host() const { return mController->Host(); }
     std::unique_ptr<SamplesManager> mSamples;
     fs::path mFolder;
 };
@@ -148,11 +147,11 @@ TEST_F(ControllerGapsTest, ReadersOfTheActionsFileBindTheControllersParameters)
 {
     Start(NextInstrument());
     // The loop walks the items of the controller's parameter: one forcer each.
-    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"xml(<root>
+    ASSERT_TRUE(mController->LoadActions(Write(R"xml(<root>
         <for src="V" in="item_list(Voices)"><param_forcer val="0.25"><multiple_params param="Drive"/></param_forcer></for>
       </root>)xml")));
-    EXPECT_EQ(mHost->GetLists().actions.size(), 4u);
-    EXPECT_THROW(mHost->LoadSlotActions(0, Write(R"xml(<root>
+    EXPECT_EQ(mController->GetMainSlot().GetActions().actions.size(), 4u);
+    EXPECT_THROW(mController->LoadActions(Write(R"xml(<root>
         <for src="V" in="item_list(Cutoff)"><param_forcer val="0.25"><multiple_params param="Drive"/></param_forcer></for>
       </root>)xml")),
                  CException);
@@ -188,9 +187,9 @@ TEST_F(ControllerGapsTest, MasterOfAReversedMemberGoesIntoTheInstrumentsDescript
     const uint32_t mirror = Id("Mirror");
     EXPECT_EQ(mController->GetParamDescriptor(mirror).mLinkedParamId, -1);
     // The id of another slot is kept local to the instrument.
-    mHost->SetParamMasterId(mirror, Id("Master") + kSlotIdStride);
+    Host().SetParamMasterId(mirror, Id("Master") + kSlotIdStride);
     EXPECT_EQ(mController->GetParamDescriptor(mirror).mLinkedParamId, static_cast<int32_t>(Id("Master")));
-    EXPECT_THROW(mHost->SetParamMasterId(Id("Cutoff") + 5 * kSlotIdStride, Id("Master")), std::out_of_range);
+    EXPECT_THROW(Host().SetParamMasterId(Id("Cutoff") + 5 * kSlotIdStride, Id("Master")), std::out_of_range);
 }
 
 class SelectionRecorder : public JuceKorvaneLib::IPresetManager::IListener
@@ -215,7 +214,7 @@ TEST_F(ControllerGapsTest, LockRestoreReportsItsSlotAndPartToThePresetManager)
     current.mChildren.resize(2);
     SelectionRecorder recorder;
     manager.AddListener(&recorder);
-    ASSERT_TRUE(mHost->LoadSlotActions(0, Write(R"(<root>
+    ASSERT_TRUE(mController->LoadActions(Write(R"(<root>
         <preset_parameters_lock lock="Master"><param name="Cutoff"/><param name="Drive"/></preset_parameters_lock>
         </root>)")));
     ParamValue locked(1.0f);
@@ -227,7 +226,7 @@ TEST_F(ControllerGapsTest, LockRestoreReportsItsSlotAndPartToThePresetManager)
     // reports are counted.
     manager.SetModified(false);
     recorder.mSelections.clear();
-    EXPECT_TRUE(mHost->RestoreLockedValues());
+    EXPECT_TRUE(mController->GetMainSlot().ReapplyPresetParameterLocks());
     manager.RemoveListener(&recorder);
     EXPECT_TRUE(manager.IsModified());
     std::sort(recorder.mSelections.begin(), recorder.mSelections.end());
@@ -258,7 +257,7 @@ protected:
         fs::create_directories(mRoot);
         mSamples = std::make_unique<SamplesManager>(std::vector<uint32_t>{Id("OscSample")},
                                                     std::vector<int32_t>{static_cast<int32_t>(Id("OscPath"))},
-                                                    mRoot.string(), mHost.get(), mInstrument);
+                                                    mRoot.string(), &Host(), mInstrument);
         mController->mSamples = mSamples.get();
         mPreset.mId.mInstrumentId = mInstrument;
         mPreset.mId.mPack = "Bank";

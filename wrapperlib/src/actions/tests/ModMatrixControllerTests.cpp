@@ -59,10 +59,7 @@ protected:
 
     ModMatrixManager* Manager() const
     {
-        ControllerActionHost* host = mController->GetHost();
-        if (host == nullptr)
-            return nullptr;
-        for (const auto& action : host->GetLists().actions)
+        for (const auto& action : mController->GetMainSlot().GetActions().actions)
             if (auto* manager = dynamic_cast<ModMatrixManager*>(action.get()))
                 return manager;
         return nullptr;
@@ -293,8 +290,7 @@ TEST_F(ModMatrixControllerTest, DescriptionsThatDoNotFitTheEngineTableAreRefused
         {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
-        ASSERT_NE(controller->GetHost(), nullptr);
-        EXPECT_TRUE(controller->GetHost()->GetLists().actions.empty());
+        EXPECT_TRUE(controller->GetMainSlot().GetActions().actions.empty());
         // The host's edits reach no manager.
         ParamValue lfo(1.0f / 3.0f);
         controller->SetParamValue(ActionSource::kHostAutomation, mRows[0], lfo);

@@ -1,9 +1,9 @@
 #pragma once
 // A plug-in controller that reads its main slot's actions file the way the
-// product controller does: the slot, when its instrument loads, hands the
-// file to the controller, which reads it into its own action host. Tests
-// describe a small instrument, write its actions file into a temporary
-// folder and load the instrument.
+// product controller does: the slot reads the file when its instrument
+// loads, and its actions keep the controller's action host. Tests describe
+// a small instrument, write its actions file into a temporary folder and
+// load the instrument.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,34 +15,20 @@
 
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "wrapperlib/VST3/tests/ControllerTestSupport.h"
-#include "wrapperlib/actions/ControllerActionHost.h"
+#include "SlotActionsTestSupport.h"
 
 namespace Korvane::WrapperLib::testsupport {
 
-class ActionsController : public TestController
+class ActionsController : public WithSlotActions<TestController>
 {
 public:
     // Loads the instrument with the actions file of that path; the slot
-    // asks the controller to read it.
+    // reads it.
     void LoadWithActions(int32_t instrumentId, const std::string& actionsPath)
     {
         mMainSlot0.SetActionsFilePath(actionsPath);
         Load(instrumentId);
     }
-    void LoadSlotActions(int32_t slotIndex, const std::string& path) override
-    {
-        if (slotIndex < 0)
-            return;
-        if (!mHost)
-            mHost = std::make_unique<ControllerActionHost>(*this);
-        mHost->LoadSlotActions(static_cast<uint32_t>(slotIndex), path);
-    }
-    ControllerActionHost* GetHost() const { return mHost.get(); }
-    // The actions leave the parameters before the controller goes.
-    void DropActions() { mHost.reset(); }
-
-private:
-    std::unique_ptr<ControllerActionHost> mHost;
 };
 
 // A fresh instrument id per fixture (the descriptor store is process-wide),

@@ -1,9 +1,9 @@
 #pragma once
 // The part of a slot that does not depend on where its host-visible
 // parameters live: the instrument id, the internal parameter objects built
-// from the instrument's descriptors, the preference store and the path of
-// the instrument's actions file. Abstract: the host-visible side is the
-// derived slot's.
+// from the instrument's descriptors, the preference store, and the reader
+// of the instrument's actions file with the actions it made. Abstract: the
+// host-visible side is the derived slot's.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,18 +11,22 @@
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ISlot.h"
 #include "wrapperlib/Params/Preferences.h"
+#include "wrapperlib/Slots/ISlotController.h"
+#include "wrapperlib/actions/ActionFileParsingHelper.h"
+#include "wrapperlib/actions/ParamActionLists.h"
 
 namespace Korvane::WrapperLib {
 
-class InternalSlot : public ISlot
+class InternalSlot : public ISlot, public ActionFileParsingHelper
 {
 public:
     // `controller` and `notifier` are not owned; either may be null.
     InternalSlot(ISlotController* controller, ParameterNotifier* notifier, int32_t slotIndex);
-    ~InternalSlot() override = default;
+    ~InternalSlot() override;
     InternalSlot(const InternalSlot&) = delete;
     InternalSlot& operator=(const InternalSlot&) = delete;
 
+    // Drops the actions, then the internal parameters.
     void Clear() override;
     uint32_t GetInstrumentId() const override { return mInstrumentId; }
 
@@ -52,27 +56,41 @@ public:
     InternalParam* GetInternalParam(uint32_t localId) override;
     std::span<InternalParam> GetInternalParams() override { return {mInternalParams.data(), mInternalParams.size()}; }
 
-    // The slot's parameter actions live with the controller, which answers these.
-    bool ReapplyPresetParameterLocks() override
-    {
-        return mController != nullptr && mController->ReapplySlotPresetParameterLocks(mSlotIndex);
-    }
-    void RefreshLinkedParams() override
-    {
-        if (mController != nullptr)
-            mController->RefreshSlotLinkedParams(mSlotIndex);
-    }
-    SamplesManager* GetSamplesManager() override
-    {
-        return mController != nullptr && mSlotIndex >= 0
-                   ? mController->GetSlotSamplesManager(static_cast<uint32_t>(mSlotIndex))
-                   : nullptr;
-    }
+    bool ReapplyPresetParameterLocks() override { return mActions.RestoreLockedValues(); }
+    void RefreshLinkedParams() override { mActions.RefreshLinkedParams(); }
+    SamplesManager* GetSamplesManager() override { return mActions.samplesManager.get(); }
+
+    // The slot's editor builder.
+    void ReleaseEditor() override;
+    // Takes the other slot's builder (this slot's goes); nothing for the slot itself.
+    bool TakeEditor(ISlot& other) override;
+    std::string GetEditorBuildError() const override;
+    void SetResolution(const std::string& resolution) override;
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* GetMessageManager() const override;
+    JuceKorvaneLib::DeclarativeUI::UIBuilder* GetEditorUIBuilder() const noexcept { return mEditorBuilder.get(); }
+    const SamplesManager* GetSamplesManager() const { return mActions.samplesManager.get(); }
 
     // Rebuilds the parameter objects of the current instrument (timed).
     void ReloadParams();
-    // Reads the instrument's actions file when there is one.
-    void ParseActionsFile();
+    // Reads the instrument's actions file into the slot's actions (cleared
+    // first). False, and nothing done, when the slot has no actions file or
+    // its controller keeps no actions; reading errors are logged and thrown.
+    bool ParseActionsFile();
+    // The actions file was read before the controller could hold a samples
+    // manager (its preset manager and browser are made later): the slot
+    // kept the element. Once they exist, the controller calls this: true
+    // when it made the waiting manager; a failure is logged.
+    bool CreatePendingSamplesManager();
+    bool HasPendingSamplesManager() const noexcept { return !mPendingSamplesManager.empty(); }
+    const ParamActionLists& GetActions() const noexcept { return mActions; }
+    // Drops the actions and what they declared (and an element that
+    // waits), keeping the parameters: the controller does so before the
+    // controller that the actions keep goes.
+    virtual void ReleaseActions()
+    {
+        mActions.Clear();
+        mPendingSamplesManager.clear();
+    }
 
     int32_t GetSlotIndex() const noexcept { return mSlotIndex; }
     Preferences& GetPreferences() noexcept { return mPreferences; }
@@ -90,13 +108,33 @@ protected:
     // The parameter object of a local id (internal with bit 31, else VST).
     BaseParameter* FindLocalParam(uint32_t localId);
 
+    // Hooks of the actions reader. A slot without use for the engine-cache
+    // settings and the poly limiters destroys them.
+    void SetEngineCache(std::unique_ptr<EngineCache> cache) override;
+    void SetPolyLimiter(std::unique_ptr<PolyLimiter> limiter, uint32_t slotId) override;
+    void OnSamplesManagerCreated(ParamActionLists& lists) override;
+    int32_t GetInstrumentId(uint32_t slotIndex) override;
+    IActionController* GetActionController() override;
+    bool KeepSamplesManagerForLater(const XmlNode* node) override;
+
     uint32_t mInstrumentId = 0;
     int32_t mSlotIndex;
     std::vector<InternalParam> mInternalParams;
     Preferences mPreferences;
+    // Null until an editor is built.
+    std::unique_ptr<JuceKorvaneLib::DeclarativeUI::UIBuilder> mEditorBuilder;
+    ParamActionLists mActions;
     std::string mActionsFilePath;
     ISlotController* mController;
     ParameterNotifier* mNotifier;
+
+private:
+    // The reading context of this slot: its parameter names resolved to
+    // slot-qualified ids, its index and the resources folder.
+    void SetUpReadingContext(SShared& context) const;
+
+    // The printed "samplesmanager" element that waits for the controller.
+    std::string mPendingSamplesManager;
 };
 
 } // namespace Korvane::WrapperLib

@@ -6,13 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "LogCapture.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
 #include "wrapperlib/Params/ISlot.h"
-#include "wrapperlib/Params/MainSlot.h"
+#include "wrapperlib/Slots/MainSlot.h"
 #include "wrapperlib/Params/ParameterNotifier.h"
 #include "jucekorvanelib/debug/tests/NullPerformanceManager.h"
 #include "wrapperlib/Params/VstParam.h"
-#include "SlotTestSupport.h"
+#include "wrapperlib/Params/tests/SlotTestSupport.h"
 #include "jucekorvanelib/debug/PerformanceManager.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
