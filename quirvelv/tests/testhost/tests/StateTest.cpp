@@ -543,7 +543,7 @@ protected:
         logFile = fs::path(testhost::MakeTempFolder("savedstatelog")) / "state.log";
         std::ofstream(fs::path(bundle) / "Contents" / "Resources" / "log.conf")
             << "LogInRelease 1\nOutputFile " << logFile.string()
-            << "\nExtendedFilename 0\nstate info\ninit info\ndatabase error\n";
+            << "\nExtendedFilename 0\nstate info\ninit info\ndatabase error\nmidi info\n";
         module = std::make_unique<testhost::RawModule>(bundle);
         ASSERT_TRUE(module->Loaded()) << module->Error();
     }
@@ -982,9 +982,27 @@ TEST_F(SavedState, AStateSavedPlaysAsItDidWhereverItIsLoaded)
                 program = info.id;
         }
         const std::string name = "Aaa Saved " + std::to_string(k);
+        // A program change that comes before the instance lists its presets
+        // selects nothing, and the instance says so; it is sent again only
+        // then. Each one it takes loads the preset anew, so one sent again
+        // while the first is still loading would reload the preset in the
+        // middle of the chord below and cut its notes.
+        const std::string dropped = "Nothing to select for preset " + std::to_string(k);
+        const auto drops = [&] {
+            const std::string log = Log();
+            size_t count = 0;
+            for (size_t at = log.find(dropped); at != std::string::npos; at = log.find(dropped, at + 1))
+                ++count;
+            return count;
+        };
+        size_t seen = drops();
+        Write(loading, program, static_cast<double>(k) / 127.0);
         const bool loaded = Korvane::TestSupport::WaitFor(
             [&] {
-                Write(loading, program, static_cast<double>(k) / 127.0);
+                if (const size_t now = drops(); now > seen) {
+                    seen = now;
+                    Write(loading, program, static_cast<double>(k) / 127.0);
+                }
                 for (int b = 0; b < 10; ++b)
                     loading.Process(512);
                 const auto bytes = loading.GetState();
