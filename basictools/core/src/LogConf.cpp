@@ -115,6 +115,9 @@ CLog::Conf CLog::ParseConfFile(const std::string& path)
     if (!in.is_open())
         return conf;
     const std::string confDir = Korvane::GetDirectory(path);
+    // Once a DebugAllFlag line has switched it on, every later category line
+    // gets debug, even when a further DebugAllFlag line switches it off again.
+    bool debugAllLineSeen = false;
     std::string raw;
     while (std::getline(in, raw))
     {
@@ -182,6 +185,7 @@ CLog::Conf CLog::ParseConfFile(const std::string& path)
         {
             ModuleOut() << "## DebugAllFlag : " << value << "\n";
             conf.debugAllFlag = StrictInt(value) > 0;
+            debugAllLineSeen = debugAllLineSeen || conf.debugAllFlag;
         }
         else if (key == "CsvFormat")
         {
@@ -190,7 +194,7 @@ CLog::Conf CLog::ParseConfFile(const std::string& path)
         }
         else
         {
-            int32_t level = conf.debugAllFlag ? kLogDebug : GetLevelFromName(value);
+            int32_t level = debugAllLineSeen ? kLogDebug : GetLevelFromName(value);
             conf.categories.try_emplace(key, level);
         }
     }

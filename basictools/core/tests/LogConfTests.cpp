@@ -97,6 +97,25 @@ TEST_F(LogConfTest, RotateAndExtendedInteraction)
     }
 }
 
+TEST_F(LogConfTest, DebugAllLineMakesEveryLaterCategoryDebug)
+{
+    struct Case { std::string text; int32_t midi; bool debugAll; };
+    const Case cases[] = {
+        {"DebugAllFlag 1\nmidi error\n", kLogDebug, true},
+        {"midi error\nDebugAllFlag 1\n", kLogError, true},
+        {"DebugAllFlag 1\nDebugAllFlag 0\nmidi error\n", kLogDebug, false},
+        {"DebugAllFlag 0\nmidi error\n", kLogError, false},
+        {"DebugAllFlag abc\nmidi info\n", kLogInfo, false},
+    };
+    for (const auto& c : cases)
+    {
+        CoutCapture cap;
+        CLog::Conf conf = CLog::ParseConfFile(dir.Write("d.conf", c.text));
+        EXPECT_EQ(conf.categories.at("midi"), c.midi) << c.text;
+        EXPECT_EQ(conf.debugAllFlag, c.debugAll) << c.text;
+    }
+}
+
 TEST_F(LogConfTest, LongLinesDoNotStopTheReader)
 {
     std::string longLine(600, 'x');
