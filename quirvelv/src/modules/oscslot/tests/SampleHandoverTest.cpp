@@ -116,9 +116,9 @@ TEST(SampleHandover, SameObjectTwiceListsSlotOnce)
     TestManager m;
     auto first = MakeEmptySample(m);
     auto second = MakeEmptySample(m);
-    m.SetSlot(0, first);
-    m.SetSlot(0, second);
-    m.SetSlot(0, second);
+    m.SetSlotData(0, first);
+    m.SetSlotData(0, second);
+    m.SetSlotData(0, second);
     EXPECT_EQ(m.changedSlots.size(), 1u);
     ASSERT_EQ(m.retired.size(), 3u);
     EXPECT_FALSE(m.retired[0]);  // the slot was empty before

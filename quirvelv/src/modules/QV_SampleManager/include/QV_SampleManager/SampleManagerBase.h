@@ -147,7 +147,7 @@ public:
             if (pending[s].empty())
             {
                 // No file: the slot is emptied here, nothing is loaded.
-                SetSlot(slot, nullptr);
+                SetSlotData(slot, nullptr);
                 requested[s] = 0;
                 requestMask[word] &= ~bit;
                 continue;
@@ -175,7 +175,7 @@ public:
 
     // Processing thread: installs data into a slot (empty data empties it);
     // the replaced data is kept in `retired` until the next Update.
-    void SetSlot(int slot, DataPtr data)
+    void SetSlotData(int slot, DataPtr data)
     {
         const std::size_t s = static_cast<std::size_t>(slot);
         retired.push_back(std::move(slots[s]));
@@ -194,7 +194,7 @@ public:
     {
         if (slot < 0 || slot >= Slots || !data)
             return;
-        SetSlot(slot, data);
+        SetSlotData(slot, data);
         requested[static_cast<std::size_t>(slot)] = 0;
         data.reset();
     }
@@ -207,7 +207,7 @@ public:
     {
         if (slot < 0 || slot >= Slots)
             return;
-        SetSlot(slot, nullptr);
+        SetSlotData(slot, nullptr);
         requested[static_cast<std::size_t>(slot)] = 0;
     }
 

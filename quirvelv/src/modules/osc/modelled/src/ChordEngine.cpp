@@ -214,7 +214,7 @@ void ChordEngine::Render(const ModeledEngineInputs& in, float* out, float*, std:
     AssignVoices(ChordIndex(in.param1), smoothedParam2, ratio, amplitude);
 
     std::fill(out, out + size, 0.0f);
-    const float f0 = NoteFrequency48k(in.note);
+    const float f0 = EngineNoteFrequency(in.note);
     const float wavePosition = std::max(2.15f * (m - 0.535f), 0.0f);
     for (int v = 0; v < kChordVoices; ++v) {
         const float w = ClampNanLow(50.0f * (m - kChordCrossfadePoints[v]), 0.0f, 1.0f);

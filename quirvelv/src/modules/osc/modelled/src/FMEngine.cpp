@@ -73,8 +73,8 @@ void FMEngine::Render(const ModeledEngineInputs& in, float* out, float*, std::si
 {
     const float base = in.note - 24.0f;
     const float modNote = base + Ratio(in.param1);
-    const float carrierTarget = NoteFrequency48k(base);
-    const float modulatorTarget = ClampNanLow(NoteFrequency48k(modNote), 0.0f, 0.5f);
+    const float carrierTarget = EngineNoteFrequency(base);
+    const float modulatorTarget = ClampNanLow(EngineNoteFrequency(modNote), 0.0f, 0.5f);
     const float h = ClampNanLow(1.0f - (modNote - 72.0f) * 0.025f, 0.0f, 1.0f);
     const float amountTarget = 2.0f * in.param2 * in.param2 * h * h;
     const float feedbackTarget = 2.0f * in.param3 - 1.0f;

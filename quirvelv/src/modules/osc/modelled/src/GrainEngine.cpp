@@ -16,8 +16,8 @@ void GrainEngine::Init(WorkBufferAllocator*) noexcept
 void GrainEngine::Render(const ModeledEngineInputs& in, float* out, float* aux, std::size_t size,
                          std::uint8_t*) noexcept
 {
-    const float f0 = NoteFrequency48k(in.note);
-    const float f1 = NoteFrequency48k(24.0f + 84.0f * in.param2);
+    const float f0 = EngineNoteFrequency(in.note);
+    const float f1 = EngineNoteFrequency(24.0f + 84.0f * in.param2);
     const float ratio = SemitoneRatio(48.0f * in.param1 - 24.0f);
 
     const float b = in.param1 < 0.5f ? 1.0f - 2.0f * in.param1 : 0.0f;

@@ -199,13 +199,13 @@ void VirtualAnalogEngine::Render(const ModeledEngineInputs& in, float* out, floa
         return;  // no scratch memory: silence
 
     const float interval = Interval(in.param1);
-    const float f1 = NoteFrequency48k(in.note);
-    const float f2 = NoteFrequency48k(in.note + interval);
+    const float f1 = EngineNoteFrequency(in.note);
+    const float f2 = EngineNoteFrequency(in.note + interval);
 
     const float p2 = in.param2;
     const float pw1 = ClampNanLow(1.3f * p2 - 0.15f, 0.005f, 0.5f);
     const float sync = p2 >= 0.5f ? (p2 - 0.5f) * (p2 - 0.5f) * 192.0f : 0.0f;
-    const float fs = NoteFrequency48k(in.note + sync);
+    const float fs = EngineNoteFrequency(in.note + sync);
     const float gp = std::min(8.0f * p2, 1.0f);
 
     const float p3 = in.param3;

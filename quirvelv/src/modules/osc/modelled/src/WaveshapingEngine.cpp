@@ -102,7 +102,7 @@ float WaveshapingEngine::Shape(float x, float shape, float fold) noexcept
 void WaveshapingEngine::Render(const ModeledEngineInputs& in, float* out, float*, std::size_t size,
                                std::uint8_t*) noexcept
 {
-    const float f0 = NoteFrequency48k(in.note);
+    const float f0 = EngineNoteFrequency(in.note);
     slope.Render(f0, 0.5f + 0.45f * in.param3, out, size);
 
     const float s = 3.0f + 5.0f * std::fabs(in.param3 - 0.5f);

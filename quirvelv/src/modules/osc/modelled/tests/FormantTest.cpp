@@ -45,7 +45,7 @@ TEST(Formants, ShapeFadesOutForHighNotesAndFormantsAreLimited)
         std::uint16_t p3;
         float shape;
     };
-    const float f50 = modeled::NoteFrequency48k(50.0f);
+    const float f50 = modeled::EngineNoteFrequency(50.0f);
     const Case cases[] = {
         {100.0f, 65535, 0.33f}, {100.0f, 0, 0.33f}, {120.0f, 40000, 0.33f},
         {50.0f, 65532, 0.33f + (1.0f - 0.33f) * (1.0f - 24.0f * f50)},

@@ -354,7 +354,7 @@ TEST(EnginePitchHelpers, NoteFrequencyAndSemitoneRatio)
     };
     const NoteCase notes[] = {{69.0f, 440.0}, {57.0f, 220.0}, {81.0f, 880.0}, {21.0f, 27.5}, {69.5f, 440.0 * std::exp2(0.5 / 12.0)}};
     for (const NoteCase& c : notes)
-        EXPECT_NEAR(modeled::NoteFrequency48k(c.note) * 48000.0, c.hz, c.hz * 1e-5) << c.note;
+        EXPECT_NEAR(modeled::EngineNoteFrequency(c.note) * 48000.0, c.hz, c.hz * 1e-5) << c.note;
 
     struct RatioCase {
         float semitones;

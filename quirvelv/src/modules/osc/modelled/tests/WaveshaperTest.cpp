@@ -63,7 +63,7 @@ TEST(Waveshaper, ShapeAndFoldTargetsFollowTheirRules)
         std::uint16_t p1, p2, p3;
         float shape, fold, tolerance;
     };
-    const float f72 = modeled::NoteFrequency48k(72.0f);
+    const float f72 = modeled::EngineNoteFrequency(72.0f);
     const float s = 3.0f + 5.0f * 0.5f;  // param3 = 0 or 1
     const float a = 1.0f - (s * f72 - 1.0f / 32.0f) * 2.1333334f;  // inside 0..1 at this note
     const float g = a * a * a;

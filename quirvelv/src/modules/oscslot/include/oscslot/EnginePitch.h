@@ -19,7 +19,8 @@ const EnginePitchTables& GetEnginePitchTables() noexcept;
 
 // Note in semitones (69 = 440 Hz) to a frequency as a fraction of 48,000 Hz,
 // whatever rate the caller runs at. The semitone fraction is truncated to
-// 1/256; notes are limited to -119 .. 136.
+// 1/256; notes are limited to -119 .. 136, and a note that is not a number
+// gives the lowest frequency.
 float EngineNoteFrequency(float note) noexcept;
 
 // A stream of grains: every carrier period opens a window over a sine at the

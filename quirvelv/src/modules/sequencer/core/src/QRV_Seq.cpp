@@ -91,6 +91,7 @@ QRV_Seq::QRV_Seq(const Inputs& in)
     syncHandler.clock = in.clock;
     syncHandler.timeBase = in.timeBase;
     syncHandler.tickTimer = in.tickTimer;
+    syncMidiIn.clock = in.clock;
     syncMidiOut.midiOut = in.midiOut;
     syncJackIn.clock = in.clock;
     syncJackIn.pins = in.inputPins;

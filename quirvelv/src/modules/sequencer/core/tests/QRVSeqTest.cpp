@@ -174,6 +174,30 @@ TEST_F(GraphFixture, CablesConnectTheTasksInWiringOrder)
     EXPECT_EQ(seq.keySlots.slots[100].slotStep, 255);
 }
 
+TEST(QRV_SeqClock, EveryTaskThatStampsTimeReadsTheOwnersClock)
+{
+    std::uint32_t now = 0;
+    QRV_Seq::Inputs in;
+    in.clock = Korvane::Quirvel::ClockFn(&now, [](void* o) { return *static_cast<std::uint32_t*>(o); });
+    QRV_Seq seq{in};
+    const struct {
+        const char* task;
+        const Korvane::Quirvel::ClockFn* clock;
+    } holders[] = {
+        {"SyncHandler", &seq.syncHandler.clock},   {"SyncMidiIn", &seq.syncMidiIn.clock},
+        {"SyncJackIn", &seq.syncJackIn.clock},     {"SyncJackOut", &seq.syncJackOut.clock},
+        {"AutomRecorder", &seq.automRecorder.clock}, {"AutomPlayer", &seq.automPlayer.clock},
+        {"StepRecorder", &seq.stepRecorder.clock},
+    };
+    for (const std::uint32_t t : {123456u, 4294967295u}) {
+        now = t;
+        for (const auto& h : holders) {
+            ASSERT_TRUE(static_cast<bool>(*h.clock)) << h.task;
+            EXPECT_EQ((*h.clock)(), t) << h.task;
+        }
+    }
+}
+
 TEST_F(GraphFixture, PassedKeysKeepTheirReleaseOnTheNotePath)
 {
     keytrig_data_t k;

@@ -91,12 +91,6 @@ public:
     virtual void ResetPhase() noexcept {}
 };
 
-// Note number to cycles per sample at 48 kHz: 0.00028645832 x 2^((n - 9)/12),
-// n - 9 limited to [-128, 127], the semitone fraction in 1/256 steps (no
-// interpolation). Note 69 gives 440/48000. A note that is not a number gives
-// the lowest frequency.
-inline float NoteFrequency48k(float note) noexcept { return EngineNoteFrequency(note); }
-
 // 2^(s/12) from the same two tables: whole semitones from the coarse table,
 // the fraction in 1/256 steps. `s` is limited to [-128, 127].
 float SemitoneRatio(float semitones) noexcept;

@@ -66,7 +66,7 @@ void ModalEngine::Render(const ModeledEngineInputs& in, float* out, float*, std:
         return;
 
     structure += 0.01f * (in.param1 - structure);
-    const float f0 = NoteFrequency48k(in.note);
+    const float f0 = EngineNoteFrequency(in.note);
 
     // Exciter: a click at the rising edge, low-passed.
     const float accent = in.accent;

@@ -397,7 +397,7 @@ void SpeechEngine::Render(const ModeledEngineInputs& in, float* out, float*, std
     }
     const bool edge = (in.trigger & 1) != 0;
     const bool freeRunning = (in.trigger & 2) != 0;
-    const float f0 = NoteFrequency48k(in.note);
+    const float f0 = EngineNoteFrequency(in.note);
     const float group = 6.0f * in.param1;
     std::uint8_t env = 0;
 

@@ -177,7 +177,7 @@ TEST(SpeechEngine, BlendEndsAreTheSingleSynthesisers)
         s.Init();
         std::vector<float> ref(16 * 20);
         for (int b = 0; b < 20; ++b)
-            s.Render(false, NoteFrequency48k(57.0f), 0.3f, 0.6f, ref.data() + b * 16, 16);
+            s.Render(false, EngineNoteFrequency(57.0f), 0.3f, 0.6f, ref.data() + b * 16, 16);
         EXPECT_EQ(Engine(0.0f, 0.6f, 0.3f, 57.0f, 20, false), ref);
     }
     {
@@ -185,7 +185,7 @@ TEST(SpeechEngine, BlendEndsAreTheSingleSynthesisers)
         s.Init();
         std::vector<float> ref(16 * 20);
         for (int b = 0; b < 20; ++b)
-            s.Render(false, NoteFrequency48k(57.0f), 0.3f, 0.6f, ref.data() + b * 16, 16);
+            s.Render(false, EngineNoteFrequency(57.0f), 0.3f, 0.6f, ref.data() + b * 16, 16);
         const auto y = Engine(1.0f / 6.0f, 0.6f, 0.3f, 57.0f, 20, false);
         for (std::size_t i = 0; i < y.size(); ++i)
             ASSERT_NEAR(y[i], ref[i], 1e-6) << i;
@@ -196,7 +196,7 @@ TEST(SpeechEngine, BlendEndsAreTheSingleSynthesisers)
         c.Init(nullptr);
         std::vector<float> ref(16 * 20);
         for (int b = 0; b < 20; ++b)
-            c.Render(false, false, -1, NoteFrequency48k(57.0f), 0.0f, 0.0f, 0.3f, 0.6f, 1.0f, ref.data() + b * 16, 16);
+            c.Render(false, false, -1, EngineNoteFrequency(57.0f), 0.0f, 0.0f, 0.3f, 0.6f, 1.0f, ref.data() + b * 16, 16);
         const auto y = Engine(2.0f / 6.0f, 0.6f, 0.3f, 57.0f, 20, false);
         for (std::size_t i = 0; i < y.size(); ++i)
             ASSERT_NEAR(y[i], ref[i], 1e-6) << i;

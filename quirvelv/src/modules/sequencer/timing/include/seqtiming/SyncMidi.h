@@ -22,6 +22,10 @@ inline constexpr std::uint8_t kMidiStop = 0xFC;
 class SyncMidiIn : public Korvane::staff::facets::ModuleBase<SyncMidiIn, sync_trig_data_t> {
 public:
     static constexpr std::string_view kName = "SyncMidiIn";
+
+    // The sequencer clock (100 ns units), the time base of the records a MIDI
+    // clock source would stamp; the graph hands it over with the others.
+    Korvane::Quirvel::ClockFn clock;
 };
 
 class SyncMidiOut : public Korvane::staff::facets::ModuleBase<SyncMidiOut, sync_trig_data_t> {
