@@ -100,13 +100,19 @@ void EngineVoice::InitParams() noexcept
 
 void EngineVoice::Clear() noexcept
 {
+    // The modes that are not current restart too, before the slots reset
+    // their current ones and clear their work buffers: a mode's reset may
+    // rebuild tables in the buffer it was last given (the chord mode does),
+    // and the slot's buffer belongs to its current mode.
+    for (int t = 0; t < TypeModuleSet::kSlot1Types; ++t)
+        if (types_.Get(0, t) != slot1_.Bound())
+            types_.Get(0, t)->Prepare();
+    for (int t = 0; t < TypeModuleSet::kSlot2Types; ++t)
+        if (types_.Get(1, t) != slot2_.Bound())
+            types_.Get(1, t)->Prepare();
     slot1_.Clear();
     slot2_.Clear();
     mixer_.Clear();
-    for (int t = 0; t < TypeModuleSet::kSlot1Types; ++t)
-        types_.Get(0, t)->Prepare();
-    for (int t = 0; t < TypeModuleSet::kSlot2Types; ++t)
-        types_.Get(1, t)->Prepare();
     for (int layer = 0; layer < 2; ++layer) {
         adsr_[layer].Clear();
         cyc_[layer].Clear();

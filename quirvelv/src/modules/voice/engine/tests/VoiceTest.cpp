@@ -1,6 +1,11 @@
-// The voice: type binding, paraphonic switching, filter-modulation source
-// and limit.
+// The voice: type binding, paraphonic switching, reset, filter-modulation
+// source and limit.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "EngineRig.h"
 
@@ -94,6 +99,69 @@ TEST(Voice, BindingAModuleInUseDoesNothing)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(slot.IsParamChanged(i)) << i;
     EXPECT_EQ(slot.Bound(), voice.Types().Get(0, 5));
+}
+
+// A voice reset leaves each slot's work buffer all zero, also when a mode
+// selected earlier keeps tables in that buffer (the chord mode derives its
+// ratio table there on every reset of its own).
+TEST(Voice, AResetLeavesEverySlotsWorkBufferClear)
+{
+    struct Case {
+        std::uint16_t earlier, current;  // raw oscillator-2 type values
+        int currentType;
+    };
+    // Oscillator 2: 17476 -> type 8 (chords), 39322 -> type 18 (comb filter).
+    const Case cases[] = {{17476, 39322, 18}, {39322, 17476, 8}, {17476, 17476, 8}};
+    for (const Case& c : cases) {
+        EngineRig rig;
+        rig.Prepare();
+        auto& voice = rig.engine->VoiceAt(0);
+        for (std::uint16_t raw : {c.earlier, c.current}) {
+            voice.SetParam(VoiceParams::kOsc2Type, raw);
+            voice.ApplyParams();
+            voice.ClearParamsChanged();
+            voice.SlotOf(1).ApplyParams();
+        }
+        ASSERT_EQ(voice.Slot2Type(), c.currentType) << c.earlier << " " << c.current;
+
+        voice.Clear();
+
+        const std::uint8_t* buffer = voice.SlotOf(1).workBuffer;
+        const std::size_t dirty = static_cast<std::size_t>(
+            std::count_if(buffer, buffer + kOscSlotBufferBytes, [](std::uint8_t b) { return b != 0; }));
+        EXPECT_EQ(dirty, 0u) << c.earlier << " " << c.current;
+    }
+}
+
+// The chord mode plays on after a voice reset cleared the tables it keeps in
+// the work buffer: the same chord as a voice that was not reset (the reset
+// restarts none of the chord's oscillators).
+TEST(Voice, TheChordModePlaysTheSameChordAfterAVoiceReset)
+{
+    auto play = [](bool reset) {
+        EngineRig rig;
+        rig.Prepare();
+        auto& voice = rig.engine->VoiceAt(0);
+        voice.SetParam(VoiceParams::kOsc2Type, 17476);  // type 8, chords
+        voice.ApplyParams();
+        voice.ClearParamsChanged();
+        auto& slot = voice.SlotOf(1);
+        slot.SetBaseNote(60.0f);
+        slot.ApplyParams();
+        if (reset)
+            voice.Clear();
+        std::vector<float> blocks(8 * 32);
+        const float in[32] = {};
+        for (int block = 0; block < 8; ++block) {
+            slot.ApplyParams();
+            slot.Bound()->Process(in, blocks.data() + 32 * block);
+        }
+        return blocks;
+    };
+    const std::vector<float> kept = play(false);
+    const std::vector<float> reset = play(true);
+    ASSERT_GT(*std::max_element(kept.begin(), kept.end()), 0.0f);
+    EXPECT_EQ(reset, kept);
 }
 
 TEST(Voice, FilterModulationLimit)
