@@ -58,25 +58,25 @@ void Lfo<3000, 10, 1>::ProcessParams()
     bool divisionChanged = false;
 
     // 1. Division kind.
-    if (Changed(kDivisionKind)) {
-        divisionKind = Choice(kDivisionKind, 4, 0);
+    if (Changed(kDivisionSet)) {
+        divisionKind = Choice(kDivisionSet, 4, 0);
         kindFactor = divisionKind == 2 ? 0.6666667f : (divisionKind == 3 ? 1.5f : 1.0f);
-        changed[kDivision] = 1;
+        changed[kSyncDivision] = 1;
     }
     // 2. Free rate.
-    if (Changed(kRate)) {
+    if (Changed(kFreeRate)) {
         rateChanged = true;
-        freeFrequency = Mapped(kRate) * rateFactor;
+        freeFrequency = Mapped(kFreeRate) * rateFactor;
         if (!synced)
             increment = freeFrequency * kTickSeconds;
     }
     // 3. Division.
-    if (Changed(kDivision)) {
+    if (Changed(kSyncDivision)) {
         divisionChanged = true;
         if (divisionKind == 0)
-            length = quirvel_fx::kLfoStraightDivisions[Choice(kDivision, 27, 13)];
+            length = quirvel_fx::kLfoStraightDivisions[AllDivisionIndex(values[kSyncDivision])];
         else
-            length = quirvel_fx::kLfoKindDivisions[Choice(kDivision, 9, 4)] * kindFactor;
+            length = kStraightDivisions[StraightDivisionIndex(values[kSyncDivision])] * kindFactor;
         syncedFrequency = rateFactor * tempo * (1.0f / length) * 0.004166667f;
         if (synced)
             increment = syncedFrequency * kTickSeconds;
@@ -86,8 +86,8 @@ void Lfo<3000, 10, 1>::ProcessParams()
         resyncRequest = true;
     }
     // 4. Sync switch.
-    if (Changed(kSync)) {
-        synced = values[kSync] >= 32766;
+    if (Changed(kSyncOn)) {
+        synced = values[kSyncOn] >= 32766;
         increment = (synced ? syncedFrequency : freeFrequency) * kTickSeconds;
         resyncRequest = true;
     }
@@ -108,11 +108,11 @@ void Lfo<3000, 10, 1>::ProcessParams()
     if (Changed(kPhaseOffset))
         ApplyPhaseOffset(Normalized(kPhaseOffset));
     // 8. Resynchronise switch.
-    if (Changed(kResync))
-        resyncSwitch = values[kResync] > fw_dsp::kFxSwitchThreshold;
+    if (Changed(kFreeRun))
+        resyncSwitch = values[kFreeRun] > fw_dsp::kFxSwitchThreshold;
     // 9. Waveform.
-    if (Changed(kWaveform)) {
-        waveform = Choice(kWaveform, 9, 4);
+    if (Changed(kWave)) {
+        waveform = Choice(kWave, 9, 4);
         if (waveform == 8)
             randomSmoother.Reset(randomSmoother.current);
         if (waveform == 7 || waveform == 8)
@@ -120,7 +120,7 @@ void Lfo<3000, 10, 1>::ProcessParams()
         else
             ApplyPhaseOffset(Normalized(kPhaseOffset));
     }
-    if (Changed(kWaveform) || Changed(kOneShot))
+    if (Changed(kWave) || Changed(kOneShot))
         unipolar = waveform == 5 || waveform == 6 || (oneShot && (waveform == 2 || waveform == 3 || waveform == 4));
     // 10. Right-channel offset, applied at the end of the next tick.
     if (Changed(kRightOffset)) {

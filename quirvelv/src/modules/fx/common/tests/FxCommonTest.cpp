@@ -283,7 +283,7 @@ struct LfoSetup {
     explicit LfoSetup(int waveform) : lfo(LfoRows)
     {
         lfo.LoadDefaultsAllChanged();
-        lfo.values[EffectLfo::kWaveform] = WaveValue(waveform);
+        lfo.values[EffectLfo::kWave] = WaveValue(waveform);
         lfo.ProcessParams();
         lfo.Init();
     }
@@ -352,10 +352,10 @@ TEST(EffectLfo, SyncedRateFollowsTempoAndDivision)
     };
     for (const auto& c : cases) {
         LfoSetup s(0);
-        s.lfo.values[EffectLfo::kSync] = 65532;
+        s.lfo.values[EffectLfo::kSyncOn] = 65532;
         s.lfo.values[EffectLfo::kTempo] = c.tempo;
-        s.lfo.values[EffectLfo::kDivision] = static_cast<std::uint16_t>((c.division * 65536 + 13) / 27 + 1);
-        s.lfo.changed[EffectLfo::kSync] = s.lfo.changed[EffectLfo::kTempo] = s.lfo.changed[EffectLfo::kDivision] = 1;
+        s.lfo.values[EffectLfo::kSyncDivision] = static_cast<std::uint16_t>((c.division * 65536 + 13) / 27 + 1);
+        s.lfo.changed[EffectLfo::kSyncOn] = s.lfo.changed[EffectLfo::kTempo] = s.lfo.changed[EffectLfo::kSyncDivision] = 1;
         s.lfo.ProcessParams();
         EXPECT_TRUE(s.lfo.synced);
         EXPECT_NEAR(s.lfo.increment * 3000.0f, c.hz, c.hz * 2e-3f) << c.division;
@@ -365,8 +365,8 @@ TEST(EffectLfo, SyncedRateFollowsTempoAndDivision)
 TEST(EffectLfo, FreeRateAdvancesThePhase)
 {
     LfoSetup s(0);
-    s.lfo.values[EffectLfo::kRate] = 65532;  // 10 Hz
-    s.lfo.changed[EffectLfo::kRate] = 1;
+    s.lfo.values[EffectLfo::kFreeRate] = 65532;  // 10 Hz
+    s.lfo.changed[EffectLfo::kFreeRate] = 1;
     s.lfo.ProcessParams();
     EXPECT_NEAR(s.lfo.increment, 10.0f / 3000.0f, 1e-5f);
     float l = 0.0f, r = 0.0f;
@@ -378,11 +378,11 @@ TEST(EffectLfo, FreeRateAdvancesThePhase)
 TEST(EffectLfo, TransportRealignsASyncedLfoAtTheNextBoundary)
 {
     LfoSetup s(0);
-    s.lfo.values[EffectLfo::kSync] = 65532;
-    s.lfo.values[EffectLfo::kResync] = 65532;
+    s.lfo.values[EffectLfo::kSyncOn] = 65532;
+    s.lfo.values[EffectLfo::kFreeRun] = 65532;
     s.lfo.values[EffectLfo::kTempo] = 28086;
-    s.lfo.values[EffectLfo::kDivision] = static_cast<std::uint16_t>((10 * 65536 + 13) / 27 + 1);  // 1 bar
-    for (int i : {EffectLfo::kSync, EffectLfo::kResync, EffectLfo::kTempo, EffectLfo::kDivision})
+    s.lfo.values[EffectLfo::kSyncDivision] = static_cast<std::uint16_t>((10 * 65536 + 13) / 27 + 1);  // 1 bar
+    for (int i : {EffectLfo::kSyncOn, EffectLfo::kFreeRun, EffectLfo::kTempo, EffectLfo::kSyncDivision})
         s.lfo.changed[i] = 1;
     s.lfo.ProcessParams();
     float l = 0.0f, r = 0.0f;

@@ -140,14 +140,14 @@ public:
             }
         }
         if (this->Changed(kSync)) {
-            ForEachLfo([&](Lfo& lfo) { SetLfo(lfo, Lfo::kSync, val[kSync]); });
+            ForEachLfo([&](Lfo& lfo) { SetLfo(lfo, Lfo::kSyncOn, val[kSync]); });
             synced = val[kSync] > 32766;
             this->changed[kRate] = 1;
         }
         if (this->Changed(kTempo))
             ForEachLfo([&](Lfo& lfo) { SetLfo(lfo, Lfo::kTempo, val[kTempo]); });
         if (this->Changed(kRate)) {
-            const int target = synced ? Lfo::kDivision : Lfo::kRate;
+            const int target = synced ? Lfo::kSyncDivision : Lfo::kFreeRate;
             ForEachLfo([&](Lfo& lfo) { SetLfo(lfo, target, val[kRate]); });
         }
         if (depthChanged)
@@ -163,7 +163,7 @@ public:
             feedbackSmoother.SetTarget(this->Mapped(kFeedback));
         if (this->Changed(kWaveform)) {
             const bool triangle = ((static_cast<std::uint32_t>(val[kWaveform]) * 2u) >> 16) == 1u;
-            ForEachLfo([&](Lfo& lfo) { SetLfo(lfo, Lfo::kWaveform, triangle ? 8192 : 0); });
+            ForEachLfo([&](Lfo& lfo) { SetLfo(lfo, Lfo::kWave, triangle ? 8192 : 0); });
         }
         if (this->Changed(kPolarity))
             feedbackSign = val[kPolarity] < 32766 ? 1.0f : -1.0f;
@@ -794,8 +794,8 @@ protected:
         Set(Core::kHighCut, PlainToRaw(this->rows[Core::kHighCut], 9930.0f));
         Set(Core::kLowCutOn, 0xFFFF);
         Lfo& lfo = this->lfos[0];
-        lfo.values[Lfo::kResync] = 0xFFFF;
-        lfo.changed[Lfo::kResync] = 1;
+        lfo.values[Lfo::kFreeRun] = 0xFFFF;
+        lfo.changed[Lfo::kFreeRun] = 1;
     }
 
     void Set(int index, std::uint16_t value) noexcept

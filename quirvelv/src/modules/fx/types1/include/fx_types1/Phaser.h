@@ -62,8 +62,8 @@ public:
         lfo.Init();
         Set(kRightOffset, 5461);
         Set(kStages, 26214);
-        lfo.values[Lfo::kResync] = 0xFFFF;
-        lfo.changed[Lfo::kResync] = 1;
+        lfo.values[Lfo::kFreeRun] = 0xFFFF;
+        lfo.changed[Lfo::kFreeRun] = 1;
     }
 
     void ProcessParams() override
@@ -71,13 +71,13 @@ public:
         const auto& val = this->values;
         if (this->Changed(kSync)) {
             synced = val[kSync] > kFxSwitchThreshold;
-            SetLfo(Lfo::kSync, val[kSync]);
+            SetLfo(Lfo::kSyncOn, val[kSync]);
             this->changed[kRate] = 1;
         }
         if (this->Changed(kTempo))
             SetLfo(Lfo::kTempo, val[kTempo]);
         if (this->Changed(kRate))
-            SetLfo(synced ? Lfo::kDivision : Lfo::kRate, val[kRate]);
+            SetLfo(synced ? Lfo::kSyncDivision : Lfo::kFreeRate, val[kRate]);
         if (this->Changed(kFeedback))
             feedbackRamp.SetTarget(this->Mapped(kFeedback));
         if (this->Changed(kMix))
@@ -88,7 +88,7 @@ public:
             int w = this->Choice(kWaveform, 6, 2);
             if (w > 5)
                 w = 5;
-            SetLfo(Lfo::kWaveform, kLfoWaveforms[w]);
+            SetLfo(Lfo::kWave, kLfoWaveforms[w]);
         }
         if (this->Changed(kWidth))
             width = this->Mapped(kWidth) * 0.5f;

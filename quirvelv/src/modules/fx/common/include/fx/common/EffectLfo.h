@@ -19,28 +19,19 @@
 #include "fx/common/BaseModule.h"
 #include "fx/common/FXSmoothers.h"
 #include "mapping/LogLinExp_tr.h"
+#include "modsources/PhaseGenerator.h"
 #include "voicematrix/PiecewiseLinearTable.h"
 
 namespace Korvane::fw_dsp {
 
-// The family of the voices' modulation LFOs (modsources/PhaseGenerator.h);
-// the effects' member is its own specialisation on the effects' module base.
-template <int Rate, int N, int Variant>
-class Lfo;
-
+// The effects' member of the LFO family (modsources/PhaseGenerator.h): its
+// own specialisation on the effects' module base, with the family's parameter
+// groups. Input 6 (the generator's free-run switch) is the resynchronisation
+// at cycle boundaries; input 9 is the effects' right-channel offset.
 template <>
-class Lfo<3000, 10, 1> : public FxBaseModule<1, 1, 1, 10, float> {
+class Lfo<3000, 10, 1> : public FxBaseModule<1, 1, 1, 10, float>, public PhaseGeneratorParams, public LfoParams {
 public:
-    enum Param : int {
-        kRate = 0,
-        kDivision = 1,
-        kSync = 2,
-        kOneShot = 3,
-        kTempo = 4,
-        kPhaseOffset = 5,
-        kResync = 6,
-        kDivisionKind = 7,
-        kWaveform = 8,
+    enum : int {
         kRightOffset = 9,
     };
 
@@ -125,6 +116,5 @@ inline constexpr float kLfoStraightDivisions[27] = {
     12.0f, 8.0f, 6.0f, 5.333333f, 4.0f, 3.0f, 2.666667f, 2.0f, 1.5f, 1.333333f, 1.0f, 0.75f, 0.6666667f, 0.5f,
     0.375f, 0.3333333f, 0.25f, 0.1875f, 0.1666667f, 0.125f, 0.09375f, 0.08333333f, 0.0625f, 0.046875f,
     0.04166667f, 0.03125f, 0.02083333f};
-inline constexpr float kLfoKindDivisions[9] = {8.0f, 4.0f, 2.0f, 1.0f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.03125f};
 
 }  // namespace Korvane::quirvel_fx
