@@ -294,7 +294,7 @@ bool ProcessorHandler::PrimeRebufferizer()
         return false;
     try
     {
-        PrimeEngine(mInfo.mVersion, mRebufferizer, mProcessor, 0);
+        PrimeEngine(mInfo.mVersion, mRebufferizer, mProcessor, mRebufferizer.GetIdOffset());
         return true;
     }
     catch (...)
@@ -312,7 +312,7 @@ void ProcessorHandler::SettleIfDue(bool notes)
         return;
     try
     {
-        WarmUpEngine(mInfo.mVersion, mRebufferizer, mProcessor, 0);
+        WarmUpEngine(mInfo.mVersion, mRebufferizer, mProcessor, mRebufferizer.GetIdOffset());
     }
     catch (...)
     {
@@ -331,7 +331,7 @@ void ProcessorHandler::StartRender()
     }
     // The block after a reset takes no notes: a silent one, forgotten, and
     // the engine blocks start again with the host's next sample.
-    WarmUpEngine(mInfo.mVersion, mRebufferizer, mProcessor, 0);
+    WarmUpEngine(mInfo.mVersion, mRebufferizer, mProcessor, mRebufferizer.GetIdOffset());
     mSettleDue.store(false, std::memory_order_release);
 }
 
@@ -407,7 +407,7 @@ bool ProcessorHandler::SetUpProcessing(const ProcessSetup& setup)
     // must not be one that carries the host's first notes.
     try
     {
-        WarmUpEngine(version, mRebufferizer, mProcessor, 0);
+        WarmUpEngine(version, mRebufferizer, mProcessor, mRebufferizer.GetIdOffset());
         mSettleDue.store(false, std::memory_order_release);
     }
     catch (...)
@@ -605,7 +605,7 @@ bool ProcessorHandler::Process(KorvaneProcessData& data)
     if (version == 0 || version == 1)
         return mProcessor->ProcessLegacy(&data);
     if (version >= 2 && version <= 9)
-        return RunHostBlock(version, mRebufferizer, data, mProcessor, 0);
+        return RunHostBlock(version, mRebufferizer, data, mProcessor, mRebufferizer.GetIdOffset());
     return false;
 }
 

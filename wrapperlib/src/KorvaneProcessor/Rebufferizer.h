@@ -58,6 +58,9 @@ public:
     void SetEngineBlockSize(uint32_t size);
     void SetFixedHostBlockSize(std::optional<uint32_t> size) { mFixedHostBlockSize = size; }
     std::optional<uint32_t> GetFixedHostBlockSize() const { return mFixedHostBlockSize; }
+    // The engine id of the engine's parameter 0 (0 for a main processor, the
+    // main processor's parameter count for a pre-processor).
+    uint32_t GetIdOffset() const noexcept { return mIdOffset; }
     void ClearFill() { mFill = 0; }
 
     uint32_t GetEngineBlockSize() const { return mBlockSize; }

@@ -79,6 +79,12 @@ VstParam::VstParam(int32_t id, bool discrete, const std::string& displayName, co
     mValue = defaultValue;
 }
 
+VstParam::VstParam(int32_t id, const ParamDescriptor& d, ParameterNotifier* notifier)
+    : VstParam(id, d.mIsDiscrete, d.mDisplayName, d.mUnit, d.mDefaultValue.GetFloat(), d.mVstFlags,
+               &d.GetItemList().mNames, Steinberg::Vst::kRootUnitId, d.mMapping, notifier)
+{
+}
+
 VstParam::NormValue VstParam::toPlain(NormValue valueNormalized) const
 {
     const uint64_t n = mItemNames->size();

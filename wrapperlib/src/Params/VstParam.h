@@ -8,6 +8,7 @@
 
 #include "basictools/math/mapping/MappingTools.h"
 #include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
 namespace Korvane::WrapperLib {
@@ -22,6 +23,9 @@ public:
              float defaultValue, uint32_t hostFlags, const std::vector<std::string>* itemNames,
              Steinberg::Vst::UnitID unitId, const MappingTools::MappingHolder& mapping,
              ParameterNotifier* notifier);
+    // The host parameter of a descriptor under the slot-qualified `id`, in
+    // the root unit. A data default reads as 0 (and is logged by the value).
+    VstParam(int32_t id, const ParamDescriptor& descriptor, ParameterNotifier* notifier);
 
     // SDK side. The value text is the one the editor shows, without the unit
     // (the host shows the unit label beside it): the item's name, or the

@@ -133,14 +133,7 @@ void MainSlot::CreateVstParams()
     CTiming timing("Add vst params", kLogInfo, "timing");
     uint32_t index = 0;
     for (const ParamDescriptor& d : set->GetVstDescriptors())
-    {
-        // A data default reads as 0 (and is logged by the value).
-        const float defaultValue = d.mDefaultValue.GetFloat();
-        mParameters->addParameter(new VstParam(static_cast<int32_t>(index), d.mIsDiscrete, d.mDisplayName, d.mUnit,
-                                               defaultValue, d.mVstFlags, &d.GetItemList().mNames,
-                                               Steinberg::Vst::kRootUnitId, d.mMapping, mNotifier));
-        ++index;
-    }
+        mParameters->addParameter(new VstParam(static_cast<int32_t>(index++), d, mNotifier));
 }
 
 void MainSlot::OnFloatPreferenceApplied(uint32_t id, float value, const ParamDescriptor& descriptor)

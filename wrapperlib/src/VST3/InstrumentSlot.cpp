@@ -134,14 +134,8 @@ void InternalInstrumentSlot::CreateVstParams()
     uint32_t index = 0;
     for (const ParamDescriptor& d : descriptors)
     {
-        // A data default reads as 0 (and is logged by the value).
-        const float defaultValue = d.mDefaultValue.GetFloat();
-        const uint32_t id = MakeSlotParamId(static_cast<uint32_t>(mSlotIndex), index);
-        mVstParams.push_back(Steinberg::owned(new VstParam(static_cast<int32_t>(id), d.mIsDiscrete, d.mDisplayName,
-                                                           d.mUnit, defaultValue, d.mVstFlags,
-                                                           &d.GetItemList().mNames, Steinberg::Vst::kRootUnitId,
-                                                           d.mMapping, mNotifier)));
-        ++index;
+        const uint32_t id = MakeSlotParamId(static_cast<uint32_t>(mSlotIndex), index++);
+        mVstParams.push_back(Steinberg::owned(new VstParam(static_cast<int32_t>(id), d, mNotifier)));
     }
 }
 

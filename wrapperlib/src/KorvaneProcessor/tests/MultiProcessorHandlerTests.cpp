@@ -130,5 +130,57 @@ TEST(MultiProcessorHandler, TheActiveHandlerEndsThePreProcessorEvenWhenItsOwnEng
     EXPECT_FALSE(m.shared->IsInitialised());
 }
 
+TEST(MultiProcessorHandler, ThePreProcessorRunsItsEngineBlocksUnderItsOwnIds)
+{
+    // Host blocks of the engine's 44 samples, fixed: each one runs one engine
+    // block of the pre-processor and hands its output back at once.
+    Module m;
+    FakeEngine::Config pre;
+    pre.names = {"PresetLoading", "P1", "P2"};
+    pre.outputPackets = 2;
+    m.factories.preProcessor = std::make_unique<FakeFactory>(pre);
+    auto handler = CreateProcessorHandler("x", 66, m.factories, m.shared);
+    ASSERT_TRUE(handler->Initialize(false));
+    ASSERT_TRUE(handler->SetUpProcessing(Processor::ProcessSetup{48000.0f}));
+    ASSERT_TRUE(handler->SetHostBufferSize(44u));
+    FakeEngine* engine = m.Pre().last;
+    engine->blocks.clear();
+    engine->ClearPending();
+
+    std::vector<float> in[2], out[2];
+    float* inPtr[2];
+    float* outPtr[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        in[c].assign(44, 0.0f);
+        out[c].assign(44, 0.0f);
+        inPtr[c] = in[c].data();
+        outPtr[c] = out[c].data();
+    }
+    ProcessDataWithBuffers record;
+    record.audio.inputs = inPtr;
+    record.audio.outputs = outPtr;
+    record.audio.numInputs = 2;
+    record.audio.numOutputs = 2;
+    record.audio.numFrames = 44;
+    record.transportV3.transport.sampleRate = 48000.0f;
+    // The main processor's "B" (engine id 1) and the pre-processor's "P1"
+    // (engine id 4, its own parameter 1) in one block.
+    record.parameterInput.packets[0] = Processor::ParameterPacket{1, 0, 0.7f};
+    record.parameterInput.packets[1] = Processor::ParameterPacket{4, 0, 0.2f};
+    record.parameterInput.count = 2;
+    ASSERT_TRUE(handler->ProcessPreProcessor(record));
+
+    ASSERT_EQ(engine->blocks.size(), 1u);
+    const std::vector<Processor::ParameterPacket>& sent = engine->blocks[0].parameters;
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 1);
+    EXPECT_FLOAT_EQ(sent[0].value, 0.2f);
+    // What the pre-processor reports comes back under the engine ids.
+    ASSERT_EQ(record.parameterOutput.count, 2);
+    EXPECT_EQ(record.parameterOutput.packets[0].id, 3);
+    EXPECT_EQ(record.parameterOutput.packets[1].id, 4);
+}
+
 } // namespace
 } // namespace Korvane::WrapperLib
