@@ -4,6 +4,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Features.h"
+#include "testsupport/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,40 @@ TEST(EvaluateEdgeCases, ErrorsOfBothReaderTables)
                                      std::string(static_cast<std::size_t>(c.caret), ' ') +
                                      "^\n(basictools/math/ArithmeticExpression:";
         EXPECT_TRUE(ExpressionStartsWith(text, expected)) << text << "\nexpected:\n" << expected;
+    }
+}
+
+// A named value is found without building a text of its name each time: once
+// the thread has looked up a name that long, an evaluation allocates nothing,
+// whichever table kind holds the values.
+TEST(EvaluateEdgeCases, NamedValuesAreFoundWithoutAllocating)
+{
+    const std::string spaced = "Oscillator 1 Fine Tune Amount";
+    const std::string plain = "OscillatorCoarseTuneInSemitones";
+    const ArithmeticExpression::HashValues hashed{{spaced, 2.0}, {plain, 5.0}, {"IDX", 3.0}};
+    const ArithmeticExpression::OrderedValues ordered(hashed.begin(), hashed.end());
+    const struct {
+        std::string expression;
+        double expected;
+    } cases[] = {
+        {"${" + spaced + "} * IDX + 1", 7},
+        {plain + " - ${" + spaced + "}", 3},
+        {"IDX ge 3 and " + plain + " == 5", 1},
+    };
+    for (const auto& c : cases) {
+        ArithmeticExpression::Evaluate(c.expression, hashed);
+        ArithmeticExpression::Evaluate(c.expression, ordered);
+    }
+    for (const auto& c : cases) {
+        TestSupport::CountAllocationsOnThisThread(true);
+        const long before = TestSupport::CountedAllocations();
+        const double fromHashed = ArithmeticExpression::Evaluate(c.expression, hashed);
+        const double fromOrdered = ArithmeticExpression::Evaluate(c.expression, ordered);
+        const long allocations = TestSupport::CountedAllocations() - before;
+        TestSupport::CountAllocationsOnThisThread(false);
+        EXPECT_EQ(allocations, 0) << c.expression;
+        EXPECT_DOUBLE_EQ(fromHashed, c.expected) << c.expression;
+        EXPECT_DOUBLE_EQ(fromOrdered, c.expected) << c.expression;
     }
 }
 

@@ -83,6 +83,16 @@ private:
         }
     }
 
+    // The tables are keyed by std::string: a name is looked up through one
+    // key buffer per thread, kept from one evaluation to the next, so that a
+    // look-up allocates only when a name is longer than any before it.
+    static const std::string& LookupKey(std::string_view name)
+    {
+        thread_local std::string key;
+        key.assign(name.data(), name.size());
+        return key;
+    }
+
     static double Truth(bool b) { return b ? 1.0 : 0.0; }
     // A value is true when it is neither zero nor NaN.
     static bool IsTrue(double v) { return v != 0.0 && !std::isnan(v); }
@@ -325,7 +335,7 @@ private:
         }
         if (name.empty())
             Fail("Missing operand");
-        const auto it = values_.find(std::string(name));
+        const auto it = values_.find(LookupKey(name));
         if (it == values_.end())
             Fail("Unknown constant: " + std::string(name));
         pos_ += length;

@@ -260,6 +260,53 @@ TEST_F(Propagation, MirrorDrivingItselfStops)
     EXPECT_EQ(controller->GetOpenHostGesture(), -1);
 }
 
+// A hardware control moving its target applies the instrument's linked-value
+// rules of that target: the first linked parameter takes its value when its
+// condition holds (or it has none), and only then the second one, on the same
+// terms.
+TEST_F(Propagation, AMovedTargetAppliesItsLinkedValueRules)
+{
+    mgr->SetMappingTarget(static_cast<int32_t>(in.hwMap), 0, static_cast<int32_t>(in.cutoff),
+                          mgr->mSlotMappings[0].mFamilies.at("__HW_Mapped__"), 0u);
+    auto rule = [](const char* trigger, float ifValue, float ifValue2) {
+        ParamLink link;
+        link.mName = trigger;
+        link.mLinkedParam = "Resonance";
+        link.mLinkedValue = 0.75f;
+        link.mLinkedIfValue = ifValue;
+        link.mLinkedParam2 = "Toggle";
+        link.mLinkedValue2 = 1.0f;
+        link.mLinkedIfValue2 = ifValue2;
+        return link;
+    };
+    const struct
+    {
+        ParamLink link;
+        float resonance;
+        float toggle;
+    } cases[] = {
+        {rule("Cutoff", -1.0f, -1.0f), 0.75f, 1.0f},
+        {rule("Cutoff", 0.0f, 0.0f), 0.75f, 1.0f},
+        {rule("Cutoff", 0.3f, -1.0f), 0.0f, 0.0f},
+        {rule("Cutoff", -1.0f, 0.5f), 0.75f, 0.0f},
+        {rule("Resonance", -1.0f, -1.0f), 0.0f, 0.0f},
+    };
+    std::vector<ParamLink>& links = mgr->mInstrumentMappingData[static_cast<std::size_t>(in.id)].mLinks;
+    for (const auto& c : cases)
+    {
+        Set(static_cast<int32_t>(in.resonance), 0.0f, 8);
+        Set(static_cast<int32_t>(in.toggle), 0.0f, 8);
+        links = {c.link};
+        mgr->OnMirrorValueChanged(2, static_cast<int32_t>(in.hw), 0.4f);
+        EXPECT_FLOAT_EQ(Value(static_cast<int32_t>(in.cutoff)), 0.4f);
+        EXPECT_FLOAT_EQ(Value(static_cast<int32_t>(in.resonance)), c.resonance)
+            << c.link.mName << " " << c.link.mLinkedIfValue << " " << c.link.mLinkedIfValue2;
+        EXPECT_FLOAT_EQ(Value(static_cast<int32_t>(in.toggle)), c.toggle)
+            << c.link.mName << " " << c.link.mLinkedIfValue << " " << c.link.mLinkedIfValue2;
+    }
+    links.clear();
+}
+
 TEST_F(Propagation, HostGestureOnlyForHostAndUserSources)
 {
     const std::string c = std::to_string(in.cutoff);
