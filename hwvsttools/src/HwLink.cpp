@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <iomanip>
 #include <sstream>
@@ -1005,10 +1006,10 @@ void HwLink::WakeParamThread(std::condition_variable& wake)
     wake.notify_one();
 }
 
-bool HwLink::WaitForParamWork(std::condition_variable& wake, const ParamQueue& queue)
+bool HwLink::WaitForParamWork(std::condition_variable& wake, const ParamQueue& queue, uint32_t waitMs)
 {
     std::unique_lock<std::mutex> lock(mParamWakeLock);
-    return wake.wait_for(lock, std::chrono::milliseconds(kParamIdleWaitMs), [&] {
+    return wake.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
         return mParamIOStop.load() || (!mInputHeld.load() && queue.read_available() > 0);
     });
 }
@@ -1139,16 +1140,56 @@ Result HwLink::SendParam(uint32_t localId, const HwParamValue& value)
     return mOutputOverflow.load() ? Result(Result::kError) : Result();
 }
 
+namespace {
+
+// The refused values a newer change of their parameter replaces are dropped;
+// the others fill what room the fresh entries leave, ahead of them.
+void MergeUnsent(std::vector<ParamEntry>& batch, std::vector<ParamEntry>& unsent, size_t limit)
+{
+    for (const ParamEntry& fresh : batch)
+        std::erase_if(unsent, [&](const ParamEntry& old) { return old.hardwareId == fresh.hardwareId; });
+    const size_t take = std::min(unsent.size(), limit > batch.size() ? limit - batch.size() : 0);
+    batch.insert(batch.begin(), std::make_move_iterator(unsent.begin()),
+                 std::make_move_iterator(unsent.begin() + static_cast<std::ptrdiff_t>(take)));
+    unsent.erase(unsent.begin(), unsent.begin() + static_cast<std::ptrdiff_t>(take));
+}
+
+// A refused request's values stay the newest unsent value of their parameter
+// (the later of two for one parameter wins).
+void KeepUnsent(const std::vector<ParamEntry>& batch, std::vector<ParamEntry>& unsent)
+{
+    for (const ParamEntry& entry : batch)
+    {
+        const auto same = std::find_if(unsent.begin(), unsent.end(),
+                                       [&](const ParamEntry& old) { return old.hardwareId == entry.hardwareId; });
+        if (same != unsent.end())
+            *same = entry;
+        else
+            unsent.push_back(entry);
+    }
+}
+
+} // namespace
+
 void HwLink::ParamOutputSendLoop()
 {
     SetCurrentThreadName("HwVstTools.ParamOutputSendLoop");
+    constexpr size_t kBatchLimit = 12;
     std::vector<ParamEntry> batch;
-    batch.reserve(12);
+    batch.reserve(kBatchLimit);
+    // Only a parameter's newest value matters to the unit: the values of a
+    // request the transport did not take (its transmit queue stayed full for
+    // the request's time-out) are not dropped but go out with the next
+    // request, unless a newer change of the same parameter replaced them
+    // meanwhile.
+    std::vector<ParamEntry> unsent;
     while (!mParamIOStop.load())
     {
         // As the input loop: asleep while nothing is queued, then batches of
         // what the 1 ms cadence gathers.
-        if (!WaitForParamWork(mOutputWake, mOutputQueue))
+        const bool queued =
+            WaitForParamWork(mOutputWake, mOutputQueue, unsent.empty() ? kParamIdleWaitMs : kUnsentRetryMs);
+        if (!queued && unsent.empty())
             continue;
         std::unique_lock<std::mutex> lock(mParamIOLock);
         mParamIOCondition.wait_for(lock, std::chrono::milliseconds(1), [this] { return mParamIOStop.load(); });
@@ -1157,7 +1198,7 @@ void HwLink::ParamOutputSendLoop()
         if (mParamIOStop.load())
             break;
         ParamEntry entry;
-        while (batch.size() < 12 && mOutputQueue.pop(entry))
+        while (batch.size() < kBatchLimit && mOutputQueue.pop(entry))
         {
             const int64_t now = SteadyNowNs();
             KLOG("hwvst.comm.perf", kLogInfo, "[SendLoop] Pushed: ", entry.pushTimeNs / 1000,
@@ -1165,15 +1206,25 @@ void HwLink::ParamOutputSendLoop()
             mOutputOverflow = false;
             batch.push_back(std::move(entry));
         }
+        MergeUnsent(batch, unsent, kBatchLimit);
         if (batch.empty())
             continue;
         const int64_t start = SteadyNowNs();
         const Result result = SendParameterBatch(batch);
         if (result.IsOk())
+        {
             KLOG("hwvst.comm.param.out.details", kLogInfo, "[ParamOutputSendLoop] ", batch.size(), " param sent.");
+        }
         else
+        {
             KLOG("hwvst.comm.param.out", kLogError, "[ParamOutputSendLoop] Parameter send request failed: ",
                  result.ToString());
+            // Kept only when the transport could not take the request; one
+            // the encoder refuses would be refused again with every batch.
+            if (result.Is(Result::kCommunicationError))
+                KeepUnsent(batch, unsent);
+            ++mRefusedParamRequests;
+        }
         batch.clear();
         KLOG("hwvst.comm.perf", kLogInfo, "[SendLoop] SendParameterRequest duration: ", (SteadyNowNs() - start) / 1000,
              "µs");

@@ -119,6 +119,9 @@ public:
     // the release of a held input wake it, so this is only a backstop; kept
     // long, as each wake of an idle link costs CPU for nothing.
     static constexpr uint32_t kParamIdleWaitMs = 1000;
+    // Values of a send request the transport did not take go out with the
+    // next change, or after this wait when nothing else changes.
+    static constexpr uint32_t kUnsentRetryMs = 10;
 
     explicit HwLink(std::vector<ModelRecord> models);
     // The derived class calls ShutdownLink() in its own destructor.
@@ -205,6 +208,10 @@ public:
     // How many wakes of the input thread found values to apply (each applies
     // all it finds).
     uint64_t GetInputWakesWithValues() const { return mInputWakesWithValues.load(); }
+    // How many parameter send requests failed.
+    uint64_t GetRefusedParamRequests() const { return mRefusedParamRequests.load(); }
+    // How many values wait in the output queue (a snapshot).
+    size_t GetOutputValuesQueued() const { return mOutputQueue.read_available(); }
     // How many values from the unit entered the input queue.
     uint64_t GetInputValuesQueued() const { return mInputValuesQueued.load(); }
     // Test hook: while held, the input thread leaves queued values where they
@@ -321,8 +328,9 @@ private:
     void ApplyInputEntry(const ParamEntry& entry);
     void ParamOutputSendLoop();
     // Sleeps until the queue a parameter thread consumes has entries (or the
-    // stop), at most the idle wait; true when there is work.
-    bool WaitForParamWork(std::condition_variable& wake, const ParamQueue& queue);
+    // stop), at most waitMs; true when there is work.
+    bool WaitForParamWork(std::condition_variable& wake, const ParamQueue& queue,
+                          uint32_t waitMs = kParamIdleWaitMs);
     void WakeParamThread(std::condition_variable& wake);
     const ModelRecord& FindModel(uint16_t productId) const;
     void ClearPin();
@@ -362,6 +370,7 @@ private:
     ParamQueue mInputQueue;
     std::atomic<bool> mInputOverflow{false};
     std::atomic<uint64_t> mInputWakesWithValues{0};
+    std::atomic<uint64_t> mRefusedParamRequests{0};
     std::atomic<uint64_t> mInputValuesQueued{0};
     std::atomic<bool> mInputHeld{false};
     std::thread mInputThread;

@@ -431,7 +431,7 @@ Result ResourceTransferer::SendParameters(const std::vector<ParamEntry>& batch)
     Data client(0xFFFFFFFFu, mOwner->GetLinkDeviceDescription().writeProtocol);
     uint32_t messageId = 0;
     std::lock_guard<std::mutex> lock(mRequestLock);
-    return client.ParameterSet(*mChannel, Options(1, Channel::Options::kNoTimeout, 0), parameters, messageId);
+    return client.ParameterSet(*mChannel, Options(1, kParamRequestTimeoutMs, 0), parameters, messageId);
 }
 
 Result ResourceTransferer::RequestParameter(uint32_t hardwareId)
@@ -441,7 +441,7 @@ Result ResourceTransferer::RequestParameter(uint32_t hardwareId)
     Data client(0xFFFFFFFFu, mOwner->GetLinkDeviceDescription().readProtocol);
     uint32_t messageId = 0;
     std::lock_guard<std::mutex> lock(mRequestLock);
-    return client.ParameterGet(*mChannel, Options(1, Channel::Options::kNoTimeout, 0),
+    return client.ParameterGet(*mChannel, Options(1, kParamRequestTimeoutMs, 0),
                                {DataParameterId(DataParameterId::SINGLE, hardwareId)}, messageId);
 }
 

@@ -91,6 +91,9 @@ public:
 
     static constexpr uint32_t kReceiveTimeoutMs = 200;
     static constexpr uint32_t kTransferTimeoutMs = 120000;
+    // Parameter sets, gets and the ping wait at most this long for room in
+    // the transport's transmit queue.
+    static constexpr uint32_t kParamRequestTimeoutMs = 5;
     // Bytes of an answer to a resource request beside the resource's own
     // bytes (message id, result, offset, sizes, field tags).
     static constexpr int32_t kRetrieveAnswerEnvelope =

@@ -226,6 +226,105 @@ TEST_F(ParamIOTest, ThirteenChangesLeaveAsTwelveAndOne)
     EXPECT_EQ(link->Batches(), (std::vector<size_t>{1, 12, 1}));
 }
 
+TEST_F(ParamIOTest, ValuesRefusedWhileTheTransmitQueueIsFullReachTheUnitOnceItReadsAgain)
+{
+    // The unit's parameters 1 to 32 as local 2001 to 2032.
+    constexpr uint32_t kCount = 32;
+    for (uint32_t id = 1; id <= kCount; ++id)
+    {
+        link->fwToSwParamIds[id] = 2000 + id;
+        link->swToFwParamIds[2000 + id] = id;
+    }
+    link->normalization = kPositive;
+
+    // The unit stops reading while other traffic keeps the link's transmit
+    // queue full, so parameter requests find no room within their time-out.
+    ASSERT_TRUE(unit->CommandOk("stall 60000"));
+    auto transport = connection->transport;
+    std::atomic<bool> full{false};
+    std::atomic<bool> stopFilling{false};
+    std::thread filler([&] {
+        Cobwire::Buffer frame(transport->GetHeaderSize(), transport->GetMaxPayloadSize());
+        frame.SetSize(transport->GetMaxPayloadSize());
+        while (!stopFilling.load())
+            if (!transport->Send(frame, 0).IsOk())
+            {
+                full = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+    });
+    struct JoinFiller
+    {
+        std::atomic<bool>& stop;
+        std::thread& thread;
+        ~JoinFiller()
+        {
+            stop = true;
+            thread.join();
+        }
+    } joinFiller{stopFilling, filler};
+    ASSERT_TRUE(WaitFor([&] { return full.load(); }, std::chrono::milliseconds(20000)));
+    // Changes go on until the first request is refused: from then on the
+    // queue stays full.
+    float earlier = 0.f;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const uint64_t refused = link->GetRefusedParamRequests();
+            earlier = earlier == 0.25f ? 0.5f : 0.25f;
+            for (uint32_t id = 1; id <= kCount; ++id)
+                link->SendParam(2000 + id, {false, earlier, {}});
+            return WaitFor([&] { return link->GetRefusedParamRequests() > refused; }, std::chrono::milliseconds(50));
+        },
+        std::chrono::milliseconds(20000)));
+
+    // The last change of each parameter, taken and refused.
+    ASSERT_TRUE(WaitFor([&] { return link->GetOutputValuesQueued() == 0; }));
+    const uint64_t refusedBefore = link->GetRefusedParamRequests();
+    for (uint32_t id = 1; id <= kCount; ++id)
+        ASSERT_TRUE(WaitFor([&] { return link->SendParam(2000 + id, {false, 0.75f, {}}).GetCode() == 0; })) << id;
+    ASSERT_TRUE(WaitFor([&] {
+        return link->GetOutputValuesQueued() == 0 && link->GetRefusedParamRequests() >= refusedBefore + 3;
+    })) << link->GetOutputValuesQueued() << " queued, " << link->GetRefusedParamRequests() - refusedBefore
+        << " refused";
+
+    stopFilling = true;
+    ASSERT_TRUE(unit->CommandOk("stall 0"));
+    const std::string expected =
+        "int " + std::to_string(ParamConverter::NormalizedToHardware(0.75f, kPositive, ParamRange{}));
+    auto valueOf = [&](uint32_t id) {
+        const auto reply = unit->Command("param-get " + std::to_string(id));
+        return reply.empty() ? std::string() : reply[0];
+    };
+    WaitFor(
+        [&] {
+            for (uint32_t id = 1; id <= kCount; ++id)
+                if (valueOf(id) != expected)
+                    return false;
+            return true;
+        },
+        std::chrono::milliseconds(20000));
+    for (uint32_t id = 1; id <= kCount; ++id)
+        EXPECT_EQ(valueOf(id), expected) << "parameter " << id;
+}
+
+TEST_F(ParamIOTest, ABatchTheEncoderRefusesIsDroppedAndLaterChangesStillGoOut)
+{
+    // A text above the 32 bytes a raw record carries fails the request.
+    const uint64_t failedBefore = link->GetRefusedParamRequests();
+    ASSERT_EQ(link->SendParam(8, {true, 0.f, std::string(40, 'x')}).GetCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return link->GetRefusedParamRequests() == failedBefore + 1; }));
+    // It does not ride along with the next change and fail that one too.
+    link->fwToSwParamIds[1] = 2001;
+    link->swToFwParamIds[2001] = 1;
+    link->normalization = kPositive;
+    ASSERT_EQ(link->SendParam(2001, {false, 1.f, {}}).GetCode(), 0);
+    EXPECT_TRUE(WaitFor([&] {
+        const auto reply = unit->Command("param-get 1");
+        return !reply.empty() && reply[0] == "int 32767";
+    })) << unit->Command("param-get 1").at(0);
+    EXPECT_EQ(link->GetRefusedParamRequests(), failedBefore + 1);
+}
+
 TEST(ParamQueues, OverflowRefusesUntilTheConsumerTakesOne)
 {
     TestLink link({{0x0702, 0, 1, 0}});

@@ -31,6 +31,7 @@
 #include "QuirvelPresetBrowserController.h"
 #include "browser/QuirvelHardwareBackupsList.h"
 #include "browser/QuirvelHardwarePresetsView.h"
+#include "ui/QuirvelHardwareStorageView.h"
 #include "ToolbarTestSupport.h"
 #include "basictools/Resources.h"
 #include "hwcontent/FilePicker.h"
@@ -1690,6 +1691,32 @@ TEST_F(ProductPageTest, TheUnitStripShowsTheRunningCommandInFull)
             return hidden;
         },
         5000ms));
+}
+
+// Until the unit's figures come, and again while they are computed anew, the
+// storage view says that they are loading.
+TEST_F(ProductPageTest, TheUnitPagesStorageViewSaysLoadingUntilItsFiguresCome)
+{
+    const std::string around = R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
+    ASSERT_EQ(BuildProductPage("page-hardware.xml", around), "");
+    stubengine::OnMessageThread([&] {
+        using View = Quirvel::QuirvelHardwareStorageView;
+        using Kind = Quirvel::Hardware::ContentKind;
+        auto* view = dynamic_cast<View*>(root->GetChild("Hardware Storage", true));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->AreChildrenLoaded());
+        EXPECT_EQ(view->GetLabel(View::kSamples)->GetText(), "Samples (Loading...)");
+        EXPECT_EQ(view->GetLabel(View::kWavetables)->GetText(), "Wavetables (Loading...)");
+        EXPECT_EQ(view->GetLabel(View::kTemporary)->GetText(), "");
+        view->OnEndRecompute(Kind::Sample, 960000, 480000, 3);
+        view->OnEndRecompute(Kind::Wavetable, 1000, 250, 4);
+        EXPECT_EQ(view->GetLabel(View::kSamples)->GetText(), "Samples (10.0 s)");
+        EXPECT_EQ(view->GetLabel(View::kWavetables)->GetText(), "Wavetables (4)");
+        view->OnBeginRecompute(Kind::Sample);
+        view->OnBeginRecompute(Kind::Wavetable);
+        EXPECT_EQ(view->GetLabel(View::kSamples)->GetText(), "Samples (Loading...)");
+        EXPECT_EQ(view->GetLabel(View::kWavetables)->GetText(), "Wavetables (Loading...)");
+    });
 }
 
 // A file dragged from the Unit page's computer lists shows, on the storage
