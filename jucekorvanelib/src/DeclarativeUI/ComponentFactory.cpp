@@ -393,7 +393,7 @@ SmartComponent* UIBuilder::CreateComponent(const XmlNode* node, const std::strin
             buildChildren = false;
         // Instrument views hosted in a slot of two instruments keep their
         // older layouts.
-        if (mShared.mSlotIndex != 0 && mInstrumentName == "Mirelda V" && elementName == "preset-save-popup") {
+        if (IsLegacySlotInstrument(mShared.mSlotIndex, mInstrumentName) && elementName == "preset-save-popup") {
             buildChildren = false;
             return new SmartComponent(title);
         }

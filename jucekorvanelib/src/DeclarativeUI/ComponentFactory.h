@@ -35,4 +35,12 @@ inline bool BuildsLegacyWidgets(bool legacyOption, std::string_view productName)
     return legacyOption && productName == kLegacyProductName;
 }
 
+// The instrument whose views, hosted in a slot (slot index not 0), keep their
+// older widgets and layouts.
+inline constexpr const char* kLegacySlotInstrumentName = "Mirelda V";
+inline bool IsLegacySlotInstrument(uint32_t slotIndex, std::string_view instrumentName)
+{
+    return slotIndex != 0 && instrumentName == kLegacySlotInstrumentName;
+}
+
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

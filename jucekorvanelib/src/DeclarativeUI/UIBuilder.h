@@ -265,6 +265,7 @@ public:
     void SetEditorView(BaseView* view) { mEditorView = view; }
     // The instrument named to the last BuildUI (an instrument view in a slot).
     void SetInstrumentName(const std::string& name) { mInstrumentName = name; }
+    const std::string& GetInstrumentName() const { return mInstrumentName; }
 
     // The error text of the last build ("[XML] File not existing ...",
     // "[XML] Error on parse file ...").

@@ -96,7 +96,7 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
             if (mShared.mRecordUsedComponents)
                 mShared.mUsedComponents.insert(tag);
             const int64_t start = MonotonicMicros();
-            if (mShared.mSlotIndex != 0 && mInstrumentName == "Mirelda V" && tag == "sliding_tabbed_group")
+            if (IsLegacySlotInstrument(mShared.mSlotIndex, mInstrumentName) && tag == "sliding_tabbed_group")
                 tag = "tabbed_group";
             if (tag == "connect" || tag == "multi_connect") {
                 const bool ok = tag == "connect" ? Connect(e) : MultiConnect(e);

@@ -43,7 +43,8 @@ void RegisterCurveElements(DeclarativeUI::ElementRegistry& registry, bool legacy
         return BasicCurveEditor::Create(r.node, r.title, r.builder.GetShared());
     });
     registry.Register("velocitycurveeditor", [legacyVelocityEditor](const ElementRequest& r) -> SmartComponent* {
-        if (DeclarativeUI::BuildsLegacyWidgets(legacyVelocityEditor, r.builder.GetProductName()))
+        if (DeclarativeUI::BuildsLegacyWidgets(legacyVelocityEditor, r.builder.GetProductName()) ||
+            DeclarativeUI::IsLegacySlotInstrument(r.builder.GetShared().mSlotIndex, r.builder.GetInstrumentName()))
             return DeprecatedVelocityCurveEditor::Create(r.node, r.title, r.builder.GetShared());
         return VelocityCurveEditor::Create(r.node, r.title, r.builder.GetShared());
     });

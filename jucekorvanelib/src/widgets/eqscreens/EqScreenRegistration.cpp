@@ -19,7 +19,8 @@ void RegisterEqScreenElements(DeclarativeUI::ElementRegistry& registry, bool leg
     using DeclarativeUI::SmartComponent;
     // The creators' errors reach the builder, which fails the build.
     registry.Register("param-eq", [legacyOption](const ElementRequest& r) -> SmartComponent* {
-        if (DeclarativeUI::BuildsLegacyWidgets(legacyOption, r.builder.GetProductName()))
+        if (DeclarativeUI::BuildsLegacyWidgets(legacyOption, r.builder.GetProductName()) ||
+            DeclarativeUI::IsLegacySlotInstrument(r.builder.GetShared().mSlotIndex, r.builder.GetInstrumentName()))
             return DeprecatedParamEQ::Create(r.node, r.title, r.builder.GetShared());
         return ParamEQ::Create(r.node, r.title, r.builder.GetShared());
     });

@@ -6,8 +6,8 @@
 namespace CurveTest {
 
 CurveBuilder::CurveBuilder(IGuiMacroStore* macros, SmartComponent* root, std::map<int, Param>& valueMap,
-                           std::map<std::string, int>& nameMap, bool legacyVelocityEditor)
-    : TestBuilder(macros, root, 0), values(valueMap), names(nameMap)
+                           std::map<std::string, int>& nameMap, bool legacyVelocityEditor, uint32_t slotIndex)
+    : TestBuilder(macros, root, slotIndex), values(valueMap), names(nameMap)
 {
     Korvane::JuceKorvaneLib::RegisterCurveElements(GetElementRegistry(), legacyVelocityEditor);
 }
@@ -62,7 +62,7 @@ void CurveFixture::NewCurveBuilder()
     curves = nullptr;
     root = std::make_unique<SmartComponent>("root");
     root->setSize(1000, 600);
-    auto b = std::make_unique<CurveBuilder>(&macros, root.get(), values, names, legacyVelocityEditor);
+    auto b = std::make_unique<CurveBuilder>(&macros, root.get(), values, names, legacyVelocityEditor, slotIndex);
     b->productName = productName;
     curves = b.get();
     builder = std::move(b);
@@ -89,7 +89,8 @@ Param& CurveFixture::AddData(int id, const std::string& name, const std::vector<
 bool CurveFixture::BuildCurves(const std::string& components)
 {
     NewCurveBuilder();
-    return Build("<rootnode><components>" + components + "</components></rootnode>");
+    folder->Write("main_gui.xml", Placed("<rootnode><components>" + components + "</components></rootnode>"));
+    return builder->BuildUI(mainPath, instrumentName, "", false, nullptr);
 }
 
 juce::MouseEvent Mouse(juce::Component& c, float x, float y, juce::ModifierKeys mods)

@@ -20,7 +20,7 @@ class CurveBuilder : public TestBuilder
 {
 public:
     CurveBuilder(IGuiMacroStore* macros, SmartComponent* root, std::map<int, Param>& values,
-                 std::map<std::string, int>& names, bool legacyVelocityEditor);
+                 std::map<std::string, int>& names, bool legacyVelocityEditor, uint32_t slotIndex = 0);
     IParameterController* CreateParameterController(int paramId, SmartComponent*, IViewControlled* view) override;
     std::pair<int32_t, bool> FindParamId(const std::string& name) override;
     // The given product name; the builder's own when none is given.
@@ -65,6 +65,10 @@ protected:
     // name (none: the builder's own).
     bool legacyVelocityEditor = false;
     std::string productName;
+    // The slot that builders made from now on build for, and the instrument
+    // named to their builds.
+    uint32_t slotIndex = 0;
+    std::string instrumentName;
     int64_t clockNs = 1'000'000'000;
 };
 

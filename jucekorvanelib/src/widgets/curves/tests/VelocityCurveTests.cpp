@@ -120,6 +120,29 @@ TEST_F(OlderVelocityEditorTest, OnlyTheLegacyProductWithItsOptionGetsTheOlderEdi
     }
 }
 
+// The older instrument's view hosted in a slot keeps the older editor,
+// whatever the product and its option; its main editor does not.
+TEST_F(OlderVelocityEditorTest, TheOlderInstrumentInASlotGetsTheOlderEditor)
+{
+    const std::string older = Korvane::JuceKorvaneLib::DeclarativeUI::kLegacySlotInstrumentName;
+    struct Case
+    {
+        uint32_t slot;
+        std::string instrument;
+        bool older;
+    };
+    for (const Case& c : {Case{1, older, true}, Case{0, older, false}, Case{2, "Halvern V", false}}) {
+        SCOPED_TRACE("slot " + std::to_string(c.slot) + " instrument '" + c.instrument + "'");
+        productName = "Quirvel V";
+        legacyVelocityEditor = false;
+        slotIndex = c.slot;
+        instrumentName = c.instrument;
+        ASSERT_TRUE(BuildCurves(EditorXml("vel", 2))) << Error();
+        EXPECT_EQ(dynamic_cast<DeprecatedVelocityCurveEditor*>(Comp("vel")) != nullptr, c.older);
+        EXPECT_EQ(dynamic_cast<Korvane::JuceKorvaneLib::VelocityCurveEditor*>(Comp("vel")) != nullptr, !c.older);
+    }
+}
+
 TEST_F(OlderVelocityEditorTest, AFedVelocityFadesOverTwentyTicksOfSixtyMilliseconds)
 {
     ASSERT_TRUE(BuildCurves(EditorXml("vel", 4))) << Error();

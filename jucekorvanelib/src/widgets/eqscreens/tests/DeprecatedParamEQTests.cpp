@@ -158,14 +158,16 @@ public:
 class DeprecatedParamEQBuilderTest : public BuilderTest::BuilderFixture
 {
 protected:
-    // A builder of `product` with the legacy option as given.
-    void Use(const std::string& product, bool legacyOption)
+    // A builder of `product` with the legacy option as given, for the view of
+    // `instrument` hosted in slot `slot` (slot 0: the main editor).
+    void Use(const std::string& product, bool legacyOption, uint32_t slot = 0, const std::string& instrument = {})
     {
         builder.reset();
         root = std::make_unique<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent>("root");
         root->setSize(1000, 600);
-        auto b = std::make_unique<LegacyBuilder>(&macros, root.get(), 0);
+        auto b = std::make_unique<LegacyBuilder>(&macros, root.get(), slot);
         b->productName = product;
+        instrumentName = instrument;
         Korvane::JuceKorvaneLib::RegisterEqScreenElements(b->GetElementRegistry(), legacyOption);
         builder = std::move(b);
         for (int i = 0; i < 18; ++i)
@@ -177,10 +179,13 @@ protected:
         for (int i = 0; i < count; ++i)
             params += "<multiple_params param=\"q" + std::to_string(i) + "\"/>";
         // The message manager brings the parameter tooltips.
-        return Build("<rootnode><sharedcomponents><messagemanager/></sharedcomponents>"
-                     "<components><param-eq title=\"peq\" w=\"300\" h=\"120\" " + attributes + ">" +
-                     params + "</param-eq></components></rootnode>");
+        folder->Write("main_gui.xml",
+                      BuilderTest::Placed("<rootnode><sharedcomponents><messagemanager/></sharedcomponents>"
+                                          "<components><param-eq title=\"peq\" w=\"300\" h=\"120\" " +
+                                          attributes + ">" + params + "</param-eq></components></rootnode>"));
+        return builder->BuildUI(mainPath, instrumentName, "", false, nullptr);
     }
+    std::string instrumentName;
 };
 
 TEST_F(DeprecatedParamEQBuilderTest, OnlyTheLegacyProductWithItsOptionGetsTheOlderEqualiser)
@@ -209,6 +214,29 @@ TEST_F(DeprecatedParamEQBuilderTest, OnlyTheLegacyProductWithItsOptionGetsTheOld
     Use(legacy, true);
     EXPECT_FALSE(BuildEq(14, "min-freq=\"0\" max-freq=\"100\""));
     EXPECT_NE(Error().find("[DeprecatedParamEQ] peq"), std::string::npos) << Error();
+}
+
+// The older instrument's view hosted in a slot keeps the older equaliser,
+// whatever the product and its option; its main editor does not.
+TEST_F(DeprecatedParamEQBuilderTest, TheOlderInstrumentInASlotGetsTheOlderEqualiser)
+{
+    const std::string older = Korvane::JuceKorvaneLib::DeclarativeUI::kLegacySlotInstrumentName;
+    struct Case
+    {
+        uint32_t slot;
+        std::string instrument;
+        bool older;
+    };
+    for (const Case& c : {Case{1, older, true}, Case{3, older, true}, Case{0, older, false},
+                          Case{1, "Halvern V", false}, Case{1, "", false}}) {
+        SCOPED_TRACE("slot " + std::to_string(c.slot) + " instrument '" + c.instrument + "'");
+        Use("Quirvel V", false, c.slot, c.instrument);
+        ASSERT_TRUE(BuildEq(18)) << Error();
+        EXPECT_EQ(dynamic_cast<DeprecatedParamEQ*>(Comp("peq")) != nullptr, c.older);
+        EXPECT_EQ(dynamic_cast<ParamEQ*>(Comp("peq")) != nullptr, !c.older);
+        ASSERT_NE(builder->GetParamTooltipManager(), nullptr);
+        EXPECT_EQ(builder->GetParamTooltipManager()->IsRegistered(Comp("peq")), c.older);
+    }
 }
 
 }  // namespace
