@@ -1783,6 +1783,14 @@ void BaseController::ApplyEngineFeedbackValue(uint32_t slot, uint32_t localId, P
 
 std::optional<SampleExportInfo> BaseController::FindSampleExportInfo(int32_t instrumentId)
 {
+    // The product's own presets carry the samples of the main slot, whatever
+    // instrument that slot holds at the moment.
+    if (instrumentId == static_cast<int32_t>(JuceKorvaneLib::kOwnProductId))
+    {
+        if (SamplesManager* samples = GetSlotSamplesManager(0))
+            return samples->GetSampleExportInfo();
+        return std::nullopt;
+    }
     for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
     {
         if (GetSlotInstrumentId(slot) != instrumentId)
