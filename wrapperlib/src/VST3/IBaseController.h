@@ -81,6 +81,13 @@ public:
     {
         return VersionnedPresetConverter::NoConversion();
     }
+    // Loads the default preset of a bank (the empty name: of the instrument)
+    // as the controller's default preset; false when there is none.
+    virtual bool InitDefaultPreset(const std::string& bank)
+    {
+        (void)bank;
+        return false;
+    }
 
     // Set from the end of initialize to the end of terminate: only then are
     // the uses of presets counted in the usage statistics.
