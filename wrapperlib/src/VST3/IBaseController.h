@@ -62,6 +62,9 @@ public:
     virtual void RefreshPackSamplesFolders() = 0;
     // Whether a slot exists and holds an instrument (in the calling thread's set).
     virtual bool IsSlotUsed(uint32_t slot) const = 0;
+    // The slot set the calling thread works on: the one the preset loader
+    // fills on its workers, the playing set 0 everywhere else.
+    virtual int32_t GetCurrentSetIndex() const { return 0; }
     // The voice limiter of a slot; none when the slot has none.
     virtual PolyLimiter* GetSlotPolyLimiter(uint32_t slot) const
     {
