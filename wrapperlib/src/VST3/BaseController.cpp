@@ -1757,19 +1757,40 @@ void BaseController::DispatchEngineFeedback()
 
 void BaseController::ApplyEngineFeedbackValue(uint32_t slot, uint32_t localId, ParamValue& value, uint32_t engineIndex)
 {
-    // The engine reports the parameters' own normalized values.
-    (void)engineIndex;
     const uint32_t id = MakeSlotParamId(slot, localId);
     if (value.IsData())
+    {
         SetParamValue(kInternalAudioEngine, id, value);
-    else
-        SetParamValueIfChanged(kInternalAudioEngine, id, value);
+        return;
+    }
+    // The engine reports a discrete value on its own scale (its value count,
+    // the items' engine values): it comes back as the item's normalized value.
+    const ParamDescriptor& d = GetParamDescriptor(id, 0);
+    if (d.mIsDiscrete && d.mItemList != nullptr)
+    {
+        int32_t count = 0;
+        if (mProcessorsManager)
+            mProcessorsManager->GetEngineListeners().ForEachPublished(slot, true, [&](const EngineListenerEntry& e) {
+                if (e.engineIndex == engineIndex)
+                    count = e.valueCount;
+            });
+        value = ParamValue(ProcessorHandler::ScaleIProcessorValueToParam(d, value.GetFloat(), count));
+    }
+    SetParamValueIfChanged(kInternalAudioEngine, id, value);
 }
 
 // ------------------------------------------------------------ sample export and import
 
 std::optional<SampleExportInfo> BaseController::FindSampleExportInfo(int32_t instrumentId)
 {
+    // The product's own presets carry the samples of the main slot, whatever
+    // instrument that slot holds at the moment.
+    if (instrumentId == static_cast<int32_t>(JuceKorvaneLib::kOwnProductId))
+    {
+        if (SamplesManager* samples = GetSlotSamplesManager(0))
+            return samples->GetSampleExportInfo();
+        return std::nullopt;
+    }
     for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
     {
         if (GetSlotInstrumentId(slot) != instrumentId)

@@ -679,7 +679,7 @@ public:
     // The channel variation of an effect that comes in variations ("Stereo"
     // first); empty for any other product.
     const std::string& GetCurrentVariation() const { return mCurrentVariation; }
-    virtual bool InitDefaultPreset(const std::string& bank);
+    bool InitDefaultPreset(const std::string& bank) override;
     const JuceKorvaneLib::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
     // Engine swaps and slot fades, message thread.
     bool IsEngineSwapEnabled() const;

@@ -112,7 +112,8 @@ void BaseController::CreatePresetManager()
     // The browser over the preset database, for the instruments the editor's
     // description names (an unknown name ends initialize).
     ReadDatabaseConfig(mDatabaseInstrumentIds);
-    if (InitDefaultPreset(""))
+    IParametersModifier& modifier = *this;
+    if (modifier.InitDefaultPreset(""))
     {
         mPresetManager->GetCurrentPreset().mId = mDefaultPreset.mId;
         mDefaultPresetApplied = setStateFromPresetData(mDefaultPreset, true);

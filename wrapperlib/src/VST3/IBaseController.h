@@ -62,6 +62,9 @@ public:
     virtual void RefreshPackSamplesFolders() = 0;
     // Whether a slot exists and holds an instrument (in the calling thread's set).
     virtual bool IsSlotUsed(uint32_t slot) const = 0;
+    // The slot set the calling thread works on: the one the preset loader
+    // fills on its workers, the playing set 0 everywhere else.
+    virtual int32_t GetCurrentSetIndex() const { return 0; }
     // The voice limiter of a slot; none when the slot has none.
     virtual PolyLimiter* GetSlotPolyLimiter(uint32_t slot) const
     {
@@ -80,6 +83,13 @@ public:
     virtual const VersionnedPresetConverter& GetVersionnedPresetConverter()
     {
         return VersionnedPresetConverter::NoConversion();
+    }
+    // Loads the default preset of a bank (the empty name: of the instrument)
+    // as the controller's default preset; false when there is none.
+    virtual bool InitDefaultPreset(const std::string& bank)
+    {
+        (void)bank;
+        return false;
     }
 
     // Set from the end of initialize to the end of terminate: only then are

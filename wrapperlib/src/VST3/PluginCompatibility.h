@@ -27,9 +27,15 @@ public:
                                          uint32_t vst2UniqueId);
 
     OBJ_METHODS(PluginCompatibility, Steinberg::FObject)
-    DEFINE_INTERFACES
-        DEF_INTERFACE(Steinberg::IPluginCompatibility)
-    END_DEFINE_INTERFACES(Steinberg::FObject)
+    // Its only faces: FUnknown and IPluginCompatibility, both the
+    // IPluginCompatibility pointer.
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override
+    {
+        QUERY_INTERFACE(iid, obj, Steinberg::FUnknown::iid, Steinberg::IPluginCompatibility)
+        QUERY_INTERFACE(iid, obj, Steinberg::IPluginCompatibility::iid, Steinberg::IPluginCompatibility)
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
     REFCOUNT_METHODS(Steinberg::FObject)
 };
 

@@ -218,6 +218,8 @@ public:
     virtual void WriteParametersInfos(bool withMidiHelpers);
     // The same list into a stream.
     void WriteParametersInfos(std::ostream& out, bool withMidiHelpers);
+    // The generic builder's parameter dump writes that list.
+    void DumpParameters(bool withMidiCcParams) override { WriteParametersInfos(withMidiCcParams); }
 
 private:
     BaseController& mController;

@@ -94,6 +94,43 @@ TEST(PluginCompatibility, WritesIntoTheHostStreamAndRefusesNone)
     compat->release();
 }
 
+// The compatibility object shows a host two faces, FUnknown and
+// IPluginCompatibility, both as the same IPluginCompatibility pointer with a
+// reference added, and nothing else.
+TEST(PluginCompatibility, AnswersForItsTwoFacesOnly)
+{
+    auto* compat = new PluginCompatibility();
+    Steinberg::IPluginCompatibility* face = compat;
+    struct Case
+    {
+        const char* what;
+        const Steinberg::FUID& iid;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"FUnknown", Steinberg::FUnknown::iid, true},
+        {"IPluginCompatibility", Steinberg::IPluginCompatibility::iid, true},
+        {"the SDK object class", Steinberg::FObject::iid, false},
+        {"a stream", Steinberg::IBStream::iid, false},
+    };
+    for (const Case& c : cases)
+    {
+        void* obj = reinterpret_cast<void*>(1);
+        const Steinberg::tresult r = face->queryInterface(c.iid.toTUID(), &obj);
+        if (!c.answered)
+        {
+            EXPECT_EQ(r, Steinberg::kNoInterface) << c.what;
+            EXPECT_EQ(obj, nullptr) << c.what;
+            continue;
+        }
+        EXPECT_EQ(r, Steinberg::kResultOk) << c.what;
+        EXPECT_EQ(obj, static_cast<void*>(face)) << c.what;
+        // The answer holds a reference of its own.
+        EXPECT_EQ(face->release(), 1u) << c.what;
+    }
+    EXPECT_EQ(face->release(), 0u);
+}
+
 JuceKorvaneLib::PresetData StatePreset()
 {
     JuceKorvaneLib::PresetData p;

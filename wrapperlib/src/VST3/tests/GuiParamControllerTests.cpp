@@ -4,12 +4,19 @@
 // overlay state that the reserved assignment parameters announce.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <stdexcept>
 
 #include "jucekorvanelib/Midi/MidiAssignmentConfig.h"
@@ -1035,6 +1042,31 @@ TEST(ParameterList, LinesItemsAndMidiHelpers)
     }
 }
 
+
+// The generic builder's parameter dump of the plug-in's editor writes the
+// slot's list into "param.txt" on the user's desktop.
+TEST_F(BuilderBindingTest, TheBuildersParameterDumpWritesTheSlotsListOnTheDesktop)
+{
+    namespace fs = std::filesystem;
+    const fs::path desktop = fs::temp_directory_path() / ("qv-desktop-" + std::to_string(::getpid()));
+    fs::create_directories(desktop);
+    const char* before = std::getenv("XDG_DESKTOP_DIR");
+    const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("XDG_DESKTOP_DIR", desktop.c_str(), 1);
+    JuceKorvaneLib::DeclarativeUI::UIBuilder& generic = *builder;
+    generic.DumpParameters(false);
+    if (saved)
+        ::setenv("XDG_DESKTOP_DIR", saved->c_str(), 1);
+    else
+        ::unsetenv("XDG_DESKTOP_DIR");
+    std::ifstream in(desktop / "param.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove_all(desktop);
+    EXPECT_EQ(text, "Param: Cutoff               - Id:0      - Val: 0.5   \n"
+                    "Param: Level                - Id:1      - Val: 0.25  \n"
+                    "Param: Drive                - Id:2      - Val: 0     \n"
+                    "Param: Decay                - Id:3      - Val: 0     \n");
+}
 
 // A value line that writes its parameter's own text reads a time in
 // milliseconds below a second and in seconds, with two decimals, from there

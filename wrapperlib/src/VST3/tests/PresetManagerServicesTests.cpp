@@ -319,6 +319,8 @@ public:
     const VersionnedPresetConverter& GetVersionnedPresetConverter() override
     {
         sets.push_back(GetCurrentSetIndex());
+        const IParametersModifier& modifier = *this;
+        modifierSets.push_back(modifier.GetCurrentSetIndex());
         slots.push_back(GetSlotHandle(0).mSlot);
         used.push_back(IsSlotUsed(0) && !IsSlotUsed(GetSlotCount()));
         seen.store(static_cast<int32_t>(sets.size()));
@@ -331,6 +333,7 @@ public:
         FillReservedIds(static_cast<uint32_t>(instrumentId), mReservedIds[1], 0);
     }
     std::vector<int32_t> sets;
+    std::vector<int32_t> modifierSets;
     std::vector<ISlot*> slots;
     std::vector<bool> used;
     std::atomic<int32_t> seen{0};
@@ -378,6 +381,7 @@ TEST(PresetManagerLoader, TheLoadersWorkerWorksOnTheSetItFills)
         ASSERT_GT(controller->seen.load(), before);
         const auto index = static_cast<std::size_t>(before);
         EXPECT_EQ(controller->sets[index], c.set);
+        EXPECT_EQ(controller->modifierSets[index], c.set);
         EXPECT_EQ(controller->slots[index],
                   controller->GetSlotHandleForSet(0, static_cast<uint32_t>(c.set)).mSlot);
         EXPECT_TRUE(controller->used[index]);

@@ -310,6 +310,39 @@ TEST_F(SampleTransferTest, ImportThroughThePresetManagerWritesIntoTheSamplesFold
     EXPECT_EQ(PathOf(mPreset.mDataParameters["OscSample"]), "User/Bank/snare.wav");
 }
 
+TEST_F(ControllerGapsTest, AProductPresetTravelsWithTheMainSlotsSamplesWhateverTheSlotHolds)
+{
+    // The main slot holds another instrument than the product's own.
+    Start(NextInstrument());
+    mController->UsePresetManager();
+    const fs::path root = mFolder / "Samples";
+    fs::create_directories(root);
+    const auto product = static_cast<int32_t>(JuceKorvaneLib::kOwnProductId);
+    mSamples = std::make_unique<SamplesManager>(std::vector<uint32_t>{Id("OscSample")},
+                                                std::vector<int32_t>{static_cast<int32_t>(Id("OscPath"))},
+                                                root.string(), &Host(), product);
+    mController->mSamples = mSamples.get();
+    PresetData own;
+    own.mId.mInstrumentId = product;
+    own.mId.mPack = "Bank";
+    const fs::path kick = mFolder / "mine" / "kick.wav";
+    own.mDataParameters["OscSample"] = Record(kick.string());
+    std::vector<JuceKorvaneLib::FileToExport> files;
+    mController->PrepareToSendToHardware(own, files, false);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].mDiskPath, kick);
+    EXPECT_EQ(files[0].mArchivePath, fs::path("User") / "Bank" / "kick.wav");
+    EXPECT_EQ(files[0].mOtherPath, root);
+
+    // A main slot without samples manager: the preset travels alone.
+    mController->mSamples = nullptr;
+    own.mDataParameters["OscSample"] = Record(kick.string());
+    files.clear();
+    mController->PrepareToSendToHardware(own, files, false);
+    EXPECT_TRUE(files.empty());
+    EXPECT_FALSE(mController->FindSampleExportInfo(own.mId.mInstrumentId).has_value());
+}
+
 TEST_F(SampleTransferTest, AnInstrumentNoSlotHoldsUsesItsOwnActionsFile)
 {
     // No slot holds it and no actions file describes it: nothing moves.
