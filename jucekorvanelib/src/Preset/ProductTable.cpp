@@ -249,6 +249,15 @@ const std::map<int32_t, ProductVariations>& ProductVariationTable()
     static const std::map<int32_t, ProductVariations> table = BuildVariations();
     return table;
 }
+std::string VariationNameOf(int32_t product, int32_t index)
+{
+    if (index < 0)
+        return {};
+    const auto found = ProductVariationTable().find(product);
+    if (found == ProductVariationTable().end() || static_cast<size_t>(index) >= found->second.variationNames.size())
+        return {};
+    return found->second.variationNames[static_cast<size_t>(index)];
+}
 const std::map<std::string, std::string>& FormerProductNames()
 {
     static const std::map<std::string, std::string> table{

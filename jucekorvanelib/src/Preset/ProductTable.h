@@ -46,6 +46,9 @@ struct ProductVariations
     std::vector<std::string> variationNames; // by variation index
 };
 const std::map<int32_t, ProductVariations>& ProductVariationTable();
+// Name of variation `index` of a product; empty for a product without
+// variations or an index outside its list.
+std::string VariationNameOf(int32_t product, int32_t index);
 
 // Former product names that still stand as folders below the presets folder
 // ("<presets>/<former name>/Factory/..."), each to the product's current

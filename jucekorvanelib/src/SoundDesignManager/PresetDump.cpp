@@ -72,16 +72,6 @@ std::string ProductNameOf(int32_t id)
     return IsProductId(id) ? GetProductRow(id).name : std::string();
 }
 
-std::string VariationNameOf(int32_t product, int32_t index)
-{
-    if (product < 0 || index < 0)
-        return {};
-    const auto found = ProductVariationTable().find(static_cast<int32_t>(product));
-    if (found == ProductVariationTable().end() || static_cast<size_t>(index) >= found->second.variationNames.size())
-        return {};
-    return found->second.variationNames[static_cast<size_t>(index)];
-}
-
 // Selects the parameter names of a part; answers the name as the dump shows it.
 std::optional<std::string> SelectName(const std::string& raw, bool multi, int part)
 {

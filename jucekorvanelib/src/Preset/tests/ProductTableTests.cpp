@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
+#include <tuple>
 
 #include "PresetTestSupport.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
@@ -216,6 +218,18 @@ TEST(ProductTable, InstrumentVersionOfAFileIdStaysInsideTheTable)
         {60, std::to_string(GetProductRow(60).version)}, {28, "2"}, {0, "0"}, {111, "0"}, {-5, "0"}, {INT32_MAX, "0"}};
     for (const auto& [id, version] : cases)
         EXPECT_EQ(wrapper.GetInstrumentVersion(id), version) << id;
+}
+
+// The name of a variation by product and index: what names the opening
+// preset of an effect's variation and the dump's "Variation" column.
+TEST(ProductTable, VariationNameOfAnIndexIsItsNameOrNothing)
+{
+    const std::tuple<int32_t, int32_t, std::string> cases[] = {
+        {64, 0, "Stereo"}, {64, 1, "Mono"},   {79, 1, "MonoToStereo"}, {26, 2, "Wendal"},
+        {64, 2, ""},       {64, -1, ""},      {95, INT32_MAX, ""},     {static_cast<int32_t>(kOwnProductId), 0, ""},
+        {16, 0, ""},       {-1, 0, ""},       {0, 0, "Undefined"}};
+    for (const auto& [product, index, name] : cases)
+        EXPECT_EQ(VariationNameOf(product, index), name) << product << " " << index;
 }
 
 TEST(ProductTable, VariationNamesByProductAndIndex)

@@ -1112,7 +1112,10 @@ void BrowserToolbarPreset::AddOpeningPresetItem(juce::PopupMenu& menu, MenuActio
         mMessagePopup->SetMessageText("Are you sure you want to change the opening preset?");
         mMessagePopup->SetupButton(0, "Overwrite", [this] {
             const PresetData data = mPresetManager->GetCurrentPresetData();
-            const std::string path = GetDefaultPresetPath("");
+            // The product's current variation names the file (an effect keeps
+            // one opening preset per variation).
+            const std::string path = GetDefaultPresetPath(
+                VariationNameOf(static_cast<int32_t>(kOwnProductId), data.mId.mVariationIndex));
             std::error_code ec;
             std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
             return PresetData::WritePresetFile(path, data);

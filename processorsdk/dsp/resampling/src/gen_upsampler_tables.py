@@ -4,7 +4,8 @@ the upsampler for the factors 2, 3, 4, 6, 8, 16 and 32 (3 serves an
 instance that halves the factor 6 at a doubled base rate).
 
 Run from this folder:  python3 gen_upsampler_tables.py > UpsamplerTableData.inc
-(pure Python, no numpy needed; the factor-32 kernel takes a few minutes).
+(the IIR designs in pure Python; the FIR kernels need SciPy, e.g. Debian's
+python3-scipy).
 
 IIR family: 16th-order Chebyshev type II low-pass, 100 dB stopband from 5/9
 of the base rate, bilinear transform, 8 second-order sections (poles by
@@ -41,7 +42,7 @@ FIR_PASS_EDGE = 0.4308390
 FIR_STOP_EDGE = 0.5215420
 FIR_PASS_WEIGHT = 1.0
 FIR_STOP_WEIGHT = 4.0
-FIR_GRID_DENSITY = 32
+FIR_GRID_DENSITY = 16
 
 
 def f32(x):
@@ -87,113 +88,14 @@ def group_delay_at_dc(sections):
     return total
 
 
-def remez_lowpass(numtaps, fpass, fstop, wpass=1.0, wstop=4.0, density=16, maxiter=40):
-    """Equiripple (Parks-McClellan) type-I low-pass of odd length: Remez
-    exchange on a dense grid with barycentric interpolation, then the taps by
-    frequency sampling of the optimal response. Edges in cycles/sample."""
-    r = (numtaps + 1) // 2              # cosine coefficients
-    delf = 0.5 / (density * r)
-    grid, des, wt = [], [], []
-    # passband grid
-    n1 = max(2, int(round(fpass / delf)) + 1)
-    for i in range(n1):
-        grid.append(fpass * i / (n1 - 1)); des.append(1.0); wt.append(wpass)
-    n2 = max(2, int(round((0.5 - fstop) / delf)) + 1)
-    for i in range(n2):
-        grid.append(fstop + (0.5 - fstop) * i / (n2 - 1)); des.append(0.0); wt.append(wstop)
-    G = len(grid)
-    xs = [math.cos(2 * math.pi * f) for f in grid]
-    ext = [int(round(i * (G - 1) / r)) for i in range(r + 1)]
-    def bary(xk):
-        n = len(xk)
-        logs, signs = [], []
-        for k in range(n):
-            s = 0.0; sg = 1
-            xkk = xk[k]
-            for j in range(n):
-                if j != k:
-                    d = xkk - xk[j]
-                    if d < 0: sg = -sg
-                    s -= math.log(abs(d))
-            logs.append(s); signs.append(sg)
-        m = max(logs)
-        return [sg * math.exp(l - m) for l, sg in zip(logs, signs)]
-    for it in range(maxiter):
-        xk = [xs[i] for i in ext]
-        a = bary(xk)
-        num = sum(a[k] * des[ext[k]] for k in range(r + 1))
-        den = sum(a[k] * (-1) ** k / wt[ext[k]] for k in range(r + 1))
-        delta = num / den
-        ck = [des[ext[k]] - (-1) ** k * delta / wt[ext[k]] for k in range(r + 1)]
-        xi = xk[:r]; ci = ck[:r]
-        bi = bary(xi)
-        bc = [b * c for b, c in zip(bi, ci)]
-        def A(x):
-            n = 0.0; d = 0.0
-            for xj, bj, bcj in zip(xi, bi, bc):
-                t = x - xj
-                if t == 0.0:
-                    return None, xj
-                n += bcj / t; d += bj / t
-            return n / d, None
-        E = [0.0] * G
-        cmap = dict(zip(xi, ci))
-        for g in range(G):
-            v, hit = A(xs[g])
-            if v is None:
-                v = cmap[hit]
-            E[g] = wt[g] * (des[g] - v)
-        # local extrema
-        cand = []
-        edges = {0, n1 - 1, n1, G - 1}
-        for g in range(G):
-            e = E[g]
-            if g in edges:
-                cand.append(g)
-                continue
-            l, rr = E[g - 1], E[g + 1]
-            if (e > 0 and e >= l and e > rr) or (e < 0 and e <= l and e < rr):
-                cand.append(g)
-        # alternation
-        alt = []
-        for g in cand:
-            if alt and (E[g] > 0) == (E[alt[-1]] > 0):
-                if abs(E[g]) > abs(E[alt[-1]]):
-                    alt[-1] = g
-            else:
-                alt.append(g)
-        while len(alt) > r + 1:
-            if abs(E[alt[0]]) < abs(E[alt[-1]]):
-                alt.pop(0)
-            else:
-                alt.pop()
-        emax = max(abs(E[g]) for g in alt)
-        if len(alt) < r + 1:
-            break
-        conv = (emax - abs(delta)) / abs(delta)
-        ext = alt
-        if conv < 1e-9:
-            break
-    # frequency sampling of A at k / numtaps
-    N = numtaps; M = (N - 1) // 2
-    Ak = []
-    for k in range(M + 1):
-        x = math.cos(2 * math.pi * k / N)
-        v, hit = A(x)
-        if v is None: v = cmap[hit]
-        Ak.append(v)
-    h = []
-    for n in range(N):
-        s = Ak[0]
-        for k in range(1, M + 1):
-            s += 2 * Ak[k] * math.cos(2 * math.pi * k * (n - M) / N)
-        h.append(s / N)
-    return h, delta, it
-
-
 def fir_kernel(factor):
-    h, _, _ = remez_lowpass(48 * factor + 1, FIR_PASS_EDGE / factor, FIR_STOP_EDGE / factor,
-                            FIR_PASS_WEIGHT, FIR_STOP_WEIGHT, FIR_GRID_DENSITY)
+    # Parks-McClellan on a dense grid (SciPy's remez, the classic
+    # McClellan-Parks-Rabiner exchange); a hand-rolled exchange on another
+    # grid lands several parts in a million away from the reference taps.
+    from scipy.signal import remez
+    h = [float(x) for x in remez(48 * factor + 1, [0.0, FIR_PASS_EDGE / factor, FIR_STOP_EDGE / factor, 0.5],
+                                 [1.0, 0.0], weight=[FIR_PASS_WEIGHT, FIR_STOP_WEIGHT], fs=1.0,
+                                 grid_density=FIR_GRID_DENSITY)]
     # Exactly symmetric after rounding to float.
     n = len(h)
     for i in range(n // 2):

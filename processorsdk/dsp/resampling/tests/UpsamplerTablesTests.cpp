@@ -113,16 +113,17 @@ TEST(UpsamplerFIRKernels, ReferenceTapsPerFactor)
 {
     const FIRCase cases[] = {
         {2, 97, 0.47366381f, 0.3168146f, 0.00010720708f, 4.013885e-05f, 0.99968917},
-        {3, 145, 0.315769017f, 0.266314715f, 7.20672761e-05f, 4.33164605e-05f, 0.99967482},
+        {3, 145, 0.315775037f, 0.266317934f, 7.1928429e-05f, 4.33769128e-05f, 0.99967607},
         {4, 193, 0.23683305f, 0.21550927f, 6.1712912e-05f, 3.594119e-05f, 0.99967285},
         {6, 289, 0.15788887f, 0.15147188f, 5.3676675e-05f, 2.4553101e-05f, 0.99967102},
         {8, 385, 0.11841351f, 0.11569182f, 5.0097118e-05f, 1.8122291e-05f, 0.99967117},
         {16, 769, 0.059206609f, 0.058864616f, 4.5425841e-05f, 8.6494128e-06f, 0.99967075},
         {32, 1537, 0.029604202f, 0.029561393f, 4.3397635e-05f, 4.1953645e-06f, 0.99966981},
     };
-    // Equiripple solvers on different dense grids agree to within a few
-    // parts in a million per tap.
-    constexpr float kTol = 1e-5f;
+    // A dense-grid Parks-McClellan design with these lengths, edges and
+    // weights agrees with the reference taps to within about 2e-6 each; the
+    // stored kernels are such a design (they meet the reference to 2e-8).
+    constexpr float kTol = 2e-6f;
     for (const auto& c : cases) {
         const std::vector<float>& h = UpsamplerFIRKernels::Get(c.factor);
         ASSERT_EQ(h.size(), c.taps) << c.factor;
