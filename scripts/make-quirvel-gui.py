@@ -113,6 +113,21 @@ def zoomable(title, x, y, w, h, attached):
     return "%s attached_comp=%s zooming=\"0\"" % (a(title=title, x=x, y=y, w=w, h=h), quoteattr(attached))
 
 
+# Width of the vertical bar of a result list's view.
+RESULT_BAR_W = 6
+
+
+def result_frame(frame, x, y, w, h, element, **list_attributes):
+    """A result list in the view that scrolls it: the list grows with its rows
+    and keeps the chosen row in sight; the bar takes the right edge, beside
+    the rows. Dragging in the view drags rows, it does not scroll."""
+    title = list_attributes.pop("title")
+    return ('<zoomablecomponent %s show-scrollbar="vertical" scroll-x-on-drag="0" scrollbar-width="%d">'
+            '<%s %s/></zoomablecomponent>' % (
+                zoomable(frame, x, y, w, h, title), RESULT_BAR_W, element,
+                a(title=title, x=0, y=0, w=w - RESULT_BAR_W, h=22, **list_attributes)))
+
+
 def pieces(x, y, w, h, holes):
     """The rectangles of (x, y, w, h) that no hole covers, band by band."""
     holes = [hl for hl in holes if hl[0] < x + w and hl[0] + hl[2] > x and hl[1] < y + h and hl[1] + hl[3] > y]
@@ -1031,12 +1046,10 @@ def page_settings():
                                predefined_style="push", monostable=1),
             '<midiassignmentresultlistheader %s/>' % a(title="Settings MIDI Assign Header", x=2, y=26, w=382, h=20,
                                                        **MIDI_LIST_LOOK),
-            '<label %s><midiassignmentresultlist %s/></label>' % (
-                a(title="Settings MIDI Assign Frame", x=2, y=46, w=382, h=46, intercept_mouse=1),
-                a(title="Settings MIDI Assign List", x=0, y=0, w=382, h=22, slider_margin=4,
-                  slider_empty_color="C_TRACK", slider_fill_color="C_ACCENT_DARK", slider_border_color="C_EDGE",
-                  slider_border_thickness=1, slider_text_color="C_VALUE", slider_background_transparency=0.5,
-                  **MIDI_LIST_LOOK)),
+            result_frame("Settings MIDI Assign Frame", 2, 46, 382, 46, "midiassignmentresultlist",
+                         title="Settings MIDI Assign List", slider_margin=4, slider_empty_color="C_TRACK",
+                         slider_fill_color="C_ACCENT_DARK", slider_border_color="C_EDGE", slider_border_thickness=1,
+                         slider_text_color="C_VALUE", slider_background_transparency=0.5, **MIDI_LIST_LOOK),
         ])))
     # The unit's firmware: the update panel, in the popup that its button
     # opens (and that comes up by itself when the unit needs an update or an
@@ -1244,12 +1257,11 @@ def page_browser():
             a(title="PRL Header", x=248, y=88, w=408, h=26, display_only_two_columns=1, **RESULT_LIST_LOOK),
             a(title="PRL Header Favorites Button", x=8, y=3, w=20, h=20, text="\u2665", predefined_style="push"),
             a(title="PRL Header Featured Button", x=280, y=3, w=20, h=20, text="\u2605", predefined_style="push")),
-        # The rows grow with the results; the section clips them. Two columns,
+        # The rows grow with the results; their view scrolls them. Two columns,
         # the name and the type: the name's column then holds the whole name
         # of every factory preset at the default size.
-        '<label %s><presetbrowserresultlist %s/></label>' % (
-            a(title="PRL Frame", x=248, y=116, w=408, h=352, intercept_mouse=1),
-            a(title="PRL Body", x=0, y=0, w=408, h=22, display_only_two_columns=1, **RESULT_LIST_LOOK)),
+        result_frame("PRL Frame", 248, 116, 408, 352, "presetbrowserresultlist", title="PRL Body",
+                     display_only_two_columns=1, **RESULT_LIST_LOOK),
     ]
     # The types with their subtypes, in a panel over the banks, the results
     # and the information; the Types heading's button opens it. Each type is a
@@ -1650,9 +1662,8 @@ def page_store():
         # Beside the pack's page while its content is fetched or listened to.
         '<spinner %s/>' % a(title="Store Pack Downloading", x=1160, y=30, w=22, h=22, hide=1, **turning_mark),
         '<storeresultlistheader %s/>' % a(title="Store PRL Header", x=604, y=208, w=584, h=26, **RESULT_LIST_LOOK),
-        '<label %s><storeresultlist %s/></label>' % (
-            a(title="Store PRL Frame", x=604, y=236, w=584, h=196, intercept_mouse=1),
-            a(title="Store PRL Body", x=0, y=0, w=584, h=22, **RESULT_LIST_LOOK)),
+        result_frame("Store PRL Frame", 604, 236, 584, 196, "storeresultlist", title="Store PRL Body",
+                     **RESULT_LIST_LOOK),
         # The comment of the preset under the pointer (or of the chosen one),
         # shown only when it has one.
         '<label %s><label %s/></label>' % (

@@ -1027,6 +1027,43 @@ TEST_F(ProductEditorWithBank, TheTypesPanelShowsEachTypeWithItsSubtypes)
     EXPECT_TRUE(back.isValid()) << "\"Close\" leaves the types panel over the page";
 }
 
+// The Presets page's result list holds more presets than its frame shows
+// (22-pixel rows in 352 pixels): the wheel over the rows scrolls them to the
+// later presets and back to the first ones, as they showed before.
+TEST_F(ProductEditorWithBank, TheWheelScrollsThePresetListPastItsFrame)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    ASSERT_GT(FactoryNames().size(), 352u / 22u) << "the bank fits the frame: nothing to scroll";
+    const juce::Image page = ShowPage(6, kSizes[1], Settled(kPageArea));
+    ASSERT_TRUE(page.isValid());
+    // At 100 %: the rows left of the view's bar, and the last row's strip.
+    const juce::Rectangle<int> rows{248, 102 + 116, 396, 352};
+    const juce::Rectangle<int> lastRow{248, 102 + 116 + 15 * 22, 396, 22};
+    bool filled = false;
+    ShotWhen([&](const juce::Image& now) { return Colours(now, lastRow) > 3; }, &filled);
+    ASSERT_TRUE(filled) << "the list's last visible row shows no preset (waited " << Seconds(kWaitLimit) << ")";
+    // The pointer rests on the rows first: the row under it is highlighted
+    // in every picture compared.
+    x.MoveTo(x.ToScreen(window->GetWindow(), rows.getCentreX(), rows.getCentreY()));
+    x.WakeWindowsAt(window->GetWindow(), rows.getCentre());
+    const juce::Image first = Settled(rows);
+    bool moved = false;
+    for (auto end = Clock::now() + kWaitLimit; !moved && Clock::now() < end;) {
+        x.Wheel(5);
+        ShotWhen([&](const juce::Image& now) { return !Same(now, first, rows); }, &moved, kClickAgain);
+    }
+    ASSERT_TRUE(moved) << "the wheel over the rows left them where they were";
+    Korvane::TestSupport::SaveArtefactPng(Settled(rows).getClippedImage(rows), "screens/qv-37-100-browser-scrolled.png");
+    bool back = false;
+    for (auto end = Clock::now() + kWaitLimit; !back && Clock::now() < end;) {
+        x.Wheel(-20);
+        ShotWhen([&](const juce::Image& now) { return Same(now, first, rows); }, &back, kClickAgain);
+    }
+    EXPECT_TRUE(back) << "the wheel up does not bring the first presets back as they showed";
+}
+
 // What a host's automation may not touch: the bank's files, each by name
 // and content, below the product's presets folder, and the rows the preset
 // database keeps of them.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,18 @@ public:
         KeepGoingOnErrors();
         button(display, 1, True, 0);
         button(display, 1, False, 0);
+        sync(display, False);
+    }
+    // Turns the wheel at the pointer by `notches` (X buttons 4 up and 5
+    // down; negative turns it up, towards the top of a list).
+    void Wheel(int notches)
+    {
+        KeepGoingOnErrors();
+        const unsigned wheel = notches < 0 ? 4u : 5u;
+        for (int n = 0; n < std::abs(notches); ++n) {
+            button(display, wheel, True, 0);
+            button(display, wheel, False, 0);
+        }
         sync(display, False);
     }
     // Two clicks of the first button at the pointer, sent in one batch: the
