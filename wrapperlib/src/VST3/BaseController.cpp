@@ -1174,21 +1174,17 @@ void BaseController::PublishFeedbackStreams(std::optional<uint32_t> onlySlot)
         std::set<int32_t> seen;
         for (const uint32_t local : desc.GetStreamParams())
         {
+            const ParamDescriptor& d = desc.GetDescriptor(local);
+            // Two parameters of one stream would both read it: the
+            // description is at fault, and the caller hears of it.
+            if (d.mStreamId >= 0 && !seen.insert(d.mStreamId).second)
+                KORVANE_THROW("Multiple streams define the same id for their \"stream\" attribute.");
             const uint32_t index = local & ~kInternalParamBit;
             const size_t count = IsInternalParamId(local) ? desc.GetInternalParamCount() : desc.GetVstParamCount();
             if (index >= count)
             {
                 CLog::Log("parameters", kLogError, "Can't send engine value to controller: param ", local,
                           " doesn't exist in slot ", slot);
-                return;
-            }
-            const ParamDescriptor& d = desc.GetDescriptor(local);
-            // Two parameters of one stream would both read it: the slot's
-            // streams are left unbound (the description is at fault).
-            if (d.mStreamId >= 0 && !seen.insert(d.mStreamId).second)
-            {
-                CLog::Log("parameters", kLogError,
-                          "Multiple streams define the same id for their \"stream\" attribute.");
                 return;
             }
             const FeedbackStream* stream =
@@ -1479,6 +1475,13 @@ void BaseController::ProcessCore(Vst::ProcessData& data)
             mEnginesLoadingInBackground.store(std::find(loading.begin(), loading.end(), true) != loading.end(),
                                               std::memory_order_relaxed);
             AdvanceSlotTransitions(false, data.numSamples);
+            // The store's preview is added to the instrument's output; a
+            // block silenced below silences the preview too.
+            mPreviewInUse.store(true);
+            if (UrlAudioStreamer* preview = mPreviewForAudio.load();
+                preview != nullptr && data.outputs != nullptr && data.outputs[0].channelBuffers32 != nullptr)
+                preview->Process(data.outputs[0].channelBuffers32, data.outputs[0].numChannels, data.numSamples);
+            mPreviewInUse.store(false);
         }
     }
     // A block that cannot be trusted is silence, never what the buffers held.
@@ -1536,12 +1539,6 @@ tresult BaseController::process(Vst::ProcessData& data)
         if (data.numSamples >= 1 && data.numOutputs >= 1)
         {
             ProcessCore(data);
-            // The store's preview is added to the instrument's output.
-            mPreviewInUse.store(true);
-            if (UrlAudioStreamer* preview = mPreviewForAudio.load();
-                preview != nullptr && data.outputs != nullptr && data.outputs[0].channelBuffers32 != nullptr)
-                preview->Process(data.outputs[0].channelBuffers32, data.outputs[0].numChannels, data.numSamples);
-            mPreviewInUse.store(false);
         }
         else if (data.inputParameterChanges != nullptr && mProcessorsMixer)
             FlushParameterChanges(data);
@@ -1569,6 +1566,7 @@ tresult BaseController::process(Vst::ProcessData& data)
     {
         AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
         mInCore = false;
+        mPreviewInUse.store(false);
         restore();
         vst3support::ClearOutputs(data);
         LimitOutputs(data);

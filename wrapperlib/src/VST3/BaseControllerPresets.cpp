@@ -1263,7 +1263,16 @@ void BaseController::CommitSlotEngine(uint32_t slot, int32_t mode, bool swap)
                         slot, static_cast<uint32_t>(handler->GetFeedbackBuffers().size()), rate);
                     LockSlotProcessing(false, slot);
                 }
-                PublishFeedbackStreams(slot);
+                // A description that binds two parameters to one stream was
+                // refused at the host's set-up already; the commit goes on.
+                try
+                {
+                    PublishFeedbackStreams(slot);
+                }
+                catch (const std::exception& e)
+                {
+                    CLog::Log("parameters", kLogError, e.what());
+                }
             }
         }
     }

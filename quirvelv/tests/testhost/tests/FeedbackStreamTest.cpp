@@ -39,14 +39,30 @@ using Korvane::WrapperLib::ParamValue;
 using stubengine::OnMessageThread;
 
 // Two stream parameters, on the engine's streams 0 and 1, added to this
-// program's own copy of the description.
+// program's own copy of the description; the oscilloscope's stream parameter
+// moves to stream 2 there (one stream has one parameter).
 constexpr const char* kParams = R"(  <param name="TestStreamA" datasize="8" stream="0" transmittedtoprocessor="0" savedinstate="0" savedinpreset="0"/>
   <param name="TestStreamB" datasize="8" stream="1" transmittedtoprocessor="0" savedinstate="0" savedinpreset="0"/>
 )";
 
+void MoveOscilloscopeStream(const std::filesystem::path& folder)
+{
+    const auto editor = folder / "editor.xml";
+    std::stringstream text;
+    text << std::ifstream(editor).rdbuf();
+    std::string description = text.str();
+    const std::string from = R"(name="Oscope_Stream" datasize="8" stream="0")";
+    const std::size_t at = description.find(from);
+    if (at == std::string::npos)
+        return;
+    description.replace(at, from.size(), R"(name="Oscope_Stream" datasize="8" stream="2")");
+    std::ofstream(editor, std::ios::trunc) << description;
+}
+
 void AddStreamParams()
 {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    MoveOscilloscopeStream(exe.parent_path().parent_path() / "Resources" / "description");
     const auto engine = exe.parent_path().parent_path() / "Resources" / "description" / "engine.xml";
     std::stringstream text;
     text << std::ifstream(engine).rdbuf();
