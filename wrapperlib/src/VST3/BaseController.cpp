@@ -628,8 +628,20 @@ tresult BaseController::terminate()
         ReleasePresetManager();
         ReleaseEngineSide();
         mContentLoader.reset();
-        if (mSlotInfo[0].mInstrumentId != 0)
+        // Nothing follows this instance's parameters any more.
+        mNotifier.Close();
+        // Every slot's preference parameters are kept as they stand (a
+        // host state sets them without storing them); an instance that never
+        // finished its start keeps the file as it was read.
+        if (mInitialised)
+        {
+            for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+                SendParamsToSlotProcessor(slot, std::nullopt);
+        }
+        else if (mSlotInfo[0].mInstrumentId != 0)
+        {
             mMainSlot0.SavePreferences();
+        }
         for (int set = 0; set < 2; ++set)
         {
             GetSlot(0, static_cast<uint32_t>(set)).first->Clear();
@@ -666,8 +678,9 @@ tresult BaseController::terminate()
         {
         }
     }
-    // Whatever still follows a parameter forgets this instance's notifier:
-    // a listener that goes away later has nothing left to leave.
+    // Whatever still follows a parameter forgets this instance's notifier
+    // (also when the steps above were cut short): a listener that goes away
+    // later has nothing left to leave.
     mNotifier.Close();
     // As the SDK's terminate: the host's handler is let go, after the last
     // restart request.
