@@ -407,6 +407,9 @@ tresult BaseController::initialize(FUnknown* context)
         if (mMainSlot0.GetPreferences().UsesUserFile())
             CLog::Log("init", kLogNotice, "Preferences are kept in ", mMainSlot0.GetPreferences().GetUserFilePath());
 
+        // The preset manager over the presets root, and its browser.
+        CreatePresetManager();
+
         mHostName.clear();
         Vst::IHostApplication* app = nullptr;
         if (context != nullptr &&
@@ -446,6 +449,7 @@ tresult BaseController::initialize(FUnknown* context)
                 return kResultFalse;
             }
         }
+        const bool defaultPresetFound = InitDefaultPreset("");
 
         // The main slot: its parameter objects, reserved ids and preferences.
         if (mSlotInfo[0].mInstrumentId == 0)
@@ -461,27 +465,6 @@ tresult BaseController::initialize(FUnknown* context)
         LoadMainSlotPreferences();
         // Before any host call can automate a parameter.
         mCoalescedChanges.Reserve(static_cast<uint32_t>(mMainSlot0.GetVstParamCount()));
-
-        CreateUnitsAndProgramLists();
-        if (!InitProcessing())
-            return kResultFalse;
-        if (!UpdateSlotInstruments())
-            CLog::Log("init", kLogError, "The engine parameters could not all be bound");
-        LockSlotProcessing(true, 0);
-        try
-        {
-            mMainSlot0.ApplyPreferences();
-        }
-        catch (...)
-        {
-            LockSlotProcessing(false, 0);
-            throw;
-        }
-        LockSlotProcessing(false, 0);
-        mHostCode = GetHostType();
-        mHostKind = HostKindFromCode(mHostCode);
-        if (mProcessDataManager)
-            ApplyHostEngineSettings(*mProcessDataManager, mHostCode, IsNativeVst3Host());
 
         // The mappings of macros and controls; the layouts of the mapping
         // description are checked against the known controllers.
@@ -499,23 +482,48 @@ tresult BaseController::initialize(FUnknown* context)
             mParamMappingMgr.SwapSlotMappings(0);
         }
 
+        CreateUnitsAndProgramLists();
+        if (!InitProcessing())
+            return kResultFalse;
+        if (!UpdateSlotInstruments())
+            CLog::Log("init", kLogError, "The engine parameters could not all be bound");
+        // The default preset plays from the start (from the product's first
+        // channel variation); the preferences apply over it.
+        mCurrentVariation = JuceKorvaneLib::InitialProductVariation(mProductInstrumentId);
+        if (defaultPresetFound)
+        {
+            mPresetManager->GetCurrentPreset().mId = mDefaultPreset.mId;
+            mDefaultPresetApplied = setStateFromPresetData(mDefaultPreset, true);
+        }
+        LockSlotProcessing(true, 0);
+        try
+        {
+            mMainSlot0.ApplyPreferences();
+        }
+        catch (...)
+        {
+            LockSlotProcessing(false, 0);
+            throw;
+        }
+        LockSlotProcessing(false, 0);
+        mHostCode = GetHostType();
+        mHostKind = HostKindFromCode(mHostCode);
+        if (mProcessDataManager)
+            ApplyHostEngineSettings(*mProcessDataManager, mHostCode, IsNativeVst3Host());
+
         if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
             mPanicParamId = static_cast<int32_t>(*id);
         LoadMidiConfigurations();
         // A keyboard on the controllers' port hears that the instrument is there.
         if (mOutputHW)
             mOutputHW->SendSoftConnect(true);
+        // The keyboard's filter display starts on its first page.
+        mPresetManager->SetReservedParam12FromIndex(0.0f);
         StartupHook();
-        mCurrentVariation = JuceKorvaneLib::InitialProductVariation(mProductInstrumentId);
         mInitialised = true;
         mActive = true;
         mParamMappingMgr.mReady = true;
         mTerminating.exchange(false);
-        CreatePresetManager();
-        // A keyboard chosen before the preset manager existed gets the
-        // screens of its description now; built, they are enabled.
-        if (mOutputHW && mOutputMidi && mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false))
-            mOutputHW->SetReady(true);
         // The macros and controls take their default destinations, on the
         // message thread where the mapping manager works, after the default
         // preset's values. Hosts read values right after initialize: wait
@@ -1060,6 +1068,9 @@ bool BaseController::InitProcessing()
     mProcessorsManager = std::make_unique<ProcessorsManager>();
     mProcessDataManager = CreateProcessDataManager();
     mProcessorsMixer = std::make_unique<ProcessorsMixer>(*mProcessorsManager, *mProcessDataManager);
+    // The main slot's voice limiter starts on this product, single-slot,
+    // before the engine side is brought up.
+    SetSlotPolyLimiterInstrument(0, kProductInstrumentId, false);
 
     bool result = true;
     if (!mProcessorsManager->Init(this))

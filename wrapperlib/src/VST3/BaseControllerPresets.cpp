@@ -112,11 +112,6 @@ void BaseController::CreatePresetManager()
     // The browser over the preset database, for the instruments the editor's
     // description names (an unknown name ends initialize).
     ReadDatabaseConfig(mDatabaseInstrumentIds);
-    if (InitDefaultPreset(""))
-    {
-        mPresetManager->GetCurrentPreset().mId = mDefaultPreset.mId;
-        mDefaultPresetApplied = setStateFromPresetData(mDefaultPreset, true);
-    }
 }
 
 JuceKorvaneLib::IPresetManager* BaseController::GetPresetManagerInterface() const
