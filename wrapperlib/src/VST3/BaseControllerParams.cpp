@@ -607,8 +607,12 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
                           " value ", v);
         }
     }
-    else
+    else if (!mProcessorsManager || slot < mProcessorsManager->GetSlotCount())
     {
+        // Only a slot with an engine entry takes values; an engine set up
+        // later gets every present value then. A value edited while the
+        // slot's engine is being replaced still goes: the engine that takes
+        // over plays it.
         PushParamToProcessor(id, cur);
     }
     if (source == kHardwareNotification)
