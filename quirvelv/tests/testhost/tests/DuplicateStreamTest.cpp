@@ -4,9 +4,6 @@
 // is asked, and the instance still ends cleanly.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -22,25 +19,10 @@ constexpr const char* kParams = R"(  <param name="TestStreamA" datasize="8" stre
   <param name="TestStreamB" datasize="8" stream="0" transmittedtoprocessor="0" savedinstate="0" savedinpreset="0"/>
 )";
 
-void AddStreamParams()
-{
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    const auto engine = exe.parent_path().parent_path() / "Resources" / "description" / "engine.xml";
-    std::stringstream text;
-    text << std::ifstream(engine).rdbuf();
-    std::string description = text.str();
-    if (description.find("TestStreamA") != std::string::npos)
-        return;
-    const std::size_t end = description.rfind("</parameters>");
-    ASSERT_NE(end, std::string::npos) << engine;
-    description.insert(end, kParams);
-    std::ofstream(engine, std::ios::trunc) << description;
-}
-
 TEST(DuplicateStreams, TheHostsSetUpIsRefusedAndTheInstanceGoesOn)
 {
     testhost::UseTempProgramData();
-    AddStreamParams();
+    testhost::AddOwnDescriptionParams(kParams);
     testhost::SetStubEngine("mode=constant;value=0.25;block=64;feedback=2");
     {
         // The controller's start sets the log's output up: the capture
