@@ -226,9 +226,8 @@ void QuirvelController::CreatePresetBrowserController(const std::string& databas
 Steinberg::tresult PLUGIN_API QuirvelController::initialize(Steinberg::FUnknown* context)
 {
     const Steinberg::tresult result = HwVstTools::HwVstController::initialize(context);
-    // The actions file was read before the preset manager and its browser
-    // controller existed: its samples manager is made now, over the values
-    // of the default preset.
+    // The samples manager that the actions file describes is made once the
+    // instance has started, over the values of the default preset.
     if (result == Steinberg::kResultOk)
         GetMainSlot().CreatePendingSamplesManager();
     return result;

@@ -125,8 +125,6 @@ bool QuirvelController::InitProcessing()
             manager->SetWaitForAsyncLoad(cache->GetWaitForAsyncLoad());
         }
     }
-    if (WrapperLib::PolyLimiter* limiter = slot.GetPolyLimiter(0))
-        limiter->SetInstrument(static_cast<uint32_t>(mProductInstrumentId), false);
     return result;
 }
 

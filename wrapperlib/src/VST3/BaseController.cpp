@@ -407,6 +407,9 @@ tresult BaseController::initialize(FUnknown* context)
         if (mMainSlot0.GetPreferences().UsesUserFile())
             CLog::Log("init", kLogNotice, "Preferences are kept in ", mMainSlot0.GetPreferences().GetUserFilePath());
 
+        // The preset manager over the presets root, and its browser.
+        CreatePresetManager();
+
         mHostName.clear();
         Vst::IHostApplication* app = nullptr;
         if (context != nullptr &&
@@ -446,6 +449,8 @@ tresult BaseController::initialize(FUnknown* context)
                 return kResultFalse;
             }
         }
+        IParametersModifier& modifier = *this;
+        const bool defaultPresetFound = modifier.InitDefaultPreset("");
 
         // The main slot: its parameter objects, reserved ids and preferences.
         if (mSlotInfo[0].mInstrumentId == 0)
@@ -461,27 +466,6 @@ tresult BaseController::initialize(FUnknown* context)
         LoadMainSlotPreferences();
         // Before any host call can automate a parameter.
         mCoalescedChanges.Reserve(static_cast<uint32_t>(mMainSlot0.GetVstParamCount()));
-
-        CreateUnitsAndProgramLists();
-        if (!InitProcessing())
-            return kResultFalse;
-        if (!UpdateSlotInstruments())
-            CLog::Log("init", kLogError, "The engine parameters could not all be bound");
-        LockSlotProcessing(true, 0);
-        try
-        {
-            mMainSlot0.ApplyPreferences();
-        }
-        catch (...)
-        {
-            LockSlotProcessing(false, 0);
-            throw;
-        }
-        LockSlotProcessing(false, 0);
-        mHostCode = GetHostType();
-        mHostKind = HostKindFromCode(mHostCode);
-        if (mProcessDataManager)
-            ApplyHostEngineSettings(*mProcessDataManager, mHostCode, IsNativeVst3Host());
 
         // The mappings of macros and controls; the layouts of the mapping
         // description are checked against the known controllers.
@@ -499,23 +483,48 @@ tresult BaseController::initialize(FUnknown* context)
             mParamMappingMgr.SwapSlotMappings(0);
         }
 
+        CreateUnitsAndProgramLists();
+        if (!InitProcessing())
+            return kResultFalse;
+        if (!UpdateSlotInstruments())
+            CLog::Log("init", kLogError, "The engine parameters could not all be bound");
+        // The default preset plays from the start (from the product's first
+        // channel variation); the preferences apply over it.
+        mCurrentVariation = JuceKorvaneLib::InitialProductVariation(mProductInstrumentId);
+        if (defaultPresetFound)
+        {
+            mPresetManager->GetCurrentPreset().mId = mDefaultPreset.mId;
+            mDefaultPresetApplied = setStateFromPresetData(mDefaultPreset, true);
+        }
+        LockSlotProcessing(true, 0);
+        try
+        {
+            mMainSlot0.ApplyPreferences();
+        }
+        catch (...)
+        {
+            LockSlotProcessing(false, 0);
+            throw;
+        }
+        LockSlotProcessing(false, 0);
+        mHostCode = GetHostType();
+        mHostKind = HostKindFromCode(mHostCode);
+        if (mProcessDataManager)
+            ApplyHostEngineSettings(*mProcessDataManager, mHostCode, IsNativeVst3Host());
+
         if (auto id = InstrumentParamDescArray::Get().GetParamIdFromName(mProductInstrumentId, "Panic"))
             mPanicParamId = static_cast<int32_t>(*id);
         LoadMidiConfigurations();
         // A keyboard on the controllers' port hears that the instrument is there.
         if (mOutputHW)
             mOutputHW->SendSoftConnect(true);
+        // The keyboard's filter display starts on its first page.
+        mPresetManager->SetReservedParam12FromIndex(0.0f);
         StartupHook();
-        mCurrentVariation = JuceKorvaneLib::InitialProductVariation(mProductInstrumentId);
         mInitialised = true;
         mActive = true;
         mParamMappingMgr.mReady = true;
         mTerminating.exchange(false);
-        CreatePresetManager();
-        // A keyboard chosen before the preset manager existed gets the
-        // screens of its description now; built, they are enabled.
-        if (mOutputHW && mOutputMidi && mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false))
-            mOutputHW->SetReady(true);
         // The macros and controls take their default destinations, on the
         // message thread where the mapping manager works, after the default
         // preset's values. Hosts read values right after initialize: wait
@@ -628,8 +637,20 @@ tresult BaseController::terminate()
         ReleasePresetManager();
         ReleaseEngineSide();
         mContentLoader.reset();
-        if (mSlotInfo[0].mInstrumentId != 0)
+        // Nothing follows this instance's parameters any more.
+        mNotifier.Close();
+        // Every slot's preference parameters are kept as they stand (a
+        // host state sets them without storing them); an instance that never
+        // finished its start keeps the file as it was read.
+        if (mInitialised)
+        {
+            for (uint32_t slot = 0; slot < GetSlotCount(); ++slot)
+                SendParamsToSlotProcessor(slot, std::nullopt);
+        }
+        else if (mSlotInfo[0].mInstrumentId != 0)
+        {
             mMainSlot0.SavePreferences();
+        }
         for (int set = 0; set < 2; ++set)
         {
             GetSlot(0, static_cast<uint32_t>(set)).first->Clear();
@@ -666,8 +687,9 @@ tresult BaseController::terminate()
         {
         }
     }
-    // Whatever still follows a parameter forgets this instance's notifier:
-    // a listener that goes away later has nothing left to leave.
+    // Whatever still follows a parameter forgets this instance's notifier
+    // (also when the steps above were cut short): a listener that goes away
+    // later has nothing left to leave.
     mNotifier.Close();
     // As the SDK's terminate: the host's handler is let go, after the last
     // restart request.
@@ -1047,6 +1069,9 @@ bool BaseController::InitProcessing()
     mProcessorsManager = std::make_unique<ProcessorsManager>();
     mProcessDataManager = CreateProcessDataManager();
     mProcessorsMixer = std::make_unique<ProcessorsMixer>(*mProcessorsManager, *mProcessDataManager);
+    // The main slot's voice limiter starts on this product, single-slot,
+    // before the engine side is brought up.
+    SetSlotPolyLimiterInstrument(0, kProductInstrumentId, false);
 
     bool result = true;
     if (!mProcessorsManager->Init(this))
@@ -1174,21 +1199,17 @@ void BaseController::PublishFeedbackStreams(std::optional<uint32_t> onlySlot)
         std::set<int32_t> seen;
         for (const uint32_t local : desc.GetStreamParams())
         {
+            const ParamDescriptor& d = desc.GetDescriptor(local);
+            // Two parameters of one stream would both read it: the
+            // description is at fault, and the caller hears of it.
+            if (d.mStreamId >= 0 && !seen.insert(d.mStreamId).second)
+                KORVANE_THROW("Multiple streams define the same id for their \"stream\" attribute.");
             const uint32_t index = local & ~kInternalParamBit;
             const size_t count = IsInternalParamId(local) ? desc.GetInternalParamCount() : desc.GetVstParamCount();
             if (index >= count)
             {
                 CLog::Log("parameters", kLogError, "Can't send engine value to controller: param ", local,
                           " doesn't exist in slot ", slot);
-                return;
-            }
-            const ParamDescriptor& d = desc.GetDescriptor(local);
-            // Two parameters of one stream would both read it: the slot's
-            // streams are left unbound (the description is at fault).
-            if (d.mStreamId >= 0 && !seen.insert(d.mStreamId).second)
-            {
-                CLog::Log("parameters", kLogError,
-                          "Multiple streams define the same id for their \"stream\" attribute.");
                 return;
             }
             const FeedbackStream* stream =
@@ -1479,6 +1500,13 @@ void BaseController::ProcessCore(Vst::ProcessData& data)
             mEnginesLoadingInBackground.store(std::find(loading.begin(), loading.end(), true) != loading.end(),
                                               std::memory_order_relaxed);
             AdvanceSlotTransitions(false, data.numSamples);
+            // The store's preview is added to the instrument's output; a
+            // block silenced below silences the preview too.
+            mPreviewInUse.store(true);
+            if (UrlAudioStreamer* preview = mPreviewForAudio.load();
+                preview != nullptr && data.outputs != nullptr && data.outputs[0].channelBuffers32 != nullptr)
+                preview->Process(data.outputs[0].channelBuffers32, data.outputs[0].numChannels, data.numSamples);
+            mPreviewInUse.store(false);
         }
     }
     // A block that cannot be trusted is silence, never what the buffers held.
@@ -1536,12 +1564,6 @@ tresult BaseController::process(Vst::ProcessData& data)
         if (data.numSamples >= 1 && data.numOutputs >= 1)
         {
             ProcessCore(data);
-            // The store's preview is added to the instrument's output.
-            mPreviewInUse.store(true);
-            if (UrlAudioStreamer* preview = mPreviewForAudio.load();
-                preview != nullptr && data.outputs != nullptr && data.outputs[0].channelBuffers32 != nullptr)
-                preview->Process(data.outputs[0].channelBuffers32, data.outputs[0].numChannels, data.numSamples);
-            mPreviewInUse.store(false);
         }
         else if (data.inputParameterChanges != nullptr && mProcessorsMixer)
             FlushParameterChanges(data);
@@ -1569,6 +1591,7 @@ tresult BaseController::process(Vst::ProcessData& data)
     {
         AudioThreadReport::Instance().Count(AudioThreadReport::kEngineException);
         mInCore = false;
+        mPreviewInUse.store(false);
         restore();
         vst3support::ClearOutputs(data);
         LimitOutputs(data);

@@ -779,7 +779,8 @@ public:
     // Audio thread, per block: swaps and fades before the mixer, fades after it.
     void AdvanceSlotTransitions(bool beforeMixer, int32_t frames);
     void DeactivateSlotTransitions();
-    // Creates the preset manager (end of initialize) and releases it (terminate).
+    // Creates the preset manager and its browser (start of initialize) and
+    // releases it (terminate).
     void CreatePresetManager();
     void ReleasePresetManager();
 

@@ -815,9 +815,7 @@ void BaseController::ShowChosenMidiController()
     std::vector<std::string> connected;
     mOutputMidi->GetConnectedControllers(connected);
     std::string stored;
-    for (const auto& [name, bytes] : mMainSlot0.GetDataPreferences())
-        if (name == JuceKorvaneLib::PreferenceKeys::kMidiController)
-            stored.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t{0}));
+    mMainSlot0.GetStringValue(JuceKorvaneLib::PreferenceKeys::kMidiController, stored);
     std::string chosen;
     if (connected.empty())
         chosen = stored == "Generic MIDI Controller" || stored == "Generic 9 Knobs" ||
@@ -877,14 +875,13 @@ public:
     // The controller chosen last, kept among the main slot's preferences.
     std::string GetControllerPreference() override
     {
-        for (const auto& [name, bytes] : mController.mMainSlot0.GetDataPreferences())
-            if (name == kPreference)
-                return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t{0}));
-        return {};
+        std::string name;
+        mController.mMainSlot0.GetStringValue(kPreference, name);
+        return name;
     }
     void StoreControllerPreference(const std::string& name) override
     {
-        mController.mMainSlot0.SetDataPreference(kPreference, name.data(), name.size());
+        mController.mMainSlot0.SetStringValue(kPreference, name);
     }
     // The port's lock state: the preset browser and "MIDI Controller Lock"
     // follow it (0: no controller port is open). A port chosen at start,

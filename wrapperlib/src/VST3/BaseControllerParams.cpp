@@ -607,8 +607,12 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
                           " value ", v);
         }
     }
-    else
+    else if (!mProcessorsManager || slot < mProcessorsManager->GetSlotCount())
     {
+        // Only a slot with an engine entry takes values; an engine set up
+        // later gets every present value then. A value edited while the
+        // slot's engine is being replaced still goes: the engine that takes
+        // over plays it.
         PushParamToProcessor(id, cur);
     }
     if (source == kHardwareNotification)
@@ -778,8 +782,14 @@ bool BaseController::SendParamsToSlotProcessor(uint32_t slot, std::optional<uint
     }
     else
     {
+        // The editor opens at the size that fits the display while no size
+        // is stored: a size the user never chose is not stored as one.
+        const ISlot::FloatList stored = handle.mSlot->GetFloatPreferences();
+        const bool guiSizeChosen = std::any_of(stored.begin(), stored.end(),
+                                               [](const auto& entry) { return entry.first == "GUI Size"; });
         for (const auto& [local, descriptor] : store.GetInstrumentParamDesc(instrument).GetPrefFileParams())
-            store1(slot * kSlotStride + local, *descriptor, descriptor->HasFlag(OptimizeSave));
+            if (guiSizeChosen || descriptor->mName != "GUI Size")
+                store1(slot * kSlotStride + local, *descriptor, descriptor->HasFlag(OptimizeSave));
     }
     // A drain or a state may change many of them: the file is written once
     // it is over.

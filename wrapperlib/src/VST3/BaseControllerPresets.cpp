@@ -112,12 +112,6 @@ void BaseController::CreatePresetManager()
     // The browser over the preset database, for the instruments the editor's
     // description names (an unknown name ends initialize).
     ReadDatabaseConfig(mDatabaseInstrumentIds);
-    IParametersModifier& modifier = *this;
-    if (modifier.InitDefaultPreset(""))
-    {
-        mPresetManager->GetCurrentPreset().mId = mDefaultPreset.mId;
-        mDefaultPresetApplied = setStateFromPresetData(mDefaultPreset, true);
-    }
 }
 
 JuceKorvaneLib::IPresetManager* BaseController::GetPresetManagerInterface() const
@@ -1264,7 +1258,16 @@ void BaseController::CommitSlotEngine(uint32_t slot, int32_t mode, bool swap)
                         slot, static_cast<uint32_t>(handler->GetFeedbackBuffers().size()), rate);
                     LockSlotProcessing(false, slot);
                 }
-                PublishFeedbackStreams(slot);
+                // A description that binds two parameters to one stream was
+                // refused at the host's set-up already; the commit goes on.
+                try
+                {
+                    PublishFeedbackStreams(slot);
+                }
+                catch (const std::exception& e)
+                {
+                    CLog::Log("parameters", kLogError, e.what());
+                }
             }
         }
     }

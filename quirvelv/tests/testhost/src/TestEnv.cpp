@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -84,6 +86,29 @@ void SetStubEngine(const std::string& settings)
         unsetenv("QV_STUB_ENGINE");
     else
         setenv("QV_STUB_ENGINE", settings.c_str(), 1);
+}
+
+void EditOwnDescription(const std::string& fileName, const std::function<void(std::string& text)>& edit)
+{
+    const fs::path exe = fs::read_symlink("/proc/self/exe");
+    const fs::path file = exe.parent_path().parent_path() / "Resources" / "description" / fileName;
+    std::stringstream read;
+    read << std::ifstream(file).rdbuf();
+    std::string text = read.str();
+    edit(text);
+    std::ofstream(file, std::ios::trunc) << text;
+}
+
+void AddOwnDescriptionParams(const std::string& params)
+{
+    EditOwnDescription("engine.xml", [&params](std::string& text) {
+        if (text.find(params) != std::string::npos)
+            return;
+        const std::size_t end = text.rfind("</parameters>");
+        if (end == std::string::npos)
+            throw std::runtime_error("engine.xml has no parameters to add to");
+        text.insert(end, params);
+    });
 }
 
 }  // namespace testhost

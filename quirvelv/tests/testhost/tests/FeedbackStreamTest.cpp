@@ -10,11 +10,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,24 +36,20 @@ using Korvane::WrapperLib::ParamValue;
 using stubengine::OnMessageThread;
 
 // Two stream parameters, on the engine's streams 0 and 1, added to this
-// program's own copy of the description.
+// program's own copy of the description; the oscilloscope's stream parameter
+// moves to stream 2 there (one stream has one parameter).
 constexpr const char* kParams = R"(  <param name="TestStreamA" datasize="8" stream="0" transmittedtoprocessor="0" savedinstate="0" savedinpreset="0"/>
   <param name="TestStreamB" datasize="8" stream="1" transmittedtoprocessor="0" savedinstate="0" savedinpreset="0"/>
 )";
 
 void AddStreamParams()
 {
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe");
-    const auto engine = exe.parent_path().parent_path() / "Resources" / "description" / "engine.xml";
-    std::stringstream text;
-    text << std::ifstream(engine).rdbuf();
-    std::string description = text.str();
-    if (description.find("TestStreamA") != std::string::npos)
-        return;
-    const std::size_t end = description.rfind("</parameters>");
-    ASSERT_NE(end, std::string::npos) << engine;
-    description.insert(end, kParams);
-    std::ofstream(engine, std::ios::trunc) << description;
+    testhost::EditOwnDescription("editor.xml", [](std::string& text) {
+        const std::string from = R"(name="Oscope_Stream" datasize="8" stream="0")";
+        if (const std::size_t at = text.find(from); at != std::string::npos)
+            text.replace(at, from.size(), R"(name="Oscope_Stream" datasize="8" stream="2")");
+    });
+    testhost::AddOwnDescriptionParams(kParams);
 }
 
 class FeedbackStreams : public ::testing::Test

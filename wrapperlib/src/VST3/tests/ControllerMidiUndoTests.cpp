@@ -1328,6 +1328,40 @@ TEST_F(ControllerTest, ControllerNamesMatchItemsWithoutTheirSizeInAnyCase)
     }
 }
 
+// With no controller connected, the controller the preferences keep (their
+// text "MidiController") is chosen when it is a generic one; any other name,
+// or none, gives the default one.
+TEST(ControllerMidiChoice, WithoutAConnectedControllerAKeptGenericOneIsChosen)
+{
+    struct Case
+    {
+        const char* kept;
+        float value;  // of "MIDI Controller", 4 items
+    };
+    for (const Case c : {Case{"Generic 9 Knobs", 1.0f / 3.0f}, Case{"Generic 9 Knobs + 9 Faders", 2.0f / 3.0f},
+                         Case{"Pocklet mkII", 0.0f}, Case{"", 0.0f}})
+    {
+        SCOPED_TRACE(c.kept);
+        static std::atomic<int32_t> next{3860};
+        FixtureInstrument instrument(next);
+        auto [discrete, vst, internal] = instrument.Adders();
+        const uint32_t choice = internal(discrete(
+            Control("MIDI Controller"),
+            {"Generic MIDI Controller", "Generic 9 Knobs", "Generic 9 Knobs + 9 Faders", "Pocklet mkII"}));
+        auto* controller = new TestController();
+        controller->Load(instrument.id);
+        auto out = std::make_unique<OutputMidiManager>();
+        out->Definitions().push_back({"Pocklet mkII", 0, {"Pocklet mkII MIDI"}, {}, {}});
+        controller->SetOutputMidiManager(std::move(out));
+        controller->SetSlotTextPreference("MidiController", c.kept, 0);
+        ParamValue start(1.0f);
+        controller->SetParamValue(kInternal, choice, start);
+        controller->ShowChosenMidiController();
+        EXPECT_FLOAT_EQ(controller->GetFloatParamValue(choice), c.value);
+        controller->release();
+    }
+}
+
 // A project keeps the name of its MIDI controller; restoring it chooses that
 // controller again, under the name its model goes by now. The stand-alone
 // application keeps its own choice.
@@ -2198,10 +2232,9 @@ public:
     // The main slot's preference of the controller chosen last.
     std::string KeptController() const
     {
-        for (const auto& [name, bytes] : mMainSlot0.GetDataPreferences())
-            if (name == "MidiController")
-                return std::string(bytes.begin(), bytes.end());
-        return {};
+        std::string name;
+        mMainSlot0.GetStringValue("MidiController", name);
+        return name;
     }
 
     struct Port : IMidiOutputPort

@@ -1,13 +1,14 @@
 // The controller's factories of its companion objects, the reading of
 // another instrument's description, the reload of the main slot's engine,
 // the slot-set commit of the reserved ids and the end of the parameters'
-// listeners at terminate.
+// listeners and the preference parameters' store at terminate.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/Params/Preferences.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
@@ -453,6 +455,55 @@ TEST(KeepUnloadedSlotValuesTest, TheLoadingSetKeepsWhatThePresetDoesNotCarry)
         // The playing set is left as it was.
         EXPECT_EQ(controller->InSet(0, unsaved).GetValue().GetFloat(), 0.25f);
         controller->release();
+    }
+}
+
+// At terminate every preference parameter of the slot is kept in the
+// preference file as it stands, also one that a host state set (which
+// stores nothing at once). The editor's size is kept only once the user
+// chose one: without a stored size the editor fits the display.
+TEST(ControllerPreferencesTest, TerminateKeepsThePreferenceParametersAsTheyStand)
+{
+    struct Case
+    {
+        const char* name;
+        bool chooseSize;
+    };
+    for (const Case c : {Case{"no size chosen", false}, Case{"a size chosen", true}})
+    {
+        SCOPED_TRACE(c.name);
+        static std::atomic<int32_t> next{3820};
+        FixtureInstrument instrument(next);
+        const uint32_t channel = instrument.made.Internal(Float("Input Channel", 0.0f, SavedInState | SavedInPrefFile));
+        const uint32_t size = instrument.made.Internal(Float("GUI Size", 1.0f, SavedInState | SavedInPrefFile));
+        const std::string folder = TestSupport::MakeTempFolder("qv-terminate-prefs");
+        fs::create_directories(folder + "/tmp");
+        auto* controller = new TestController();
+        controller->Load(instrument.id);
+        controller->UsePreferenceFolder(folder);
+        controller->MarkInitialised();
+        ParamValue restored(0.75f);
+        controller->SetParamValue(kHostState, channel, restored);
+        if (c.chooseSize)
+        {
+            ParamValue chosen(0.5f);
+            controller->SetParamValue(kInternal, size, chosen);
+        }
+        controller->terminate();
+        controller->release();
+
+        Preferences reread;
+        reread.SetFilePath(folder + "/");
+        ASSERT_TRUE(reread.Load());
+        const Preferences::FloatList floats = reread.GetFloats();
+        std::map<std::string, float> stored(floats.begin(), floats.end());
+        ASSERT_EQ(stored.count("Input Channel"), 1u);
+        EXPECT_FLOAT_EQ(stored["Input Channel"], 0.75f);
+        EXPECT_EQ(stored.count("GUI Size"), c.chooseSize ? 1u : 0u);
+        if (c.chooseSize)
+        {
+            EXPECT_FLOAT_EQ(stored["GUI Size"], 0.5f);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // the user's folders.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace testhost {
@@ -28,5 +29,14 @@ std::string EngineInBundle(const std::string& bundle);
 // Chooses the stub engine's behaviour for processors created from now on in
 // this process ("key=value;key=value", see the stub engine). Empty clears it.
 void SetStubEngine(const std::string& settings);
+
+// Edits a file of the instrument description in this program's own bundle
+// (its Contents/Resources/description folder): `edit` changes the text,
+// which is written back.
+void EditOwnDescription(const std::string& fileName, const std::function<void(std::string& text)>& edit);
+
+// Adds parameter elements (XML text) at the end of the parameters of this
+// program's own "engine.xml", unless it holds them already.
+void AddOwnDescriptionParams(const std::string& params);
 
 }  // namespace testhost
