@@ -790,6 +790,9 @@ public:
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    // The editor's help line stops describing the parameter it shows and
+    // stops asking the engine about it.
+    virtual void ClearEditorParameterDisplay();
     virtual void SetGuiVisible(uint32_t slot, bool open);
     bool IsSlotGuiVisible(uint32_t slot) const;
     virtual void CreateViewComponent();
@@ -1080,8 +1083,9 @@ public:
     // An rpn or nrpn action of the keyboard sent through its port.
     void SendParamNumberAction(bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
                                const ParamValue& value);
-    // A bound keyboard that displays values shows a parameter a control
-    // moved (or would move, before it picks the value up).
+    // On a controller that displays values, a parameter a control moved (or
+    // would move, before it picks the value up) leaves the editor's help
+    // line and a bound keyboard shows it.
     void ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover, bool takenOver);
     // A parameter's name and value text as the keyboard shows them.
     bool DescribeParamForKeyboard(uint32_t id, float value, std::string& name, std::string& text);

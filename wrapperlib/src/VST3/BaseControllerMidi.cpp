@@ -607,8 +607,10 @@ BaseController::MidiAssignmentResult BaseController::ApplyMidiAssignment(int32_t
 void BaseController::ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover,
                                              bool takenOver)
 {
-    if (!mOutputHW || !mOutputMidi || !mOutputHW->IsBound() ||
-        (mOutputMidi->GetCurrentController().mFlags & kFlagDisplayValues) == 0)
+    if (!mOutputMidi || (mOutputMidi->GetCurrentController().mFlags & kFlagDisplayValues) == 0)
+        return;
+    ClearEditorParameterDisplay();
+    if (!mOutputHW || !mOutputHW->IsBound())
         return;
     mOutputHW->ShowParameterChange(static_cast<int32_t>(id), value, controller,
                                    takeover == JuceKorvaneLib::kTakeoverKnob, takenOver);

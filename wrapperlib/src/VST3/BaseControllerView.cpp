@@ -479,13 +479,17 @@ void BaseController::editorRemoved(Vst::EditorView* /*view*/)
 {
     CLog::Log("exit", kLogDebug, "In : BaseController::editorRemoved");
     // The GUI outlives its window, which takes the pointer with it: no
-    // parameter stays hovered, and the help texts stop asking the engine
-    // for its description.
+    // parameter stays hovered.
+    ClearEditorParameterDisplay();
+    SetGuiVisible(0, false);
+}
+
+void BaseController::ClearEditorParameterDisplay()
+{
     if (GuiBuilder* builder = GetUIBuilder())
         if (JuceKorvaneLib::ParamTooltipManager* tooltips = builder->GetParamTooltipManager())
             if (JuceKorvaneLib::IMessageManagerDisplay* messages = tooltips->GetMessageManager())
                 messages->SetHoveredParameter(nullptr);
-    SetGuiVisible(0, false);
 }
 
 void BaseController::editorDestroyed(Vst::EditorView* inView)

@@ -600,6 +600,84 @@ TEST_F(ControllerTest, AnAssignedControlTellsWhereItStands)
     EXPECT_NEAR(cutoff.GetHardwareValue().GetFloat(), 0.6f, 1e-6f);
 }
 
+// On a controller that displays values, each value of an assigned control
+// takes the editor's help line off the parameter it was showing, also before
+// a takeover picks the value up; a controller without a display leaves it.
+TEST_F(ControllerTest, AControlOnADisplayingControllerClearsTheEditorsParameterDisplay)
+{
+    ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
+    MidiAssignmentConfig mine;
+    mine.SetName("Mine", false);
+    mine.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
+    mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverHook);
+    midi.AddOrReplaceConfig({"Mine", false}, mine, false);
+    midi.SetCurrentMidiConfigName({"Mine", false});
+    auto out = std::make_unique<OutputMidiManager>();
+    for (const uint32_t flags : {0u, static_cast<uint32_t>(kFlagDisplayValues)})
+    {
+        MidiControllerDesc desc;
+        desc.mName = flags == 0 ? "Plain" : "Shows values";
+        desc.mFlags = flags;
+        out->GetControllers().push_back(desc);
+    }
+    OutputMidiManager& manager = *out;
+    mController->SetOutputMidiManager(std::move(out));
+    struct Case
+    {
+        const char* controller;
+        double cc;
+        int clears;
+    };
+    // 0.2 leaves the hooked parameter at 0.5; 0.5 picks it up.
+    for (const Case& c : {Case{"Plain", 0.2, 0}, Case{"Shows values", 0.2, 1}, Case{"Shows values", 0.5, 1}})
+    {
+        SCOPED_TRACE(std::string(c.controller) + " " + std::to_string(c.cc));
+        manager.SetCurrentControllerName(c.controller);
+        mController->editorDisplayClears = 0;
+        mNow += 1'000'000'000;
+        EXPECT_EQ(SendCC(74, 0, c.cc), Steinberg::kResultOk);
+        EXPECT_EQ(mController->editorDisplayClears, c.clears);
+    }
+}
+
+// The announcement of a preset load's values ends the preset manager's
+// loading state, once, and tells its listeners; other re-notifications
+// leave a load running.
+TEST_F(ControllerTest, AnnouncingTheLoadedValuesEndsTheLoad)
+{
+    struct EndListener : JuceKorvaneLib::IPresetManager::IListener
+    {
+        void OnPresetManagerChanged() override {}
+        void OnCurrentPresetChanged() override {}
+        void OnPresetLoadingEnded() override { ++ends; }
+        int ends = 0;
+    };
+    mController->UsePresetManager<FakeBrowser>();
+    auto& presets = *mController->GetPresetManager();
+    EndListener listener;
+    presets.AddListener(&listener);
+    struct Case
+    {
+        const char* what;
+        int32_t slot;
+        int32_t source;
+        bool loading;
+        int ends;
+    };
+    for (const Case& c : {Case{"an internal renotification", 0, kInternal, true, 0},
+                          Case{"a load of the main slot", 0, kPresetLoading, false, 1},
+                          Case{"a load of every slot", -1, kPresetLoading, false, 1}})
+    {
+        SCOPED_TRACE(c.what);
+        listener.ends = 0;
+        presets.SetPresetLoading(true, c.slot);
+        mController->RenotifyParams(c.slot, c.source);
+        EXPECT_EQ(presets.IsPresetLoading(), c.loading);
+        EXPECT_EQ(listener.ends, c.ends);
+    }
+    presets.RemoveListener(&listener);
+}
+
 TEST_F(ControllerTest, LearningOffOrNothingSelectedAssignsNothing)
 {
     Set(kInternal, mSelected, static_cast<float>(mCutoff));
