@@ -28,6 +28,27 @@ InternalSlot::~InternalSlot()
     mActions.Clear();
 }
 
+void InternalSlot::MakeVstParams(const std::function<uint32_t(uint32_t index)>& idOf,
+                                 const std::function<void(VstParam* param)>& take) const
+{
+    if (mInstrumentId == 0)
+        return;
+    const InstrumentParamDesc* set =
+        InstrumentParamDescArray::Get().FindInstrumentParamDesc(static_cast<int32_t>(mInstrumentId));
+    if (set == nullptr)
+        return;
+    CTiming timing("Add vst params", kLogInfo, "timing");
+    uint32_t index = 0;
+    for (const ParamDescriptor& d : set->GetVstDescriptors())
+    {
+        // A data default reads as 0 (and is logged by the value).
+        const float defaultValue = d.mDefaultValue.GetFloat();
+        take(new VstParam(static_cast<int32_t>(idOf(index)), d.mIsDiscrete, d.mDisplayName, d.mUnit, defaultValue,
+                          d.mVstFlags, &d.GetItemList().mNames, Steinberg::Vst::kRootUnitId, d.mMapping, mNotifier));
+        ++index;
+    }
+}
+
 void InternalSlot::Clear()
 {
     mActions.Clear();
