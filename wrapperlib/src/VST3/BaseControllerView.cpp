@@ -633,7 +633,9 @@ void BaseController::DismissUnsupportedSampleRatePopup()
 void BaseController::RegisterSamplesManager(int32_t slotIndex, SamplesManager* manager)
 {
     (void)slotIndex;
-    (void)manager;
+    // While the store auditions a pack, a new manager lists its samples.
+    if (manager != nullptr)
+        ApplyPackSamplesFolder(*manager);
     ConnectSampleMissingPopup();
 }
 
