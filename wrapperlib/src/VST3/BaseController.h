@@ -1198,7 +1198,6 @@ public:
     void CallAfterDelay(int milliseconds, std::function<void(BaseController&)> action);
     bool IsKeyboardStartupDone() const { return mKeyboardStartupDone; }
     bool IsShiftHeld() const { return mShiftHeld; }
-    int32_t GetMappingPage() const { return mMappingPage; }
     // Whether part button 0 ("Live"), 1 or 2 of the keyboard is held.
     bool IsPartButtonHeld(int32_t part) const;
     // The current preset is a multi with both parts.
@@ -1510,7 +1509,6 @@ protected:
     std::array<bool, 3> mPartButtonHeld{};
     // The transfer parameters already toggled by the current edit.
     std::vector<uint32_t> mSlotTransfer;
-    int32_t mMappingPage = 0;
     bool mBrowseApplied = false;
     bool mSkipNextValidation = false;
     bool mActiveFilterPreset = false;

@@ -133,6 +133,11 @@ protected:
         mController->SetParamValue(source, id, v);
     }
     float Value(uint32_t id) { return mController->GetFloatParamValue(id); }
+    // How many mapping pages the keyboard was asked to show.
+    static long Pagings(const std::vector<std::string>& log)
+    {
+        return std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("bank ", 0) == 0; });
+    }
     std::array<int32_t, 3> Record()
     {
         const ParamValue& v = mController->GetParamInterface(mRecord).GetValue();
@@ -828,28 +833,27 @@ TEST_F(ControllerTest, MapControllerTabShortAndLongPress)
     // A short press pages the mapping banks.
     Set(kMidiCC, mMapTab, 1.0f);
     Set(kMidiCC, mMapTab, 0.0f);
-    EXPECT_EQ(mController->GetMappingPage(), 1);
+    EXPECT_EQ(Pagings(log), 1);
     // A long press pages when the timer fires, not again at the release, and
     // clears the mark; the timer firing again changes nothing.
     Set(kMidiCC, mMapTab, 1.0f);
     mController->HandleTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
     EXPECT_TRUE(mController->IsKeyboardStartupDone());
-    EXPECT_EQ(mController->GetMappingPage(), 2);
+    EXPECT_EQ(Pagings(log), 2);
     mController->HandleTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
     Set(kMidiCC, mMapTab, 0.0f);
-    EXPECT_EQ(mController->GetMappingPage(), 2);
+    EXPECT_EQ(Pagings(log), 2);
     EXPECT_FALSE(mController->IsKeyboardStartupDone());
     // From the host or the editor nothing happens.
     Set(kHostAutomation, mMapTab, 1.0f);
     Set(kHostAutomation, mMapTab, 0.0f);
-    EXPECT_EQ(mController->GetMappingPage(), 2);
+    EXPECT_EQ(Pagings(log), 2);
     // The Tastrel Essential shows why a single preset has no parts to edit.
     UseControllerModel("Tastrel Essential mk3");
     log.clear();
     Set(kMidiCC, mMapTab, 1.0f);
     Set(kMidiCC, mMapTab, 0.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"No Part|Long press to edit"}));
-    EXPECT_EQ(mController->GetMappingPage(), 2);
 }
 
 // ------------------------------------------- bank select and program change
@@ -1773,11 +1777,16 @@ TEST_F(ControllerTest, NextMappingPageShowsBanksAndPositions)
     mController->SetOutputHWManager(std::move(keyboard));
     // Without a preset manager nothing pages.
     mController->NextMappingPage();
-    EXPECT_EQ(mController->GetMappingPage(), 0);
     EXPECT_TRUE(log.empty());
     mController->UsePresetManager<FakeBrowser>();
-    for (int i = 0; i < 3; ++i)
+    // The next page follows the slot that the mapping manager addresses,
+    // wherever it was chosen.
+    ParamMappingMgr& mapping = mController->GetParamMappingMgr();
+    for (const uint32_t slot : {0u, 1u, 2u})
+    {
+        mapping.mSelectedSlot = slot;
         mController->NextMappingPage();
+    }
     EXPECT_EQ(log, (std::vector<std::string>{"bank 0", "position 1", "bank 0", "position 2", "bank 1",
                                              "first position"}));
     // While the keyboard's browser shows its own page, only the bank changes.
@@ -1785,21 +1794,25 @@ TEST_F(ControllerTest, NextMappingPageShowsBanksAndPositions)
     kb.browserState = OutputHWManager::kBrowserStateOwnPage;
     mController->NextMappingPage();
     EXPECT_EQ(log, (std::vector<std::string>{"bank 1"}));
-    EXPECT_EQ(mController->GetMappingPage(), 4);
 }
 
 TEST_F(ControllerTest, NextMappingPageOfAMultiSelectsAPart)
 {
     FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
     JuceKorvaneLib::PresetData& preset = MakeCurrentPresetAMulti(60);
+    // The mapping manager addresses the part that the tab selects (the
+    // manager of this fixture is not started, so the test moves it).
+    ParamMappingMgr& mapping = mController->GetParamMappingMgr();
     EXPECT_EQ(mController->NextMappingPage(), 0);
     EXPECT_EQ(browser.GetSelectedPart(), 1);
     EXPECT_NEAR(Value(mMapTab), 0.33333334f, 1e-6f);
+    mapping.mSelectedSlot = 1;
     mController->NextMappingPage();
     EXPECT_EQ(browser.GetSelectedPart(), 2);
     EXPECT_NEAR(Value(mMapTab), 0.6666667f, 1e-6f);
     // A browser that handles the page itself answers for it.
     browser.pageAnswer = 7;
+    mapping.mSelectedSlot = 2;
     EXPECT_EQ(mController->NextMappingPage(), 7);
     EXPECT_EQ(browser.GetSelectedPart(), 2);
     EXPECT_EQ(browser.pages, (std::vector<int32_t>{1, 2, 0}));
@@ -1821,7 +1834,7 @@ TEST(ControllerKeyboard, NextMappingPageWithoutTheMapButtonChangesNothing)
     controller->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
     FakeBrowser& browser = controller->UsePresetManager<FakeBrowser>();
     EXPECT_EQ(controller->NextMappingPage(), 0);
-    EXPECT_EQ(controller->GetMappingPage(), 0);
+    EXPECT_EQ(controller->GetParamMappingMgr().mSelectedSlot, 0u);
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(browser.pages.empty());
     controller->release();
@@ -2017,7 +2030,7 @@ TEST_F(ControllerTest, LongPressOfTheTastrelOnAMultiPromptsForTheSplit)
     Set(kMidiCC, mMapTab, 1.0f);
     mController->HandleTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
     EXPECT_EQ(log, (std::vector<std::string>{"prompt Split point setting|Press a key to set split\nOr release button to edit"}));
-    EXPECT_EQ(mController->GetMappingPage(), 0);
+    EXPECT_EQ(Pagings(log), 0);
     // The release of a long press on a multi selects part 0.
     log.clear();
     Set(kMidiCC, mMapTab, 0.0f);
