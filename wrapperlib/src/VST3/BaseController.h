@@ -827,7 +827,9 @@ public:
     // Connects the editor's missing-sample popup, when the GUI has one, to
     // the samples manager of every slot; called after each build and when a
     // slot's actions (and with them its samples manager) are loaded again.
-    void ConnectSampleMissingPopup();
+    // After a build every manager also tells its listeners where its
+    // samples stand.
+    void ConnectSampleMissingPopup(bool announceSamples = false);
     static std::string MakeUnsupportedSampleRateText(float lowest, float highest);
     // Editor actions queued while no editor exists run at the next createView.
     void QueueEditorAction(std::function<void(BaseController&)> action);

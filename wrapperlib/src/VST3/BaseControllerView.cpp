@@ -240,7 +240,8 @@ bool BaseController::RebuildSlotGui(uint32_t slot, bool caseCheck)
     mMainSlot0.SetGuiFilePath(mGuiFilePath);
     if (!mMainSlot0.BuildEditor(editor.viewComp.get(), false, caseCheck))
         return false;
-    ConnectSampleMissingPopup();
+    // The new GUI learns the state of every sample.
+    ConnectSampleMissingPopup(true);
     // The product whose GUI the main slot now shows.
     if (mSlotInfo[0].mInstrumentId > 0)
         mSlotInfo[0].mInstrumentUI =
@@ -644,7 +645,7 @@ SamplesManager* BaseController::GetSlotSamplesManager(uint32_t slot)
     return slot < GetSlotCount() ? GetSlot(slot, 0).first->GetSamplesManager() : nullptr;
 }
 
-void BaseController::ConnectSampleMissingPopup()
+void BaseController::ConnectSampleMissingPopup(bool announceSamples)
 {
     GuiBuilder* builder = GetUIBuilder();
     auto* popup = builder != nullptr ? dynamic_cast<JuceKorvaneLib::SampleMissingPopup*>(builder->GetSampleMissingPopup())
@@ -653,7 +654,11 @@ void BaseController::ConnectSampleMissingPopup()
         return;
     for (uint32_t slot = 0; slot < 2; ++slot)
         if (SamplesManager* samples = GetSlotSamplesManager(slot))
+        {
             popup->ListenToSamplesManager(samples);
+            if (announceSamples)
+                samples->AnnounceCurrentSamples();
+        }
 }
 
 void BaseController::PlayKeyboardNote(int32_t note, bool on, bool force)
