@@ -443,6 +443,9 @@ public:
     virtual void OnBrowserKey() {}
     // Marks part slot `slot` (1 and up) active when it holds an instrument.
     void SetSlotActive(uint32_t slot, int32_t instrumentId);
+    // Marks every part slot active or not after its instrument (none in a
+    // product with one slot).
+    void ActivatePartSlots();
     // Prepares the incoming engine of engine slot 0 for the instrument of
     // main slot `slot` of the loading set (refilling that set's reserved ids):
     // only for slot 0, with a processors manager and a transition mode.

@@ -1574,6 +1574,12 @@ TEST_F(ControllerTest, MonoSlotActivityListsAndParameterNames)
     Set(kInternal, mSlotActive, 1.0f);
     mController->SetSlotActive(1, 0);
     EXPECT_FLOAT_EQ(Value(mSlotActive), 0.0f);
+    // With one slot there is no part slot to mark: nothing is written.
+    Set(kInternal, mSlotActive, 0.5f);
+    Set(kInternal, mSlotActive + 1, 0.5f);
+    mController->ActivatePartSlots();
+    EXPECT_FLOAT_EQ(Value(mSlotActive), 0.5f);
+    EXPECT_FLOAT_EQ(Value(mSlotActive + 1), 0.5f);
 
     Set(kInternal, mMidiController, 0.5f);
     mController->ResetMidiControllerParam();
