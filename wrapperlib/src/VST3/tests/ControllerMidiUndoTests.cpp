@@ -133,6 +133,18 @@ protected:
         mController->SetParamValue(source, id, v);
     }
     float Value(uint32_t id) { return mController->GetFloatParamValue(id); }
+    // A current configuration "Mine" whose controller 74 on channel 0 moves
+    // the cutoff once it picks the value up.
+    void AssignHookedCutoffToCC74()
+    {
+        ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
+        MidiAssignmentConfig mine;
+        mine.SetName("Mine", false);
+        mine.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
+        mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverHook);
+        midi.AddOrReplaceConfig({"Mine", false}, mine, false);
+        midi.SetCurrentMidiConfigName({"Mine", false});
+    }
     // How many mapping pages the keyboard was asked to show.
     static long Pagings(const std::vector<std::string>& log)
     {
@@ -583,13 +595,7 @@ TEST_F(ControllerTest, TakeoverNrpnAndProjectTextsOnTheControllersRoad)
 // marks no preset modified.
 TEST_F(ControllerTest, AnAssignedControlTellsWhereItStands)
 {
-    ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
-    MidiAssignmentConfig mine;
-    mine.SetName("Mine", false);
-    mine.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
-    mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverHook);
-    midi.AddOrReplaceConfig({"Mine", false}, mine, false);
-    midi.SetCurrentMidiConfigName({"Mine", false});
+    AssignHookedCutoffToCC74();
     mController->UsePresetManager<FakeBrowser>();
     auto& presets = *mController->GetPresetManager();
     presets.SetModified(false);
@@ -610,13 +616,7 @@ TEST_F(ControllerTest, AnAssignedControlTellsWhereItStands)
 // a takeover picks the value up; a controller without a display leaves it.
 TEST_F(ControllerTest, AControlOnADisplayingControllerClearsTheEditorsParameterDisplay)
 {
-    ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
-    MidiAssignmentConfig mine;
-    mine.SetName("Mine", false);
-    mine.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
-    mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverHook);
-    midi.AddOrReplaceConfig({"Mine", false}, mine, false);
-    midi.SetCurrentMidiConfigName({"Mine", false});
+    AssignHookedCutoffToCC74();
     auto out = std::make_unique<OutputMidiManager>();
     for (const uint32_t flags : {0u, static_cast<uint32_t>(kFlagDisplayValues)})
     {
