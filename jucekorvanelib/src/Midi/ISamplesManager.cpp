@@ -46,6 +46,17 @@ void ISamplesManager::HandOverTo(ISamplesManager& replacement)
             listener->SamplesManagerReplaced(this, &replacement);
 }
 
+void ISamplesManager::AnnounceCurrentSamples()
+{
+    const std::vector<uint32_t> ids = GetSampleParamIds();
+    for (const uint32_t id : ids)
+    {
+        std::string path;
+        const int32_t code = GetSampleFullPath(GetAudioSample(id), path);
+        NotifySampleResult(id, code, path);
+    }
+}
+
 void ISamplesManager::NotifySampleResult(uint32_t sampleParamId, int32_t code, const std::string& path)
 {
     const std::set<IListener*> listeners = mListeners;

@@ -120,6 +120,10 @@ public:
     // Tells every listener that the replacement stands for this manager's
     // samples from now on (before this one goes).
     void HandOverTo(ISamplesManager& replacement);
+    // Tells every listener, for each sample parameter in order, where its
+    // current sample resolves to and with which result (a new view learns
+    // the state of the samples without applying them again).
+    void AnnounceCurrentSamples();
 
     // The text of a result code of the operations above.
     virtual std::string GetResultText(int32_t code) const { return "result " + std::to_string(code); }

@@ -64,6 +64,9 @@ public:
     }
     virtual void ClearMidiLearnSelection() {}
     virtual int32_t MIDICCAssignmentParamChanged() { return -1; }
+    // The parameter that a transfer between parts currently targets, -1 for
+    // none; a product without transfers has none.
+    virtual int32_t GetParamTransferTarget() const { return -1; }
     virtual void BeginEdit(int32_t source, uint32_t id) = 0;
     virtual void EndEdit(int32_t source, uint32_t id) = 0;
     virtual bool SetParamValue(int32_t source, uint32_t id, ParamValue& value) = 0;

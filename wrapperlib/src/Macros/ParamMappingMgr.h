@@ -316,6 +316,8 @@ public:
     bool HasUnsavedMacroChange() const { return mHasUnsavedMacroChange; }
     void SetSplitPointMode(bool on);
     void SetMapAssignTarget(int32_t id);
+    // The parameter chosen as map-assign target, -1 for none.
+    int32_t GetMapAssignTarget() const { return mMapAssignTargetParamId; }
     void NotifyMacroAssignedParamIdChanged(int32_t id, bool flag);
     // The reactions of ParamChangedNotification to each reserved control.
     void OnMapAssignModeChanged(float value);

@@ -28,6 +28,24 @@ InternalSlot::~InternalSlot()
     mActions.Clear();
 }
 
+void InternalSlot::MakeVstParams(const std::function<uint32_t(uint32_t index)>& idOf,
+                                 const std::function<void(VstParam* param)>& take) const
+{
+    if (mInstrumentId == 0)
+        return;
+    const InstrumentParamDesc* set =
+        InstrumentParamDescArray::Get().FindInstrumentParamDesc(static_cast<int32_t>(mInstrumentId));
+    if (set == nullptr)
+        return;
+    CTiming timing("Add vst params", kLogInfo, "timing");
+    uint32_t index = 0;
+    for (const ParamDescriptor& d : set->GetVstDescriptors())
+    {
+        take(new VstParam(static_cast<int32_t>(idOf(index)), d, mNotifier));
+        ++index;
+    }
+}
+
 void InternalSlot::Clear()
 {
     mActions.Clear();

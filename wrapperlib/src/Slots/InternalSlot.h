@@ -5,6 +5,7 @@
 // of the instrument's actions file with the actions it made. Abstract: the
 // host-visible side is the derived slot's.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "wrapperlib/actions/ParamActionLists.h"
 
 namespace Korvane::WrapperLib {
+
+class VstParam;
 
 class InternalSlot : public ISlot, public ActionFileParsingHelper
 {
@@ -102,6 +105,11 @@ public:
 protected:
     // Creates the host-visible parameter objects of the current instrument.
     virtual void CreateVstParams() = 0;
+    // One new host-visible parameter object per VST descriptor of the
+    // current instrument, in descriptor order, numbered by `idOf`(index) and
+    // handed to `take`, which owns it; none without an instrument.
+    void MakeVstParams(const std::function<uint32_t(uint32_t index)>& idOf,
+                       const std::function<void(VstParam* param)>& take) const;
     // A preference value was set on a parameter (`id` slot-qualified).
     virtual void OnDataPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor) {}
     virtual void OnFloatPreferenceApplied(uint32_t id, float value, const ParamDescriptor& descriptor) {}

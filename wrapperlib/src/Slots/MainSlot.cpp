@@ -4,7 +4,6 @@
 
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/VstParam.h"
-#include "basictools/Timing.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
 namespace Korvane::WrapperLib {
@@ -124,16 +123,8 @@ void MainSlot::CreateVstParams()
     if (mParameters == nullptr)
         return;
     mParameters->removeAll();
-    if (mInstrumentId == 0)
-        return;
-    const InstrumentParamDesc* set =
-        InstrumentParamDescArray::Get().FindInstrumentParamDesc(static_cast<int32_t>(mInstrumentId));
-    if (set == nullptr)
-        return;
-    CTiming timing("Add vst params", kLogInfo, "timing");
-    uint32_t index = 0;
-    for (const ParamDescriptor& d : set->GetVstDescriptors())
-        mParameters->addParameter(new VstParam(static_cast<int32_t>(index++), d, mNotifier));
+    MakeVstParams([](uint32_t index) { return index; },
+                  [this](VstParam* param) { mParameters->addParameter(param); });
 }
 
 void MainSlot::OnFloatPreferenceApplied(uint32_t id, float value, const ParamDescriptor& descriptor)

@@ -533,6 +533,7 @@ tresult BaseController::initialize(FUnknown* context)
         PostControllerMessage(BaseControllerMessageListener::kSelectMappingSlot, 0, kStartupSelection, 0.0f);
         for (int waited = 0; waited < 2000 && mParamMappingMgr.mSlotSelections.load() == selections; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ActivatePartSlots();
         // The browser's MIDI focus button starts released (the browser
         // controller is there by now: without it initialize fails).
         if (mPresetManager)

@@ -443,6 +443,9 @@ public:
     virtual void OnBrowserKey() {}
     // Marks part slot `slot` (1 and up) active when it holds an instrument.
     void SetSlotActive(uint32_t slot, int32_t instrumentId);
+    // Marks every part slot active or not after its instrument (none in a
+    // product with one slot).
+    void ActivatePartSlots();
     // Prepares the incoming engine of engine slot 0 for the instrument of
     // main slot `slot` of the loading set (refilling that set's reserved ids):
     // only for slot 0, with a processors manager and a transition mode.
@@ -791,6 +794,9 @@ public:
     void editorDestroyed(Steinberg::Vst::EditorView* view) override;
     void editorAttached(Steinberg::Vst::EditorView* view) override;
     void editorRemoved(Steinberg::Vst::EditorView* view) override;
+    // The editor's help line stops describing the parameter it shows and
+    // stops asking the engine about it.
+    virtual void ClearEditorParameterDisplay();
     virtual void SetGuiVisible(uint32_t slot, bool open);
     bool IsSlotGuiVisible(uint32_t slot) const;
     virtual void CreateViewComponent();
@@ -825,7 +831,9 @@ public:
     // Connects the editor's missing-sample popup, when the GUI has one, to
     // the samples manager of every slot; called after each build and when a
     // slot's actions (and with them its samples manager) are loaded again.
-    void ConnectSampleMissingPopup();
+    // After a build every manager also tells its listeners where its
+    // samples stand.
+    void ConnectSampleMissingPopup(bool announceSamples = false);
     static std::string MakeUnsupportedSampleRateText(float lowest, float highest);
     // Editor actions queued while no editor exists run at the next createView.
     void QueueEditorAction(std::function<void(BaseController&)> action);
@@ -1081,8 +1089,9 @@ public:
     // An rpn or nrpn action of the keyboard sent through its port.
     void SendParamNumberAction(bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
                                const ParamValue& value);
-    // A bound keyboard that displays values shows a parameter a control
-    // moved (or would move, before it picks the value up).
+    // On a controller that displays values, a parameter a control moved (or
+    // would move, before it picks the value up) leaves the editor's help
+    // line and a bound keyboard shows it.
     void ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover, bool takenOver);
     // A parameter's name and value text as the keyboard shows them.
     bool DescribeParamForKeyboard(uint32_t id, float value, std::string& name, std::string& text);
@@ -1195,7 +1204,6 @@ public:
     void CallAfterDelay(int milliseconds, std::function<void(BaseController&)> action);
     bool IsKeyboardStartupDone() const { return mKeyboardStartupDone; }
     bool IsShiftHeld() const { return mShiftHeld; }
-    int32_t GetMappingPage() const { return mMappingPage; }
     // Whether part button 0 ("Live"), 1 or 2 of the keyboard is held.
     bool IsPartButtonHeld(int32_t part) const;
     // The current preset is a multi with both parts.
@@ -1507,7 +1515,6 @@ protected:
     std::array<bool, 3> mPartButtonHeld{};
     // The transfer parameters already toggled by the current edit.
     std::vector<uint32_t> mSlotTransfer;
-    int32_t mMappingPage = 0;
     bool mBrowseApplied = false;
     bool mSkipNextValidation = false;
     bool mActiveFilterPreset = false;

@@ -607,8 +607,10 @@ BaseController::MidiAssignmentResult BaseController::ApplyMidiAssignment(int32_t
 void BaseController::ShowParameterOnKeyboard(uint32_t id, float value, int32_t controller, int32_t takeover,
                                              bool takenOver)
 {
-    if (!mOutputHW || !mOutputMidi || !mOutputHW->IsBound() ||
-        (mOutputMidi->GetCurrentController().mFlags & kFlagDisplayValues) == 0)
+    if (!mOutputMidi || (mOutputMidi->GetCurrentController().mFlags & kFlagDisplayValues) == 0)
+        return;
+    ClearEditorParameterDisplay();
+    if (!mOutputHW || !mOutputHW->IsBound())
         return;
     mOutputHW->ShowParameterChange(static_cast<int32_t>(id), value, controller,
                                    takeover == JuceKorvaneLib::kTakeoverKnob, takenOver);
@@ -2679,9 +2681,10 @@ int32_t BaseController::NextMappingPage()
     const auto tab = SlotId(*this, "MapControllerTab");
     if (!tab || !mPresetManager)
         return 0;
-    const int32_t page = mMappingPage;
+    // The page follows the slot that the mapping manager addresses, also
+    // when it was chosen elsewhere.
+    const auto page = static_cast<int32_t>(mParamMappingMgr.mSelectedSlot);
     const int32_t position = (page + 1) % 3;
-    mMappingPage = page + 1;
     const JuceKorvaneLib::PresetData& preset = mPresetManager->GetCurrentPreset();
     // A part is marked when its identity carries the extra flag.
     if ((preset.mChildren.empty() || preset.mChildren.front().mExtraFlag) && mOutputHW &&

@@ -105,4 +105,11 @@ void BaseController::SetSlotActive(uint32_t slot, int32_t instrumentId)
     SetParamValue(kInternal, *first + slot - 1, value);
 }
 
+void BaseController::ActivatePartSlots()
+{
+    for (uint32_t slot = 1; slot < GetSlotCount(); ++slot)
+        if (const SlotInfo* info = GetSlot(slot, 0).second)
+            SetSlotActive(slot, info->mInstrumentId);
+}
+
 } // namespace Korvane::WrapperLib

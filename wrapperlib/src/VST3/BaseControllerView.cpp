@@ -240,7 +240,8 @@ bool BaseController::RebuildSlotGui(uint32_t slot, bool caseCheck)
     mMainSlot0.SetGuiFilePath(mGuiFilePath);
     if (!mMainSlot0.BuildEditor(editor.viewComp.get(), false, caseCheck))
         return false;
-    ConnectSampleMissingPopup();
+    // The new GUI learns the state of every sample.
+    ConnectSampleMissingPopup(true);
     // The product whose GUI the main slot now shows.
     if (mSlotInfo[0].mInstrumentId > 0)
         mSlotInfo[0].mInstrumentUI =
@@ -479,13 +480,17 @@ void BaseController::editorRemoved(Vst::EditorView* /*view*/)
 {
     CLog::Log("exit", kLogDebug, "In : BaseController::editorRemoved");
     // The GUI outlives its window, which takes the pointer with it: no
-    // parameter stays hovered, and the help texts stop asking the engine
-    // for its description.
+    // parameter stays hovered.
+    ClearEditorParameterDisplay();
+    SetGuiVisible(0, false);
+}
+
+void BaseController::ClearEditorParameterDisplay()
+{
     if (GuiBuilder* builder = GetUIBuilder())
         if (JuceKorvaneLib::ParamTooltipManager* tooltips = builder->GetParamTooltipManager())
             if (JuceKorvaneLib::IMessageManagerDisplay* messages = tooltips->GetMessageManager())
                 messages->SetHoveredParameter(nullptr);
-    SetGuiVisible(0, false);
 }
 
 void BaseController::editorDestroyed(Vst::EditorView* inView)
@@ -629,7 +634,9 @@ void BaseController::DismissUnsupportedSampleRatePopup()
 void BaseController::RegisterSamplesManager(int32_t slotIndex, SamplesManager* manager)
 {
     (void)slotIndex;
-    (void)manager;
+    // While the store auditions a pack, a new manager lists its samples.
+    if (manager != nullptr)
+        ApplyPackSamplesFolder(*manager);
     ConnectSampleMissingPopup();
 }
 
@@ -638,7 +645,7 @@ SamplesManager* BaseController::GetSlotSamplesManager(uint32_t slot)
     return slot < GetSlotCount() ? GetSlot(slot, 0).first->GetSamplesManager() : nullptr;
 }
 
-void BaseController::ConnectSampleMissingPopup()
+void BaseController::ConnectSampleMissingPopup(bool announceSamples)
 {
     GuiBuilder* builder = GetUIBuilder();
     auto* popup = builder != nullptr ? dynamic_cast<JuceKorvaneLib::SampleMissingPopup*>(builder->GetSampleMissingPopup())
@@ -647,7 +654,11 @@ void BaseController::ConnectSampleMissingPopup()
         return;
     for (uint32_t slot = 0; slot < 2; ++slot)
         if (SamplesManager* samples = GetSlotSamplesManager(slot))
+        {
             popup->ListenToSamplesManager(samples);
+            if (announceSamples)
+                samples->AnnounceCurrentSamples();
+        }
 }
 
 void BaseController::PlayKeyboardNote(int32_t note, bool on, bool force)

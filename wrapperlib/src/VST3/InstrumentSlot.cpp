@@ -17,7 +17,6 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
-#include "basictools/Timing.h"
 #include "platform/PathConversion.h"
 
 namespace Korvane::WrapperLib {
@@ -122,21 +121,8 @@ VstParam* InternalInstrumentSlot::GetVstParam(uint32_t index)
 void InternalInstrumentSlot::CreateVstParams()
 {
     mVstParams.clear();
-    if (mInstrumentId == 0)
-        return;
-    const InstrumentParamDesc* set =
-        InstrumentParamDescArray::Get().FindInstrumentParamDesc(static_cast<int32_t>(mInstrumentId));
-    if (set == nullptr)
-        return;
-    CTiming timing("Add vst params", kLogInfo, "timing");
-    const auto& descriptors = set->GetVstDescriptors();
-    mVstParams.reserve(descriptors.size());
-    uint32_t index = 0;
-    for (const ParamDescriptor& d : descriptors)
-    {
-        const uint32_t id = MakeSlotParamId(static_cast<uint32_t>(mSlotIndex), index++);
-        mVstParams.push_back(Steinberg::owned(new VstParam(static_cast<int32_t>(id), d, mNotifier)));
-    }
+    MakeVstParams([this](uint32_t index) { return MakeSlotParamId(static_cast<uint32_t>(mSlotIndex), index); },
+                  [this](VstParam* param) { mVstParams.push_back(Steinberg::owned(param)); });
 }
 
 // --- editor ---

@@ -219,8 +219,14 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
         const std::optional<uint32_t> mapMode = SlotReservedId(mManager, "MapAssignModeOn");
         const bool mapAssigning = mapMode && mManager.GetParamInterface(*mapMode).GetValue().GetFloat() > 0.0f;
         // While assigning macros, the widget whose parameter a mapping drives
-        // from the selected source is the selected one.
-        const bool selected = mapAssigning ? mapped && mappingSource == selectedId : selectedId == self;
+        // from the selected source is the selected one, unless its own
+        // parameter is a source that maps onto no mappable parameter and is
+        // not the map-assign target.
+        const bool selected =
+            mapAssigning ? mapped && mappingSource == selectedId &&
+                               !(mMapping != nullptr && mMapping->IsMappedToPlainParam(self) &&
+                                 self != mMapping->GetMapAssignTarget())
+                         : selectedId == self;
         if (o.midiLearnOverlay || o.macroOverlay)
         {
             o.selectedForAssignment = selected;
@@ -296,8 +302,7 @@ void VuvivGuiParamController::UpdateOverlay(uint32_t id, const ParamValue& value
         if (o.transferOverlay)
             o.transferMode = on;
         Repaint();
-        // No transfer target is kept by this controller yet.
-        o.isCurrentTransferTarget = false;
+        o.isCurrentTransferTarget = mManager.GetParamTransferTarget() == self;
         Repaint();
     }
 }

@@ -620,7 +620,11 @@ class FakeSamplesManager : public ISamplesManager
 public:
     explicit FakeSamplesManager(std::vector<uint32_t> ids) : mIds(std::move(ids)) {}
     bool AddSamplesFolder(const std::string&, int32_t&) override { return false; }
-    int32_t GetSampleFullPath(const AudioSample&, std::string&) override { return 0; }
+    int32_t GetSampleFullPath(const AudioSample& sample, std::string& path) override
+    {
+        path = sample.GetPath().empty() ? std::string() : "/samples/" + sample.GetPath();
+        return sample.GetPath().empty() ? 9 : 6;
+    }
     bool SetSamplesFolder(int32_t, const std::string&) override { return false; }
     int32_t ApplySample(const AudioSample&, uint32_t, bool, std::string&) override { return 0; }
     int32_t SetSampleFromPath(const std::string& path, uint32_t id, bool) override
@@ -630,12 +634,20 @@ public:
     }
     int32_t SetProcessorPath(const std::string&, uint32_t) override { return 0; }
     std::string GetRootFolder() override { return {}; }
-    AudioSample GetAudioSample(uint32_t) override { return {}; }
+    AudioSample GetAudioSample(uint32_t id) override
+    {
+        AudioSample sample;
+        if (const auto it = samples.find(id); it != samples.end())
+            sample.SetPath(it->second);
+        return sample;
+    }
     const std::vector<uint32_t>& GetSampleParamIds() override { return mIds; }
     const std::vector<std::string>& GetExtensions() override { return mExtensions; }
     void Report(uint32_t id, int32_t code, const std::string& path) { NotifySampleResult(id, code, path); }
 
     std::vector<std::pair<uint32_t, std::string>> set;
+    // The current sample of each parameter, by its relative path.
+    std::map<uint32_t, std::string> samples;
 
 private:
     std::vector<uint32_t> mIds;
@@ -719,6 +731,23 @@ TEST_F(MissingSampleTest, RowsFollowTheListWithTheirPlaces)
     EXPECT_TRUE(popup->GetMissingSamples().empty());
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(popup->getHeight(), 160);
+}
+
+// A manager tells a new view where each of its current samples stands: the
+// ones it cannot find are listed, an empty sample parameter is not.
+TEST_F(MissingSampleTest, TheCurrentSamplesAnnouncedListTheMissingOnes)
+{
+    manager.samples = {{3, "kit/kick.wav"}, {5, "kit/hat.wav"}};
+    manager.AnnounceCurrentSamples();
+    const auto& missing = popup->GetMissingSamples();
+    ASSERT_EQ(missing.size(), 2u);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->GetRowTextBox(0)->GetText(), "/samples/kit/kick.wav");
+    EXPECT_EQ(popup->GetRowTextBox(1)->GetText(), "/samples/kit/hat.wav");
+    // Once every sample parameter is empty, the announcement clears the list.
+    manager.samples.clear();
+    manager.AnnounceCurrentSamples();
+    EXPECT_TRUE(popup->GetMissingSamples().empty());
 }
 
 TEST_F(MissingSampleTest, LocateRelocatesEveryIdOfTheFile)

@@ -12,6 +12,7 @@
 
 #include "wrapperlib/Macros/tests/MappingTestSupport.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
+#include "wrapperlib/VST3/VuvivUIBuilder.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/UndoSystem.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
@@ -37,7 +38,7 @@ constexpr int kMappings = 3;
 struct AssignInstrument
 {
     int32_t id = Testing::NextInstrumentId();
-    uint32_t cutoff, resonance, drive, toggle, toggle2, hw, edited, tab, split, assignMode, buttons;
+    uint32_t cutoff, resonance, drive, toggle, toggle2, hw, edited, tab, split, assignMode, buttons, learnSelection;
     uint32_t macro[2], name[2], map[2][kMappings], hwMap;
     uint32_t firstCompanion[2][kMappings];
 
@@ -80,6 +81,7 @@ struct AssignInstrument
                 b.MappingCompanions("__Macro" + std::to_string(m + 1), j, kAssignPoints);
             }
         hwMap = b.Internal(InstrumentBuilder::MappingParam("__HW_Mapped__0", "HWCtrl0"));
+        learnSelection = b.Internal(InstrumentBuilder::Float("CurrentParamIdSelectedForMidiCCAssignment", -1.0f));
     }
     int32_t Amount(int m, int j) const { return static_cast<int32_t>(firstCompanion[m][j]); }
     int32_t Base(int m, int j) const { return Amount(m, j) + 1; }
@@ -856,6 +858,45 @@ TEST(PresetParamParts, AParameterBelongsToThePartOfItsSingleId)
     EXPECT_EQ(wrapper->GetParamPart(two), 1);
     EXPECT_EQ(wrapper->GetPartParamIds(0, 0), (std::vector<int32_t>{outside, one}));
     EXPECT_EQ(wrapper->GetPartParamIds(1, 0), (std::vector<int32_t>{two}));
+}
+
+// In map-assign mode the widget of a control shows itself selected when the
+// control drives the chosen parameter, except a control that drives a plain
+// parameter, unless that control is the map-assign target.
+TEST_F(Assignment, TheMapAssignSelectionLeavesOutAControlOnAPlainParameter)
+{
+    Set(Id(in.assignMode), 1.0f);
+    struct Case
+    {
+        const char* what;
+        int32_t driven;
+        int32_t chosen;
+        int32_t mapTarget;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"drives the chosen plain parameter", Id(in.resonance), Id(in.resonance), -1, false},
+        {"the same as the map-assign target", Id(in.resonance), Id(in.resonance), Id(in.hw), true},
+        {"the same while another is the target", Id(in.resonance), Id(in.resonance), Macro(1), false},
+        {"drives the chosen macro", Macro(0), Macro(0), -1, true},
+        {"drives another parameter", Macro(0), Id(in.resonance), Id(in.hw), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mgr->SetMapping(Id(in.hw), c.driven, -1);
+        int32_t driven = -1;
+        ASSERT_TRUE(mgr->FindMappingOfParam(Id(in.hw), driven));
+        ASSERT_EQ(driven, c.driven);
+        mgr->mMapAssignTargetParamId = c.mapTarget;
+        MidiAssignableOverlay overlay;
+        overlay.macroOverlay = true;
+        VuvivGuiParamController widget(*controller, in.hw, nullptr, nullptr, mgr);
+        widget.SetOverlay(&overlay);
+        Set(Id(in.learnSelection), static_cast<float>(c.chosen));
+        EXPECT_EQ(overlay.selectedForAssignment, c.selected);
+        widget.SetOverlay(nullptr);
+    }
 }
 
 } // namespace

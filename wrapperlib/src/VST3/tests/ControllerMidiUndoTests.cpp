@@ -133,6 +133,23 @@ protected:
         mController->SetParamValue(source, id, v);
     }
     float Value(uint32_t id) { return mController->GetFloatParamValue(id); }
+    // A current configuration "Mine" whose controller 74 on channel 0 moves
+    // the cutoff once it picks the value up.
+    void AssignHookedCutoffToCC74()
+    {
+        ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
+        MidiAssignmentConfig mine;
+        mine.SetName("Mine", false);
+        mine.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
+        mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverHook);
+        midi.AddOrReplaceConfig({"Mine", false}, mine, false);
+        midi.SetCurrentMidiConfigName({"Mine", false});
+    }
+    // How many mapping pages the keyboard was asked to show.
+    static long Pagings(const std::vector<std::string>& log)
+    {
+        return std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("bank ", 0) == 0; });
+    }
     std::array<int32_t, 3> Record()
     {
         const ParamValue& v = mController->GetParamInterface(mRecord).GetValue();
@@ -578,13 +595,7 @@ TEST_F(ControllerTest, TakeoverNrpnAndProjectTextsOnTheControllersRoad)
 // marks no preset modified.
 TEST_F(ControllerTest, AnAssignedControlTellsWhereItStands)
 {
-    ControllerMidiAssignments& midi = mController->GetMidiConfigManager();
-    MidiAssignmentConfig mine;
-    mine.SetName("Mine", false);
-    mine.AssignCC(74, 0, static_cast<int32_t>(mCutoff), false, false);
-    mine.SetTakeoverMode(74, 0, JuceKorvaneLib::kTakeoverHook);
-    midi.AddOrReplaceConfig({"Mine", false}, mine, false);
-    midi.SetCurrentMidiConfigName({"Mine", false});
+    AssignHookedCutoffToCC74();
     mController->UsePresetManager<FakeBrowser>();
     auto& presets = *mController->GetPresetManager();
     presets.SetModified(false);
@@ -598,6 +609,78 @@ TEST_F(ControllerTest, AnAssignedControlTellsWhereItStands)
     mNow += 1'000'000'000;
     EXPECT_EQ(SendCC(74, 0, 0.6), Steinberg::kResultOk);
     EXPECT_NEAR(cutoff.GetHardwareValue().GetFloat(), 0.6f, 1e-6f);
+}
+
+// On a controller that displays values, each value of an assigned control
+// takes the editor's help line off the parameter it was showing, also before
+// a takeover picks the value up; a controller without a display leaves it.
+TEST_F(ControllerTest, AControlOnADisplayingControllerClearsTheEditorsParameterDisplay)
+{
+    AssignHookedCutoffToCC74();
+    auto out = std::make_unique<OutputMidiManager>();
+    for (const uint32_t flags : {0u, static_cast<uint32_t>(kFlagDisplayValues)})
+    {
+        MidiControllerDesc desc;
+        desc.mName = flags == 0 ? "Plain" : "Shows values";
+        desc.mFlags = flags;
+        out->GetControllers().push_back(desc);
+    }
+    OutputMidiManager& manager = *out;
+    mController->SetOutputMidiManager(std::move(out));
+    struct Case
+    {
+        const char* controller;
+        double cc;
+        int clears;
+    };
+    // 0.2 leaves the hooked parameter at 0.5; 0.5 picks it up.
+    for (const Case& c : {Case{"Plain", 0.2, 0}, Case{"Shows values", 0.2, 1}, Case{"Shows values", 0.5, 1}})
+    {
+        SCOPED_TRACE(std::string(c.controller) + " " + std::to_string(c.cc));
+        manager.SetCurrentControllerName(c.controller);
+        mController->editorDisplayClears = 0;
+        mNow += 1'000'000'000;
+        EXPECT_EQ(SendCC(74, 0, c.cc), Steinberg::kResultOk);
+        EXPECT_EQ(mController->editorDisplayClears, c.clears);
+    }
+}
+
+// The announcement of a preset load's values ends the preset manager's
+// loading state, once, and tells its listeners; other re-notifications
+// leave a load running.
+TEST_F(ControllerTest, AnnouncingTheLoadedValuesEndsTheLoad)
+{
+    struct EndListener : JuceKorvaneLib::IPresetManager::IListener
+    {
+        void OnPresetManagerChanged() override {}
+        void OnCurrentPresetChanged() override {}
+        void OnPresetLoadingEnded() override { ++ends; }
+        int ends = 0;
+    };
+    mController->UsePresetManager<FakeBrowser>();
+    auto& presets = *mController->GetPresetManager();
+    EndListener listener;
+    presets.AddListener(&listener);
+    struct Case
+    {
+        const char* what;
+        int32_t slot;
+        int32_t source;
+        bool loading;
+        int ends;
+    };
+    for (const Case& c : {Case{"an internal renotification", 0, kInternal, true, 0},
+                          Case{"a load of the main slot", 0, kPresetLoading, false, 1},
+                          Case{"a load of every slot", -1, kPresetLoading, false, 1}})
+    {
+        SCOPED_TRACE(c.what);
+        listener.ends = 0;
+        presets.SetPresetLoading(true, c.slot);
+        mController->RenotifyParams(c.slot, c.source);
+        EXPECT_EQ(presets.IsPresetLoading(), c.loading);
+        EXPECT_EQ(listener.ends, c.ends);
+    }
+    presets.RemoveListener(&listener);
 }
 
 TEST_F(ControllerTest, LearningOffOrNothingSelectedAssignsNothing)
@@ -750,28 +833,27 @@ TEST_F(ControllerTest, MapControllerTabShortAndLongPress)
     // A short press pages the mapping banks.
     Set(kMidiCC, mMapTab, 1.0f);
     Set(kMidiCC, mMapTab, 0.0f);
-    EXPECT_EQ(mController->GetMappingPage(), 1);
+    EXPECT_EQ(Pagings(log), 1);
     // A long press pages when the timer fires, not again at the release, and
     // clears the mark; the timer firing again changes nothing.
     Set(kMidiCC, mMapTab, 1.0f);
     mController->HandleTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
     EXPECT_TRUE(mController->IsKeyboardStartupDone());
-    EXPECT_EQ(mController->GetMappingPage(), 2);
+    EXPECT_EQ(Pagings(log), 2);
     mController->HandleTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
     Set(kMidiCC, mMapTab, 0.0f);
-    EXPECT_EQ(mController->GetMappingPage(), 2);
+    EXPECT_EQ(Pagings(log), 2);
     EXPECT_FALSE(mController->IsKeyboardStartupDone());
     // From the host or the editor nothing happens.
     Set(kHostAutomation, mMapTab, 1.0f);
     Set(kHostAutomation, mMapTab, 0.0f);
-    EXPECT_EQ(mController->GetMappingPage(), 2);
+    EXPECT_EQ(Pagings(log), 2);
     // The Tastrel Essential shows why a single preset has no parts to edit.
     UseControllerModel("Tastrel Essential mk3");
     log.clear();
     Set(kMidiCC, mMapTab, 1.0f);
     Set(kMidiCC, mMapTab, 0.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"No Part|Long press to edit"}));
-    EXPECT_EQ(mController->GetMappingPage(), 2);
 }
 
 // ------------------------------------------- bank select and program change
@@ -1526,6 +1608,12 @@ TEST_F(ControllerTest, MonoSlotActivityListsAndParameterNames)
     Set(kInternal, mSlotActive, 1.0f);
     mController->SetSlotActive(1, 0);
     EXPECT_FLOAT_EQ(Value(mSlotActive), 0.0f);
+    // With one slot there is no part slot to mark: nothing is written.
+    Set(kInternal, mSlotActive, 0.5f);
+    Set(kInternal, mSlotActive + 1, 0.5f);
+    mController->ActivatePartSlots();
+    EXPECT_FLOAT_EQ(Value(mSlotActive), 0.5f);
+    EXPECT_FLOAT_EQ(Value(mSlotActive + 1), 0.5f);
 
     Set(kInternal, mMidiController, 0.5f);
     mController->ResetMidiControllerParam();
@@ -1729,11 +1817,16 @@ TEST_F(ControllerTest, NextMappingPageShowsBanksAndPositions)
     mController->SetOutputHWManager(std::move(keyboard));
     // Without a preset manager nothing pages.
     mController->NextMappingPage();
-    EXPECT_EQ(mController->GetMappingPage(), 0);
     EXPECT_TRUE(log.empty());
     mController->UsePresetManager<FakeBrowser>();
-    for (int i = 0; i < 3; ++i)
+    // The next page follows the slot that the mapping manager addresses,
+    // wherever it was chosen.
+    ParamMappingMgr& mapping = mController->GetParamMappingMgr();
+    for (const uint32_t slot : {0u, 1u, 2u})
+    {
+        mapping.mSelectedSlot = slot;
         mController->NextMappingPage();
+    }
     EXPECT_EQ(log, (std::vector<std::string>{"bank 0", "position 1", "bank 0", "position 2", "bank 1",
                                              "first position"}));
     // While the keyboard's browser shows its own page, only the bank changes.
@@ -1741,21 +1834,25 @@ TEST_F(ControllerTest, NextMappingPageShowsBanksAndPositions)
     kb.browserState = OutputHWManager::kBrowserStateOwnPage;
     mController->NextMappingPage();
     EXPECT_EQ(log, (std::vector<std::string>{"bank 1"}));
-    EXPECT_EQ(mController->GetMappingPage(), 4);
 }
 
 TEST_F(ControllerTest, NextMappingPageOfAMultiSelectsAPart)
 {
     FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
     JuceKorvaneLib::PresetData& preset = MakeCurrentPresetAMulti(60);
+    // The mapping manager addresses the part that the tab selects (the
+    // manager of this fixture is not started, so the test moves it).
+    ParamMappingMgr& mapping = mController->GetParamMappingMgr();
     EXPECT_EQ(mController->NextMappingPage(), 0);
     EXPECT_EQ(browser.GetSelectedPart(), 1);
     EXPECT_NEAR(Value(mMapTab), 0.33333334f, 1e-6f);
+    mapping.mSelectedSlot = 1;
     mController->NextMappingPage();
     EXPECT_EQ(browser.GetSelectedPart(), 2);
     EXPECT_NEAR(Value(mMapTab), 0.6666667f, 1e-6f);
     // A browser that handles the page itself answers for it.
     browser.pageAnswer = 7;
+    mapping.mSelectedSlot = 2;
     EXPECT_EQ(mController->NextMappingPage(), 7);
     EXPECT_EQ(browser.GetSelectedPart(), 2);
     EXPECT_EQ(browser.pages, (std::vector<int32_t>{1, 2, 0}));
@@ -1777,7 +1874,7 @@ TEST(ControllerKeyboard, NextMappingPageWithoutTheMapButtonChangesNothing)
     controller->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
     FakeBrowser& browser = controller->UsePresetManager<FakeBrowser>();
     EXPECT_EQ(controller->NextMappingPage(), 0);
-    EXPECT_EQ(controller->GetMappingPage(), 0);
+    EXPECT_EQ(controller->GetParamMappingMgr().mSelectedSlot, 0u);
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(browser.pages.empty());
     controller->release();
@@ -1973,7 +2070,7 @@ TEST_F(ControllerTest, LongPressOfTheTastrelOnAMultiPromptsForTheSplit)
     Set(kMidiCC, mMapTab, 1.0f);
     mController->HandleTimer(BaseControllerMessageListener::kMapButtonLongPressTimer);
     EXPECT_EQ(log, (std::vector<std::string>{"prompt Split point setting|Press a key to set split\nOr release button to edit"}));
-    EXPECT_EQ(mController->GetMappingPage(), 0);
+    EXPECT_EQ(Pagings(log), 0);
     // The release of a long press on a multi selects part 0.
     log.clear();
     Set(kMidiCC, mMapTab, 0.0f);

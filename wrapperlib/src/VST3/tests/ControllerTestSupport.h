@@ -56,6 +56,13 @@ class TestController : public BaseController
 public:
     // As after initialize: changes are delivered to the host and processor.
     void MarkInitialised() { mInitialised = true; }
+    // How often the editor's help line was told to let its parameter go.
+    int editorDisplayClears = 0;
+    void ClearEditorParameterDisplay() override
+    {
+        ++editorDisplayClears;
+        BaseController::ClearEditorParameterDisplay();
+    }
     bool RunInitProcessing() { return InitProcessing(); }
     const std::string& MainSlotActionsFile(uint32_t set) const
     {

@@ -70,6 +70,8 @@ public:
     bool IsBlocked() const override { return blocked; }
     bool terminating = false;
     bool IsTerminating() const override { return terminating; }
+    int32_t transferTarget = -1;
+    int32_t GetParamTransferTarget() const override { return transferTarget; }
 
     void BeginEdit(int32_t source, uint32_t id) override { edits.push_back({"begin", source, id}); }
     void EndEdit(int32_t source, uint32_t id) override { edits.push_back({"end", source, id}); }
@@ -912,6 +914,28 @@ TEST_F(OverlayTest, AnnouncementsSetTheOverlayState)
     }
     // The bound parameter itself was never told of the reserved changes.
     EXPECT_TRUE(view.updates.empty());
+}
+
+// The transfer mode tells the widget whether its parameter is the one that
+// the current transfer targets.
+TEST_F(OverlayTest, TheTransferModeMarksTheCurrentTransferTarget)
+{
+    VuvivGuiParamController controller(manager, kParam, nullptr, &view);
+    controller.SetOverlay(&overlay);
+    struct Case
+    {
+        const char* what;
+        int32_t target;
+        bool expected;
+    };
+    for (const Case& c : {Case{"this parameter", static_cast<int32_t>(kParam), true}, Case{"another", 7, false},
+                          Case{"none", -1, false}})
+    {
+        manager.transferTarget = c.target;
+        Set(kTransfer, 1.0f);
+        EXPECT_TRUE(overlay.transferMode) << c.what;
+        EXPECT_EQ(overlay.isCurrentTransferTarget, c.expected) << c.what;
+    }
 }
 
 TEST_F(OverlayTest, MidiAssignmentNumbersAndWrongSizes)

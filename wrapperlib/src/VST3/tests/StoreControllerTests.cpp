@@ -427,6 +427,25 @@ TEST_F(StoreControllerTest, NewSamplesManagerFollowsTheStoreOnlyInPreviewMode)
     EXPECT_EQ(StoreTestController::UserFolder(*fresh).parent_path(), kPackFolder / "Pack 4" / "Samples");
 }
 
+// A slot that makes its samples manager while the store auditions a pack
+// hands it to the controller, which points it at the pack's samples.
+TEST_F(StoreControllerTest, ASlotsNewSamplesManagerListsTheAuditionedPacksSamples)
+{
+    mController->SetPurchasableContent({Offer(4)});
+    mController->UpdatePurchasablePacks(true, false);
+    Store().SetCurrentPackId(4);
+    for (const bool preview : {false, true})
+    {
+        SCOPED_TRACE(preview ? "preview" : "no preview");
+        mController->OnPreviewModeChanged(preview);
+        std::unique_ptr<SamplesManager> fresh = mController->MakeSamplesManager();
+        mController->RegisterSamplesManager(0, fresh.get());
+        EXPECT_EQ(StoreTestController::UserFolder(*fresh).parent_path(),
+                  preview ? kPackFolder / "Pack 4" / "Samples" : std::filesystem::path());
+    }
+    mController->RegisterSamplesManager(0, nullptr);
+}
+
 // Mini presets put stored file names right after the main slot's samples
 // folder: the editor's builder gets the folder with one final separator,
 // read from the slot's samples manager at each use (a replaced manager is
