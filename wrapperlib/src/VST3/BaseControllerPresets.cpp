@@ -1357,12 +1357,7 @@ void BaseController::RenotifyParams(int32_t slot, int32_t source, const std::fun
             done();
     }
     if (source == kPresetLoading)
-    {
         OnPresetLoaded(slot);
-        // The load ends with the announcement of its values.
-        if (mPresetManager)
-            mPresetManager->SetPresetLoading(false, slot);
-    }
 }
 
 void BaseController::OnPresetLoaded(int32_t slot)

@@ -1120,7 +1120,6 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
         if (auto* browser = FindPresetBrowserController())
             browser->OnPresetLoaded(record.preset);
         mController->ShowLoadedPresetOnKeyboard();
-        // The announcement of the loaded values also ends the loading state.
         mController->RenotifyParamsAfterLoad(static_cast<int32_t>(slot), 4);
         mController->NotifyHostParamValuesChanged();
         if (record.setIndex == 1)
@@ -1142,6 +1141,7 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
         SetPresetLoading(false, record.request.slot);
         throw;
     }
+    SetPresetLoading(false, record.request.slot);
     return result;
 }
 
