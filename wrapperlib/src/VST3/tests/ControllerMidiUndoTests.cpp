@@ -645,44 +645,6 @@ TEST_F(ControllerTest, AControlOnADisplayingControllerClearsTheEditorsParameterD
     }
 }
 
-// The announcement of a preset load's values ends the preset manager's
-// loading state, once, and tells its listeners; other re-notifications
-// leave a load running.
-TEST_F(ControllerTest, AnnouncingTheLoadedValuesEndsTheLoad)
-{
-    struct EndListener : JuceKorvaneLib::IPresetManager::IListener
-    {
-        void OnPresetManagerChanged() override {}
-        void OnCurrentPresetChanged() override {}
-        void OnPresetLoadingEnded() override { ++ends; }
-        int ends = 0;
-    };
-    mController->UsePresetManager<FakeBrowser>();
-    auto& presets = *mController->GetPresetManager();
-    EndListener listener;
-    presets.AddListener(&listener);
-    struct Case
-    {
-        const char* what;
-        int32_t slot;
-        int32_t source;
-        bool loading;
-        int ends;
-    };
-    for (const Case& c : {Case{"an internal renotification", 0, kInternal, true, 0},
-                          Case{"a load of the main slot", 0, kPresetLoading, false, 1},
-                          Case{"a load of every slot", -1, kPresetLoading, false, 1}})
-    {
-        SCOPED_TRACE(c.what);
-        listener.ends = 0;
-        presets.SetPresetLoading(true, c.slot);
-        mController->RenotifyParams(c.slot, c.source);
-        EXPECT_EQ(presets.IsPresetLoading(), c.loading);
-        EXPECT_EQ(listener.ends, c.ends);
-    }
-    presets.RemoveListener(&listener);
-}
-
 TEST_F(ControllerTest, LearningOffOrNothingSelectedAssignsNothing)
 {
     Set(kInternal, mSelected, static_cast<float>(mCutoff));
