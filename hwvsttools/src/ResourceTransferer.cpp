@@ -441,7 +441,10 @@ Result ResourceTransferer::RequestParameter(uint32_t hardwareId)
     Data client(0xFFFFFFFFu, mOwner->GetLinkDeviceDescription().readProtocol);
     uint32_t messageId = 0;
     std::lock_guard<std::mutex> lock(mRequestLock);
-    return client.ParameterGet(*mChannel, Options(1, kParamRequestTimeoutMs, 0),
+    // A request for a value waits for room in the transmit queue as long as
+    // it takes: nothing asks again for a value whose request the transport
+    // refused, so a link that was busy for a moment would never learn it.
+    return client.ParameterGet(*mChannel, Options(1, Channel::Options::kNoTimeout, 0),
                                {DataParameterId(DataParameterId::SINGLE, hardwareId)}, messageId);
 }
 
