@@ -323,6 +323,8 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     FindChildComponents();
     mBound = true;
     mDatabase->setBrowserComponent(this, this);
+    SetTextValue(mDatabase->GetBrowserText(), mDatabase->GetKeyboardOptions().browserFlag);
+    SetValueHolder(mDatabase->GetBrowserValue());
     // The controller's MIDI notices reach the GUI through this browser.
     mController->SetBrowserComponent(this);
     GiveBrowseButtons();
@@ -334,6 +336,12 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     mDatabase->UpdatePresetList(true, true);
     for (size_t i = 0; i < 2; ++i)
         ResetResultColumn(i);
+}
+
+void PresetBrowser::SetTextValue(const std::string& text, bool flag)
+{
+    mTextValue = text;
+    mFlagValue = flag;
 }
 
 void PresetBrowser::GiveBrowseButtons()
@@ -413,9 +421,12 @@ void PresetBrowser::ApplyHeaderSortPreferences()
         if (columns.size() >= 3 && choice < columns[2].choices.size())
             mResultHeader->ResetColumns(static_cast<int>(choice));
     }
+    // Liked-first is on only when kept on; featured-first is on unless kept
+    // off (a first start lists the featured presets first).
     const auto restoreToggle = [this](const std::string& key, Button* button, bool favorites) {
         float on = 0.0f;
-        if (button == nullptr || !mManager.GetPreference(key, on) || on <= 0.0f)
+        const bool kept = mManager.GetPreference(key, on);
+        if (button == nullptr || (kept ? on <= 0.0f : favorites))
             return;
         button->SetToggleState(true);
         if (favorites)

@@ -652,8 +652,10 @@ PresetDataId DatabaseBrowserController::StopBrowsing(bool notifyBrowser)
         SendPresetToKeyboard(selected);
     if (notifyBrowser && mBrowser != nullptr) {
         mBrowser->CloseBrowsingState();
-        if (!mBrowser->IsLikedOrPlaylistButtonOn())
+        if (!mBrowser->IsLikedOrPlaylistButtonOn()) {
             mBrowser->UpdateKeyboardFlag(mKeyboardBrowsing);
+            mBrowser->FireBrowserEvent();
+        }
         mBrowser->Refresh();
     }
     return selected;

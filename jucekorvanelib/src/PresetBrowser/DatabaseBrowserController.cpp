@@ -215,8 +215,8 @@ void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
             RefreshHighlight();
         else
             MoveSelection(-1, 2, true);
-        SendDisplayToKeyboard(GetDisplay());
     }
+    SendDisplayToKeyboard(GetDisplay());
     if (!mModel.GetCurrentPath().empty())
         SelectPresetByPath(mModel.GetCurrentPath());
 }
@@ -712,6 +712,26 @@ void DatabaseBrowserController::SetBrowserAttached(bool attached)
     for (SmartFilledController* c : std::initializer_list<SmartFilledController*>{
              &mTypes, &mSubtypes, &mCharacteristics, &mVariations, &mArtists, &mDesigners, &mPacks, &mSecondPacks})
         c->ClearComponents();
+}
+
+void DatabaseBrowserController::SetBrowserText(const std::string& text)
+{
+    if (mBrowser != nullptr)
+        mBrowser->SetTextValue(text, mKeyboardOptions.browserFlag);
+    mBrowserText = text;
+}
+
+void DatabaseBrowserController::SetBrowserValue(int32_t value)
+{
+    if (mBrowser != nullptr)
+        mBrowser->SetValueHolder(value);
+    mBrowserValue = value;
+}
+
+void DatabaseBrowserController::FireBrowserEvent()
+{
+    if (mBrowser != nullptr)
+        mBrowser->FireBrowserEvent();
 }
 
 void DatabaseBrowserController::setBrowserComponent(DeclarativeUI::SmartComponent* browser, IPresetBrowserView* view)

@@ -112,6 +112,11 @@ public:
     virtual void CloseBrowsingState() {}
     virtual bool IsLikedOrPlaylistButtonOn() const { return false; }
     virtual void UpdateKeyboardFlag(bool browsing) { (void)browsing; }
+    // The browser's value holders: a text with the keyboard's flag, and a
+    // value; and the browser's event.
+    virtual void SetTextValue(const std::string& text, bool flag) { (void)text, (void)flag; }
+    virtual void SetValueHolder(int32_t value) { (void)value; }
+    virtual void FireBrowserEvent() {}
 };
 
 // What the toolbar asks of a save: a save as (the save popup) when the
@@ -460,6 +465,9 @@ public:
     // 5 and 8 list nodes, 6 the favourites folder, 7 liked sounds).
     void SetCurrentBrowseNodeKind(int32_t kind) { mBrowseNodeKind = kind; }
     void AnnounceBrowsing(const std::string& category, const std::string& item);
+    // Presses and releases the button as a mouse would, when it exists and
+    // is enabled.
+    void SimulateButtonClick(juce::Component* button);
     // The browser shows a playlist (a playlist view has one open): keyboard
     // browsing steps the playlist's songs and items.
     virtual bool IsPlaylistActive() const;
@@ -597,6 +605,13 @@ public:
     BrowseDisplay GetDisplay() const override;
     bool IsSelectedPresetLiked() const override;
     bool ToggleSelectedPresetLike() override { return ToggleFavoriteOfSelectedPreset(); }
+    // The browser's text (with the keyboard's browser flag) and value; both
+    // are kept, so a browser built again shows them too.
+    virtual void SetBrowserText(const std::string& text);
+    virtual void SetBrowserValue(int32_t value);
+    virtual void FireBrowserEvent();
+    const std::string& GetBrowserText() const { return mBrowserText; }
+    int32_t GetBrowserValue() const { return mBrowserValue; }
     // In playlist mode: the current item under its song's name.
     BrowseDisplay PlaylistDisplay() const;
     void SetCurrentFilterCategory(int32_t category) override;
@@ -784,6 +799,8 @@ protected:
     Visitable mBrowseRoot;
     Visitable* mBrowseCurrent = nullptr;
     bool mKeyboardBrowsing = false;
+    std::string mBrowserText;
+    int32_t mBrowserValue = 0;
     KeyboardOptions mKeyboardOptions;
     KeyboardBrowseHooks mKeyboardHooks;
     BrowseButtons mBrowseButtons;

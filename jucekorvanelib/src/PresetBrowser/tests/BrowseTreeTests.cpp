@@ -277,11 +277,16 @@ TEST_F(BrowseTreeTest, ASectionChangeKeepsTheKeyboardsItemWhileOfferedElseGoesUp
     controller->SetListMode(1, false);
     EXPECT_EQ(controller->GetBrowseCurrent(), nullptr);
     EXPECT_EQ(shown.back(), controller->GetDisplay());
-    // Not browsing, a section change shows nothing on the keyboard.
+    // Not browsing, a section change still shows the keyboard what it
+    // holds now (the preset), once.
     controller->StopBrowsing(false);
     const size_t stopped = shown.size();
     controller->SetListMode(0, false);
-    EXPECT_EQ(shown.size(), stopped);
+    ASSERT_EQ(shown.size(), stopped + 1);
+    EXPECT_EQ(shown.back(), controller->GetDisplay());
+    // The same section again: nothing at all.
+    controller->SetListMode(0, false);
+    EXPECT_EQ(shown.size(), stopped + 1);
 }
 
 TEST_F(BrowseTreeTest, TheKeyboardHearsTheLikedSectionComeAndGo)
