@@ -211,7 +211,7 @@ PresetBrowser::~PresetBrowser()
         // The tree no longer presses this browser's buttons.
         mDatabase->SetBrowseButtons({});
         mDatabase->BuildBrowseTree();
-        mDatabase->SetBrowserAttached(false);
+        mDatabase->SetBrowserShown(false);
         mDatabase->clearBrowserComponent();
     }
     if (mController->GetBrowserComponent() == this)
@@ -318,7 +318,7 @@ void PresetBrowser::UpdateAfterChildrenLoading()
             c->AddListener(static_cast<ISmartComponentListener*>(this));
     // Without a preset database there is nothing to bind; a controller that
     // has a browser already keeps it.
-    if (mDatabase == nullptr || mDatabase->IsBrowserAttached())
+    if (mDatabase == nullptr || mDatabase->IsBrowserShown())
         return;
     FindChildComponents();
     mBound = true;
@@ -331,8 +331,8 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     // The page of the liked presets comes back with the host's state.
     mDatabase->GetModel().GetQueryState().listMode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
     ShowListMode(mDatabase->GetModel().GetQueryState().listMode);
-    ApplyHeaderSortPreferences();
-    mDatabase->SetBrowserAttached(true);
+    ApplyResultListPreferences();
+    mDatabase->SetBrowserShown(true);
     mDatabase->UpdatePresetList(true, true);
     for (size_t i = 0; i < 2; ++i)
         ResetResultColumn(i);
@@ -407,7 +407,7 @@ void PresetBrowser::SetLikedFilter(bool on)
     mOpenGuiPageExplore();
 }
 
-void PresetBrowser::ApplyHeaderSortPreferences()
+void PresetBrowser::ApplyResultListPreferences()
 {
     // The header shows again what the user chose last: the third column,
     // liked-first and featured-first. The header tells the browser, which
@@ -730,7 +730,7 @@ void PresetBrowser::SetListMode(int32_t mode, bool keepFilters)
     // The liked page is the view mode that the host's state keeps.
     mController->SetViewMode(mode == kLikedPresets ? 1 : 0, false);
     if (mDatabase != nullptr)
-        mDatabase->SetListMode(mode, keepFilters);
+        mDatabase->SetBrowseSection(mode, keepFilters);
 }
 
 void PresetBrowser::ResetResultColumn(size_t index)

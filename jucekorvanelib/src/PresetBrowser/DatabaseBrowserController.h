@@ -289,8 +289,8 @@ public:
     // end of a background scan not taken up yet, else reads the filter
     // lists afresh; closing forgets the browser, the active filters' row and
     // every bound list.
-    bool IsBrowserAttached() const { return mBrowserAttached; }
-    void SetBrowserAttached(bool attached);
+    bool IsBrowserShown() const { return mBrowserShown; }
+    void SetBrowserShown(bool shown);
     ActiveFilterList& GetActiveFilterList() { return mActiveFilters; }
     // The tags state of this browser, kept for its lifetime (the tags model
     // makes and installs it on first use: TagsModel::Of).
@@ -309,7 +309,7 @@ public:
     // item lists are built from then on.
     void InitFilters();
     bool AreFiltersInitialized() const { return mFiltersInitialized; }
-    virtual void DisableInstrumentsFilter();
+    virtual void HideVariationsFilter();
 
     // ---- the result list ----
     virtual void UpdatePresetList(bool refilter, bool showCurrentPreset);
@@ -331,7 +331,7 @@ public:
     // own presets keep them) from the list's first row; back to 0 the
     // filters are cleared when `keepFilters` is set, unless the user's own
     // presets were shown. The current preset is then selected again.
-    virtual void SetListMode(int32_t mode, bool keepFilters);
+    virtual void SetBrowseSection(int32_t mode, bool keepFilters);
     void SetRandomOrder(bool random) { mRandomOrder = random; }
     bool IsRandomOrder() const { return mRandomOrder; }
     // The tag whose presets list mode 2 shows.
@@ -760,7 +760,7 @@ protected:
     ActiveFilterList mActiveFilters{this};
     BrowserToolbarPreset* mToolbar = nullptr;
     DeclarativeUI::SmartComponent* mBrowserComponent = nullptr;
-    bool mBrowserAttached = false;
+    bool mBrowserShown = false;
     bool mFirstShowHandled = false;
 
     SqlPiece mCurrentWhereClause;

@@ -197,7 +197,7 @@ protected:
 TEST_F(BrowserWidgetTest, TheBrowserBindsItsListsAndShowsTheQuerysRows)
 {
     ASSERT_TRUE(BuildBrowser()) << Error();
-    EXPECT_TRUE(database->IsBrowserAttached());
+    EXPECT_TRUE(database->IsBrowserShown());
     EXPECT_EQ(database->GetBrowserComponent(), browser);
     auto* types = dynamic_cast<SmartFilledComponent*>(Comp("List Types Filter"));
     ASSERT_NE(types, nullptr);
@@ -298,8 +298,8 @@ TEST_F(BrowserWidgetTest, TheLikedButtonIsPressedExactlyWhileTheLikedPresetsAreL
         {"the SetLikedMode slot", [&] { browser->Invoke<void()>("SetLikedMode"); }, true},
         {"the SetHomeMode slot", [&] { browser->Invoke<void()>("SetHomeMode"); }, false},
         {"the browser's list mode (the editor's shortcut)", [&] { browser->SetListMode(PresetBrowser::kLikedPresets, true); }, true},
-        {"the controller's tag section (the tags list)", [&] { database->SetListMode(2, false); }, false},
-        {"the controller's liked section (a keyboard)", [&] { database->SetListMode(1, true); }, true},
+        {"the controller's tag section (the tags list)", [&] { database->SetBrowseSection(2, false); }, false},
+        {"the controller's liked section (a keyboard)", [&] { database->SetBrowseSection(1, true); }, true},
         {"a click on the pressed button", [&] {
              // The button toggles itself off, then its click asks for the
              // liked presets (the GUI description's connection).
