@@ -138,7 +138,7 @@ void KeyTypedToRefreshedLists(benchmark::State& state)
         results.SetRows(std::move(rows));
     }
     state.counters["rows"] = static_cast<double>(results.GetNumRows());
-    controller.SetBrowserAttached(false);
+    controller.SetBrowserShown(false);
 }
 BENCHMARK(KeyTypedToRefreshedLists)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -177,7 +177,7 @@ void WidgetsRefreshAfterAQuery(benchmark::State& state)
         controller.GetPacksController().RefreshComponents();
     }
     state.counters["rows"] = static_cast<double>(results.GetNumRows());
-    controller.SetBrowserAttached(false);
+    controller.SetBrowserShown(false);
 }
 BENCHMARK(WidgetsRefreshAfterAQuery)->Unit(benchmark::kMillisecond);
 

@@ -102,7 +102,7 @@ void SaveAsToTheRefreshedResultList(benchmark::State& state)
             results.SetRows(std::move(rows));
         }
         state.counters["rows"] = static_cast<double>(results.GetNumRows());
-        controller.SetBrowserAttached(false);
+        controller.SetBrowserShown(false);
     }
     std::error_code error;
     fs::remove_all(root, error);

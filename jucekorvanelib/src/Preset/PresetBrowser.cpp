@@ -211,7 +211,7 @@ PresetBrowser::~PresetBrowser()
         // The tree no longer presses this browser's buttons.
         mDatabase->SetBrowseButtons({});
         mDatabase->BuildBrowseTree();
-        mDatabase->SetBrowserAttached(false);
+        mDatabase->SetBrowserShown(false);
         mDatabase->clearBrowserComponent();
     }
     if (mController->GetBrowserComponent() == this)
@@ -318,22 +318,30 @@ void PresetBrowser::UpdateAfterChildrenLoading()
             c->AddListener(static_cast<ISmartComponentListener*>(this));
     // Without a preset database there is nothing to bind; a controller that
     // has a browser already keeps it.
-    if (mDatabase == nullptr || mDatabase->IsBrowserAttached())
+    if (mDatabase == nullptr || mDatabase->IsBrowserShown())
         return;
     FindChildComponents();
     mBound = true;
     mDatabase->setBrowserComponent(this, this);
+    SetTextValue(mDatabase->GetBrowserText(), mDatabase->GetKeyboardOptions().browserFlag);
+    SetValueHolder(mDatabase->GetBrowserValue());
     // The controller's MIDI notices reach the GUI through this browser.
     mController->SetBrowserComponent(this);
     GiveBrowseButtons();
     // The page of the liked presets comes back with the host's state.
     mDatabase->GetModel().GetQueryState().listMode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
     ShowListMode(mDatabase->GetModel().GetQueryState().listMode);
-    ApplyHeaderSortPreferences();
-    mDatabase->SetBrowserAttached(true);
+    ApplyResultListPreferences();
+    mDatabase->SetBrowserShown(true);
     mDatabase->UpdatePresetList(true, true);
     for (size_t i = 0; i < 2; ++i)
         ResetResultColumn(i);
+}
+
+void PresetBrowser::SetTextValue(const std::string& text, bool flag)
+{
+    mTextValue = text;
+    mFlagValue = flag;
 }
 
 void PresetBrowser::GiveBrowseButtons()
@@ -399,7 +407,7 @@ void PresetBrowser::SetLikedFilter(bool on)
     mOpenGuiPageExplore();
 }
 
-void PresetBrowser::ApplyHeaderSortPreferences()
+void PresetBrowser::ApplyResultListPreferences()
 {
     // The header shows again what the user chose last: the third column,
     // liked-first and featured-first. The header tells the browser, which
@@ -413,9 +421,12 @@ void PresetBrowser::ApplyHeaderSortPreferences()
         if (columns.size() >= 3 && choice < columns[2].choices.size())
             mResultHeader->ResetColumns(static_cast<int>(choice));
     }
+    // Liked-first is on only when kept on; featured-first is on unless kept
+    // off (a first start lists the featured presets first).
     const auto restoreToggle = [this](const std::string& key, Button* button, bool favorites) {
         float on = 0.0f;
-        if (button == nullptr || !mManager.GetPreference(key, on) || on <= 0.0f)
+        const bool kept = mManager.GetPreference(key, on);
+        if (button == nullptr || (kept ? on <= 0.0f : favorites))
             return;
         button->SetToggleState(true);
         if (favorites)
@@ -719,7 +730,7 @@ void PresetBrowser::SetListMode(int32_t mode, bool keepFilters)
     // The liked page is the view mode that the host's state keeps.
     mController->SetViewMode(mode == kLikedPresets ? 1 : 0, false);
     if (mDatabase != nullptr)
-        mDatabase->SetListMode(mode, keepFilters);
+        mDatabase->SetBrowseSection(mode, keepFilters);
 }
 
 void PresetBrowser::ResetResultColumn(size_t index)

@@ -114,6 +114,17 @@ public:
     // Fired when a category chosen from the keyboard is about to be applied;
     // the GUI description cannot connect to it, only code holding the browser.
     boost::signals2::signal<void()>& CategorySelectionStarted() { return mCategorySelectionStarted; }
+    // The value holders the controller sets (a text with the keyboard's
+    // flag, and a value), read again from the controller when the browser
+    // is built; and the event it fires.
+    void SetTextValue(const std::string& text, bool flag) override;
+    void SetValueHolder(int32_t value) override { mValueHolder = value; }
+    void UpdateKeyboardFlag(bool browsing) override { mFlagValue = browsing; }
+    void FireBrowserEvent() override { mBrowserEvent(); }
+    const std::string& GetTextValue() const { return mTextValue; }
+    bool GetFlagValue() const { return mFlagValue; }
+    int32_t GetValueHolder() const { return mValueHolder; }
+    boost::signals2::signal<void()>& BrowserEvent() { return mBrowserEvent; }
 
     // ---- SmartComponent ----
     void UpdateAfterChildrenLoading() override;
@@ -138,7 +149,7 @@ private:
     // title) again; nothing for a column the header does not have.
     void ResetResultColumn(size_t index);
     // Shows the header's choices kept among the preferences.
-    void ApplyHeaderSortPreferences();
+    void ApplyResultListPreferences();
     void SetFilterVisible(int32_t panel, int shown);
     void FindChildComponents();
     void UpdateSearch();
@@ -199,6 +210,10 @@ private:
     boost::signals2::signal<void()> mFlashMidiLed;
     boost::signals2::signal<void()> mActivatedProductsChanged;
     boost::signals2::signal<void()> mCategorySelectionStarted;
+    boost::signals2::signal<void()> mBrowserEvent;
+    std::string mTextValue;
+    bool mFlagValue = false;
+    int32_t mValueHolder = 0;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

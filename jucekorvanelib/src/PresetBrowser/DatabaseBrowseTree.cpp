@@ -502,13 +502,13 @@ void DatabaseBrowserController::ApplySelection(bool flag)
     if (child.widget != nullptr) {
         PressWidget(&child);
     } else if (child.kind == SearchFilters::kLiked) {
-        SetListMode(1, true);
+        SetBrowseSection(1, true);
     } else if (child.kind == SearchFilters::kTagList) {
         const std::string tag = mModel.GetTagNameFromDisplayName(child.name);
         SetCurrentTag(tag);
         if (mShowTagList)
             mShowTagList(tag);
-        SetListMode(2, true);
+        SetBrowseSection(2, true);
     }
 }
 
@@ -652,8 +652,10 @@ PresetDataId DatabaseBrowserController::StopBrowsing(bool notifyBrowser)
         SendPresetToKeyboard(selected);
     if (notifyBrowser && mBrowser != nullptr) {
         mBrowser->CloseBrowsingState();
-        if (!mBrowser->IsLikedOrPlaylistButtonOn())
+        if (!mBrowser->IsLikedOrPlaylistButtonOn()) {
             mBrowser->UpdateKeyboardFlag(mKeyboardBrowsing);
+            mBrowser->FireBrowserEvent();
+        }
         mBrowser->Refresh();
     }
     return selected;

@@ -119,7 +119,7 @@ void DatabaseBrowserController::InitFilters()
     mTypes.Init(record("Types_V2", "type_v2", "Types", "t"), this);
     mSubtypes.Init(record("Subtypes_V2", "subtype_v2", "Subtypes", "st"), this);
     mVariations.Init(record("Variations", "instrument_variation_key_id", "Instruments", "v"), this);
-    DisableInstrumentsFilter();
+    HideVariationsFilter();
     mArtists.Init(record("Artists", "artist", "Artists", "a"), this);
     mCharacteristics.Init(record("Characteristics", "", "Styles", "c", true, true), this);
     mDesigners.Init(record("Sound_Designers", "sound_designer", "Sound Designers", "sd", false), this);
@@ -160,7 +160,7 @@ bool DatabaseBrowserController::IsOwnPopulationRunning() const
     return mScanner != nullptr && mScanner->IsScanning() && !mScanner->IsWaitingForOtherInstance();
 }
 
-void DatabaseBrowserController::DisableInstrumentsFilter()
+void DatabaseBrowserController::HideVariationsFilter()
 {
     mVariations.isEnabled = false;
     for (IFilterListView* view : mVariations.GetComponents())
@@ -177,7 +177,7 @@ void DatabaseBrowserController::SetSearchText(const std::string& text)
         mManager->AddUsageEvent("Filter", "Search", nlohmann::json(text), 0);
 }
 
-void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
+void DatabaseBrowserController::SetBrowseSection(int32_t mode, bool keepFilters)
 {
     if (mBrowser != nullptr)
         mBrowser->ShowListMode(mode);
@@ -215,8 +215,8 @@ void DatabaseBrowserController::SetListMode(int32_t mode, bool keepFilters)
             RefreshHighlight();
         else
             MoveSelection(-1, 2, true);
-        SendDisplayToKeyboard(GetDisplay());
     }
+    SendDisplayToKeyboard(GetDisplay());
     if (!mModel.GetCurrentPath().empty())
         SelectPresetByPath(mModel.GetCurrentPath());
 }
@@ -688,10 +688,10 @@ void DatabaseBrowserController::clearBrowserComponent()
     mBrowser = nullptr;
 }
 
-void DatabaseBrowserController::SetBrowserAttached(bool attached)
+void DatabaseBrowserController::SetBrowserShown(bool shown)
 {
-    mBrowserAttached = attached;
-    if (attached) {
+    mBrowserShown = shown;
+    if (shown) {
         if (mFirstShowHandled)
             return;
         mFirstShowHandled = true;
@@ -712,6 +712,26 @@ void DatabaseBrowserController::SetBrowserAttached(bool attached)
     for (SmartFilledController* c : std::initializer_list<SmartFilledController*>{
              &mTypes, &mSubtypes, &mCharacteristics, &mVariations, &mArtists, &mDesigners, &mPacks, &mSecondPacks})
         c->ClearComponents();
+}
+
+void DatabaseBrowserController::SetBrowserText(const std::string& text)
+{
+    if (mBrowser != nullptr)
+        mBrowser->SetTextValue(text, mKeyboardOptions.browserFlag);
+    mBrowserText = text;
+}
+
+void DatabaseBrowserController::SetBrowserValue(int32_t value)
+{
+    if (mBrowser != nullptr)
+        mBrowser->SetValueHolder(value);
+    mBrowserValue = value;
+}
+
+void DatabaseBrowserController::FireBrowserEvent()
+{
+    if (mBrowser != nullptr)
+        mBrowser->FireBrowserEvent();
 }
 
 void DatabaseBrowserController::setBrowserComponent(DeclarativeUI::SmartComponent* browser, IPresetBrowserView* view)

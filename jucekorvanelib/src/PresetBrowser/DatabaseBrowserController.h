@@ -112,6 +112,11 @@ public:
     virtual void CloseBrowsingState() {}
     virtual bool IsLikedOrPlaylistButtonOn() const { return false; }
     virtual void UpdateKeyboardFlag(bool browsing) { (void)browsing; }
+    // The browser's value holders: a text with the keyboard's flag, and a
+    // value; and the browser's event.
+    virtual void SetTextValue(const std::string& text, bool flag) { (void)text, (void)flag; }
+    virtual void SetValueHolder(int32_t value) { (void)value; }
+    virtual void FireBrowserEvent() {}
 };
 
 // What the toolbar asks of a save: a save as (the save popup) when the
@@ -284,8 +289,8 @@ public:
     // end of a background scan not taken up yet, else reads the filter
     // lists afresh; closing forgets the browser, the active filters' row and
     // every bound list.
-    bool IsBrowserAttached() const { return mBrowserAttached; }
-    void SetBrowserAttached(bool attached);
+    bool IsBrowserShown() const { return mBrowserShown; }
+    void SetBrowserShown(bool shown);
     ActiveFilterList& GetActiveFilterList() { return mActiveFilters; }
     // The tags state of this browser, kept for its lifetime (the tags model
     // makes and installs it on first use: TagsModel::Of).
@@ -304,7 +309,7 @@ public:
     // item lists are built from then on.
     void InitFilters();
     bool AreFiltersInitialized() const { return mFiltersInitialized; }
-    virtual void DisableInstrumentsFilter();
+    virtual void HideVariationsFilter();
 
     // ---- the result list ----
     virtual void UpdatePresetList(bool refilter, bool showCurrentPreset);
@@ -326,7 +331,7 @@ public:
     // own presets keep them) from the list's first row; back to 0 the
     // filters are cleared when `keepFilters` is set, unless the user's own
     // presets were shown. The current preset is then selected again.
-    virtual void SetListMode(int32_t mode, bool keepFilters);
+    virtual void SetBrowseSection(int32_t mode, bool keepFilters);
     void SetRandomOrder(bool random) { mRandomOrder = random; }
     bool IsRandomOrder() const { return mRandomOrder; }
     // The tag whose presets list mode 2 shows.
@@ -460,6 +465,9 @@ public:
     // 5 and 8 list nodes, 6 the favourites folder, 7 liked sounds).
     void SetCurrentBrowseNodeKind(int32_t kind) { mBrowseNodeKind = kind; }
     void AnnounceBrowsing(const std::string& category, const std::string& item);
+    // Presses and releases the button as a mouse would, when it exists and
+    // is enabled.
+    void SimulateButtonClick(juce::Component* button);
     // The browser shows a playlist (a playlist view has one open): keyboard
     // browsing steps the playlist's songs and items.
     virtual bool IsPlaylistActive() const;
@@ -597,6 +605,13 @@ public:
     BrowseDisplay GetDisplay() const override;
     bool IsSelectedPresetLiked() const override;
     bool ToggleSelectedPresetLike() override { return ToggleFavoriteOfSelectedPreset(); }
+    // The browser's text (with the keyboard's browser flag) and value; both
+    // are kept, so a browser built again shows them too.
+    virtual void SetBrowserText(const std::string& text);
+    virtual void SetBrowserValue(int32_t value);
+    virtual void FireBrowserEvent();
+    const std::string& GetBrowserText() const { return mBrowserText; }
+    int32_t GetBrowserValue() const { return mBrowserValue; }
     // In playlist mode: the current item under its song's name.
     BrowseDisplay PlaylistDisplay() const;
     void SetCurrentFilterCategory(int32_t category) override;
@@ -745,7 +760,7 @@ protected:
     ActiveFilterList mActiveFilters{this};
     BrowserToolbarPreset* mToolbar = nullptr;
     DeclarativeUI::SmartComponent* mBrowserComponent = nullptr;
-    bool mBrowserAttached = false;
+    bool mBrowserShown = false;
     bool mFirstShowHandled = false;
 
     SqlPiece mCurrentWhereClause;
@@ -784,6 +799,8 @@ protected:
     Visitable mBrowseRoot;
     Visitable* mBrowseCurrent = nullptr;
     bool mKeyboardBrowsing = false;
+    std::string mBrowserText;
+    int32_t mBrowserValue = 0;
     KeyboardOptions mKeyboardOptions;
     KeyboardBrowseHooks mKeyboardHooks;
     BrowseButtons mBrowseButtons;

@@ -19,6 +19,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -609,6 +610,15 @@ bool DatabaseBrowserController::AllowsSave() const
     if (GetOwnProductKind() == kEffectKind)
         return false;
     return mManager == nullptr || mManager->GetCurrentPreset().mId.mPlaylistPreset == 0;
+}
+
+void DatabaseBrowserController::SimulateButtonClick(juce::Component* button)
+{
+    if (button == nullptr || !button->isEnabled())
+        return;
+    const juce::MouseEvent event = MakeSimulatedMouseEvent({});
+    button->mouseDown(event);
+    button->mouseUp(event);
 }
 
 void DatabaseBrowserController::AnnounceBrowsing(const std::string& category, const std::string& item)

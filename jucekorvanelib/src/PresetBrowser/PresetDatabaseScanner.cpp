@@ -223,6 +223,16 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
         mWaitingForOther = mScanning.load();
         return decision;
     }
+    if (mPopulationStarting) {
+        try {
+            mPopulationStarting();
+        } catch (const std::exception& exception) {
+            KLOG(kScanLog, kLogError, "Exception caught in PresetBrowserController::populateDatabase: ",
+                 exception.what());
+        } catch (...) {
+            KLOG(kScanLog, kLogError, "Unknown Exception caught in PresetBrowserController::populateDatabase");
+        }
+    }
     if (!asynchronous) {
         PopulateDatabase();
         return decision;

@@ -87,6 +87,10 @@ public:
     // Called on the scan's worker once a background scan has ended (set
     // before Initialize).
     void SetScanEndedCallback(std::function<void()> callback) { mScanEnded = std::move(callback); }
+    // Called on the calling thread when this instance is about to populate
+    // the database, before the scan reads any folder (presets copied there
+    // are scanned with the rest). Set before Initialize.
+    void SetPopulationStartingCallback(std::function<void()> callback) { mPopulationStarting = std::move(callback); }
     // The scan wrote presets since the last call.
     bool TakeDatabaseChanged() { return mDatabaseChanged.exchange(false); }
     // Rows written outside a scan: the browser refreshes at its next tick.
@@ -177,6 +181,7 @@ private:
     bool mDeferUpdateCounter = true;
     std::future<void> mScanTask;
     std::function<void()> mScanEnded;
+    std::function<void()> mPopulationStarting;
     std::function<void()> mSyncBuiltInTags;
     FolderPlaylistsSaver mSaveFolderPlaylists;
     std::map<std::pair<int32_t, int32_t>, int64_t> mVariationKeys;

@@ -201,24 +201,29 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
     });
     auto bundle = std::make_shared<Bundle>(*index, browser, manager);
     bundle->controller.ReadPlaylists();
-    // The older program's projects become playlists once, after the
-    // population (the importer's marker and backup keep it to once).
+    // The older program's projects become playlists once (the importer's
+    // marker and backup keep it to once), first thing of this instance's
+    // population, so that the presets they copy are scanned with it; then
+    // the rows of playlists whose folder is gone go.
+    index->GetScanner().SetPopulationStartingCallback(
+        [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources)] {
+            if (auto owner = weak.lock()) {
+                owner->controller.ImportLegacyProjects(
+                    resources.empty() ? std::filesystem::path(Resources::GetInstance().GetResourcesFolder())
+                                      : resources);
+                owner->controller.RemoveMissingPlaylists();
+            }
+        });
     index->GetBrowser().SetPopulationFinishedCallback(
-        [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources), &tagged = index->GetBrowser()] {
+        [weak = std::weak_ptr<Bundle>(bundle), &tagged = index->GetBrowser()] {
             // The tags list shows the tags the scan brought in step with
             // their files.
             TagsModel& tags = TagsModel::Of(tagged);
             tags.Reload();
             tags.PostRefresh(true);
-            if (auto owner = weak.lock()) {
-                owner->controller.ImportLegacyProjects(
-                    resources.empty() ? std::filesystem::path(Resources::GetInstance().GetResourcesFolder())
-                                      : resources);
-                // Rows of playlists whose folder is gone go; the list is read
-                // again with what the scan wrote.
-                owner->controller.RemoveMissingPlaylists();
+            // The list is read again with what the scan wrote.
+            if (auto owner = weak.lock())
                 owner->controller.RefreshPlaylists();
-            }
         });
     return std::shared_ptr<PlaylistController>(bundle, &bundle->controller);
 }

@@ -39,7 +39,7 @@ void EditorPresetBrowser::SetMode(int32_t mode)
     }
     mController->SetViewMode(mode == PresetBrowser::kLikedPresets ? 1 : 0, false);
     if (mDatabase != nullptr)
-        mDatabase->SetListMode(mode, true);
+        mDatabase->SetBrowseSection(mode, true);
 }
 
 JuceKorvaneLib::TagsListComponent* EditorPresetBrowser::TagsList() const

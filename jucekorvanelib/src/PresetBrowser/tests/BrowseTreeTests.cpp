@@ -258,14 +258,14 @@ TEST_F(BrowseTreeTest, ASectionChangeKeepsTheKeyboardsItemWhileOfferedElseGoesUp
     EXPECT_EQ(PressIt(), (BrowseDisplay{"Bass", "Types", "", false}));
     EXPECT_EQ(TurnBy(1).value, "Lead");
     // The user's own presets still offer "Lead": the keyboard stays on it.
-    controller->SetListMode(3, false);
+    controller->SetBrowseSection(3, false);
     ASSERT_EQ(controller->GetBrowseCurrent()->name, "Types");
     EXPECT_EQ(shown.back(), (BrowseDisplay{"Lead", "Types", "", false}));
     // Only a bass is liked: "Lead" is not offered and the selection moves
     // one item up, to the bass.
     model->Run("UPDATE Preset_Id SET favorite = 1 WHERE name = 'bass sub'");
     const size_t shows = shown.size();
-    controller->SetListMode(1, false);
+    controller->SetBrowseSection(1, false);
     ASSERT_NE(controller->GetBrowseCurrent(), nullptr);
     EXPECT_EQ(controller->GetBrowseCurrent()->name, "Types");
     ASSERT_EQ(shown.size(), shows + 1);
@@ -273,15 +273,20 @@ TEST_F(BrowseTreeTest, ASectionChangeKeepsTheKeyboardsItemWhileOfferedElseGoesUp
     // No preset is liked: the types offer nothing, there is no item above
     // and the keyboard leaves the types.
     model->Run("UPDATE Preset_Id SET favorite = 0");
-    controller->SetListMode(0, false);
-    controller->SetListMode(1, false);
+    controller->SetBrowseSection(0, false);
+    controller->SetBrowseSection(1, false);
     EXPECT_EQ(controller->GetBrowseCurrent(), nullptr);
     EXPECT_EQ(shown.back(), controller->GetDisplay());
-    // Not browsing, a section change shows nothing on the keyboard.
+    // Not browsing, a section change still shows the keyboard what it
+    // holds now (the preset), once.
     controller->StopBrowsing(false);
     const size_t stopped = shown.size();
-    controller->SetListMode(0, false);
-    EXPECT_EQ(shown.size(), stopped);
+    controller->SetBrowseSection(0, false);
+    ASSERT_EQ(shown.size(), stopped + 1);
+    EXPECT_EQ(shown.back(), controller->GetDisplay());
+    // The same section again: nothing at all.
+    controller->SetBrowseSection(0, false);
+    EXPECT_EQ(shown.size(), stopped + 1);
 }
 
 TEST_F(BrowseTreeTest, TheKeyboardHearsTheLikedSectionComeAndGo)
@@ -296,7 +301,7 @@ TEST_F(BrowseTreeTest, TheKeyboardHearsTheLikedSectionComeAndGo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
         likedShown.clear();
-        controller->SetListMode(c.section, false);
+        controller->SetBrowseSection(c.section, false);
         EXPECT_EQ(likedShown, c.heard);
     }
 }

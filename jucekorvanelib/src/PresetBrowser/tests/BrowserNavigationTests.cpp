@@ -487,7 +487,7 @@ TEST_F(BrowserNavigationTest, ChangingTheSectionResetsTheFiltersAsTheSectionsAsk
         controller->UpdatePresetList(true, false);
         GetModel().SetCurrentPreset(b, pathB, -1);
         const int scrolls = browser.scrollsToTop;
-        controller->SetListMode(c.to, c.keepFilters);
+        controller->SetBrowseSection(c.to, c.keepFilters);
         EXPECT_EQ(GetModel().GetQueryState().listMode, c.to);
         EXPECT_EQ(controller->GetTypesController().GetSelectedItems().empty(), !c.filtersKept);
         EXPECT_EQ(browser.scrollsToTop - scrolls, c.scrolls);
@@ -501,7 +501,7 @@ TEST_F(BrowserNavigationTest, ChangingTheSectionResetsTheFiltersAsTheSectionsAsk
     }
     // The section shown already: nothing happens, not even a refresh.
     const int shows = browser.shows;
-    controller->SetListMode(GetModel().GetQueryState().listMode, true);
+    controller->SetBrowseSection(GetModel().GetQueryState().listMode, true);
     EXPECT_EQ(browser.shows, shows);
 }
 

@@ -170,16 +170,16 @@ TEST_F(BrowserPopulationTest, TheBrowsersFirstShowingTakesUpAScanThatEndedUnseen
         // The scan ends; the message loop never turns, so its tick waits.
         index.GetScanner().WaitForScan();
         ASSERT_TRUE(controller.IsPopulating());
-        controller.SetBrowserAttached(true);
+        controller.SetBrowserShown(true);
         EXPECT_EQ(finished, 1);
         EXPECT_FALSE(controller.IsPopulating());
         EXPECT_EQ(controller.GetTypesController().GetItems(), (std::vector<std::string>{"Lead", "Pad"}));
 
-        controller.SetBrowserAttached(false);
+        controller.SetBrowserShown(false);
         EXPECT_EQ(controller.GetBrowserView(), nullptr);
         EXPECT_TRUE(controller.GetTypesController().GetComponents().empty());
         const int32_t rebuilds = controller.GetItemListRebuildCount();
-        controller.SetBrowserAttached(true);
+        controller.SetBrowserShown(true);
         EXPECT_EQ(controller.GetItemListRebuildCount(), rebuilds);
         // The scan's tick was posted first: once a later call has run, so has it.
         bool drained = false;
@@ -189,7 +189,7 @@ TEST_F(BrowserPopulationTest, TheBrowsersFirstShowingTakesUpAScanThatEndedUnseen
             return drained;
         }));
         EXPECT_EQ(finished, 1);
-        controller.SetBrowserAttached(false);
+        controller.SetBrowserShown(false);
     }
     DeclarativeUI::ActionClock::Reset();
 }

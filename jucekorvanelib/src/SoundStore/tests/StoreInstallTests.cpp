@@ -663,7 +663,7 @@ TEST_F(StoreFlow, WhileTheStoreIsShownTheBrowserListsEveryPresetAndKeepsTheUsers
     PresetBrowserModel::PresetSearchState& state = browser.GetModel().GetQueryState();
     state.favoritesFirst = true;
     state.featuredFirst = true;
-    browser.SetListMode(1, false);
+    browser.SetBrowseSection(1, false);
     const auto rows = [&] {
         browser.UpdatePresetList(true, false);
         std::vector<std::string> list;

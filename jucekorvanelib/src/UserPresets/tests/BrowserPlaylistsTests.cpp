@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "PresetTestSupport.h"
+#include "ZipMaker.h"
 #include "jucekorvanelib/Json/PlaylistFile.h"
 #include "jucekorvanelib/Json/RecordFileHost.h"
 #include "jucekorvanelib/Json/TagFile.h"
@@ -130,9 +131,10 @@ namespace {
 
 // A preset manager saving under `root` with a browser controller over the
 // database there and its playlists, once the database's scan and population
-// are done.
+// are done (with `takeUpEnd`, the end of the population taken up too).
 void StartBrowser(BasicPresetManager& manager, const fs::path& root, const fs::path& resources,
-                  std::shared_ptr<PlaylistController>& playlists, PresetDatabaseIndex*& index)
+                  std::shared_ptr<PlaylistController>& playlists, PresetDatabaseIndex*& index,
+                  bool takeUpEnd = true)
 {
     manager.SetSaveRoot(root);
     auto controller = std::make_unique<PresetBrowserController>(manager, root / "db");
@@ -143,7 +145,43 @@ void StartBrowser(BasicPresetManager& manager, const fs::path& root, const fs::p
     ASSERT_NE(index, nullptr);
     manager.SetPresetBrowserController(std::move(controller));
     index->GetScanner().WaitForScan();
-    index->GetBrowser().FinishPopulation();
+    if (takeUpEnd)
+        index->GetBrowser().FinishPopulation();
+}
+
+// The older program's projects are taken over first thing of the
+// population that finds them: once it ends, the presets their playlists
+// copied are in the database with the rest, and nothing of the projects
+// folder is left.
+TEST(BrowserPlaylists, TheOlderProgramsProjectsAreImportedBeforeThePopulationScans)
+{
+    PresetTest::TempDir dir;
+    const fs::path root = dir / "Presets";
+    const fs::path projects = dir / "Resources" / "projects";
+    const fs::path scratch = WritePreset(dir / "scratch" / "Old Pad", "Old Pad");
+    std::ifstream in(scratch, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ZipMaker zip;
+    zip.Add("N.vxconcert/", "");
+    zip.Add("N.vxconcert/Playlist/", "");
+    zip.Add("N.vxconcert/Playlist/plugin.concert.xml",
+            "<?xml version=\"1.0\"?><rootnode><playlist name=\"Verse\" notes=\"n\">"
+            "<preset path=\"Keys/Old Pad\"/></playlist></rootnode>");
+    zip.Add("N.vxconcert/Playlist/Verse/Keys/Old Pad", bytes);
+    zip.Write(projects / "N.kplst");
+    std::ofstream(projects / "project_info.xml") << "<x/>";
+    fs::create_directories(root);
+
+    BasicPresetManager manager;
+    std::shared_ptr<PlaylistController> playlists;
+    PresetDatabaseIndex* index = nullptr;
+    // The end of the population is not taken up: the import is done before.
+    ASSERT_NO_FATAL_FAILURE(StartBrowser(manager, root, dir / "Resources", playlists, index, false));
+    ASSERT_NE(index, nullptr);
+
+    EXPECT_FALSE(fs::exists(projects));
+    Database reader((root / "db.db3").string());
+    EXPECT_EQ(reader.ExecuteInt("SELECT count(*) FROM Preset_Id WHERE name = 'Old Pad'"), 1);
 }
 
 // The playlist "Gig" of those preset files, made current.

@@ -403,7 +403,7 @@ void TagsListComponent::SelectItem(int index)
     if (controller.GetModel().GetQueryState().listMode == kTagsListMode)
         controller.UpdatePresetList(true, true);
     else
-        controller.SetListMode(kTagsListMode, false);
+        controller.SetBrowseSection(kTagsListMode, false);
     if (item->isShowing())
         item->grabKeyboardFocus();
     mModel->mSelectedTag = item->GetTag().name;

@@ -37,6 +37,7 @@ struct FixtureParam
     bool stateChanging = false;
     std::vector<std::pair<float, bool>> writes;  // (value, notify)
     bool savedInPreset = true;
+    bool busy = false;
 };
 
 class FixtureController : public IParameterController
@@ -52,6 +53,7 @@ public:
     const std::vector<std::string>& GetItemList() const override { return mParam.items; }
     int32_t GetParamId() const override { return mId; }
     bool IsStateChanging() const override { return mParam.stateChanging; }
+    bool IsBusy() const override { return mParam.busy; }
     bool IsSavedInPreset() const override { return mParam.savedInPreset; }
     void SetValueFromGui(float value, bool notify) override
     {
@@ -403,6 +405,29 @@ TEST(LFOSyncConverterTest, ABusyControllerLeavesWhatPresetsKeepAlone)
         p.stateChanging = false;
     f.Set(f.freeSync, 1);
     EXPECT_FLOAT_EQ(f.params[f.rateType].value, 0.5f);
+}
+
+// While the editor is being built the rate type and the specific rate it
+// hears are not converted into the switch, the filter or the synced rate;
+// the synced rate still is. Once built, a rate type change converts again.
+TEST(LFOSyncConverterTest, AnEditorBeingBuiltLeavesTheRateTypesPartnersAlone)
+{
+    LfoFixture f;
+    f.params[f.specific].value = FixtureParams::At(3, 9);
+    for (auto& [id, p] : f.params.params)
+        p.busy = true;
+    f.Set(f.rateType, 4);
+    f.Set(f.specific, 5);
+    EXPECT_TRUE(f.params[f.freeSync].writes.empty());
+    EXPECT_TRUE(f.params[f.syncFilter].writes.empty());
+    EXPECT_TRUE(f.params[f.all].writes.empty());
+    f.Set(f.all, 20);
+    EXPECT_EQ(f.params[f.specific].writes.size(), 1u);
+    for (auto& [id, p] : f.params.params)
+        p.busy = false;
+    f.Set(f.rateType, 2);
+    EXPECT_FLOAT_EQ(f.params[f.freeSync].value, 1.0f);
+    EXPECT_FLOAT_EQ(f.params[f.syncFilter].value, 1.0f / 3.0f);
 }
 
 TEST(LFOSyncConverterTest, TheSpecificFeedbackFollowsByTheSameOffsetWithoutNotifying)

@@ -205,9 +205,12 @@ void LFOSyncConverter::UpdateViewFromModel(int paramId)
 
 void LFOSyncConverter::Convert(int paramId)
 {
+    // Busy: the editor is being built, its slots set up or a preset's data
+    // applied; a state or an undo step being put back counts too, as it
+    // brings its own switch, filter and rates.
     auto controllerBusy = [this](Role role) {
         IParameterController* c = At(role);
-        return c != nullptr && c->IsStateChanging();
+        return c != nullptr && (c->IsBusy() || c->IsStateChanging());
     };
     if (paramId == IdAt(kRateSyncedAllFeedback)) {
         BusyScope busy(mBusy);

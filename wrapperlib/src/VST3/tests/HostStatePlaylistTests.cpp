@@ -295,9 +295,9 @@ TEST(HostStatePlaylist, BankSelectAndProgramChangeLoadAPlaylistItem)
 }
 
 // The older program's projects are taken over when this instance's population
-// of the database has ended: the projects folder is archived and removed,
-// and a second end of population finds nothing left to take.
-TEST(HostStatePlaylist, TheOlderProgramsProjectsAreTakenOverAfterThePopulation)
+// of the database starts: the projects folder is archived and removed, and a
+// second population finds nothing left to take.
+TEST(HostStatePlaylist, TheOlderProgramsProjectsAreTakenOverWhenThePopulationStarts)
 {
     Library library;
     const fs::path projects = library.root / "Resources" / "projects";
@@ -308,14 +308,18 @@ TEST(HostStatePlaylist, TheOlderProgramsProjectsAreTakenOverAfterThePopulation)
     ASSERT_NE(instance.playlists, nullptr);
     auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(instance.browser->GetPresetIndex());
     ASSERT_NE(index, nullptr);
-    EXPECT_TRUE(fs::exists(projects)) << "nothing is taken over before the population ends";
-
+    EXPECT_TRUE(fs::exists(projects)) << "nothing is taken over before the population starts";
+    // The end of another instance's population takes over nothing either.
     index->GetBrowser().FinishPopulation();
+    EXPECT_TRUE(fs::exists(projects));
+
+    using Decision = JuceKorvaneLib::PresetDatabaseScanner::Decision;
+    ASSERT_EQ(index->GetScanner().Initialize(false), Decision::Scan);
     EXPECT_FALSE(fs::exists(projects));
     const fs::path backup = library.root / "Resources" / "ProjectsBackup.zip";
     ASSERT_TRUE(fs::exists(backup));
     const auto written = fs::last_write_time(backup);
-    index->GetBrowser().FinishPopulation();
+    ASSERT_EQ(index->GetScanner().Initialize(false), Decision::Scan);
     EXPECT_EQ(fs::last_write_time(backup), written);
 }
 

@@ -91,7 +91,7 @@ protected:
     }
     void TearDown() override
     {
-        controller->SetBrowserAttached(false);
+        controller->SetBrowserShown(false);
         BuilderFixture::TearDown();
     }
     BrowserTest::Fixture db;

@@ -197,7 +197,7 @@ protected:
 TEST_F(BrowserWidgetTest, TheBrowserBindsItsListsAndShowsTheQuerysRows)
 {
     ASSERT_TRUE(BuildBrowser()) << Error();
-    EXPECT_TRUE(database->IsBrowserAttached());
+    EXPECT_TRUE(database->IsBrowserShown());
     EXPECT_EQ(database->GetBrowserComponent(), browser);
     auto* types = dynamic_cast<SmartFilledComponent*>(Comp("List Types Filter"));
     ASSERT_NE(types, nullptr);
@@ -298,8 +298,8 @@ TEST_F(BrowserWidgetTest, TheLikedButtonIsPressedExactlyWhileTheLikedPresetsAreL
         {"the SetLikedMode slot", [&] { browser->Invoke<void()>("SetLikedMode"); }, true},
         {"the SetHomeMode slot", [&] { browser->Invoke<void()>("SetHomeMode"); }, false},
         {"the browser's list mode (the editor's shortcut)", [&] { browser->SetListMode(PresetBrowser::kLikedPresets, true); }, true},
-        {"the controller's tag section (the tags list)", [&] { database->SetListMode(2, false); }, false},
-        {"the controller's liked section (a keyboard)", [&] { database->SetListMode(1, true); }, true},
+        {"the controller's tag section (the tags list)", [&] { database->SetBrowseSection(2, false); }, false},
+        {"the controller's liked section (a keyboard)", [&] { database->SetBrowseSection(1, true); }, true},
         {"a click on the pressed button", [&] {
              // The button toggles itself off, then its click asks for the
              // liked presets (the GUI description's connection).
@@ -1042,6 +1042,76 @@ TEST_F(BrowserWidgetTest, HeaderChoicesAreKeptAmongThePreferences)
     EXPECT_FALSE(browser->GetResultHeader()->GetFeaturedButton()->GetToggleState());
     EXPECT_TRUE(database->GetModel().GetQueryState().favoritesFirst);
     EXPECT_FALSE(database->GetModel().GetQueryState().featuredFirst);
+}
+
+// Without kept choices the featured presets come first and the liked ones
+// do not.
+TEST_F(BrowserWidgetTest, AFirstBrowserListsTheFeaturedPresetsFirst)
+{
+    float stored = -1.0f;
+    ASSERT_FALSE(manager.GetPreference("Pref_presetbrowserresultlist_featured", stored));
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_TRUE(browser->GetResultHeader()->GetFeaturedButton()->GetToggleState());
+    EXPECT_TRUE(database->GetModel().GetQueryState().featuredFirst);
+    EXPECT_FALSE(browser->GetResultHeader()->GetFavoritesButton()->GetToggleState());
+    EXPECT_FALSE(database->GetModel().GetQueryState().favoritesFirst);
+}
+
+// The controller's text (with the keyboard's browser flag) and value reach
+// the browser and are kept for the next one; its event reaches listeners.
+TEST_F(BrowserWidgetTest, TheControllersTextAndValueReachTheBrowserAndTheNextOne)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    browserController->SetControllerOptions({false, false, false, false, false, false, true});
+    int events = 0;
+    browser->BrowserEvent().connect([&] { ++events; });
+    database->SetBrowserText("Bass > Sub");
+    database->SetBrowserValue(7);
+    EXPECT_EQ(browser->GetTextValue(), "Bass > Sub");
+    EXPECT_TRUE(browser->GetFlagValue());
+    EXPECT_EQ(browser->GetValueHolder(), 7);
+    EXPECT_EQ(events, 0);
+    database->FireBrowserEvent();
+    EXPECT_EQ(events, 1);
+
+    // No browser: the text and value are kept all the same.
+    NewBuilder();
+    database->SetBrowserText("Keys");
+    database->SetBrowserValue(-2);
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_EQ(browser->GetTextValue(), "Keys");
+    EXPECT_TRUE(browser->GetFlagValue());
+    EXPECT_EQ(browser->GetValueHolder(), -2);
+    EXPECT_EQ(database->GetBrowserText(), "Keys");
+    EXPECT_EQ(database->GetBrowserValue(), -2);
+}
+
+// A simulated click reaches an enabled button as the mouse's would (its
+// release signal, which the GUI description connects) and leaves a disabled
+// one alone.
+TEST_F(BrowserWidgetTest, ASimulatedClickPressesOnlyAnEnabledButton)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    Button* liked = browser->GetLikedButton();
+    ASSERT_NE(liked, nullptr);
+    int releases = 0;
+    const boost::signals2::scoped_connection c = Listen<void()>(*liked, "MouseUpVoid", [&] { ++releases; });
+    struct Case
+    {
+        const char* what;
+        bool enabled;
+        int releases;
+    };
+    const Case cases[] = {{"disabled", false, 0}, {"enabled", true, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        releases = 0;
+        liked->setEnabled(k.enabled);
+        database->SimulateButtonClick(liked);
+        EXPECT_EQ(releases, k.releases);
+    }
+    database->SimulateButtonClick(nullptr);
 }
 
 struct HeaderRecorder : PresetsResultListHeader::IListener

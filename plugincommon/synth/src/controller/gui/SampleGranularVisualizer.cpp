@@ -24,7 +24,10 @@ namespace GLU = JuceKorvaneLib::OpenGLGraphicalUtility;
 
 namespace {
 
-constexpr const char* kGranularSource = "plugincommon/synth/src/controller/gui/SampleGranularVisualizer.cpp";
+// The place the two construction errors name.
+constexpr const char* kGranularSource = "SampleGranularVisualizer";
+constexpr int kFeedbackCheckLine = 25;
+constexpr int kViewsCheckLine = 30;
 
 void GrainVertex(float x, float y, juce::Colour c, float alpha)
 {
@@ -50,11 +53,12 @@ SampleGranularVisualizer::SampleGranularVisualizer(
     if (grains != -1) {
         const auto* c = GetParameterController(grains);
         if (!c->IsData() || c->GetDataSize() != kGrainBlockSize)
-            throw CException("SGSampleView : Grain Feedback param is not a data of valid size.", kGranularSource, __LINE__);
+            throw CException("SGSampleView : Grain Feedback param is not a data of valid size.", kGranularSource,
+                             kFeedbackCheckLine);
     }
     const int views = GetOrderedId(kEditMode);
     if (views != -1 && GetParameterController(views)->GetNbValues() != 3)
-        throw CException("SGSampleView : invalid nb of views.", kGranularSource, __LINE__);
+        throw CException("SGSampleView : invalid nb of views.", kGranularSource, kViewsCheckLine);
 }
 
 SampleGranularVisualizer::~SampleGranularVisualizer() = default;

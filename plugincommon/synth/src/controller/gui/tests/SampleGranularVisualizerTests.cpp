@@ -197,6 +197,17 @@ TEST_F(GranularTest, TheFeedbackAndTheViewsAreChecked)
     P(71).nbValues = 2;
     EXPECT_EQ(WidgetTest::ErrorOf([&] { SGV("sg", Memory(), 0, &generator, views); }),
               "SGSampleView : invalid nb of views.");
+    // Each error names its place.
+    const auto whole = [&](const auto& bound) {
+        try {
+            SGV("sg", Memory(), 0, &generator, bound);
+        } catch (const Korvane::CException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_EQ(whole(list), "SGSampleView : Grain Feedback param is not a data of valid size.(SampleGranularVisualizer:25)");
+    EXPECT_EQ(whole(views), "SGSampleView : invalid nb of views.(SampleGranularVisualizer:30)");
 }
 
 // Drawn: the square wave of peak 0.5 fills the whole band between the 5 %
