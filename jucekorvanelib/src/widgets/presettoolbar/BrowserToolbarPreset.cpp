@@ -892,13 +892,19 @@ void BrowserToolbarPreset::ShowLoadResult(int32_t status)
     if (!isVisible() || mMessagePopup == nullptr)
         return;
     mWaitingShown = false;
-    mMessagePopup->Reset(IMessagePopup::Error);
     if (status == 1) {
+        mMessagePopup->Reset(IMessagePopup::Error);
         mMessagePopup->SetMessageText("The preset can't be found.");
     } else if (status == 2) {
         if (mVersionMessage.empty())
             return;
+        mMessagePopup->Reset(IMessagePopup::Error);
         mMessagePopup->SetMessageText(mVersionMessage);
+    } else {
+        // A status without a text of its own: the error look around the
+        // message the popup holds.
+        mMessagePopup->SetType(IMessagePopup::Error);
+        mMessagePopup->SetTitleText(IMessagePopup::TitleOfType(IMessagePopup::Error));
     }
     mMessagePopup->Show();
 }
@@ -1253,6 +1259,9 @@ SoundDesignManager::SoundDesignerWindow* BrowserToolbarPreset::CreateSoundDesign
 void BrowserToolbarPreset::OpenTutorialEditorWindow()
 {
     if (mTutorialEditorWindow != nullptr || mOptions.uiBuilder == nullptr)
+        return;
+    // The window is sized after the main display's free area: none, no window.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return;
     // The close button ends the window from the message loop, once this
     // toolbar is sure to be alive.
