@@ -328,6 +328,10 @@ public:
     bool IsApplyingUndo() const noexcept { return mApplyingUndo; }
     PresetBrowserController& GetPresetBrowserController();
     PresetBrowserController* FindPresetBrowserController() const { return mBrowserController.get(); }
+    // Set by the sound store's controller when it is made: the browser's
+    // active filters then open the store's packs.
+    void SetSoundStoreCreated(bool created) { mSoundStoreCreated = created; }
+    bool IsSoundStoreCreated() const { return mSoundStoreCreated; }
     void SetPresetBrowserController(std::unique_ptr<PresetBrowserController> controller);
 
     // Listeners run on the message thread; SendPresetManagerMessage may be
@@ -428,6 +432,7 @@ protected:
     int32_t mNotifiedSlot = 0;
     int32_t mNotifiedPart = -1;
     bool mPresetActionPending = false;
+    bool mSoundStoreCreated = false;
     bool mLocalPresetLoading = false;
     std::map<std::string, float> mPreferences;
     std::map<std::string, std::string> mTextPreferences;

@@ -657,6 +657,23 @@ protected:
     BrowserWidgetStoreTest() { withStore = true; }
 };
 
+// The active filters' chips reach the sound store exactly when the manager's
+// browser controller is the store's.
+TEST_F(BrowserWidgetStoreTest, TheActiveFiltersReachTheStoreOnlyWhenTheBrowserControllerIsIt)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_TRUE(manager.IsSoundStoreCreated());
+    EXPECT_EQ(database->GetActiveFilterList().GetStore(), dynamic_cast<SoundStoreController*>(browserController));
+    EXPECT_NE(database->GetActiveFilterList().GetStore(), nullptr);
+}
+
+TEST_F(BrowserWidgetTest, TheActiveFiltersHaveNoStoreWithoutTheSoundStore)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_FALSE(manager.IsSoundStoreCreated());
+    EXPECT_EQ(database->GetActiveFilterList().GetStore(), nullptr);
+}
+
 TEST_F(BrowserWidgetStoreTest, TheStorePackPageIsOpenWhileTheStorePageShowsAPack)
 {
     ASSERT_TRUE(BuildBrowser()) << Error();
