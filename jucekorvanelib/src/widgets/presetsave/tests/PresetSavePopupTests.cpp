@@ -621,5 +621,44 @@ TEST_F(PresetSavePopupTest, ANewBankNameIsAskedUntilItIsAccepted)
     EXPECT_EQ(asked, (std::vector<std::string>{"..", "Fresh"}));
 }
 
+// The selectors' text fields enter edit mode with the caret after the text,
+// not the text selected, where a plain field selects it; a click on a
+// selector's child reaches the selector's own listeners as its mouse up.
+TEST_F(PresetSavePopupTest, SelectorsEditWithoutSelectingAndPassChildClicksOn)
+{
+    popup->Open(Source("Plain", "Mine"), &listener, 0);
+    auto* name = dynamic_cast<TextBox*>(Comp("PresetSavePopup Save Preset Name Editor"));
+    ASSERT_NE(name, nullptr);
+    const std::pair<TextBox*, bool> boxes[] = {{name, true}, {popup->GetPackSelector()->GetTextBox(), false}};
+    for (const auto& [box, selects] : boxes) {
+        SCOPED_TRACE(box->GetComponentName());
+        box->SetText("Some text");
+        box->SetEditMode(true);
+        EXPECT_EQ(box->GetEditor().getHighlightedRegion().isEmpty(), !selects);
+        EXPECT_EQ(box->GetEditor().getCaretPosition(), 9);
+        box->SetEditMode(false);
+    }
+
+    struct Heard : Korvane::JuceKorvaneLib::DeclarativeUI::ISmartComponentListener
+    {
+        void onSmartComponentMouseUp(Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent* c,
+                                     const juce::MouseEvent&) override
+        {
+            ups.push_back(c);
+        }
+        std::vector<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*> ups;
+    } heard;
+    Korvane::JuceKorvaneLib::BrowserCombobox* packs = popup->GetPackSelector();
+    packs->AddListener(&heard);
+    TextBox* field = packs->GetTextBox();
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {}, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, field, field, juce::Time::getCurrentTime(), {5.0f, 5.0f},
+                                 juce::Time::getCurrentTime(), 1, false);
+    packs->onSmartComponentClicked(field, click);
+    ASSERT_EQ(heard.ups.size(), 1u);
+    EXPECT_EQ(heard.ups.front(), packs);
+    packs->RemoveListener(&heard);
+}
+
 }  // namespace
 }  // namespace BuilderTest::PresetSave
