@@ -165,6 +165,8 @@ public:
     // The browser's hook on its events (a selection change, a step, a store
     // page check); true only where the product acts on them.
     virtual bool NotifyBrowserEvent() { return false; }
+    // True leaves out the information viewer's characteristic sets.
+    virtual bool SkipInfoCharacteristicSets() { return false; }
     // A browser key or a previous/next step reached the browser; the
     // plug-in's manager tells its controller.
     virtual void NotifyBrowserKey() {}
