@@ -856,10 +856,10 @@ void BrowserToolbarPreset::SavePreset(SaveRequest& request)
         return;
     }
     id.mLastSaveTime = static_cast<uint64_t>(juce::Time::currentTimeMillis() / 1000);
-    PopupSaveOk(id);
+    PopupSaveOk(id, false);
 }
 
-void BrowserToolbarPreset::PopupSaveOk(const PresetDataId& id)
+void BrowserToolbarPreset::PopupSaveOk(const PresetDataId& id, bool)
 {
     if (GetController().SaveAsPreset(id, static_cast<unsigned>(std::max(mSaveSlot, 0)))) {
         mSaveDone();

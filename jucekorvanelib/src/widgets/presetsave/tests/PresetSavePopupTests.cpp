@@ -52,9 +52,14 @@ struct DesignerManager : BasicPresetManager
 
 struct RecordingListener : SavePopupListener
 {
-    void PopupSaveOk(const PresetDataId& id) override { saved.push_back(id); }
+    void PopupSaveOk(const PresetDataId& id, bool fromPopup) override
+    {
+        saved.push_back(id);
+        fromPopups.push_back(fromPopup);
+    }
     void PopupClosed() override { ++closed; }
     std::vector<PresetDataId> saved;
+    std::vector<bool> fromPopups;
     int closed = 0;
 };
 
@@ -478,6 +483,7 @@ TEST_F(PresetSavePopupTest, SaveChecksStopOrAskBeforeTheListenerHears)
     for (const Case& c : cases) {
         manager.soundDesign = c.soundDesign;
         listener.saved.clear();
+        listener.fromPopups.clear();
         message->CloseComponent();
         popup->Open(Source("Start", "Mine"), &listener, 0);
         popup->Show();
@@ -495,6 +501,8 @@ TEST_F(PresetSavePopupTest, SaveChecksStopOrAskBeforeTheListenerHears)
         ASSERT_EQ(listener.saved.size(), c.saves) << c.label;
         if (c.saves == 1) {
             EXPECT_EQ(listener.saved[0].mName, c.name) << c.label;
+            // Confirmed directly or after the question, the popup says it asked.
+            EXPECT_EQ(listener.fromPopups, std::vector<bool>{true}) << c.label;
         }
         EXPECT_EQ(popup->isVisible(), c.popupShownAfter) << c.label;
         if (c.popupShownAfter) {
