@@ -165,6 +165,8 @@ public:
     // The browser's hook on its events (a selection change, a step, a store
     // page check); true only where the product acts on them.
     virtual bool NotifyBrowserEvent() { return false; }
+    // True leaves out the information viewer's characteristic sets.
+    virtual bool SkipInfoCharacteristicSets() { return false; }
     // A browser key or a previous/next step reached the browser; the
     // plug-in's manager tells its controller.
     virtual void NotifyBrowserKey() {}
@@ -328,6 +330,10 @@ public:
     bool IsApplyingUndo() const noexcept { return mApplyingUndo; }
     PresetBrowserController& GetPresetBrowserController();
     PresetBrowserController* FindPresetBrowserController() const { return mBrowserController.get(); }
+    // Set by the sound store's controller when it is made: the browser's
+    // active filters then open the store's packs.
+    void SetSoundStoreCreated(bool created) { mSoundStoreCreated = created; }
+    bool IsSoundStoreCreated() const { return mSoundStoreCreated; }
     void SetPresetBrowserController(std::unique_ptr<PresetBrowserController> controller);
 
     // Listeners run on the message thread; SendPresetManagerMessage may be
@@ -428,6 +434,7 @@ protected:
     int32_t mNotifiedSlot = 0;
     int32_t mNotifiedPart = -1;
     bool mPresetActionPending = false;
+    bool mSoundStoreCreated = false;
     bool mLocalPresetLoading = false;
     std::map<std::string, float> mPreferences;
     std::map<std::string, std::string> mTextPreferences;

@@ -43,6 +43,18 @@ private:
     juce::Component::SafePointer<Button> mButton;
 };
 
+// The sort code of the third column's choice: designer, bank, instrument;
+// none for a choice the header does not offer.
+int32_t ThirdColumnSortCode(int64_t choice)
+{
+    switch (choice) {
+    case 0: return 3;
+    case 1: return 5;
+    case 2: return 4;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
@@ -203,6 +215,11 @@ PresetBrowser::PresetBrowser(const std::string& title, IPresetManager& manager)
 PresetBrowser::~PresetBrowser()
 {
     mController->RemoveStageViewListener(this);
+    for (SmartComponent* child : {static_cast<SmartComponent*>(mClearSearchButton),
+                                  static_cast<SmartComponent*>(mMessageButton), mGridFilterPanel, mAnimatedFilterPanel})
+        // A child already gone has made this listener forget it.
+        if (child != nullptr && IsWatching(child))
+            child->RemoveListener(static_cast<ISmartComponentListener*>(this));
     if (mResultList != nullptr)
         mResultList->RemovePresetListener(this);
     if (mResultHeader != nullptr)
@@ -626,27 +643,43 @@ void PresetBrowser::LikedChanged(const std::unordered_map<int, SBrowserRow>& row
 {
     if (mDatabase == nullptr)
         return;
-    PresetBrowserModel& model = mDatabase->GetModel();
-    auto& entries = model.GetEntries();
-    for (const auto& [index, row] : rows) {
-        if (index < 0 || static_cast<size_t>(index) >= entries.size())
-            continue;
-        PresetListEntry& entry = entries[static_cast<size_t>(index)];
-        model.SetFavorite(entry.key, row.liked);
-        entry.identity.mIsFavorite = row.liked;
-    }
-    const auto& state = model.GetQueryState();
-    if (state.favoritesFirst || state.listMode == kLikedPresets)
-        mDatabase->UpdatePresetList(true, true);
+    Guard("OnFavoritesChanged", [&] {
+        PresetBrowserModel& model = mDatabase->GetModel();
+        // Each preset file (a factory preset's edit file) keeps its flag, so
+        // a like survives a rebuilt database; the rows go to the database in
+        // one statement per flag afterwards.
+        std::vector<int64_t> liked;
+        std::vector<int64_t> unliked;
+        for (const auto& [index, row] : rows) {
+            const auto& entries = model.GetEntries();
+            if (index < 0 || static_cast<size_t>(index) >= entries.size())
+                continue;
+            const PresetListEntry& entry = entries[static_cast<size_t>(index)];
+            const int64_t key = entry.key;
+            const bool isCurrent = index == model.GetCurrentIndex();
+            if (!mDatabase->SetFavorite(std::to_string(key), row.liked, isCurrent, index, false)) {
+                // Nothing was stored: the heart shows the preset's flag again.
+                if (mResultList != nullptr)
+                    mResultList->SetRowLiked(index, entry.identity.mIsFavorite);
+                continue;
+            }
+            (row.liked ? liked : unliked).push_back(key);
+        }
+        model.SetFavorites(liked, true);
+        model.SetFavorites(unliked, false);
+        const auto& state = model.GetQueryState();
+        if (state.favoritesFirst || state.listMode == kLikedPresets)
+            mDatabase->UpdatePresetList(true, true);
+    });
 }
 
 // ------------------------------------------------------------------ header
 
-void PresetBrowser::OnColumnChoiceSelected(int column, int64_t choice, bool)
+void PresetBrowser::OnColumnChoiceSelected(int column, int64_t choice, bool refresh)
 {
     if (column != 2 || mDatabase == nullptr)
         return;
-    const int32_t code = choice == 0 ? 3 : choice == 1 ? 5 : choice == 2 ? 4 : 0;
+    const int32_t code = ThirdColumnSortCode(choice);
     auto& state = mDatabase->GetModel().GetQueryState();
     const auto byDesignerPackOrInstrument = [](int32_t c) { return c >= 3 && c <= 5; };
     if (byDesignerPackOrInstrument(state.sortColumn))
@@ -655,7 +688,7 @@ void PresetBrowser::OnColumnChoiceSelected(int column, int64_t choice, bool)
         state.secondarySortColumn = code;
     // The header's choices are kept from one run to the next.
     mManager.SetPreference(PreferenceKeys::kResultListColumn2Type, static_cast<float>(choice));
-    mDatabase->UpdatePresetList(true, true);
+    mDatabase->UpdatePresetList(refresh, true);
 }
 
 void PresetBrowser::OnSortChanged(int column, int64_t choice, bool descending)
@@ -663,7 +696,7 @@ void PresetBrowser::OnSortChanged(int column, int64_t choice, bool descending)
     if (mDatabase == nullptr)
         return;
     auto& state = mDatabase->GetModel().GetQueryState();
-    const int32_t code = column == 0 ? 1 : column == 1 ? 2 : (choice == 0 ? 3 : choice == 1 ? 5 : 4);
+    const int32_t code = column == 0 ? 1 : column == 1 ? 2 : ThirdColumnSortCode(choice);
     const bool primaryIsNameOrFeatured = state.sortColumn == 1 || state.sortColumn == 6;
     if (column == 0 ? !primaryIsNameOrFeatured : primaryIsNameOrFeatured) {
         state.secondarySortColumn = state.sortColumn;

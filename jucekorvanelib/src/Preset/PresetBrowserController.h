@@ -23,6 +23,7 @@ namespace Korvane::JuceKorvaneLib {
 class IKeyboardBrowseTree;
 class IPlaylistController;
 class IPresetManager;
+class SoundStoreController;
 struct PresetLoadRequest;
 namespace DeclarativeUI {
 class SmartComponent;
@@ -64,6 +65,9 @@ public:
     virtual ~PresetBrowserController();
     PresetBrowserController(const PresetBrowserController&) = delete;
     PresetBrowserController& operator=(const PresetBrowserController&) = delete;
+
+    // The sound store's controller when this controller is one.
+    virtual SoundStoreController* GetSoundStoreController() { return nullptr; }
 
     // Run once when the preset manager takes the controller over.
     virtual void Initialise(bool populate);

@@ -84,7 +84,7 @@ int32_t PresetLoader::InitPresetToLoad(const PresetLoadRequest& request, PresetD
     {
         if (request.slot == 0 || mManager == nullptr)
         {
-            CLog::Log("preset", kLogError, "Error preset file does not exist at path: ", path.string());
+            KLOG_LOC("preset", kLogError, "Error preset file does not exist at path: ", path.string());
             return kLoadFileMissing;
         }
         // A part without file empties that part of the current preset.
@@ -101,12 +101,12 @@ int32_t PresetLoader::InitPresetToLoad(const PresetLoadRequest& request, PresetD
     if (!PresetData::ReadPresetFile(path, out, flags))
     {
         out = PresetData();
-        CLog::Log("preset", kLogError, "Error could not read preset file");
+        KLOG_LOC("preset", kLogError, "Error could not read preset file");
         return kLoadUnreadable;
     }
     if (ContainsForbiddenInstrument(out))
     {
-        CLog::Log("preset", kLogError, "Error preset includes forbidden instrument: ", GetInstrumentNames(out));
+        KLOG_LOC("preset", kLogError, "Error preset includes forbidden instrument: ", GetInstrumentNames(out));
         return kLoadUnreadable;
     }
     const std::string& version = out.mId.mInstrumentVersion;
@@ -121,14 +121,14 @@ int32_t PresetLoader::InitPresetToLoad(const PresetLoadRequest& request, PresetD
             if (known < major)
             {
                 out = PresetData();
-                CLog::Log("preset", kLogError, "Error instrument preset version mismatch: ", major, " > ", known);
+                KLOG_LOC("preset", kLogError, "Error instrument preset version mismatch: ", major, " > ", known);
                 return kLoadUnreadable;
             }
         }
         catch (const std::exception& error)
         {
             out = PresetData();
-            CLog::Log("preset", kLogError,
+            KLOG_LOC("preset", kLogError,
                       "Error while checking if the current plugin's version is compatible with the preset's version",
                       error.what());
             return kLoadUnreadable;
@@ -137,12 +137,12 @@ int32_t PresetLoader::InitPresetToLoad(const PresetLoadRequest& request, PresetD
     if (out.mId.mPlaylistPreset != 0 && !IsLibraryHost(request.targetProductId) &&
         IsLibraryHost(out.mId.mInstrumentId))
     {
-        CLog::Log("preset", kLogWarning,
+        KLOG_LOC("preset", kLogWarning,
                   "Loading a playlist Vintrix preset into a single product: automatic conversion done");
         out.ConvertVintrixSlotToPluginSingle(1, false);
         if (request.targetProductId != out.mId.mInstrumentId)
         {
-            CLog::Log("preset", kLogError, "Preset converted coming from instrument ",
+            KLOG_LOC("preset", kLogError, "Preset converted coming from instrument ",
                       ProductNameOf(out.mId.mInstrumentId));
             return kLoadUnreadable;
         }
@@ -207,7 +207,7 @@ bool PresetLoader::LoadPreset(PresetData& preset, int32_t slot, IPresetParamWrap
         wrapper.UseCategory2Source4();
     if (preset.mId.mName.empty() || preset.mId.mPack.empty())
     {
-        CLog::Log("preset", kLogError, "can not load a preset that has no bank nor preset name : ",
+        KLOG_LOC("preset", kLogError, "can not load a preset that has no bank nor preset name : ",
                   preset.mId.ToString());
         return false;
     }

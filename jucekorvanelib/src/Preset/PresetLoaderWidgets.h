@@ -45,7 +45,9 @@ class SavePopupListener
 {
 public:
     virtual ~SavePopupListener() = default;
-    virtual void PopupSaveOk(const PresetDataId& id) { (void)id; }
+    // `fromPopup`: true when the popup asked (the toolbar's own save without
+    // popup passes false).
+    virtual void PopupSaveOk(const PresetDataId& id, bool fromPopup) { (void)id, (void)fromPopup; }
     virtual void PopupSaveCancelled() {}
     // The popup was hidden (after a save, a cancel or a question).
     virtual void PopupClosed() {}

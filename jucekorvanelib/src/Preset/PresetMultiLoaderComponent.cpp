@@ -670,7 +670,7 @@ void PresetMultiLoaderComponent::ResetSingle(int32_t single)
     SendSingleStateChanged();
 }
 
-void PresetMultiLoaderComponent::PopupSaveOk(const PresetDataId& id)
+void PresetMultiLoaderComponent::PopupSaveOk(const PresetDataId& id, bool)
 {
     const int32_t single = mSaveIndex;
     if (IsSingleIndex(single))

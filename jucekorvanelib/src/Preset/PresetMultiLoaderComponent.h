@@ -60,7 +60,7 @@ public:
     void OnPresetManagerChanged() override;
     void OnCurrentPresetChanged() override;
     void OnPresetSelected(const PresetDataId& id, int slot, int part) override;
-    void PopupSaveOk(const PresetDataId& id) override;
+    void PopupSaveOk(const PresetDataId& id, bool fromPopup) override;
 
     void SendSingleStateChanged();
     void UpdateGroups();

@@ -18,6 +18,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/Timing.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
@@ -748,7 +749,11 @@ void DatabaseBrowserController::setBrowserComponent(DeclarativeUI::SmartComponen
     };
     if (auto* row = dynamic_cast<IActiveFiltersView*>(browser->GetChild("Active Filters", true))) {
         mActiveFilters.SetController(this);
-        mActiveFilters.SetStore(nullptr);
+        // The store's chips open its packs when the manager's browser
+        // controller is the sound store's.
+        PresetBrowserController* owner = mManager != nullptr ? mManager->FindPresetBrowserController() : nullptr;
+        mActiveFilters.SetStore(owner != nullptr && mManager->IsSoundStoreCreated() ? owner->GetSoundStoreController()
+                                                                                   : nullptr);
         row->SetActiveFilterList(&mActiveFilters);
         mActiveFilters.SetComponent(row);
     }

@@ -92,6 +92,7 @@ SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesys
     mLibraryList.InitList(*this, kListOwned);
     mCartList.InitList(*this, kListCart);
     mFreeList.InitList(*this, kListFree);
+    manager.SetSoundStoreCreated(true);
 }
 
 PurchasablePacksController* SoundStoreController::FindList(int32_t kind)

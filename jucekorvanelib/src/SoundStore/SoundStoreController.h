@@ -183,6 +183,7 @@ public:
     // samples folder of the shown pack lies below it).
     SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder);
     ~SoundStoreController() override;
+    SoundStoreController* GetSoundStoreController() override { return this; }
 
     // ---- the pack table ----
     // Replaces the table of purchasable packs, synchronises the store tables

@@ -70,6 +70,7 @@ void BrowserCombobox::UpdateAfterChildrenLoading()
                                  kComboboxSource, 48);
             mTextBox = box;
             mTextBox->SetInputRestrictions(0, kNameCharacters);
+            mTextBox->SetSelectOnEdit(false);
             mTextBox->GetEditor().setEnabled(true);
             SmartComponent::AddListener(mTextBox, this);
         } else if (childName.find("button") != std::string::npos) {
@@ -297,8 +298,12 @@ void BrowserCombobox::focusGained(FocusChangeType cause)
 
 void BrowserCombobox::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e)
 {
-    (void)e;
     if (component == nullptr)
+        return;
+    // The combobox's own listeners hear a click on its children as its own.
+    const juce::Component::SafePointer<BrowserCombobox> alive(this);
+    mouseUp(e.getEventRelativeTo(this));
+    if (alive == nullptr)
         return;
     if (component == mButton) {
         OpenMenu();

@@ -438,6 +438,9 @@ public:
     // The preset browser's events reach the plug-in here; this product does
     // not act on them.
     virtual bool OnBrowserEvent() { return false; }
+    // Whether the preset information viewer goes without its characteristic
+    // sets; it has them in this product.
+    virtual bool SkipInfoCharacteristicSets() const { return false; }
     // A key or a previous/next step reached the preset browser; nothing in
     // this product.
     virtual void OnBrowserKey() {}

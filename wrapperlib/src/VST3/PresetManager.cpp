@@ -447,6 +447,11 @@ bool PresetManager::NotifyBrowserEvent()
     return mController != nullptr && mController->OnBrowserEvent();
 }
 
+bool PresetManager::SkipInfoCharacteristicSets()
+{
+    return mController != nullptr && mController->SkipInfoCharacteristicSets();
+}
+
 void PresetManager::NotifyBrowserKey()
 {
     if (mController != nullptr)

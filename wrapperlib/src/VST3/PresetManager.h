@@ -56,6 +56,7 @@ public:
                        int32_t revision) override;
     bool IsSoundDesignMode() override { return mModeFlags.soundDesignMode; }
     bool NotifyBrowserEvent() override;
+    bool SkipInfoCharacteristicSets() override;
     void NotifyBrowserKey() override;
     void SelectMidiController(const std::string& name) override;
     void SetSoundDesignMode(int32_t mode) override;

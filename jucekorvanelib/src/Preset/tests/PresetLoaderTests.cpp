@@ -91,9 +91,15 @@ TEST_F(PresetLoaderChecksTest, VersionsAndForbiddenInstrumentsDecideTheLoad)
     for (const Case& c : cases) {
         PresetData out;
         const fs::path path = Write(c.name, c.instrument, c.version, c.parts);
+        PresetTest::LogCapture log;
         EXPECT_EQ(loader.InitPresetToLoad(Request(path, 0), out, false), c.expected) << c.name;
         // Refused versions leave the default preset; a forbidden one stays as read.
         EXPECT_EQ(out.mId.mName == c.name, c.keptAsRead) << c.name;
+        // A refusal's line tells where the loader refused.
+        if (c.expected != PresetLoader::kLoadReady) {
+            EXPECT_TRUE(log.Contains("PresetLoader.cpp:")) << c.name;
+            EXPECT_TRUE(log.Contains(" [InitPresetToLoad] Error")) << c.name;
+        }
     }
     PresetData preset;
     preset.mId.mInstrumentId = 60;
@@ -108,8 +114,10 @@ TEST_F(PresetLoaderChecksTest, AMissingFileFailsTheMainSlotAndEmptiesAPart)
 {
     PresetLoader loader(&manager);
     PresetData out;
+    PresetTest::LogCapture log;
     EXPECT_EQ(loader.InitPresetToLoad(Request(dir / "Bank" / "Gone", 0), out, false),
               PresetLoader::kLoadFileMissing);
+    EXPECT_TRUE(log.Contains(" [InitPresetToLoad] Error preset file does not exist at path: "));
     EXPECT_FALSE(manager.IsModified());
 
     PresetData& current = manager.GetCurrentPreset();

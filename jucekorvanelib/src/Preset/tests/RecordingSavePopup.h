@@ -24,7 +24,7 @@ public:
     {
         setVisible(false);
         if (mListener != nullptr)
-            mListener->PopupSaveOk(id);
+            mListener->PopupSaveOk(id, true);
     }
     const PresetDataId& GetOpenedId() const { return mId; }
     int32_t GetNumber() const { return mNumber; }

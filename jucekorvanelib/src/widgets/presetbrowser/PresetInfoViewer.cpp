@@ -261,11 +261,13 @@ void PresetInfoViewer::InitAfterAllGUILoaded()
     SmartComponent::InitAfterAllGUILoaded();
     mMessagePopup = RequireShared<MessagePopup>("MessagePopup");
     mCharacteristicsSets.clear();
-    for (const auto& set : kSetNames) {
-        auto* list = RequireShared<SmartFilledComponent>(set[0]);
-        list->SetItemInputRestriction(kNameCharacters);
-        mCharacteristicsSets.emplace_back(set[1], list);
-    }
+    // The product may go without the three characteristic sets.
+    if (mPresetManager == nullptr || !mPresetManager->SkipInfoCharacteristicSets())
+        for (const auto& set : kSetNames) {
+            auto* list = RequireShared<SmartFilledComponent>(set[0]);
+            list->SetItemInputRestriction(kNameCharacters);
+            mCharacteristicsSets.emplace_back(set[1], list);
+        }
     mCharacteristicsByType.clear();
     if (DatabaseBrowserController* controller = FindController())
         controller->GetCharacteristicsByType(mCharacteristicsByType);

@@ -11,6 +11,7 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/TextDrawable.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -422,6 +423,11 @@ void SimpleFilledComponent::FillWithNames(const std::vector<std::string>& names,
     std::vector<std::string> both;
     std::set_intersection(selected.begin(), selected.end(), visible.begin(), visible.end(), std::back_inserter(both));
     mComponentChanged(Join(both));
+    // A zoomable view around the list fits itself to the new items.
+    auto* zoomable = dynamic_cast<ZoomableComponent*>(findParentComponentOfClass<DeclarativeUI::SmartComponent>());
+    if (zoomable != nullptr && zoomable->isVisible() && zoomable->getParentComponent() != nullptr &&
+        zoomable->getParentComponent()->isShowing())
+        zoomable->AdaptToChildren();
 }
 
 void SimpleFilledComponent::FillWithNames(const std::vector<std::string>& names, int32_t row, bool reset)

@@ -306,7 +306,7 @@ void PresetSavePopup::Save()
     if (RunSaveChecks(id))
         return;
     if (mListener != nullptr)
-        mListener->PopupSaveOk(id);
+        mListener->PopupSaveOk(id, true);
     Hide();
 }
 
@@ -365,7 +365,7 @@ void PresetSavePopup::AskOverwrite(const std::string& question)
     popup->SetPopupButton(1, "Ok", [this] {
         const PresetDataId again = GetPresetDataIdFromForm();
         if (mListener != nullptr)
-            mListener->PopupSaveOk(again);
+            mListener->PopupSaveOk(again, true);
         return true;
     });
     popup->SetPopupButton(2, "Cancel", [this] {

@@ -856,10 +856,10 @@ void BrowserToolbarPreset::SavePreset(SaveRequest& request)
         return;
     }
     id.mLastSaveTime = static_cast<uint64_t>(juce::Time::currentTimeMillis() / 1000);
-    PopupSaveOk(id);
+    PopupSaveOk(id, false);
 }
 
-void BrowserToolbarPreset::PopupSaveOk(const PresetDataId& id)
+void BrowserToolbarPreset::PopupSaveOk(const PresetDataId& id, bool)
 {
     if (GetController().SaveAsPreset(id, static_cast<unsigned>(std::max(mSaveSlot, 0)))) {
         mSaveDone();
@@ -892,13 +892,19 @@ void BrowserToolbarPreset::ShowLoadResult(int32_t status)
     if (!isVisible() || mMessagePopup == nullptr)
         return;
     mWaitingShown = false;
-    mMessagePopup->Reset(IMessagePopup::Error);
     if (status == 1) {
+        mMessagePopup->Reset(IMessagePopup::Error);
         mMessagePopup->SetMessageText("The preset can't be found.");
     } else if (status == 2) {
         if (mVersionMessage.empty())
             return;
+        mMessagePopup->Reset(IMessagePopup::Error);
         mMessagePopup->SetMessageText(mVersionMessage);
+    } else {
+        // A status without a text of its own: the error look around the
+        // message the popup holds.
+        mMessagePopup->SetType(IMessagePopup::Error);
+        mMessagePopup->SetTitleText(IMessagePopup::TitleOfType(IMessagePopup::Error));
     }
     mMessagePopup->Show();
 }
@@ -1256,6 +1262,9 @@ SoundDesignManager::SoundDesignerWindow* BrowserToolbarPreset::CreateSoundDesign
 void BrowserToolbarPreset::OpenTutorialEditorWindow()
 {
     if (mTutorialEditorWindow != nullptr || mOptions.uiBuilder == nullptr)
+        return;
+    // The window is sized after the main display's free area: none, no window.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return;
     // The close button ends the window from the message loop, once this
     // toolbar is sure to be alive.

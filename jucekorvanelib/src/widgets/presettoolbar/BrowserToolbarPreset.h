@@ -103,7 +103,7 @@ public:
     void OnPresetManagerDestroyed() override;
 
     // ---- save popup ----
-    void PopupSaveOk(const PresetDataId& id) override;
+    void PopupSaveOk(const PresetDataId& id, bool fromPopup) override;
     void PopupClosed() override;
 
     // ---- the asynchronous loader's result (0 loaded, 1 missing, 2 refused) ----

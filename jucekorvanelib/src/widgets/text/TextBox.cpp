@@ -463,8 +463,11 @@ void TextBox::SetEditMode(bool edit)
     // focus loss commits and reports the edit.
     if (!edit && mEditor.isVisible() && mEditor.hasKeyboardFocus(true))
         mEditor.giveAwayKeyboardFocus();
-    if (edit)
+    if (edit) {
         GrabFocusAndSelectAll();
+        if (!mSelectOnEdit)
+            mEditor.moveCaretToEnd(false);
+    }
     if (mCurrentlyEditingSignal)
         (*mCurrentlyEditingSignal)(edit ? 1 : 0);
 }

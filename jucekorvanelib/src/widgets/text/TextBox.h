@@ -111,7 +111,11 @@ public:
     virtual void NotifyTextChanged();
 
     void CommitEditorText() { SetText(mEditor.getText().toStdString()); }
+    // Entering edit mode gives the editor the focus, with the whole text
+    // selected while select-on-edit is on (the default).
     void SetEditMode(bool edit);
+    void SetSelectOnEdit(bool on) { mSelectOnEdit = on; }
+    bool IsSelectOnEdit() const { return mSelectOnEdit; }
     void UpdateTextColour(bool editing);
     void GrabFocusAndSelectAll();
     void MoveCaretToEnd();
@@ -173,6 +177,7 @@ public:
     bool mEditing = false;
     // A host may switch it after construction.
     bool mHideEditorIfNotFocused = false;
+    bool mSelectOnEdit = true;
 
 protected:
     bool IsEllipsisOn() const { return GetTextDrawable().GetEllipsize(); }

@@ -1176,7 +1176,7 @@ void QuirvelHardwarePresetsView::SaveToLibrary(uint16_t slot)
     });
 }
 
-void QuirvelHardwarePresetsView::PopupSaveOk(const JuceKorvaneLib::PresetDataId& identity)
+void QuirvelHardwarePresetsView::PopupSaveOk(const JuceKorvaneLib::PresetDataId& identity, bool)
 {
     constexpr int32_t kProductInstrument = 66;
     if (mPendingSlot < 0 || mPendingSlot >= static_cast<int32_t>(kHardwareSlotCount))

@@ -181,7 +181,7 @@ public:
     // "Save To Library": the slot read in full, then the save form on its
     // identity; its Ok saves the slot as a preset of the library.
     void SaveToLibrary(uint16_t slot);
-    void PopupSaveOk(const JuceKorvaneLib::PresetDataId& identity) override;
+    void PopupSaveOk(const JuceKorvaneLib::PresetDataId& identity, bool fromPopup) override;
     // The identity the save form opens on, and whether it is a part's.
     static std::pair<JuceKorvaneLib::PresetDataId, bool> SaveIdentityOf(const JuceKorvaneLib::PresetData& preset);
 

@@ -1287,7 +1287,7 @@ TEST_F(HardwarePresetsViewTest, SaveToLibraryOpensTheSaveFormOnTheSlotAndSavesWh
     JuceKorvaneLib::PresetDataId edited = *opened;
     edited.mName = "Saved Slot";
     edited.mPack = "Mine";
-    stubengine::OnMessageThread([&] { view->PopupSaveOk(edited); });
+    stubengine::OnMessageThread([&] { view->PopupSaveOk(edited, true); });
     EXPECT_EQ(LibraryBank(*manager, "Mine"), std::set<std::string>{"Saved Slot"});
 
     // A type given as its own subtype opens with the type's first subtype;

@@ -3,6 +3,8 @@
 // screen-reader texts, the delete confirmation), the search, the filter
 // lists bound by name, the liked page and the load of a clicked row.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -91,8 +93,16 @@ struct LoadRecorder : BasicPresetManager
         ++browserEvents;
         return false;
     }
+    using BasicPresetManager::AddUsageEvent;
+    void AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
+                       int32_t) override
+    {
+        const std::string path = content.is_object() ? content.value("path", std::string()) : content.dump();
+        usage.push_back(category + "/" + event + "/" + path.substr(path.find_last_of('/') + 1));
+    }
     std::vector<PresetLoadRequest> loads;
     int browserEvents = 0;
+    std::vector<std::string> usage;  // category/event/the preset path's last name
 };
 
 struct ListRecorder : PresetsResultList::IListener
@@ -647,6 +657,23 @@ protected:
     BrowserWidgetStoreTest() { withStore = true; }
 };
 
+// The active filters' chips reach the sound store exactly when the manager's
+// browser controller is the store's.
+TEST_F(BrowserWidgetStoreTest, TheActiveFiltersReachTheStoreOnlyWhenTheBrowserControllerIsIt)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_TRUE(manager.IsSoundStoreCreated());
+    EXPECT_EQ(database->GetActiveFilterList().GetStore(), dynamic_cast<SoundStoreController*>(browserController));
+    EXPECT_NE(database->GetActiveFilterList().GetStore(), nullptr);
+}
+
+TEST_F(BrowserWidgetTest, TheActiveFiltersHaveNoStoreWithoutTheSoundStore)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    EXPECT_FALSE(manager.IsSoundStoreCreated());
+    EXPECT_EQ(database->GetActiveFilterList().GetStore(), nullptr);
+}
+
 TEST_F(BrowserWidgetStoreTest, TheStorePackPageIsOpenWhileTheStorePageShowsAPack)
 {
     ASSERT_TRUE(BuildBrowser()) << Error();
@@ -907,6 +934,119 @@ TEST_F(BrowserWidgetTest, LikingFromTheHeartZoneAndCtrlL)
     list.keyPressed(juce::KeyPress('L', juce::ModifierKeys::ctrlModifier, 0));
     EXPECT_EQ(recorder.liked.size(), heard);
     list.RemovePresetListener(&recorder);
+}
+
+// A heart clicked in the result list is kept in the preset's own file (a
+// factory preset's edit file), so a rebuilt database keeps it; the current
+// preset's heart and the toolbar follow; a file that cannot be read leaves
+// everything, the row's heart too, as it was.
+TEST_F(BrowserWidgetTest, AHeartClickedInTheListIsKeptInThePresetsFile)
+{
+    const std::string factoryPath = db.Add({.name = "Organ", .pack = "Factory", .factory = true, .type = "Keys"});
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    PresetBrowserModel& model = database->GetModel();
+    std::vector<bool> toolbar;
+    database->SetFavoriteButtonUpdater([&](bool liked) { toolbar.push_back(liked); });
+    const auto rowOf = [&](const std::string& name) {
+        const auto& entries = model.GetEntries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].identity.mName == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    const auto readFile = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string organFile = readFile(factoryPath);
+
+    struct Case
+    {
+        const char* name;
+        const char* preset;
+        bool current;   // the row is the loaded preset's
+        bool fileGone;  // the preset's file was removed behind the list's back
+    };
+    const Case cases[] = {
+        {"a user preset that is loaded", "Deep Sub", true, false},
+        {"a factory preset", "Organ", false, false},
+        {"a preset whose file is gone", "Choir", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int row = rowOf(c.preset);
+        ASSERT_GE(row, 0);
+        const PresetListEntry entry = model.GetEntries()[static_cast<size_t>(row)];
+        ASSERT_FALSE(entry.identity.mIsFavorite);
+        if (c.current)
+            model.SetCurrentPreset(entry.identity, entry.path, row);
+        else
+            model.SetCurrentPreset({}, {}, -1);
+        manager.SetCurrentPresetFavourite(false);
+        if (c.fileGone) {
+            ASSERT_TRUE(std::filesystem::remove(entry.path));
+        }
+        manager.usage.clear();
+        toolbar.clear();
+
+        list.SetSelection(std::vector<int>{});
+        ClickRow(row, list.GetLikeZoneCentre());
+
+        const bool stored = !c.fileGone;
+        EXPECT_EQ(list.GetRows()[static_cast<size_t>(row)].liked, stored);
+        EXPECT_EQ(manager.usage, stored ? std::vector<std::string>{std::string("Preset/Liked/") + c.preset}
+                                        : std::vector<std::string>{});
+        EXPECT_EQ(manager.GetCurrentPreset().mId.mIsFavorite, stored && c.current);
+        EXPECT_EQ(toolbar, stored && c.current ? std::vector<bool>{true} : std::vector<bool>{});
+        if (stored) {
+            PresetDataId kept;
+            if (entry.identity.mIsFactory) {
+                // The shipped file stays as it was; the like is in its edit file.
+                EXPECT_EQ(readFile(entry.path), organFile);
+                ASSERT_TRUE(ReadFactoryEditInfo(entry.path, kept));
+            } else {
+                PresetData data;
+                ASSERT_TRUE(PresetData::ReadPresetFile(entry.path, data, 0));
+                kept = data.mId;
+            }
+            EXPECT_TRUE(kept.mIsFavorite);
+        }
+        // The database row agrees: a new query shows the same heart.
+        database->UpdatePresetList(true, true);
+        row = rowOf(c.preset);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(model.GetEntries()[static_cast<size_t>(row)].identity.mIsFavorite, stored);
+        EXPECT_EQ(list.GetRows()[static_cast<size_t>(row)].liked, stored);
+    }
+    database->SetFavoriteButtonUpdater(nullptr);
+}
+
+// The third column's choices sort by designer, bank and instrument, and a
+// choice the header does not offer sorts by nothing; a choice made without
+// refresh shows the kept entries without a new query.
+TEST_F(BrowserWidgetTest, TheThirdColumnsChoiceGivesItsSortCode)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    auto& state = database->GetModel().GetQueryState();
+    const std::pair<int64_t, int32_t> codes[] = {{0, 3}, {1, 5}, {2, 4}, {3, 0}, {-1, 0}};
+    for (const auto& [choice, code] : codes) {
+        SCOPED_TRACE(choice);
+        state.sortColumn = 1;
+        browser->OnSortChanged(2, choice, false);
+        EXPECT_EQ(state.sortColumn, code);
+        state.sortColumn = 3;
+        browser->OnColumnChoiceSelected(2, choice, true);
+        EXPECT_EQ(state.sortColumn, code);
+    }
+    state.sortColumn = 1;
+    browser->OnColumnChoiceSelected(2, 0, true);
+    ASSERT_EQ(browser->GetResultList()->GetNumRows(), 3);
+    db.Add({.name = "Added Behind", .pack = "Keys Bank", .type = "Keys"});
+    browser->OnColumnChoiceSelected(2, 1, false);
+    EXPECT_EQ(browser->GetResultList()->GetNumRows(), 3);
+    browser->OnColumnChoiceSelected(2, 1, true);
+    EXPECT_EQ(browser->GetResultList()->GetNumRows(), 4);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "BrowserTestSupport.h"
 #include "BuilderTestSupport.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
@@ -314,6 +315,37 @@ TEST_F(FilledListTest, TheLastElementAndTheAddElementAreNeverSelectedNames)
     ClickItem(*list->GetItemButton(0));
     EXPECT_EQ(signals.lines, (std::vector<std::string>{"AddOrRemoveNames(Bass,0)", "SelectedNames()",
                                                        "ElementClicked()", "ElementClickedString(Bass)"}));
+}
+
+// A zoomable view that fits its height to the list follows a refill while
+// it is on screen, and stays as it was while it is hidden.
+TEST_F(FilledListTest, AZoomableViewAroundTheListFollowsARefill)
+{
+    const std::string gui =
+        "<rootnode><components><smartcomponent title=\"holder\" x=\"0\" y=\"0\" w=\"400\" h=\"400\">"
+        "<zoomablecomponent title=\"zoom\" x=\"0\" y=\"0\" w=\"400\" h=\"50\" attached_comp=\"list\" "
+        "zooming=\"0\" adapt-to-children-height=\"1\" max-height=\"300\">"
+        "<simplefilledcomponent title=\"list\" x=\"0\" y=\"0\" w=\"400\" h=\"20\" item-h=\"20\" "
+        "elem-by-row=\"1\" " + kLook + "/></zoomablecomponent></smartcomponent></components></rootnode>";
+    ASSERT_TRUE(Build(gui)) << Error();
+    auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list"));
+    auto* zoom = dynamic_cast<ZoomableComponent*>(Comp("zoom"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(zoom, nullptr);
+    root->addToDesktop(0);
+    root->setVisible(true);
+    list->FillWithNames(Names(3), false, true);
+    EXPECT_EQ(zoom->getHeight(), list->getHeight());
+    const int three = zoom->getHeight();
+    list->FillWithNames(Names(6), false, true);
+    EXPECT_GT(zoom->getHeight(), three);
+    EXPECT_EQ(zoom->getHeight(), list->getHeight());
+    // Hidden, the view keeps its height.
+    const int six = zoom->getHeight();
+    zoom->setVisible(false);
+    list->FillWithNames(Names(2), false, true);
+    EXPECT_EQ(zoom->getHeight(), six);
+    root->removeFromDesktop();
 }
 
 TEST_F(FilledListTest, ArrowKeysMoveTheFocusWithinTheListAndTabLeavesIt)

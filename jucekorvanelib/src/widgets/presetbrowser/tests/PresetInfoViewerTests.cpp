@@ -49,7 +49,9 @@ struct ViewerManager : BasicPresetManager
     void RequestPresetLoad(const PresetLoadRequest& request) override { loads.push_back(request); }
     bool IsSoundDesignMode() override { return soundDesign; }
     bool IsApplyingState() override { return applyingState; }
+    bool SkipInfoCharacteristicSets() override { return skipSets; }
     std::vector<PresetLoadRequest> loads;
+    bool skipSets = false;
     bool soundDesign = false;
     bool applyingState = false;
 };
@@ -283,6 +285,25 @@ protected:
 
 // One preset: its own values; a rename typed with a trailing asterisk and
 // blanks around the bank moves the file, the row and the list.
+// The three characteristic sets are required unless the preset manager has
+// the viewer go without them.
+TEST_F(InfoViewerTest, TheCharacteristicSetsAreRequiredUnlessTheManagerSkipsThem)
+{
+    std::string gui = Gui();
+    for (size_t at = gui.find("Characteristics Set "); at != std::string::npos;
+         at = gui.find("Characteristics Set ", at))
+        gui.replace(at, 20, "Unused Set ");
+    EXPECT_FALSE(Build(gui));
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    manager.skipSets = true;
+    ASSERT_TRUE(Build(gui)) << Error();
+    auto* viewer = dynamic_cast<PresetInfoViewer*>(Comp("Viewer"));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->GetCharacteristicsSets().empty());
+    manager.skipSets = false;
+}
+
 TEST_F(InfoViewerTest, OnePresetShowsItsValuesAndARenameMovesFileAndRow)
 {
     PresetInfoViewer* viewer = BuildViewer();

@@ -52,9 +52,14 @@ struct DesignerManager : BasicPresetManager
 
 struct RecordingListener : SavePopupListener
 {
-    void PopupSaveOk(const PresetDataId& id) override { saved.push_back(id); }
+    void PopupSaveOk(const PresetDataId& id, bool fromPopup) override
+    {
+        saved.push_back(id);
+        fromPopups.push_back(fromPopup);
+    }
     void PopupClosed() override { ++closed; }
     std::vector<PresetDataId> saved;
+    std::vector<bool> fromPopups;
     int closed = 0;
 };
 
@@ -478,6 +483,7 @@ TEST_F(PresetSavePopupTest, SaveChecksStopOrAskBeforeTheListenerHears)
     for (const Case& c : cases) {
         manager.soundDesign = c.soundDesign;
         listener.saved.clear();
+        listener.fromPopups.clear();
         message->CloseComponent();
         popup->Open(Source("Start", "Mine"), &listener, 0);
         popup->Show();
@@ -495,6 +501,8 @@ TEST_F(PresetSavePopupTest, SaveChecksStopOrAskBeforeTheListenerHears)
         ASSERT_EQ(listener.saved.size(), c.saves) << c.label;
         if (c.saves == 1) {
             EXPECT_EQ(listener.saved[0].mName, c.name) << c.label;
+            // Confirmed directly or after the question, the popup says it asked.
+            EXPECT_EQ(listener.fromPopups, std::vector<bool>{true}) << c.label;
         }
         EXPECT_EQ(popup->isVisible(), c.popupShownAfter) << c.label;
         if (c.popupShownAfter) {
@@ -619,6 +627,45 @@ TEST_F(PresetSavePopupTest, ANewBankNameIsAskedUntilItIsAccepted)
     input->GetTextEntry()->textEditorReturnKeyPressed(input->GetTextEntry()->GetEditor());
     EXPECT_FALSE(input->isVisible());
     EXPECT_EQ(asked, (std::vector<std::string>{"..", "Fresh"}));
+}
+
+// The selectors' text fields enter edit mode with the caret after the text,
+// not the text selected, where a plain field selects it; a click on a
+// selector's child reaches the selector's own listeners as its mouse up.
+TEST_F(PresetSavePopupTest, SelectorsEditWithoutSelectingAndPassChildClicksOn)
+{
+    popup->Open(Source("Plain", "Mine"), &listener, 0);
+    auto* name = dynamic_cast<TextBox*>(Comp("PresetSavePopup Save Preset Name Editor"));
+    ASSERT_NE(name, nullptr);
+    const std::pair<TextBox*, bool> boxes[] = {{name, true}, {popup->GetPackSelector()->GetTextBox(), false}};
+    for (const auto& [box, selects] : boxes) {
+        SCOPED_TRACE(box->GetComponentName());
+        box->SetText("Some text");
+        box->SetEditMode(true);
+        EXPECT_EQ(box->GetEditor().getHighlightedRegion().isEmpty(), !selects);
+        EXPECT_EQ(box->GetEditor().getCaretPosition(), 9);
+        box->SetEditMode(false);
+    }
+
+    struct Heard : Korvane::JuceKorvaneLib::DeclarativeUI::ISmartComponentListener
+    {
+        void onSmartComponentMouseUp(Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent* c,
+                                     const juce::MouseEvent&) override
+        {
+            ups.push_back(c);
+        }
+        std::vector<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*> ups;
+    } heard;
+    Korvane::JuceKorvaneLib::BrowserCombobox* packs = popup->GetPackSelector();
+    packs->AddListener(&heard);
+    TextBox* field = packs->GetTextBox();
+    const juce::MouseEvent click(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {}, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, field, field, juce::Time::getCurrentTime(), {5.0f, 5.0f},
+                                 juce::Time::getCurrentTime(), 1, false);
+    packs->onSmartComponentClicked(field, click);
+    ASSERT_EQ(heard.ups.size(), 1u);
+    EXPECT_EQ(heard.ups.front(), packs);
+    packs->RemoveListener(&heard);
 }
 
 }  // namespace

@@ -1053,6 +1053,15 @@ TEST_F(PresetToolbarTest, LoadResultsShowTheirMessage)
     EXPECT_TRUE(message->isVisible());
     EXPECT_EQ(message->GetPopupMessage(),
               "This preset can't be opened in this version of Quirvel V.\nPlease update to the latest version.");
+    // Another status shows the message the popup holds, in the error look.
+    message->Hide();
+    message->Reset(IMessagePopup::Info);
+    message->SetMessageText("Held message");
+    toolbar->ShowLoadResult(7);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->GetPopupMessage(), "Held message");
+    EXPECT_EQ(message->GetType(), IMessagePopup::Error);
+    EXPECT_EQ(message->GetPopupTitle(), "Error");
 }
 
 // A preset liked or unliked from the browser (its list's heart, the
