@@ -34,6 +34,13 @@ std::vector<std::string> NameRegistry<Creator>::Names() const
 template class NameRegistry<ElementCreator>;
 template class NameRegistry<ActionCreator>;
 
+void ActionRegistry::SetAccessibilityLayers(AccessibilityLayersFactory factory)
+{
+    mAccessibilityLayers = std::move(factory);
+    if (mLayersListener)
+        mLayersListener();
+}
+
 std::unique_ptr<IAccessibilityLayers> ActionRegistry::MakeAccessibilityLayers() const
 {
     return mAccessibilityLayers ? mAccessibilityLayers() : nullptr;

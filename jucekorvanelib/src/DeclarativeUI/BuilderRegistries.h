@@ -135,14 +135,18 @@ class ActionRegistry : public NameRegistry<ActionCreator>
 public:
     // The keyboard navigation that collects the "accessibilitylayer"
     // declarations of the actions sections and builds its layers once the
-    // whole GUI exists; one per builder, made at the first declaration.
+    // whole GUI exists; one per builder, which the builder makes as soon as
+    // it is registered.
     using AccessibilityLayersFactory = std::function<std::unique_ptr<IAccessibilityLayers>()>;
-    void SetAccessibilityLayers(AccessibilityLayersFactory factory) { mAccessibilityLayers = std::move(factory); }
+    void SetAccessibilityLayers(AccessibilityLayersFactory factory);
     // Null when nobody registered a keyboard navigation.
     std::unique_ptr<IAccessibilityLayers> MakeAccessibilityLayers() const;
+    // Called after each SetAccessibilityLayers (the registry's builder).
+    void SetAccessibilityLayersListener(std::function<void()> listener) { mLayersListener = std::move(listener); }
 
 private:
     AccessibilityLayersFactory mAccessibilityLayers;
+    std::function<void()> mLayersListener;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

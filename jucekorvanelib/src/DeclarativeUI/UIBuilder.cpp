@@ -97,12 +97,16 @@ int DiscreteIndex(const IParameterController& c)
 
 // ------------------------------------------------------------------ lifecycle
 
-UIBuilder::UIBuilder() = default;
-
-UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
-                     IMidiAssignmentManager* midiAssignmentManager)
-    : mRootComponent(rootComponent), mMacros(macros), mMidiAssignmentManager(midiAssignmentManager)
+UIBuilder::UIBuilder()
 {
+    ListenForLayersManager();
+}
+
+UIBuilder::UIBuilder(IGuiMacroStore* presetManager, SmartComponent* rootComponent, uint32_t slotIndex,
+                     IMidiAssignmentManager* midiAssignmentManager)
+    : mRootComponent(rootComponent), mPresetManager(presetManager), mMidiAssignmentManager(midiAssignmentManager)
+{
+    ListenForLayersManager();
     mShared.mSlotIndex = slotIndex;
     mShared.mRootComponent = rootComponent;
     mShared.mResourcesFolder = Resources::GetInstance().GetResourcesFolder();
@@ -122,10 +126,21 @@ UIBuilder::UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint
     KorvaneImageManager::GetInstance().InitSharedFolder();
 }
 
+void UIBuilder::ListenForLayersManager()
+{
+    // The action library registers its keyboard navigation while the
+    // builder is being made (the product builders' constructors): the
+    // builder's own exists from then on, before any build.
+    mActionRegistry.SetAccessibilityLayersListener([this] {
+        if (!mLayersManager)
+            mLayersManager = mActionRegistry.MakeAccessibilityLayers();
+    });
+}
+
 UIBuilder::~UIBuilder()
 {
     // The keyboard layers leave the listener table first.
-    mAccessibilityLayers.reset();
+    mLayersManager.reset();
     // The components may be gone already: the listeners are not removed
     // from them here.
     mDebugController = nullptr;
@@ -133,9 +148,11 @@ UIBuilder::~UIBuilder()
     mShared.mSampleMemories.clear();
     mSampleMemories.clear();
     mStyleTrees.clear();
+    mStyleNodes.clear();
     mTemplateDocuments.clear();
     mIncludedDocuments.clear();
-    mDebugWindow.reset();
+    for (auto& window : mDebugWindows)
+        window.reset();
     delete mLanguageParamController;
     delete mSizeParamController;
     mColourSelector.reset();
@@ -200,24 +217,24 @@ ISmartComponentListener* UIBuilder::CreateCustomAction(const XmlNode*, const std
 
 bool UIBuilder::GetStringMacro(const std::string& name, std::string& out, uint32_t slot)
 {
-    return mMacros != nullptr && mMacros->GetStringMacro(name, out, slot);
+    return mPresetManager != nullptr && mPresetManager->GetStringMacro(name, out, slot);
 }
 
 bool UIBuilder::GetDoubleMacro(const std::string& name, double& out, uint32_t slot)
 {
-    return mMacros != nullptr && mMacros->GetDoubleMacro(name, out, slot);
+    return mPresetManager != nullptr && mPresetManager->GetDoubleMacro(name, out, slot);
 }
 
 void UIBuilder::SetStringMacro(const std::string& name, const std::string& value, bool store, uint32_t slot)
 {
-    if (mMacros != nullptr)
-        mMacros->SetStringMacro(name, value, store, slot);
+    if (mPresetManager != nullptr)
+        mPresetManager->SetStringMacro(name, value, store, slot);
 }
 
 void UIBuilder::SetDoubleMacro(const std::string& name, double value, bool store, uint32_t slot)
 {
-    if (mMacros != nullptr)
-        mMacros->SetDoubleMacro(name, value, store, slot);
+    if (mPresetManager != nullptr)
+        mPresetManager->SetDoubleMacro(name, value, store, slot);
 }
 
 // ------------------------------------------------------------------ build
@@ -259,10 +276,6 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
                 }
                 mShared.mResourcesFolder = resources.GetResourcesFolder();
             }
-            // The keyboard navigation exists from the first build on, with its
-            // main layer, whether or not the GUI declares layers.
-            if (!mAccessibilityLayers)
-                mAccessibilityLayers = mActionRegistry.MakeAccessibilityLayers();
             BeforeBuild();
             result = overrideFile.empty() ? BuildUIFromXML(guiFile, componentsNode)
                                           : UIBuilder::BuildUIFromXML(overrideFile, nullptr);
@@ -272,8 +285,8 @@ bool UIBuilder::BuildUI(const std::string& guiFile, const std::string& instrumen
         RecordUsedComponents();
         mIncludedDocuments.clear();
         mTemplateDocuments.clear();
-        if (mMacros != nullptr)
-            mMacros->ClearRebuildPending();
+        if (mPresetManager != nullptr)
+            mPresetManager->ClearRebuildPending();
     }
     return result;
 }
@@ -418,8 +431,8 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
             for (auto& [name, listener] : mShared.mComponentListeners)
                 if (listener != nullptr)
                     listener->onAllGUILoaded();
-            if (mAccessibilityLayers)
-                mAccessibilityLayers->Build(mShared);
+            if (mLayersManager)
+                mLayersManager->Build(mShared);
             FindBrowserComponents();
         }
         {

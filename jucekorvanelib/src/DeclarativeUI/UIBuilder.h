@@ -16,6 +16,7 @@
 // The root view uses only a small part of it (error text, resolution scale,
 // base view, resources link, modes); a builder made with the default
 // constructor serves that use alone.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -30,6 +31,7 @@
 #include "jucekorvanelib/DeclarativeUI/ComponentTemplate.h"
 #include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
+#include "jucekorvanelib/DeclarativeUI/IGuiMacroStore.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
@@ -44,22 +46,6 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 class BaseView;
 class ISmartComponentListener;
-
-// Named values stored per instrument slot outside the editor ("__SKIN__",
-// "__LANGUAGE__"), so that a rebuilt editor finds them again. The preset
-// manager provides them; without a store the getters answer false and the
-// setters do nothing.
-class IGuiMacroStore
-{
-public:
-    virtual ~IGuiMacroStore() = default;
-    virtual bool GetStringMacro(const std::string& name, std::string& out, uint32_t slot) = 0;
-    virtual bool GetDoubleMacro(const std::string& name, double& out, uint32_t slot) = 0;
-    virtual void SetStringMacro(const std::string& name, const std::string& value, bool store, uint32_t slot) = 0;
-    virtual void SetDoubleMacro(const std::string& name, double value, bool store, uint32_t slot) = 0;
-    // The flag raised by the editor code before a rebuild; a build clears it.
-    virtual void ClearRebuildPending() {}
-};
 
 // Receives the resolution changes (window-resizer buttons).
 class IWindowResizer
@@ -86,9 +72,11 @@ public:
 
     // A builder that only serves the root view (no root, no build).
     UIBuilder();
-    // A MIDI assignment manager, when given, must confirm 16 channels of 130
-    // controllers; otherwise the construction throws.
-    UIBuilder(IGuiMacroStore* macros, SmartComponent* rootComponent, uint32_t slotIndex,
+    // The preset manager of the instance (not owned; null for a builder
+    // without one) keeps the GUI macros. A MIDI assignment manager, when
+    // given, must confirm 16 channels of 130 controllers; otherwise the
+    // construction throws.
+    UIBuilder(IGuiMacroStore* presetManager, SmartComponent* rootComponent, uint32_t slotIndex,
               IMidiAssignmentManager* midiAssignmentManager = nullptr);
     ~UIBuilder() override;
     UIBuilder(const UIBuilder&) = delete;
@@ -234,7 +222,7 @@ public:
     void OpenDebugToolWindow(bool flag);
     void SetDebugController(ISmartComponentListener* controller);
     void SetTutoEditorListener(ISmartComponentListener* listener);
-    juce::DocumentWindow* GetDebugWindow() const { return mDebugWindow.get(); }
+    juce::DocumentWindow* GetDebugWindow() const { return mDebugWindows[kDebugToolWindow].get(); }
     juce::DocumentWindow* GetColourSelector() const { return mColourSelector.get(); }
     SmartComponent* GetMessageManager() const { return mMessageManager.get(); }
     ParamTooltipManager* GetParamTooltipManager() const { return mParamTooltipManager.get(); }
@@ -252,6 +240,9 @@ public:
     // parameters' bytes up in; null: no stream is ever bound.
     void SetFeedbackStreamLookup(IFeedbackStreamLookup* lookup) { mFeedbackStreamLookup = lookup; }
     IFeedbackStreamLookup* GetFeedbackStreamLookup() const { return mFeedbackStreamLookup; }
+
+    // The keyboard navigation; null while nobody registered one.
+    IAccessibilityLayers* GetLayersManager() const { return mLayersManager.get(); }
 
     SShared& GetShared() { return mShared; }
     const SShared& GetShared() const { return mShared; }
@@ -302,6 +293,9 @@ protected:
     // chain.
     void EnterFile(const std::string& path);
     void LeaveFile();
+    // Makes the builder's keyboard navigation when the action library
+    // registers one with its action registry.
+    void ListenForLayersManager();
     void ReportTime(const std::string& name, double milliseconds);
     // Moves the listener role of every component from current to listener.
     void ReplaceListenerOfAllComponents(ISmartComponentListener*& current, ISmartComponentListener* listener);
@@ -335,13 +329,22 @@ protected:
     BaseView* mEditorView = nullptr;
     ISmartComponentListener* mTutoEditorListener = nullptr;
     IPerformanceManager* mPerformanceManager = nullptr;
-    std::unique_ptr<juce::DocumentWindow> mDebugWindow;
+    // The windows of the debug tools, opened on request; the debug tool
+    // window is the first.
+    static constexpr size_t kDebugToolWindow = 0;
+    std::array<std::unique_ptr<juce::DocumentWindow>, 2> mDebugWindows;
     ISmartComponentListener* mDebugController = nullptr;
+    // The copies that "for" and "array" make of parts of a styles section
+    // (the styles defined inside them point into them).
     std::vector<std::unique_ptr<XmlDoc>> mStyleTrees;
     std::vector<std::unique_ptr<XmlDocument>> mIncludedDocuments;
+    // The merged copies of the styles that inherit from another style.
+    std::vector<std::unique_ptr<XmlDoc>> mStyleNodes;
     std::vector<std::unique_ptr<XmlDocument>> mTemplateDocuments;
     bool mSettingResolution = false;
-    IGuiMacroStore* mMacros = nullptr;
+    // The preset manager of the instance, as the store of the GUI macros and
+    // of the rebuild flag; not owned.
+    IGuiMacroStore* mPresetManager = nullptr;
     // Not owned; handed to the MIDI-learnable widgets.
     IMidiAssignmentManager* mMidiAssignmentManager = nullptr;
     bool mSelectImagesForDisplay = true;
@@ -363,9 +366,12 @@ protected:
     ElementRegistry mElementRegistry;
     IFeedbackStreamLookup* mFeedbackStreamLookup = nullptr;
     ActionRegistry mActionRegistry;
-    // The keyboard navigation layers declared by "accessibilitylayer"
-    // elements, built after every action's onAllGUILoaded; destroyed first.
-    std::unique_ptr<IAccessibilityLayers> mAccessibilityLayers;
+    // The keyboard navigation of the editor (the action library's layers
+    // manager, with its main layer "Main Layer"): made as soon as the action
+    // library registers it, during the builder's construction; it collects
+    // the "accessibilitylayer" declarations and builds its layers after
+    // every action's onAllGUILoaded. Destroyed first.
+    std::unique_ptr<IAccessibilityLayers> mLayersManager;
 };
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

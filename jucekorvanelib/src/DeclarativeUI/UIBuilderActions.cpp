@@ -106,10 +106,8 @@ bool UIBuilder::BuildActionsNode(const XmlNode* node)
                 CLog::Log("gui", kLogNotice, "[XML] Add actions ", tag, " (", title, ")");
                 if (tag == "accessibilitylayer") {
                     // Collected here, built once the whole GUI exists.
-                    if (!mAccessibilityLayers)
-                        mAccessibilityLayers = mActionRegistry.MakeAccessibilityLayers();
-                    if (mAccessibilityLayers)
-                        mAccessibilityLayers->AddLayerDescription(e, title, mShared, "", 0);
+                    if (mLayersManager)
+                        mLayersManager->AddLayerDescription(e, title, mShared, "", 0);
                     else if (mStandInTagsLogged.insert(tag).second)
                         CLog::Log("gui", kLogNotice, "[UIBuilder] action '", tag,
                                   "' is not available yet: the keyboard navigation is left out");

@@ -411,7 +411,7 @@ void SetDebugWindowFactory(DebugWindowFactory factory)
 
 void UIBuilder::OpenDebugToolWindow(bool flag)
 {
-    if (mDebugWindow != nullptr)
+    if (mDebugWindows[kDebugToolWindow] != nullptr)
         return;
     const DebugWindowFactory& factory = InstalledDebugWindowFactory();
     if (!factory)
@@ -421,11 +421,11 @@ void UIBuilder::OpenDebugToolWindow(bool flag)
     }
     DebugWindowParts parts = factory(*this, flag, [this] {
         SetDebugController(nullptr);
-        mDebugWindow.reset();
+        mDebugWindows[kDebugToolWindow].reset();
     });
     if (parts.window == nullptr)
         return;
-    mDebugWindow = std::move(parts.window);
+    mDebugWindows[kDebugToolWindow] = std::move(parts.window);
     SetDebugController(parts.controller);
 }
 

@@ -323,8 +323,8 @@ void UIBuilder::BuildPredefinedStyle(const XmlNode* node)
         if (it == mShared.mStyles.end())
             throw CException("Style    " + base + " not found in predefined styles so " + name + " can't inherits from",
                              kUIBuilderSource, __LINE__);
-        mStyleTrees.push_back(std::make_unique<XmlDoc>());
-        XmlDoc& doc = *mStyleTrees.back();
+        mStyleNodes.push_back(std::make_unique<XmlDoc>());
+        XmlDoc& doc = *mStyleNodes.back();
         XmlNode* merged = DeepCopyNode(doc, it->second);
         doc.append_node(merged);
         for (const XmlAttribute* a = node->first_attribute(); a != nullptr; a = a->next_attribute()) {

@@ -118,6 +118,20 @@ IPresetManager::~IPresetManager()
     mListeners.clear();
 }
 
+bool IPresetManager::GetStringMacro(const std::string&, std::string&, uint32_t)
+{
+    return false;
+}
+
+bool IPresetManager::GetDoubleMacro(const std::string&, double&, uint32_t)
+{
+    return false;
+}
+
+void IPresetManager::SetStringMacro(const std::string&, const std::string&, bool, uint32_t) {}
+
+void IPresetManager::SetDoubleMacro(const std::string&, double, bool, uint32_t) {}
+
 void IPresetManager::SetPresetParamWrapper(std::unique_ptr<IPresetParamWrapper> wrapper)
 {
     mPresetParamWrapper = std::move(wrapper);

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "jucekorvanelib/DeclarativeUI/IGuiMacroStore.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 
 namespace juce {
@@ -90,7 +91,9 @@ public:
     virtual void OnBrowserNotified(bool value) { (void)value; }
 };
 
-class IPresetManager
+// It is also the store of the GUI macros of its instrument slots, which the
+// UI builder reaches through the store's interface.
+class IPresetManager : public DeclarativeUI::IGuiMacroStore
 {
 public:
     // Message codes of SendPresetManagerMessage.
@@ -126,9 +129,16 @@ public:
     };
 
     explicit IPresetManager(std::unique_ptr<PresetLoader> loader);
-    virtual ~IPresetManager();
+    ~IPresetManager() override;
     IPresetManager(const IPresetManager&) = delete;
     IPresetManager& operator=(const IPresetManager&) = delete;
+
+    // ---- GUI macros: without a store behind them (the base) the getters
+    // answer false and the setters do nothing ----
+    bool GetStringMacro(const std::string& name, std::string& out, uint32_t slot) override;
+    bool GetDoubleMacro(const std::string& name, double& out, uint32_t slot) override;
+    void SetStringMacro(const std::string& name, const std::string& value, bool store, uint32_t slot) override;
+    void SetDoubleMacro(const std::string& name, double value, bool store, uint32_t slot) override;
 
     // ---- controller services (the base answers the default) ----
     virtual void* GetControllerContext();

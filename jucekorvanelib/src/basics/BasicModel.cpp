@@ -297,7 +297,7 @@ void DeleteBasicMidiAssignmentManager()
 // ------------------------------------------------------------------ builder
 
 BasicUIBuilder::BasicUIBuilder(DeclarativeUI::SmartComponent* root)
-    : UIBuilder(nullptr, root, 0, &GetBasicMidiAssignmentManager())
+    : UIBuilder(&GetBasicPresetManager(), root, 0, &GetBasicMidiAssignmentManager())
 {
     GetShared().mPresetManager = &GetBasicPresetManager();
 }

@@ -24,7 +24,7 @@ class AsyncPresetLoader;
 class BaseController;
 struct SampleExportInfo;
 
-class PresetManager : public JuceKorvaneLib::IPresetManager, public JuceKorvaneLib::DeclarativeUI::IGuiMacroStore
+class PresetManager : public JuceKorvaneLib::IPresetManager
 {
 public:
     explicit PresetManager(BaseController* controller);

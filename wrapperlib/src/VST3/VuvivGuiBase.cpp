@@ -44,9 +44,9 @@ std::atomic<int> gLiveBuilders{0};
 
 } // namespace
 
-GuiBuilder::GuiBuilder(SmartComponent* root, int32_t slot, JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros,
+GuiBuilder::GuiBuilder(SmartComponent* root, int32_t slot, JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* presetManager,
                        JuceKorvaneLib::IMidiAssignmentManager* midiAssignmentManager)
-    : UIBuilder(macros, root, static_cast<uint32_t>(std::max(slot, 0)), midiAssignmentManager),
+    : UIBuilder(presetManager, root, static_cast<uint32_t>(std::max(slot, 0)), midiAssignmentManager),
       mRoot(dynamic_cast<GuiViewComp*>(root)),
       mSlot(slot)
 {

@@ -77,7 +77,7 @@ public:
     // preview); only a view component is the root of BuildUI() and
     // GetRootComponent().
     explicit GuiBuilder(SmartComponent* root, int32_t slot = 0,
-                        JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* macros = nullptr,
+                        JuceKorvaneLib::DeclarativeUI::IGuiMacroStore* presetManager = nullptr,
                         JuceKorvaneLib::IMidiAssignmentManager* midiAssignmentManager = nullptr);
     // The last builder of a module with no instance registered lets the
     // process-wide look-and-feel go (BaseController::OnLastGuiBuilderGone).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
@@ -32,6 +33,41 @@ public:
     SoundDesignPresets() : IPresetManager(nullptr) {}
     bool IsSoundDesignMode() override { return soundDesign; }
     bool soundDesign = false;
+};
+
+// A preset manager that keeps the GUI macros of its slots.
+class MacroPresets : public IPresetManager
+{
+public:
+    MacroPresets() : IPresetManager(nullptr) {}
+    bool GetStringMacro(const std::string& name, std::string& out, uint32_t slot) override
+    {
+        const auto it = texts.find({name, slot});
+        if (it == texts.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    bool GetDoubleMacro(const std::string& name, double& out, uint32_t slot) override
+    {
+        const auto it = numbers.find({name, slot});
+        if (it == numbers.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    void SetStringMacro(const std::string& name, const std::string& value, bool, uint32_t slot) override
+    {
+        texts[{name, slot}] = value;
+    }
+    void SetDoubleMacro(const std::string& name, double value, bool, uint32_t slot) override
+    {
+        numbers[{name, slot}] = value;
+    }
+    void ClearRebuildPending() override { rebuildPending = false; }
+    std::map<std::pair<std::string, uint32_t>, std::string> texts;
+    std::map<std::pair<std::string, uint32_t>, double> numbers;
+    bool rebuildPending = false;
 };
 
 // A browser controller that shows the given instrument keys.
@@ -140,6 +176,36 @@ TEST_F(BuilderGapsTest, PresetManagerConstants)
     builder->GetShared().mNumericConstants["INSTRUMENTS_NB"] = 9;
     ASSERT_TRUE(Build(kMinimal)) << Error();
     EXPECT_EQ(Numeric("INSTRUMENTS_NB"), 9.0);
+}
+
+// The builder's GUI macros go to the preset manager it was made with, per
+// slot; the preset manager interface itself keeps none. A build clears the
+// preset manager's rebuild flag.
+TEST_F(BuilderGapsTest, GuiMacrosLiveInTheBuildersPresetManager)
+{
+    MacroPresets keeping;
+    SoundDesignPresets plain;
+    for (IPresetManager* presets : {static_cast<IPresetManager*>(&keeping), static_cast<IPresetManager*>(&plain)}) {
+        const bool keeps = presets == &keeping;
+        SCOPED_TRACE(keeps ? "keeping" : "plain");
+        builder.reset();
+        builder = std::make_unique<TestBuilder>(presets, root.get(), 0);
+        builder->SetStringMacro("__SKIN__", "Dark", true, 1);
+        builder->SetDoubleMacro("__SIZE__", 2.0, true, 1);
+        std::string text;
+        double number = 0.0;
+        EXPECT_EQ(builder->GetStringMacro("__SKIN__", text, 1), keeps);
+        EXPECT_EQ(text, keeps ? "Dark" : "");
+        EXPECT_EQ(builder->GetDoubleMacro("__SIZE__", number, 1), keeps);
+        EXPECT_EQ(number, keeps ? 2.0 : 0.0);
+        EXPECT_FALSE(builder->GetStringMacro("__SKIN__", text, 0));
+    }
+
+    builder.reset();
+    builder = std::make_unique<TestBuilder>(&keeping, root.get(), 0);
+    keeping.rebuildPending = true;
+    ASSERT_TRUE(Build(kMinimal)) << Error();
+    EXPECT_FALSE(keeping.rebuildPending);
 }
 
 // The instrument counts from a browser controller that only has the

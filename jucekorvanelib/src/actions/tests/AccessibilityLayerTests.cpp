@@ -3,6 +3,7 @@
 // shortcut texts and the refused descriptions.
 #include "ActionTestSupport.h"
 #include "jucekorvanelib/actions/AccessibilityLayer.h"
+#include "jucekorvanelib/actions/ActionRegistration.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 
@@ -230,6 +231,33 @@ TEST_F(AccessibilityTest, TheMainLayerExistsWithoutDeclarationsAndLeavesWithItsB
         for (ISmartComponentListener* gone : layers)
             EXPECT_FALSE(view.HasListener(gone));
     }
+}
+
+// The builder's layers manager exists as soon as the action library is
+// registered, before any build, and the builds use that same manager; a
+// builder whose actions nobody registered has none until they are.
+TEST_F(AccessibilityTest, TheLayersManagerIsMadeWithTheBuilder)
+{
+    SmartComponent view("View");
+    view.setSize(1000, 600);
+    builder = std::make_unique<TestBuilder>(&macros, &view, 0);
+    auto* made = dynamic_cast<AccessibilityLayersManager*>(builder->GetLayersManager());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetMainLayer(), nullptr);
+    ASSERT_TRUE(BuildWith(Placed(kComponents), R"(<accessibilitylayer title="Main Layer"><smartcomponent title="a"/>
+                                                   </accessibilitylayer>)"))
+        << Error();
+    EXPECT_EQ(builder->GetLayersManager(), made);
+    auto* layer = Action<AccessibilityLayer>(AccessibilityLayersManager::kMainLayerName);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetManager(), made);
+    EXPECT_EQ(made->GetMainLayer(), layer);
+    builder.reset();
+
+    UIBuilder bare(&macros, &view, 0);
+    EXPECT_EQ(bare.GetLayersManager(), nullptr);
+    Korvane::JuceKorvaneLib::RegisterUIActions(bare.GetActionRegistry());
+    EXPECT_NE(dynamic_cast<AccessibilityLayersManager*>(bare.GetLayersManager()), nullptr);
 }
 
 TEST_F(AccessibilityTest, DeletedMemberLeavesItsLayer)

@@ -235,6 +235,22 @@ TEST_F(ProductEditorTest, TheBuilderKeepsAKnownSkinElseStoresTheDefault)
     }
 }
 
+// The product's builder has its keyboard navigation from its construction on,
+// and its builds declare their layers in that one.
+TEST_F(ProductEditorTest, TheBuilderHasItsLayersManagerBeforeAnyBuild)
+{
+    const auto built = MakeBuilder();
+    auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
+    ASSERT_NE(builder, nullptr);
+    auto* layers = builder->GetLayersManager();
+    ASSERT_NE(layers, nullptr);
+    builder->SetGuiFile(WriteGui(R"(<label title="a" x="0" y="0" w="60" h="20"/>)",
+                                 R"(<accessibilitylayer title="Main Layer"><smartcomponent title="a"/></accessibilitylayer>)"));
+    ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
+    EXPECT_EQ(builder->GetLayersManager(), layers);
+    EXPECT_EQ(builder->GetShared().mComponentListeners.count("Main Layer"), 1u);
+}
+
 TEST_F(ProductEditorTest, ActionsFileElementsOfTheProduct)
 {
     JuceKorvaneLib::DeclarativeUI::SShared shared([](const std::string& name) -> std::pair<int32_t, bool> {
