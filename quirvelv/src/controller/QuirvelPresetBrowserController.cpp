@@ -114,6 +114,19 @@ void QuirvelPresetBrowserController::RunInBackground(std::function<void()> task,
         done();
 }
 
+void QuirvelPresetBrowserController::RunInBackground(std::function<bool()> task, std::function<void()> onSuccess,
+                                                     std::function<void()> onFailure)
+{
+    // Written by the task's thread before the continuation is posted.
+    auto succeeded = std::make_shared<bool>(false);
+    RunInBackground([task = std::move(task), succeeded] { *succeeded = task(); },
+                    [succeeded, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
+                        const auto& next = *succeeded ? onSuccess : onFailure;
+                        if (next)
+                            next();
+                    });
+}
+
 void QuirvelPresetBrowserController::QueueJob(std::string_view name, int32_t priority, std::function<void()> job)
 {
     mController.GetCommandQueue().Add(
@@ -146,13 +159,17 @@ void QuirvelPresetBrowserController::TransferPresetToHardware(const JuceKorvaneL
     SetHardwareTransfer(true);
     // The sample or wavetable of the instance's preset goes to the unit's
     // temporary content area until this transfer has run.
-    mState.transferToTemporaryArea = true;
+    const uint64_t send = ++mState.currentPresetSends;
+    mState.transferToTemporaryArea = send;
     auto cancel = NewTransferCancel();
     HardwarePresetState& state = mState;
-    const auto finish = [&state](TransferOutcome outcome) {
+    const auto finish = [&state, send](TransferOutcome outcome) {
+        // Cancelled or not, the mark ends with its send: a slot written next
+        // keeps its sample in the unit's own area.
+        uint64_t mine = send;
+        state.transferToTemporaryArea.compare_exchange_strong(mine, 0);
         if (outcome != TransferOutcome::Cancelled)
         {
-            state.transferToTemporaryArea = false;
             state.lastTransferResult = outcome == TransferOutcome::Stored;
             ++state.transfersDone;
         }
@@ -420,7 +437,7 @@ QuirvelPresetBrowserController::GetResourceTransferPaths(const JuceKorvaneLib::P
     }
     if (!local)
         return std::nullopt;
-    const bool temporary = mState.transferToTemporaryArea.load();
+    const bool temporary = mState.transferToTemporaryArea.load() != 0;
     if (auto remote = local->ToRemotePath())
         return std::make_pair(*local, remote->Rebase(temporary));
     const uint16_t type = HardwarePresetUtils::GetOsc1TypeIndex(preset);
@@ -699,7 +716,7 @@ void QuirvelPresetBrowserController::QueueBackupUnit(SlotJobPopup shown,
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto popup = std::make_shared<SlotJobPopup>(std::move(shown));
     if (popup->open)
-        popup->open(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kReadingPresets),
+        popup->open(HardwareBrowserNames::SyncProgressTexts().at(HardwareBrowserNames::kReadingPresets),
                     [cancel] { cancel->store(true); });
     QueueJob("Downloading presets", kBankJobPriority, [this, popup, cancel, done = std::move(done)] {
         auto name = BackupUnitToBank(PopupProgress(popup, cancel));
@@ -719,7 +736,7 @@ void QuirvelPresetBrowserController::QueueWriteBank(const std::string& bank, Slo
     auto popup = std::make_shared<SlotJobPopup>(std::move(shown));
     // The popup tells what happens; the command is named after the bank.
     if (popup->open)
-        popup->open(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kWritingPresets),
+        popup->open(HardwareBrowserNames::SyncProgressTexts().at(HardwareBrowserNames::kWritingPresets),
                     [cancel] { cancel->store(true); });
     QueueJob("Overwriting bank " + bank, kBankJobPriority, [this, bank, popup, cancel, done = std::move(done)] {
         const bool written = WriteBankToUnit(bank, PopupProgress(popup, cancel));

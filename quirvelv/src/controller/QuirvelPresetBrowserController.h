@@ -84,9 +84,12 @@ public:
     // Counts the times the mirror was emptied: a read that started before
     // stops, and leaves the mirror unread.
     std::atomic<uint32_t> clears{0};
-    // The sample of the next edit-buffer transfer goes to the unit's
-    // temporary area.
-    std::atomic<bool> transferToTemporaryArea{false};
+    // While set, the sample of the transfer goes to the unit's temporary
+    // area: it holds the number of the send of the instance's preset that set
+    // it, 0 when clear. Only that send's end clears it, so an older send
+    // ending late leaves a newer one's mark alone.
+    std::atomic<uint64_t> transferToTemporaryArea{0};
+    std::atomic<uint64_t> currentPresetSends{0};
     // Whether the next preset loaded into the instance goes to the unit's
     // edit buffer, and whether it keeps the marks of a preset from the unit;
     // (true, false) at rest, changed for one load at a time.
@@ -290,6 +293,10 @@ public:
     // thread; neither runs once the browser is going, whose destruction
     // waits for a running task.
     void RunInBackground(std::function<void()> task, std::function<void()> then);
+    // The same for a task that tells whether it succeeded: a true result
+    // posts `onSuccess`, a false one `onFailure` (either may be empty).
+    void RunInBackground(std::function<bool()> task, std::function<void()> onSuccess,
+                         std::function<void()> onFailure);
 
     // The unit backed up into a new bank, and a bank written to the unit,
     // as queued jobs under the "Synchronization" popup: its Cancel is
