@@ -1039,7 +1039,7 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     model.LoadBank("");
     EXPECT_TRUE(browser->GetSelectedBank().empty());
     // The unit selected is the source of the instance's preset too.
-    EXPECT_TRUE(controller->GetHardwarePresetState().loadedFromHardwareSlot.load());
+    EXPECT_TRUE(controller->GetHardwarePresetState().mLoadedFromHardwareSlot.load());
 
     // The toolbar's import of a backup archive makes a bank of it.
     const auto archive = store.GetBanksFolder().parent_path() / "live-backup.zip";
