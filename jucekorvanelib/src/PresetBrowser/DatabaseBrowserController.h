@@ -372,7 +372,7 @@ public:
     const std::string& GetLastUpdateCounter() const { return mLastUpdateCounter; }
     void SetWaitingForPopulation(bool waiting) { mWaitingForPopulation = waiting; }
     bool IsWaitingForPopulation() const { return mWaitingForPopulation; }
-    bool IsPopulating() const { return mPopulating; }
+    bool IsPopulating() const override { return mPopulating; }
     void SetPopulating(bool populating) { mPopulating = populating; }
 
     // ---- services of the categories ----

@@ -180,6 +180,8 @@ public:
     // A playlist was clicked in the playlists menu: the preset manager's
     // controller keyboard hears of it.
     virtual void NotifyPlaylistClicked() {}
+    // The preset database is being populated (its transaction is open).
+    virtual bool IsPopulating() const { return false; }
 
     // ---- the preset files on disk ----
     // The file of every preset row of an instrument (111: of every row),

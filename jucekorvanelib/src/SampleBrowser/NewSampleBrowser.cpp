@@ -58,9 +58,9 @@ NewSampleBrowser::NewSampleBrowser(const std::string& name, DeclarativeUI::IPara
         GetParamNbValues(mRoles.currentSample) != static_cast<int>(mRoles.samplePaths.size()))
         throw CException("SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples.",
                          kNewSource, __LINE__);
-    // The path parameters hold the path's bytes.
+    // The path parameters are the audio sample paths of the instrument.
     for (int id : mRoles.samplePaths)
-        if (!IsParamData(id))
+        if (!GetParameterController(id)->IsSamplePath())
             throw CException("SampleBrowser : Param '" + GetParamName(id) + "' must be an audio sample path.",
                              kNewSource, __LINE__);
     if (mSettings.sampleRoot.empty())

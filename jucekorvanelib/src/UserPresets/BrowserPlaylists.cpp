@@ -38,6 +38,7 @@ public:
     PresetDataId GetCurrentPresetId() const override { return mBrowser.GetBrowsedPreset(); }
     std::vector<std::string> GetInstrumentKeys() const override { return {std::to_string(kOwnProduct)}; }
     IPlaylistController* GetPlaylistController() override { return mBrowser.GetPlaylistController(); }
+    bool IsPopulating() const override { return mBrowser.IsPopulating(); }
     bool LoadPreset(int32_t index) override
     {
         const std::vector<PresetDataId>& list = mBrowser.GetResultList();

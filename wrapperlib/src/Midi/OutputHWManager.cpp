@@ -318,7 +318,7 @@ bool OutputHWManager::IsLoadedPresetFile(const ShownPreset& preset) const
 void OutputHWManager::ShowPresetScreenTSE3(const ShownPreset& preset, bool returnToBrowsing)
 {
     if (returnToBrowsing)
-        mTSE3.GoTo(TSE3Browser::kBrowsingPresets);
+        mTSE3Browser.GoTo(TSE3Browser::kBrowsingPresets);
     const int32_t selected = GetBrowserSelectedPart();
     const std::string name = GetPresetDisplayName(preset);
     std::string title;
@@ -327,7 +327,7 @@ void OutputHWManager::ShowPresetScreenTSE3(const ShownPreset& preset, bool retur
         {1, name}, {2, SubtypeText(preset)}, {3, std::string(1, Byte(GetTypeIcon(preset.type, false)))}};
     if (IsPlaylistPreset(preset, title, entry))
         lines = {{1, name}, {2, title}, {3, ""}};
-    else if (selected == 0 && mTSE3.GetStateId() == TSE3Browser::kControllingPart)
+    else if (selected == 0 && mTSE3Browser.GetStateId() == TSE3Browser::kControllingPart)
         lines = {{1, name}, {2, "Controlling Part " + std::to_string(mControlledPart - 1)}, {3, "\t"}};
     ShowScreen(BuildTypedScreen(IsLoadedPresetFile(preset) ? 31 : 28, lines),
                selected != 0 ? BuildTitledTextPayload(42, mPartActionText) : BuildTitledTextPayload(0, ""),
@@ -637,10 +637,10 @@ void OutputHWManager::OnScreenButton(int32_t index, bool pressed)
         return;
     if (!IsTSE3())
         return;
-    Guarded("screen button", [&] { return mTSE3.OnButton(index, pressed); });
+    Guarded("screen button", [&] { return mTSE3Browser.OnButton(index, pressed); });
     if (index < 0 || index > 3)
         return;
-    const int32_t stored = mTSE3.GetButtons()[static_cast<size_t>(index)].led;
+    const int32_t stored = mTSE3Browser.GetButtons()[static_cast<size_t>(index)].led;
     const int32_t shown = pressed && stored != 0 ? 2 : stored;
     if (const auto id = LedParam("HardwareDisplayLEDControl" + std::to_string(index + 1), 4,
                                  "hardware screen button LED States"))
@@ -892,7 +892,7 @@ void OutputHWManager::ResetBrowsing()
     if (!ControllerSkipsBrowsedPreset())
         ShowBrowsedPreset();
     if (IsTSE3())
-        mTSE3.GoTo(mTSE3.GetStateId() == TSE3Browser::kBrowsingFilters && mHost->GetBrowserSelectedPart() != 0
+        mTSE3Browser.GoTo(mTSE3Browser.GetStateId() == TSE3Browser::kBrowsingFilters && mHost->GetBrowserSelectedPart() != 0
                        ? TSE3Browser::kAddingOrReplacingPart
                        : TSE3Browser::kBrowsingPresets);
 }
@@ -1006,7 +1006,7 @@ void OutputHWManager::ShowBrowseEntryText(const BrowseEntry& entry, bool arrowsO
 void OutputHWManager::ShowBrowseEntryTSE3(const BrowseEntry& entry)
 {
     // Only while filters are browsed, and only an entry with a text.
-    if (mTSE3.GetStateId() != TSE3Browser::kBrowsingFilters || (entry.value.empty() && entry.title.empty()))
+    if (mTSE3Browser.GetStateId() != TSE3Browser::kBrowsingFilters || (entry.value.empty() && entry.title.empty()))
         return;
     ShowScreen(
         BuildTypedScreen(27, {{1, entry.value}, {2, ""}, {3, std::string(1, Byte(GetTypeIcon(entry.value, true)))}}),
@@ -1028,7 +1028,7 @@ void OutputHWManager::SetBrowsingMode(bool on)
                 return;
             mHost->SetKeyboardBrowsing(true);
             if (tse3)
-                mTSE3.GoTo(TSE3Browser::kBrowsingFilters);
+                mTSE3Browser.GoTo(TSE3Browser::kBrowsingFilters);
         }
         if (!IsTS3Model(*this))
             ShowBrowseEntry(mHost->StepBrowseEntry(0));
@@ -1039,8 +1039,8 @@ void OutputHWManager::SetBrowsingMode(bool on)
     mHost->SetKeyboardBrowsing(false);
     const bool part = mHost->GetBrowserSelectedPart() != 0;
     // Left by the TSE3 browser's own change of state, it is not changed again.
-    if (tse3 && mTSE3.GetStateId() == TSE3Browser::kBrowsingFilters)
-        mTSE3.GoTo(part ? TSE3Browser::kAddingOrReplacingPart : TSE3Browser::kBrowsingPresets);
+    if (tse3 && mTSE3Browser.GetStateId() == TSE3Browser::kBrowsingFilters)
+        mTSE3Browser.GoTo(part ? TSE3Browser::kAddingOrReplacingPart : TSE3Browser::kBrowsingPresets);
     ToSysexTree([&](SysexTree& tree) { part ? tree.GoToAddingOrReplacingPart() : tree.GoToBrowsingPresets(); });
 }
 
@@ -1075,12 +1075,12 @@ bool OutputHWManager::LeaveFilterBrowsing()
     if (mHost == nullptr)
         return false;
     const bool tse3 = IsTSE3();
-    if (!(tse3 || IsTS3Model(*this)) || (tse3 && mTSE3.GetStateId() != TSE3Browser::kBrowsingFilters))
+    if (!(tse3 || IsTS3Model(*this)) || (tse3 && mTSE3Browser.GetStateId() != TSE3Browser::kBrowsingFilters))
         return false;
     if (mHost->FilterLevelUp())
         return true;
     if (tse3)
-        mTSE3.GoTo(mHost->GetBrowserSelectedPart() != 0 ? TSE3Browser::kAddingOrReplacingPart
+        mTSE3Browser.GoTo(mHost->GetBrowserSelectedPart() != 0 ? TSE3Browser::kAddingOrReplacingPart
                                                         : TSE3Browser::kBrowsingPresets);
     return false;
 }
@@ -1139,7 +1139,7 @@ void OutputHWManager::UpdatePartLEDState()
     if (!id)
         return;
     int32_t state = 0;
-    if (mTSE3.IsEditing())
+    if (mTSE3Browser.IsEditing())
     {
         const int32_t selected = mHost->GetBrowserSelectedPart();
         state = selected == 1 ? 5 : (selected == 2 ? 6 : 4);
@@ -1156,7 +1156,7 @@ void OutputHWManager::RefreshLEDs()
         return;
     UpdatePartLEDState();
     for (int32_t i = 0; i < 4; ++i)
-        SetHardwareScreenButtonLEDState(i, mTSE3.GetButtons()[static_cast<size_t>(i)].led);
+        SetHardwareScreenButtonLEDState(i, mTSE3Browser.GetButtons()[static_cast<size_t>(i)].led);
 }
 
 void OutputHWManager::UpdateSaveLED(bool pressed)
@@ -1321,7 +1321,7 @@ void OutputHWManager::OnPartSelectionChanged()
     const bool controlling =
         (part == 1 || part == 2) && mHost->GetBrowserSelectedPart() == 0 && mHost->IsTwoPartPreset();
     if (controlling)
-        mTSE3.GoTo(TSE3Browser::kControllingPart);
+        mTSE3Browser.GoTo(TSE3Browser::kControllingPart);
     mPresetDirty = mHost->IsPresetModified();
     ShowPreset(mLastPreset, false, false);
     if (controlling)
@@ -1348,7 +1348,7 @@ bool OutputHWManager::ShowAddOrReplacePart(int32_t part)
         ToSysexTree([&](SysexTree& t) { t.AddOrReplacePart(mPartActionText); });
         return false;
     }
-    return IsTSE3() && mTSE3.GoTo(TSE3Browser::kAddingOrReplacingPart);
+    return IsTSE3() && mTSE3Browser.GoTo(TSE3Browser::kAddingOrReplacingPart);
 }
 
 void OutputHWManager::SelectPart(int32_t part, bool flag)
@@ -1451,23 +1451,23 @@ void OutputHWManager::TSE3Actions::ValidateFilter(bool pressed)
 
 std::string OutputHWManager::TSE3ButtonsPayload()
 {
-    mTSE3.RefreshButtons();
+    mTSE3Browser.RefreshButtons();
     std::array<WrapperLib::ScreenButton, 4> buttons{};
     for (size_t i = 0; i < buttons.size(); ++i)
     {
-        const TSE3Browser::Button& b = mTSE3.GetButtons()[i];
+        const TSE3Browser::ScreenButton& b = mTSE3Browser.GetButtons()[i];
         buttons[i] = {b.label, b.icon, b.value};
     }
     return BuildScreenButtonsPayload(buttons);
 }
 
-bool OutputHWManager::IsPartEditing() const { return IsTSE3() && mTSE3.IsEditing(); }
+bool OutputHWManager::IsPartEditing() const { return IsTSE3() && mTSE3Browser.IsEditing(); }
 
 bool OutputHWManager::OfferValidate(bool pressed)
 {
     if (mSysexBrowser != nullptr)
         return DeliverSysexEvent(SysexEvent::EncoderPush(pressed));
-    return IsTSE3() && Guarded("encoder push", [&] { return mTSE3.OnValidate(pressed); });
+    return IsTSE3() && Guarded("encoder push", [&] { return mTSE3Browser.OnValidate(pressed); });
 }
 
 bool OutputHWManager::OfferBrowse(const BrowseStep& step)
@@ -1475,7 +1475,7 @@ bool OutputHWManager::OfferBrowse(const BrowseStep& step)
     if (mSysexBrowser != nullptr)
         return DeliverSysexEvent(SysexEvent::EncoderTurn(step.step, step.amount));
     return Guarded("encoder turn", [&] {
-        if (IsTSE3() && mTSE3.OnBrowse(step.step, step.amount))
+        if (IsTSE3() && mTSE3Browser.OnBrowse(step.step, step.amount))
             return true;
         if (!IsBound() || step.step == 0)
             return false;

@@ -538,7 +538,7 @@ public:
     bool IsTimerRunning(int32_t id) const { return mDue[static_cast<size_t>(id)] >= 0; }
 
     // The buttons and states of a "Tastrel Essential mk3".
-    TSE3Browser& GetTSE3Browser() { return mTSE3; }
+    TSE3Browser& GetTSE3Browser() { return mTSE3Browser; }
 
     // The browser component of the screen tree built from a description; it
     // registers itself while it is built (none: no sysex browser).
@@ -713,7 +713,7 @@ private:
     JuceKorvaneLib::PresetData mNotifiedPreset;
     bool mBrowsedDiffers = false;
     TSE3Actions mTSE3Actions{*this};
-    TSE3Browser mTSE3{mTSE3Actions};
+    TSE3Browser mTSE3Browser{mTSE3Actions};
     MidiControllerBrowser* mSysexBrowser = nullptr;
     bool mPartShortcutHeld = false;
     bool mReady = false;

@@ -7,6 +7,7 @@
 // the actions the keyboard integration gives.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,13 +28,13 @@ public:
         kRemovePart2 = 7,
     };
 
-    struct Button
+    struct ScreenButton
     {
         std::string label;
         uint16_t icon = 0;
         int32_t value = 0;
         int32_t led = 1;
-        bool operator==(const Button&) const = default;
+        bool operator==(const ScreenButton&) const = default;
     };
 
     // What the states read and do. Every action does nothing by default.
@@ -75,48 +76,91 @@ public:
         virtual void RemovePart2() {}
     };
 
+    // One state of the keyboard: what its buttons and encoder do and show.
+    class State
+    {
+    public:
+        explicit State(TSE3Browser& browser) : mBrowser(browser) {}
+        virtual ~State() = default;
+        State(const State&) = delete;
+        State& operator=(const State&) = delete;
+        virtual int32_t GetId() const = 0;
+        // After the state became current (previous: none for the first).
+        virtual void OnEnter(const State* previous) { (void)previous; }
+        // On the state being replaced.
+        virtual void OnExit(const State& next) { (void)next; }
+        // The encoder's push and turn; false leaves them to the controller.
+        virtual bool OnValidate(bool pressed) { return (void)pressed, false; }
+        virtual bool OnBrowse(int32_t delta, float value) { return (void)delta, (void)value, false; }
+        // A screen button 0-3.
+        virtual bool OnButton(int32_t index, bool pressed) = 0;
+        // Sets the four buttons and sends every LED.
+        virtual void UpdateButtons() = 0;
+        // Sets the four buttons and sends only the LEDs that changed.
+        virtual void RefreshButtons() = 0;
+        // The part LED shows the part being edited.
+        virtual bool IsEditing() const { return false; }
+
+    protected:
+        TSE3Browser& mBrowser;
+    };
+    class BrowsingPresetsState;
+    class BrowsingFiltersState;
+    class ControllingPartState;
+    class AddingOrReplacingPartState;
+    class EditingPartsState;
+    class EditingPartState;
+    class RemovePart2State;
+
     // Starts in BrowsingPresets (without entering it).
     explicit TSE3Browser(Actions& actions);
+    ~TSE3Browser();
+    TSE3Browser(const TSE3Browser&) = delete;
+    TSE3Browser& operator=(const TSE3Browser&) = delete;
 
-    int32_t GetStateId() const { return mState; }
+    int32_t GetStateId() const { return mCurrent->GetId(); }
+    const State& GetState() const { return *mCurrent; }
     // The state the last change left; none before the second state.
-    std::optional<int32_t> GetPreviousStateId() const { return mPrevious; }
-    // Goes to a state; false (and nothing happens) when it is the current one.
+    std::optional<int32_t> GetPreviousStateId() const;
+    // Makes the state current (leaving the one before) and sets its buttons.
+    bool SetState(std::unique_ptr<State> state);
+    // Goes to a new state of kind S; false (and nothing happens) when the
+    // current state is of that kind.
+    template <class S, class... Args>
+    bool GoTo(Args... args);
+    // Goes to the state of that id (the kinds above; 5 and 6 edit part 1 or 2).
     bool GoTo(int32_t state);
 
     // A screen button 0-3; true when handled (every press is).
-    bool OnButton(int32_t index, bool pressed);
+    bool OnButton(int32_t index, bool pressed) { return mCurrent->OnButton(index, pressed); }
     // The encoder's push and turn; false leaves them to the controller.
-    bool OnValidate(bool pressed);
-    bool OnBrowse(int32_t delta, float value);
-    // The buttons of the state, sending only the LEDs that changed.
-    void RefreshButtons() { SetButtons(false); }
-    // The part LED shows the part being edited.
-    bool IsEditing() const;
+    bool OnValidate(bool pressed) { return mCurrent->OnValidate(pressed); }
+    bool OnBrowse(int32_t delta, float value) { return mCurrent->OnBrowse(delta, value); }
+    // The buttons of the state, sending every LED or only those that changed.
+    void UpdateButtons() { mCurrent->UpdateButtons(); }
+    void RefreshButtons() { mCurrent->RefreshButtons(); }
+    bool IsEditing() const { return mCurrent->IsEditing(); }
 
     // Index 0-3, LED state 0-3 (4 and more are logged and ignored).
     void SetButton(int32_t index, bool onlyIfChanged, const std::string& label, uint16_t icon, int32_t value,
                    int32_t led);
-    const std::array<Button, 4>& GetButtons() const { return mButtons; }
+    const std::array<ScreenButton, 4>& GetButtons() const { return mButtons; }
     int32_t GetRangeItem() const { return mRangeItem; }
     bool IsRangeEditing() const { return mRangeEditing; }
 
 private:
-    void Enter(int32_t previous);
-    void Exit(int32_t state, int32_t next);
-    // The state's buttons; force sends every LED (on entry).
-    void SetButtons(bool force);
+    // The buttons of the preset states; force sends every LED (on entry).
     void PresetButtons(bool force);
     // A LED always sent, whatever it was.
     void SetSentButton(int32_t index, const std::string& label, uint16_t icon, int32_t value, int32_t led);
 
     Actions& mActions;
-    int32_t mState = kBrowsingPresets;
-    std::optional<int32_t> mPrevious;
     bool mStarted = false;
-    std::array<Button, 4> mButtons{};
-    bool mFiltersValidated = false;
-    int32_t mPartTarget = 0;  // 0 octave, 1 MIDI channel
+    // Shared while a change runs, so that a state left from inside its own
+    // OnExit or OnEnter outlives the call.
+    std::shared_ptr<State> mCurrent;
+    std::shared_ptr<State> mPrevious;
+    std::array<ScreenButton, 4> mButtons{};
     int32_t mRangeItem = 0;
     bool mRangeEditing = false;
 };

@@ -78,6 +78,8 @@ struct ParamState
     bool blocked = false;
     // The MIDI-learn hook takes every press on the parameter's widgets.
     bool learnTakesPresses = false;
+    // A data parameter that holds the path of an audio sample.
+    bool samplePath = false;
 };
 
 class StubController : public IParameterController
@@ -99,6 +101,7 @@ public:
     int32_t GetParamId() const override { return mId; }
     bool IsData() const override { return mState.dataSize > 0; }
     int32_t GetDataSize() const override { return mState.dataSize; }
+    bool IsSamplePath() const override { return mState.samplePath; }
     bool IsStreamParam() const override { return mState.stream; }
     bool IsStateChanging() const override { return mState.stateChanging; }
     bool IsChangeBatch() const override { return mState.stateChanging || mState.changeBatch; }

@@ -58,7 +58,7 @@ protected:
         mRoot.reset();
     }
     bool Make(const std::string& listElement = "newsamplelist", const std::string& listAttributes = {},
-              bool withCue = true, int selectorValues = 3)
+              bool withCue = true, int selectorValues = 3, int plainDataPath = -1)
     {
         RegisterSampleBrowserElements(builder->GetElementRegistry());
         builder->GetShared().mSamplesManager = manager.get();
@@ -70,6 +70,7 @@ protected:
         {
             builder->AddParam(id, "path " + std::to_string(id), {}, 0.0f);
             builder->params[id].dataSize = 512;
+            builder->params[id].samplePath = id != plainDataPath;
         }
         const std::string gui =
             std::string("<rootnode><components>") + kPopup +
@@ -169,6 +170,15 @@ TEST_F(NewSampleBrowserTest, ASelectorOfOneValueTooManyFailsTheBuild)
     EXPECT_FALSE(Make("newsamplelist", {}, true, 4));
     EXPECT_NE(Error().find("SampleBrowser : Invalid correspondance between current slot discrete values and nb of samples."),
               std::string::npos)
+        << Error();
+}
+
+// Every sample-path parameter must be an audio sample path, not merely a
+// data parameter: the first one that is not (in id order) fails the build.
+TEST_F(NewSampleBrowserTest, ASamplePathThatIsNoAudioSamplePathFailsTheBuild)
+{
+    EXPECT_FALSE(Make("newsamplelist", {}, true, 3, kPath11));
+    EXPECT_NE(Error().find("SampleBrowser : Param 'path 11' must be an audio sample path."), std::string::npos)
         << Error();
 }
 

@@ -7,6 +7,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/graphics/TextDrawable.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
@@ -16,6 +17,15 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
+
+// The rows no preset refers to any more leave in a transaction of their own,
+// unless the database's population runs (its transaction holds them).
+void DeleteUnreferencedRows(PlaylistController& playlists)
+{
+    const IPresetBrowserController* browser = playlists.GetBrowserController();
+    playlists.GetModel().DeleteUnreferencedRows(browser == nullptr || !browser->IsPopulating());
+}
+
 constexpr const char* kLogChannel = "playlists";
 constexpr const char* kSongHint = "Drag & Drop presets from the presets list";
 }  // namespace
@@ -518,7 +528,7 @@ void PlaylistComponent::DeleteAskedItems(bool presets, const std::set<std::strin
         if (songs.empty())
             return;
         mModel->DeleteSongs(mModel->GetCurrentPlaylist(), songs);
-        mModel->GetModel().DeleteUnreferencedRows(true);
+        DeleteUnreferencedRows(*mModel);
     }
     mModel->ReloadIfListed();
 }
@@ -542,7 +552,7 @@ void PlaylistComponent::DeleteItems(int32_t count)
         for (const PlaylistSong& song : mModel->GetSelectedSongs(targets))
             names.push_back(song.name);
         mModel->DeleteSongs(mModel->GetCurrentPlaylist(), names);
-        mModel->GetModel().DeleteUnreferencedRows(true);
+        DeleteUnreferencedRows(*mModel);
     }
     mModel->ReloadIfListed();
 }

@@ -7,6 +7,7 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/graphics/TextDrawable.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
 #include "jucekorvanelib/widgets/userpresets/PlaylistComponent.h"
@@ -287,6 +288,9 @@ void PlaylistsMenu::Export(const std::string& playlist)
         popup->SetTitleText("Export " + label);
         popup->SetMessageText("Exporting, please wait . . .");
         popup->SetupButton(0, "Please wait", [] { return false; }, false);
+        // the waiting popup offers no way to close it
+        if (popup->mButtons[0].button != nullptr)
+            popup->mButtons[0].button->setVisible(false);
         popup->ShowPopup();
     }
     const std::string start =
@@ -396,8 +400,9 @@ void PlaylistsMenu::PresetDragMovedTo(juce::Point<int> position, IPresetDragSour
         UpdateItemStates();
         return;
     }
-    // The row this drag already opened, or the row the wait runs for.
-    if ((mOpened && hit == mOpenedRow) || (mDropActive && hit == mDropRow && IsTicking()))
+    // The row this drag already opened stays; any other move over a row
+    // starts the wait again, so a row opens once the mouse rests on it.
+    if (mOpened && hit == mOpenedRow)
         return;
     mDropRow = hit;
     mDropActive = true;

@@ -1,6 +1,7 @@
 // The Tastrel Essential mk3 state machine: the transitions of its screen
 // buttons and encoder with what each state does on entry and exit, the
 // button sets with the LEDs they send, and the LED-state check.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,12 +172,12 @@ TEST(TSE3Browser, ButtonSetsAndTheirLeds)
     actions.selectedPart = 2;
     actions.log.clear();
     browser.RefreshButtons();
-    EXPECT_EQ(browser.GetButtons()[1], (TSE3Browser::Button{"", 10, 0, 1}));
+    EXPECT_EQ(browser.GetButtons()[1], (TSE3Browser::ScreenButton{"", 10, 0, 1}));
 
     // Editing a part: octave lit at 2, channel at 1.
     browser.GoTo(TSE3Browser::kEditingPart1);
-    EXPECT_EQ(browser.GetButtons()[2], (TSE3Browser::Button{"Oct", 0, 2, 2}));
-    EXPECT_EQ(browser.GetButtons()[3], (TSE3Browser::Button{"Chan", 0, 1, 1}));
+    EXPECT_EQ(browser.GetButtons()[2], (TSE3Browser::ScreenButton{"Oct", 0, 2, 2}));
+    EXPECT_EQ(browser.GetButtons()[3], (TSE3Browser::ScreenButton{"Chan", 0, 1, 1}));
 
     // The confirmation: two unlit buttons.
     browser.GoTo(TSE3Browser::kEditingParts);
@@ -185,7 +186,7 @@ TEST(TSE3Browser, ButtonSetsAndTheirLeds)
     EXPECT_EQ(browser.GetButtons()[2].led, 0);
 
     LogCapture capture;
-    const TSE3Browser::Button before = browser.GetButtons()[1];
+    const TSE3Browser::ScreenButton before = browser.GetButtons()[1];
     actions.log.clear();
     browser.SetButton(1, false, "X", 1, 1, 4);
     EXPECT_TRUE(capture.Contains("LED state 4 does not exist."));
@@ -194,3 +195,73 @@ TEST(TSE3Browser, ButtonSetsAndTheirLeds)
 }
 
 } // namespace
+
+namespace {
+
+// A state of the test's own that records what the machine asks of it.
+class TracedState final : public TSE3Browser::State
+{
+public:
+    TracedState(TSE3Browser& browser, std::vector<std::string>& trace, int32_t id)
+        : State(browser), mTrace(trace), mId(id)
+    {
+    }
+    int32_t GetId() const override { return mId; }
+    void OnEnter(const State* previous) override
+    {
+        mTrace.push_back("enter " + std::to_string(mId) + " from " +
+                         (previous != nullptr ? std::to_string(previous->GetId()) : "none"));
+    }
+    void OnExit(const State& next) override
+    {
+        mTrace.push_back("exit " + std::to_string(mId) + " to " + std::to_string(next.GetId()));
+    }
+    bool OnButton(int32_t index, bool pressed) override
+    {
+        mTrace.push_back("button " + std::to_string(index) + " of " + std::to_string(mId));
+        return pressed;
+    }
+    void UpdateButtons() override { mTrace.push_back("buttons " + std::to_string(mId)); }
+    void RefreshButtons() override { mTrace.push_back("refresh " + std::to_string(mId)); }
+    bool IsEditing() const override { return mId == 42; }
+
+private:
+    std::vector<std::string>& mTrace;
+    int32_t mId;
+};
+
+} // namespace
+
+// A state set leaves the current one (its exit, told the next), is entered
+// (told the one before), sets its buttons, and answers the machine's calls;
+// the state it replaced stays as the previous one until the next change.
+TEST(TSE3Browser, SetStateLeavesEntersAndHandsTheCallsToTheState)
+{
+    RecordingActions actions;
+    TSE3Browser browser(actions);
+    std::vector<std::string> trace;
+    ASSERT_TRUE(browser.SetState(std::make_unique<TracedState>(browser, trace, 42)));
+    EXPECT_EQ(actions.Steps(), (std::vector<std::string>{}));  // presets leave without a step
+    EXPECT_EQ(trace, (std::vector<std::string>{"enter 42 from 0", "buttons 42"}));
+    EXPECT_EQ(browser.GetStateId(), 42);
+    EXPECT_EQ(browser.GetPreviousStateId(), TSE3Browser::kBrowsingPresets);
+    EXPECT_TRUE(browser.IsEditing());
+    EXPECT_TRUE(browser.OnButton(3, true));
+    browser.RefreshButtons();
+    EXPECT_FALSE(browser.OnValidate(true));  // left to the controller by default
+    EXPECT_FALSE(browser.OnBrowse(1, 0.5f));
+
+    trace.clear();
+    ASSERT_TRUE(browser.SetState(std::make_unique<TracedState>(browser, trace, 43)));
+    EXPECT_EQ(trace, (std::vector<std::string>{"exit 42 to 43", "enter 43 from 42", "buttons 43"}));
+    EXPECT_EQ(browser.GetPreviousStateId(), 42);
+    EXPECT_FALSE(browser.IsEditing());
+
+    // The machine's own states follow: the filters are entered, told nothing
+    // of the test's state but their own id.
+    trace.clear();
+    EXPECT_TRUE(browser.GoTo(TSE3Browser::kBrowsingFilters));
+    EXPECT_EQ(trace, (std::vector<std::string>{"exit 43 to 1"}));
+    EXPECT_EQ(actions.Steps().back(), "browsing on");
+    EXPECT_FALSE(browser.GoTo(TSE3Browser::kBrowsingFilters));
+}

@@ -23,10 +23,13 @@
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/widgets/userpresets/NewPlaylistButton.h"
 #include "jucekorvanelib/widgets/userpresets/PlaylistComponent.h"
@@ -47,6 +50,7 @@ const char* kPopups =
     "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
     "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
     "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"60\"/>"
+    "<ibutton title=\"MessagePopup Buttons 1\" x=\"20\" y=\"110\" w=\"80\" h=\"30\"/>"
     "</message-popup>"
     "<text-input-popup title=\"TextInputPopup\" x=\"0\" y=\"0\" w=\"300\" h=\"160\">"
     "<smartcomponent title=\"TextInputPopup Title\" x=\"10\" y=\"5\" w=\"280\" h=\"30\"/>"
@@ -591,6 +595,85 @@ TEST_F(PlaylistViewTest, HoveringAPresetOverARowFor400msOpensThatPlaylistOnce)
     EXPECT_EQ(model->GetCurrentPlaylist(), "A");
     menu->itemDragExit(Details("ROW_PRESET_DRAG", &source, 10, 5));
     EXPECT_FALSE(menu->GetDropRow().has_value());
+}
+
+// While the database is being populated, deleting a song cleans the rows up
+// inside the population's transaction: of two like deletions inside an open
+// transaction, the one made while the population runs asks for one
+// transaction fewer than the one made outside it.
+TEST_F(PlaylistViewTest, DeletingASongDuringThePopulationUsesItsTransaction)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    MakePlaylist("Two", {{"A", {"Warm Pad"}}, {"B", {"Soft Keys"}}});
+    model->SetCurrentPlaylist("Two");
+    Pump();
+    ASSERT_EQ(ItemNames(), (std::vector<std::string>{"[A]", "Warm Pad", "[B]", "Soft Keys"}));
+    PresetTest::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("database", kLogError);
+    Database* db = model->GetModel().GetDatabase();
+    ASSERT_NE(db, nullptr);
+    const auto refusedBegins = [&](bool populating, int32_t songRow) {
+        log.Clear();
+        database->SetPopulating(populating);
+        ScopedTransaction outer(*db);
+        EXPECT_TRUE(outer.IsActive());
+        editor->HandleRowClick(songRow, false, false, false, false);
+        editor->DeleteItems(1);
+        EXPECT_TRUE(outer.Commit());
+        database->SetPopulating(false);
+        return log.Count("could not begin a transaction");
+    };
+    const size_t outside = refusedBegins(false, 2);  // B
+    EXPECT_EQ(ItemNames(), (std::vector<std::string>{"[A]", "Warm Pad"}));
+    const size_t during = refusedBegins(true, 0);  // A
+    EXPECT_EQ(ItemNames(), (std::vector<std::string>{}));
+    EXPECT_EQ(during + 1, outside);
+}
+
+// While the export dialog is open the popup says to wait and offers no
+// button to close it.
+TEST_F(PlaylistViewTest, TheExportWaitOffersNoButton)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    MakePlaylist("A", {{"S", {"Warm Pad"}}});
+    auto* popup = dynamic_cast<MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->mButtons[0].button, nullptr);
+    // the dialog stays open: it never answers
+    struct PendingChooser : IFileChooser
+    {
+        void Launch(int, std::function<void(const std::vector<std::string>&)>) override {}
+    };
+    ScopedFileChooserFactory chooser([](const FileChooserRequest&) { return std::make_unique<PendingChooser>(); });
+    menu->Export("A");
+    EXPECT_NE(popup->GetPopupMessage().find("Exporting, please wait . . ."), std::string::npos);
+    EXPECT_EQ(popup->GetPopupButtonText(1), "Please wait");
+    EXPECT_FALSE(popup->mButtons[0].button->isVisible());
+}
+
+// Every move over a row starts the 400 ms wait again: a preset kept moving
+// over a row opens it only once it rests there.
+TEST_F(PlaylistViewTest, MovingOverARowStartsTheWaitAgain)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    for (const char* name : {"A", "B"})
+        MakePlaylist(name, {{"S", {"Warm Pad"}}});
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    ASSERT_EQ(menu->GetRowCount(), 2);
+    FakeSource source;
+    source.files = {files.at("Deep Bass")};
+    const int rowB = kRowH + 10;
+    menu->itemDragEnter(Details("ROW_PRESET_DRAG", &source, 10, rowB));
+    for (int x : {10, 14, 18, 22}) {
+        menu->itemDragMove(Details("ROW_PRESET_DRAG", &source, x, rowB));
+        Advance(300);
+        Tick();
+    }
+    EXPECT_EQ(model->GetCurrentPlaylist(), "");
+    EXPECT_TRUE(menu->IsTicking());
+    Advance(100);
+    Tick();
+    EXPECT_EQ(model->GetCurrentPlaylist(), "B");
 }
 
 TEST_F(PlaylistViewTest, PresetsDroppedOnAMenuRowJoinTheEndOfThatPlaylist)
