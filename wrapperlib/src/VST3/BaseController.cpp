@@ -621,7 +621,6 @@ tresult BaseController::terminate()
     {
         CLog::Log("exit", kLogError, "The controllers' closing actions failed: ", e.what());
     }
-    ReleaseOutputMidiManager();
     ReleaseRemoteController();
     tresult result = kResultFalse;
     try

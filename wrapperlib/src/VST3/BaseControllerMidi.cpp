@@ -831,7 +831,7 @@ void BaseController::ShowChosenMidiController()
         // own choice: the one it made, or, while that choice waits for the
         // message thread, the one it will make.
         const auto drives = [this](const std::string& name) {
-            const MidiControllerDesc& c = mOutputMidi->FindController(name);
+            const MidiControllerDesc& c = mOutputMidi->FindControllerDesc(name);
             return c.mOpenOutput && !c.mOutputNames.empty();
         };
         const std::string current = mOutputMidi->GetCurrentControllerName();
@@ -1668,17 +1668,6 @@ void BaseController::SetOutputMidiManager(std::unique_ptr<OutputMidiManager> man
     mMidiSender.store(nullptr);
     mOutputMidi = std::move(manager);
     PublishMidiOutput();
-}
-
-void BaseController::ReleaseOutputMidiManager()
-{
-    if (!mOutputMidi)
-        return;
-    // each registration leaves the notifier it was made with
-    for (int32_t id : mOutputMidi->GetParamIdsWithActions())
-        if (ParameterNotifier* notifier = id == -1 ? nullptr : mOutputMidi->GetNotifier(static_cast<uint32_t>(id)))
-            notifier->RemoveListener(static_cast<uint32_t>(id), mOutputMidi.get());
-    SetOutputMidiManager(nullptr);
 }
 
 void BaseController::PublishMidiOutput()

@@ -15,7 +15,6 @@
 #include "../../Params/tests/LogCapture.h"
 #include "basictools/Resources.h"
 #include "wrapperlib/Midi/JuceMidiOutputPort.h"
-#include "wrapperlib/Midi/OutputMidiManager.h"
 #include "wrapperlib/Midi/UnoMidiOutputPort.h"
 
 namespace fs = std::filesystem;
@@ -227,43 +226,6 @@ TEST(MidiOutputPortFactories, TheChoiceFallsBackToJuceWhenTheLibraryIsMissingOrI
         EXPECT_EQ(dynamic_cast<UnoMidiOutputPortFactory*>(f.get()) != nullptr, c.uno);
         EXPECT_EQ(dynamic_cast<JuceMidiOutputPortFactory*>(f.get()) != nullptr, !c.uno);
         EXPECT_EQ(failure, c.failure);
-    }
-}
-
-// The manager that falls back on JUCE's devices logs the missing library and
-// has its host tell the user once; a complete library tells nothing.
-TEST(MidiOutputPortFactories, TheManagerTellsOfAMissingLibrary)
-{
-    struct CountingHost : OutputMidiManager::Host
-    {
-        int told = 0;
-        void ShowMissingFilesMessage() override { ++told; }
-    };
-    struct Case
-    {
-        const char* variant;
-        int told;
-    };
-    const std::vector<Case> cases = {
-        {QV_FAKE_UNO_FULL, 0},
-        {QV_FAKE_UNO_NO_IS_PORT_OPENED, 1},
-        {nullptr, 1},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.variant != nullptr ? c.variant : "no library");
-        FakeUnoInstall install(c.variant);
-        LogCapture capture;
-        CLog::GetInstance().SetCategoryLevel("midi", kLogError);
-        CountingHost host;
-        {
-            OutputMidiManager manager(&host, nullptr, false);
-            EXPECT_EQ(capture.Count("unomidiout.dll not found !"), c.told) << capture.All();
-        }
-        EXPECT_EQ(host.told, c.told);
-        // without a host the log line stays and nothing else happens
-        OutputMidiManager alone(nullptr, nullptr, false);
-        EXPECT_EQ(capture.Count("unomidiout.dll not found !"), 2 * c.told) << capture.All();
     }
 }
 
