@@ -114,19 +114,6 @@ void QuirvelPresetBrowserController::RunInBackground(std::function<void()> task,
         done();
 }
 
-void QuirvelPresetBrowserController::RunInBackground(std::function<bool()> task, std::function<void()> onSuccess,
-                                                     std::function<void()> onFailure)
-{
-    // Written by the task's thread before the continuation is posted.
-    auto succeeded = std::make_shared<bool>(false);
-    RunInBackground([task = std::move(task), succeeded] { *succeeded = task(); },
-                    [succeeded, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
-                        const auto& next = *succeeded ? onSuccess : onFailure;
-                        if (next)
-                            next();
-                    });
-}
-
 void QuirvelPresetBrowserController::QueueJob(std::string_view name, int32_t priority, std::function<void()> job)
 {
     mController.GetCommandQueue().Add(
@@ -148,9 +135,9 @@ std::shared_ptr<std::atomic<bool>> QuirvelPresetBrowserController::NewTransferCa
 {
     auto fresh = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> lock(mState.transferCancelLock);
-    if (mState.mTransferCancelFlag)
-        mState.mTransferCancelFlag->store(true);
-    mState.mTransferCancelFlag = fresh;
+    if (mState.transferCancel)
+        mState.transferCancel->store(true);
+    mState.transferCancel = fresh;
     return fresh;
 }
 
@@ -159,17 +146,13 @@ void QuirvelPresetBrowserController::TransferPresetToHardware(const JuceKorvaneL
     SetHardwareTransfer(true);
     // The sample or wavetable of the instance's preset goes to the unit's
     // temporary content area until this transfer has run.
-    const uint64_t send = ++mState.currentPresetSends;
-    mState.mTransferToTemporaryArea = send;
+    mState.transferToTemporaryArea = true;
     auto cancel = NewTransferCancel();
     HardwarePresetState& state = mState;
-    const auto finish = [&state, send](TransferOutcome outcome) {
-        // Cancelled or not, the mark ends with its send: a slot written next
-        // keeps its sample in the unit's own area.
-        uint64_t mine = send;
-        state.mTransferToTemporaryArea.compare_exchange_strong(mine, 0);
+    const auto finish = [&state](TransferOutcome outcome) {
         if (outcome != TransferOutcome::Cancelled)
         {
+            state.transferToTemporaryArea = false;
             state.lastTransferResult = outcome == TransferOutcome::Stored;
             ++state.transfersDone;
         }
@@ -249,10 +232,10 @@ bool QuirvelPresetBrowserController::TransferPresetToHardwareAsync(uint16_t slot
 void QuirvelPresetBrowserController::MarkLoadedFromHardware(bool sendToUnit)
 {
     mState.hardwareTransfer = true;
-    mState.mLoadedFromHardwareSlot = true;
+    mState.loadedFromHardwareSlot = true;
     mState.shownAsHardware = true;
-    mState.mSendLoadedPresetToHardware = sendToUnit;
-    mState.mKeepHardwareSlotSelection = true;
+    mState.sendLoadedPresetToHardware = sendToUnit;
+    mState.keepHardwareSlotSelection = true;
 }
 
 void QuirvelPresetBrowserController::OnSlotPresetLoaded(bool partOnly)
@@ -292,18 +275,18 @@ void QuirvelPresetBrowserController::AfterPresetLoaded(bool replay)
     // An undo or redo step always reaches the unit and drops the marks of a
     // preset from the unit. The link is tested again right before the
     // preset is taken.
-    if ((mState.mSendLoadedPresetToHardware.load() || replay) && IsHardwareSynchronised() && IsHardwareSynchronised())
+    if ((mState.sendLoadedPresetToHardware.load() || replay) && IsHardwareSynchronised() && IsHardwareSynchronised())
     {
         const JuceKorvaneLib::PresetData preset = mController.GetCurrentPresetData();
         TransferPresetToHardware(preset);
     }
-    if (!mState.mKeepHardwareSlotSelection.load() || replay)
-        mState.mLoadedFromHardwareSlot = false;
+    if (!mState.keepHardwareSlotSelection.load() || replay)
+        mState.loadedFromHardwareSlot = false;
     if (mHardwarePresetsController)
         if (IHardwarePresetsView* view = mHardwarePresetsController->GetView())
             view->UpdateToolbarColor();
-    mState.mSendLoadedPresetToHardware = true;
-    mState.mKeepHardwareSlotSelection = false;
+    mState.sendLoadedPresetToHardware = true;
+    mState.keepHardwareSlotSelection = false;
 }
 
 HardwarePresetSlot QuirvelPresetBrowserController::GetSlot(uint16_t slot) const
@@ -336,7 +319,7 @@ HardwarePresetSlot QuirvelPresetBrowserController::DownloadPresetToMirror(uint16
 {
     HardwarePresetSlot value = DownloadPreset(slot, metadataOnly);
     if (slot < kSlotCount)
-        mState.mHardwarePresets.Set(slot, value);
+        mState.mirror.Set(slot, value);
     return value;
 }
 
@@ -375,7 +358,7 @@ void QuirvelPresetBrowserController::UpdatePreset(uint16_t slot, const HardwareP
     const std::string bank = mState.GetSelectedBank();
     if (bank.empty())
     {
-        mState.mHardwarePresets.Set(slot, value);
+        mState.mirror.Set(slot, value);
         // A queued write reports its failure when it has run.
         const auto failed = [function = __func__] {
             ::CLog::LogWithLocation(__FILE__, __LINE__, function, "comm", kLogError, "Writing preset to Quirvel failed");
@@ -384,7 +367,7 @@ void QuirvelPresetBrowserController::UpdatePreset(uint16_t slot, const HardwareP
             failed();
         return;
     }
-    mState.mBankPresets.Set(slot, value);
+    mState.bank.Set(slot, value);
     (void)mBankStore.WriteSlot(bank, slot, value.preset);
 }
 
@@ -420,7 +403,7 @@ bool QuirvelPresetBrowserController::ErasePresetOnHardware(uint16_t slot)
 
 void QuirvelPresetBrowserController::StoreCurrentPresetInMirror(uint16_t slot)
 {
-    mState.mHardwarePresets.SetPreset(slot, mController.GetCurrentPresetData());
+    mState.mirror.SetPreset(slot, mController.GetCurrentPresetData());
 }
 
 std::optional<std::pair<Hardware::LocalPath, Hardware::RemotePath>>
@@ -437,7 +420,7 @@ QuirvelPresetBrowserController::GetResourceTransferPaths(const JuceKorvaneLib::P
     }
     if (!local)
         return std::nullopt;
-    const bool temporary = mState.mTransferToTemporaryArea.load() != 0;
+    const bool temporary = mState.transferToTemporaryArea.load();
     if (auto remote = local->ToRemotePath())
         return std::make_pair(*local, remote->Rebase(temporary));
     const uint16_t type = HardwarePresetUtils::GetOsc1TypeIndex(preset);
@@ -507,9 +490,9 @@ void QuirvelPresetBrowserController::SendResource(const JuceKorvaneLib::PresetDa
 void QuirvelPresetBrowserController::ClearHardwarePresets()
 {
     ++mState.clears;
-    mState.mLoadingState = 0;
+    mState.loadingState = 0;
     mState.bankRead = false;
-    mState.mHardwarePresets.Reset();
+    mState.mirror.Reset();
     // The view's model and the preset browser belong to the message thread.
     mController.PostStorageCall([this, guard = std::weak_ptr<JobGuard>(mJobs)] {
         const auto held = guard.lock();
@@ -541,7 +524,7 @@ void QuirvelPresetBrowserController::OnStateChanged(int32_t state)
     if (state != 1)
     {
         if (!mState.HasSelectedBank())
-            mState.mLoadedFromHardwareSlot = false;
+            mState.loadedFromHardwareSlot = false;
         ClearHardwarePresets();
         return;
     }
@@ -569,19 +552,19 @@ void QuirvelPresetBrowserController::ReadSlotsInBackground()
         std::lock_guard<std::mutex> lock(guard->running);
         if (!guard->alive || GetClearCount() != clears)
             return;
-        mState.mLoadingState = 1;
+        mState.loadingState = 1;
         for (uint16_t slot = 0; slot < kSlotCount; ++slot)
         {
             if (GetClearCount() != clears)
                 return;
             if (guard->stop.load())
             {
-                mState.mLoadingState = 0;
+                mState.loadingState = 0;
                 return;
             }
             model.RefreshSlotFromHardware(slot, true);
         }
-        mState.mLoadingState = 2;
+        mState.loadingState = 2;
     });
 }
 
@@ -590,10 +573,10 @@ void QuirvelPresetBrowserController::SelectBank(const std::string& name)
     mState.SetSelectedBank(name);
     // What the view shows, the unit or a bank, is the source of the
     // instance's preset now.
-    mState.mLoadedFromHardwareSlot = true;
+    mState.loadedFromHardwareSlot = true;
     if (name.empty())
         return;
-    mBankStore.LoadBank(name, mState.mBankPresets, [this](JuceKorvaneLib::PresetData& preset) {
+    mBankStore.LoadBank(name, mState.bank, [this](JuceKorvaneLib::PresetData& preset) {
         (void)mController.ConvertPreset(preset);
     });
 }
@@ -607,19 +590,19 @@ bool QuirvelPresetBrowserController::ReadAllSlots(bool metadataOnly, const SlotJ
 {
     if (!IsHardwareSynchronised())
         return false;
-    mState.mLoadingState = 1;
+    mState.loadingState = 1;
     for (uint16_t slot = 0; slot < kSlotCount; ++slot)
     {
         if (IsStopping() || (progress.cancelled && progress.cancelled()))
         {
-            mState.mLoadingState = 0;
+            mState.loadingState = 0;
             return false;
         }
         (void)DownloadPresetToMirror(slot, metadataOnly);
         if (progress.report)
             progress.report(static_cast<double>(slot) / kSlotCount);
     }
-    mState.mLoadingState = 2;
+    mState.loadingState = 2;
     mState.bankRead = true;
     return true;
 }
@@ -634,7 +617,7 @@ std::optional<std::string> QuirvelPresetBrowserController::BackupUnitToBank(cons
             return std::nullopt;
         // A slot read before and found empty is not read again; every other
         // slot is read in full, its row refreshed while the unit is shown.
-        if (!mState.mHardwarePresets.IsKnownInit(slot))
+        if (!mState.mirror.IsKnownInit(slot))
         {
             if (mHardwarePresetsController && !mState.HasSelectedBank())
                 mHardwarePresetsController->RefreshSlotFromHardware(slot, false);
@@ -644,7 +627,7 @@ std::optional<std::string> QuirvelPresetBrowserController::BackupUnitToBank(cons
         if (progress.report)
             progress.report(static_cast<double>(slot) / kSlotCount);
     }
-    return mBankStore.SaveBank("", mState.mHardwarePresets);
+    return mBankStore.SaveBank("", mState.mirror);
 }
 
 bool QuirvelPresetBrowserController::WriteBankToUnit(const std::string& bank, const SlotJobProgress& progress)
@@ -661,7 +644,7 @@ bool QuirvelPresetBrowserController::WriteBankToUnit(const std::string& bank, co
         // not be written does not stop the others.
         if (WriteSlot(slot, false, {}) == TransferOutcome::Stored)
         {
-            mState.mHardwarePresets.Set(slot, mState.mBankPresets.Get(slot));
+            mState.mirror.Set(slot, mState.bank.Get(slot));
         }
         else
         {
@@ -716,7 +699,7 @@ void QuirvelPresetBrowserController::QueueBackupUnit(SlotJobPopup shown,
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto popup = std::make_shared<SlotJobPopup>(std::move(shown));
     if (popup->open)
-        popup->open(HardwareBrowserNames::SyncProgressTexts().at(HardwareBrowserNames::kReadingPresets),
+        popup->open(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kReadingPresets),
                     [cancel] { cancel->store(true); });
     QueueJob("Downloading presets", kBankJobPriority, [this, popup, cancel, done = std::move(done)] {
         auto name = BackupUnitToBank(PopupProgress(popup, cancel));
@@ -736,11 +719,11 @@ void QuirvelPresetBrowserController::QueueWriteBank(const std::string& bank, Slo
     auto popup = std::make_shared<SlotJobPopup>(std::move(shown));
     // The popup tells what happens; the command is named after the bank.
     if (popup->open)
-        popup->open(HardwareBrowserNames::SyncProgressTexts().at(HardwareBrowserNames::kWritingPresets),
+        popup->open(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kWritingPresets),
                     [cancel] { cancel->store(true); });
     QueueJob("Overwriting bank " + bank, kBankJobPriority, [this, bank, popup, cancel, done = std::move(done)] {
         const bool written = WriteBankToUnit(bank, PopupProgress(popup, cancel));
-        mState.mLoadingState = 0;
+        mState.loadingState = 0;
         mController.PostStorageCall([popup, done, written] {
             if (popup->close)
                 popup->close();
@@ -764,7 +747,7 @@ void QuirvelPresetBrowserController::LoadHardwarePreset(uint16_t index)
         request.setIndex = 1;
         manager->LoadPreset(preset, request, 0);
     }
-    mState.mCurrentHardwareSlot = index;
+    mState.currentHardwareSlot = index;
     SelectHardwareRow(index);
 }
 

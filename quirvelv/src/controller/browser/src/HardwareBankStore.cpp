@@ -119,7 +119,7 @@ std::string QuotedPath(const fs::path& path)
 
 namespace HardwareBrowserNames {
 
-const std::map<int, std::string>& SyncProgressTexts()
+const std::map<int, std::string>& TransferWaitingTexts()
 {
     static const std::map<int, std::string> texts{
         {kReadingPresets, kReadingPresetsText},
