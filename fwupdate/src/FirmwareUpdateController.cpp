@@ -101,9 +101,25 @@ std::string VersionToString(const FirmwareVersion& v)
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
 }
 
+void IUpdateController::WaitForReconnection(FwUpdate::Result& out, int32_t seconds)
+{
+    int32_t n = seconds;
+    while (!mDeviceBack.load())
+    {
+        if (n <= 1)
+        {
+            out = FwUpdate::kRebootTimeout;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        --n;
+    }
+    out = FwUpdate::kSuccess;
+}
+
 FirmwareUpdateController::FirmwareUpdateController(Pansync::IConnectionManager* connectionManager,
                                                    FwUpdate::Progression* progression)
-    : mConnectionManager(connectionManager), mSettings(FwUpdate::LoadUpdateSettings()), mProgression(progression),
+    : IUpdateController(connectionManager), mSettings(FwUpdate::LoadUpdateSettings()), mProgression(progression),
       mUpdater(progression)
 {
     mUpdateManager = std::make_unique<UpdateManager::UpdateManager>("", SelectServiceAddress(),
@@ -199,10 +215,10 @@ void FirmwareUpdateController::SetUpdateState(UpdateState state)
         WithView([](IView& v) {
             v.Refresh();
             v.OnDeviceConnected();
-            v.SetCloseOnClick(true);
+            v.SetControlsEnabled(true);
         });
         break;
-    case Updating: WithView([](IView& v) { v.SetCloseOnClick(false); }); break;
+    case Updating: WithView([](IView& v) { v.SetControlsEnabled(false); }); break;
     case Locked: WithView([](IView& v) { v.OnDeviceUnavailable(); }); break;
     }
     const UpdateState current = state;
@@ -410,22 +426,6 @@ void FirmwareUpdateController::WaitForRestart(Result& out)
     WaitForReconnection(out, mRestartTimeout);
 }
 
-void FirmwareUpdateController::WaitForReconnection(Result& out, int32_t seconds)
-{
-    int32_t n = seconds;
-    while (!mDeviceBack.load())
-    {
-        if (n <= 1)
-        {
-            out = FwUpdate::kRebootTimeout;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        --n;
-    }
-    out = FwUpdate::kSuccess;
-}
-
 void FirmwareUpdateController::ConnectionChanged(const Pansync::ConnectionInfo& info, bool connected)
 {
     if (info.type != Pansync::ConnectionType::USB)
@@ -473,7 +473,7 @@ void FirmwareUpdateController::OnProgression(int32_t status, uint64_t, const FwU
         std::snprintf(percent, sizeof percent, " (%.1f%%)", statusProgress * 100.0f);
         text += percent;
     }
-    view->ShowProgress(statusProgress, text);
+    view->OnProgress(statusProgress, text);
 }
 
 void FirmwareUpdateController::SetConnection(const Pansync::ConnectionId& id)

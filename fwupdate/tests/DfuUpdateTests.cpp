@@ -335,12 +335,10 @@ struct LatestVersionView : Brindle::IUpdateController::IView
     void OnDeviceUnavailable() override {}
     void OnUpdateFailed(const FwUpdate::Result&) override {}
     void Refresh() override {}
-    void SetCloseOnClick(bool) override {}
-    void SetProgress(float, int) override {}
-    void ShowProgress(float, const std::string&) override {}
+    void SetControlsEnabled(bool) override {}
+    void SetProgressValue(float, int) override {}
+    void OnProgress(float, const std::string&) override {}
     void OnLatestVersion(const std::string& version) override { latest.push_back(version); }
-    std::string GetStateText(int32_t) override { return {}; }
-    void ResetMessage() override {}
     std::vector<std::string> latest;
 };
 

@@ -52,16 +52,14 @@ struct RecordingView : IUpdateController::IView
         calls.push_back(std::string("failed: ") + FwUpdate::ResultText(status.code));
     }
     void Refresh() override { calls.push_back("refresh"); }
-    void SetCloseOnClick(bool enabled) override { calls.push_back(enabled ? "close on click" : "no close on click"); }
-    void SetProgress(float, int) override {}
-    void ShowProgress(float, const std::string& text) override
+    void SetControlsEnabled(bool enabled) override { calls.push_back(enabled ? "controls enabled" : "controls disabled"); }
+    void SetProgressValue(float, int) override {}
+    void OnProgress(float, const std::string& text) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         progress.push_back(text);
     }
     void OnLatestVersion(const std::string& version) override { calls.push_back("latest: " + version); }
-    std::string GetStateText(int32_t) override { return {}; }
-    void ResetMessage() override {}
     std::vector<std::string> calls;
     std::mutex mutex;
     std::vector<std::string> progress;
@@ -331,6 +329,48 @@ TEST_F(Controller, AUnitThatNeverComesBackTimesOut)
     EXPECT_EQ(out.code, FwUpdate::kSuccess);
 }
 
+// What the panel and the multi-instance manager use reaches the controller
+// through its interface: an update run, the state changes and the wait for
+// the unit's return.
+TEST_F(Controller, TheInterfaceRunsTheUpdateSetsTheStateAndWaitsForTheUnit)
+{
+    IUpdateController& face = controller;
+    face.SetUpdateState(Updating);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"controls disabled"}));
+    EXPECT_EQ(face.GetMode(), Updating);
+    view.calls.clear();
+    face.SetUpdateState(Idle);
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"refresh", "connected", "controls enabled"}));
+
+    const struct
+    {
+        bool back;
+        int32_t seconds;
+        int32_t code;
+    } waits[] = {{false, 0, FwUpdate::kRebootTimeout},
+                 {false, 1, FwUpdate::kRebootTimeout},
+                 {true, 0, FwUpdate::kSuccess},
+                 {true, 90, FwUpdate::kSuccess}};
+    for (const auto& w : waits)
+    {
+        if (w.back)
+            controller.MarkDeviceBack();
+        FwUpdate::Result out;
+        face.WaitForReconnection(out, w.seconds);
+        EXPECT_EQ(out.code, w.code) << w.back << " " << w.seconds;
+    }
+
+    controller.SetConnection({0x61, "QV1", Pansync::ConnectionType::USB});
+    view.calls.clear();
+    FwUpdate::Result out;
+    EXPECT_EQ(&face.RunUpdate(out, FromFile, Package({"system.img"})), &out);
+    EXPECT_EQ(out.code, FwUpdate::kSuccess);
+    EXPECT_EQ(installed, std::vector<std::string>{"system.img"});
+    ASSERT_FALSE(view.calls.empty());
+    EXPECT_EQ(view.calls.front(), "controls disabled");
+    EXPECT_EQ(face.GetMode(), Idle);
+}
+
 TEST_F(Controller, AReportFolderThatCannotBeMadeEndsIdle)
 {
     std::ofstream(scratch / "reports-file") << "a file where the folder should be";
@@ -567,7 +607,7 @@ TEST_F(Controller, ProgressTextsAndStates)
     EXPECT_EQ(states.states, (std::vector<int32_t>{Locked}));
     view.calls.clear();
     controller.SetUpdateState(Idle);
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"refresh", "connected", "close on click"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"refresh", "connected", "controls enabled"}));
     view.calls.clear();
     controller.ResetTarget();
     EXPECT_EQ(view.calls, (std::vector<std::string>{"refresh", "unavailable"}));

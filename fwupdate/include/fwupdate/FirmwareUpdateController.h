@@ -39,20 +39,6 @@ enum class UpdateStep : int32_t
 };
 const char* UpdateStepName(int32_t step);
 
-enum UpdateState : int32_t
-{
-    Idle = 0,
-    Updating = 1,
-    Locked = 2,
-};
-
-enum UpdateType : int32_t
-{
-    FromFile = 0,
-    FromServer = 1,
-    Production = 2,
-};
-const char* UpdateTypeText(int32_t type);
 
 
 
@@ -82,9 +68,9 @@ public:
     IView* GetView() const override;
 
     // Runs one update on the calling thread (never the message thread).
-    Result& RunUpdate(Result& out, const UpdateType& type, std::optional<std::string> file);
+    Result& RunUpdate(Result& out, const UpdateType& type, std::optional<std::string> file) override;
     // Locked while another instance updates, Idle when it is done.
-    void SetUpdateState(UpdateState state);
+    void SetUpdateState(UpdateState state) override;
 
     void SetConnection(const Pansync::ConnectionId& id);
     void SelectDeviceByProductId(std::optional<Pansync::ConnectionId> selection);
@@ -139,7 +125,6 @@ public:
     void BuildPackage(Result& out) override;
     void PrepareInstall(Result& out) override;
     void Install(Result& out) override;
-    void WaitForReconnection(Result& out, int32_t seconds) override;
 
 private:
     void ReportProgress(float value);
@@ -162,7 +147,6 @@ private:
     std::string mDownloadedPackage;
     std::string mProductText;
     UpdateType mUpdateType = FromServer;
-    Pansync::IConnectionManager* mConnectionManager;
     FwUpdate::UpdateSettings mSettings;
     // The update manager serves one thread at a time.
     mutable std::mutex mUpdateManagerMutex;
@@ -170,7 +154,6 @@ private:
     FwUpdate::Progression* mProgression;
     std::string mStatusMessage;
     mutable std::mutex mStatusMutex;
-    std::atomic<bool> mDeviceBack{false};
     std::atomic<bool> mAborted{false};
     int32_t mRestartTimeout = kRestartTimeoutSeconds;
     FwUpdate::PackageInfo mPackage;

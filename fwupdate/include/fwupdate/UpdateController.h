@@ -4,8 +4,10 @@
 // the process-wide progress of firmware updates, runs the steps of an update
 // and reports to its view, the editor's firmware panel
 // (FirmwareUpdateController is the one implementation).
+#include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,21 @@
 #include "korvaneusblib/connection/ConnectionManager.h"
 
 namespace Korvane::Brindle {
+
+enum UpdateState : int32_t
+{
+    Idle = 0,
+    Updating = 1,
+    Locked = 2,
+};
+
+enum UpdateType : int32_t
+{
+    FromFile = 0,
+    FromServer = 1,
+    Production = 2,
+};
+const char* UpdateTypeText(int32_t type);
 
 class IUpdateController : public Pansync::IConnectionManager::ConnectionListener,
                           public FwUpdate::IProgressionHandler
@@ -33,19 +50,14 @@ public:
         virtual void Refresh() = 0;
         // False while an update runs (a click beside the panel's pop-up
         // must not close it), true once it ended.
-        virtual void SetCloseOnClick(bool closeOnClick) = 0;
+        virtual void SetControlsEnabled(bool enabled) = 0;
         // A progress value to show as it is; showPercentage not 0 adds the
         // percentage.
-        virtual void SetProgress(float value, int showPercentage) = 0;
+        virtual void SetProgressValue(float value, int showPercentage) = 0;
         // Progress of the running update; a value above 1 has no percentage.
-        virtual void ShowProgress(float progression, const std::string& text) = 0;
+        virtual void OnProgress(float progression, const std::string& text) = 0;
         // The newest firmware the update service knows (empty: none).
         virtual void OnLatestVersion(const std::string& version) = 0;
-        // The message the view shows while the update runs this step.
-        virtual std::string GetStateText(int32_t step) = 0;
-        // Empties the view's message and, with no update running, its
-        // progress.
-        virtual void ResetMessage() = 0;
 
     protected:
         ~IView() = default;
@@ -69,7 +81,22 @@ public:
     // Step 0: no update runs.
     static constexpr int32_t kStepIdle = 0;
 
+    // The connection manager (may be null) is not owned; the implementation
+    // registers as its listener once it is built.
+    explicit IUpdateController(Pansync::IConnectionManager* connectionManager)
+        : mConnectionManager(connectionManager)
+    {
+    }
     ~IUpdateController() override = default;
+    IUpdateController(const IUpdateController&) = delete;
+    IUpdateController& operator=(const IUpdateController&) = delete;
+
+    // Runs one update on the calling thread (never the message thread):
+    // from the given file, else the package the update service offers.
+    virtual FwUpdate::Result& RunUpdate(FwUpdate::Result& out, const UpdateType& type,
+                                        std::optional<std::string> file) = 0;
+    // Locked while another instance updates, Idle when it is done.
+    virtual void SetUpdateState(UpdateState state) = 0;
 
     // The unit to update becomes none and its version 0.0.0.
     virtual void ResetTarget() = 0;
@@ -86,9 +113,9 @@ public:
     virtual void BuildPackage(FwUpdate::Result& out) = 0;
     virtual void PrepareInstall(FwUpdate::Result& out) = 0;
     virtual void Install(FwUpdate::Result& out) = 0;
-    // Waits at most `seconds` for the unit to be back: 0 when it is, 24
-    // (reboot timeout) when not.
-    virtual void WaitForReconnection(FwUpdate::Result& out, int32_t seconds) = 0;
+    // Waits at most `seconds` for the unit to be back (checked once a
+    // second): 0 when it is, 24 (reboot timeout) when not.
+    virtual void WaitForReconnection(FwUpdate::Result& out, int32_t seconds);
     // Clean-up after a run; its result is always 0.
     virtual FwUpdate::Result& Finalize(FwUpdate::Result& out) = 0;
 
@@ -113,6 +140,11 @@ public:
         const std::lock_guard<std::mutex> lock(mUpdateFilesFolderMutex);
         mUpdateFilesFolder = std::move(folder);
     }
+
+protected:
+    Pansync::IConnectionManager* mConnectionManager;
+    // Set when the unit of the running update is back after its restart.
+    std::atomic<bool> mDeviceBack{false};
 
 private:
     mutable std::mutex mUpdateFilesFolderMutex;

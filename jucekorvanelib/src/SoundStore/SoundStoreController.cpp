@@ -71,16 +71,19 @@ SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesys
     : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mDownloadFolder(ChooseDownloadFolder()),
       mTimers(std::make_unique<Timers>(*this))
 {
+    // The genre filters list their names in the base's order.
     FilterTableInfo genres;
     genres.table = "Genres";
+    genres.column = "sg.genre_id";
     genres.displayName = "Genres";
     genres.alias = "g";
-    genres.sortItems = false;
+    genres.sortItems = true;
     genres.multiSelect = true;
     mGenresController.Init(genres, nullptr);
     FilterTableInfo subgenres = genres;
     subgenres.table = "SubGenres";
-    subgenres.displayName = "Subgenres";
+    subgenres.column = "ppg.subgenre_id";
+    subgenres.displayName = "Sub-Genres";
     subgenres.alias = "sg";
     mSubgenresController.Init(subgenres, nullptr);
     mGenresController.SetStoreController(this);

@@ -8,6 +8,7 @@
 #include <boost/date_time/gregorian/gregorian.hpp>
 
 #include "basictools/Log.h"
+#include "basictools/Timing.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
@@ -336,6 +337,7 @@ PurchasablePackShortInfo SoundStoreController::GetPresetPackShortInfo(const std:
 
 void SoundStoreController::InitCurrentPresetPackInfo()
 {
+    CTiming timing("[SoundStore] InitCurrentPresetPackInfo", kLogInfo, "timing");
     mCurrentPack = StorePackRecord();
     Database* db = GetDatabase();
     if (db == nullptr || mCurrentPackName.empty())

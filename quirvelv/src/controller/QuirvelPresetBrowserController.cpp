@@ -114,6 +114,19 @@ void QuirvelPresetBrowserController::RunInBackground(std::function<void()> task,
         done();
 }
 
+void QuirvelPresetBrowserController::RunInBackground(std::function<bool()> task, std::function<void()> onSuccess,
+                                                     std::function<void()> onFailure)
+{
+    // Written by the task's thread before the continuation is posted.
+    auto succeeded = std::make_shared<bool>(false);
+    RunInBackground([task = std::move(task), succeeded] { *succeeded = task(); },
+                    [succeeded, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)] {
+                        const auto& next = *succeeded ? onSuccess : onFailure;
+                        if (next)
+                            next();
+                    });
+}
+
 void QuirvelPresetBrowserController::QueueJob(std::string_view name, int32_t priority, std::function<void()> job)
 {
     mController.GetCommandQueue().Add(
@@ -135,9 +148,9 @@ std::shared_ptr<std::atomic<bool>> QuirvelPresetBrowserController::NewTransferCa
 {
     auto fresh = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> lock(mState.transferCancelLock);
-    if (mState.transferCancel)
-        mState.transferCancel->store(true);
-    mState.transferCancel = fresh;
+    if (mState.mTransferCancelFlag)
+        mState.mTransferCancelFlag->store(true);
+    mState.mTransferCancelFlag = fresh;
     return fresh;
 }
 
@@ -146,13 +159,17 @@ void QuirvelPresetBrowserController::TransferPresetToHardware(const JuceKorvaneL
     SetHardwareTransfer(true);
     // The sample or wavetable of the instance's preset goes to the unit's
     // temporary content area until this transfer has run.
-    mState.transferToTemporaryArea = true;
+    const uint64_t send = ++mState.currentPresetSends;
+    mState.mTransferToTemporaryArea = send;
     auto cancel = NewTransferCancel();
     HardwarePresetState& state = mState;
-    const auto finish = [&state](TransferOutcome outcome) {
+    const auto finish = [&state, send](TransferOutcome outcome) {
+        // Cancelled or not, the mark ends with its send: a slot written next
+        // keeps its sample in the unit's own area.
+        uint64_t mine = send;
+        state.mTransferToTemporaryArea.compare_exchange_strong(mine, 0);
         if (outcome != TransferOutcome::Cancelled)
         {
-            state.transferToTemporaryArea = false;
             state.lastTransferResult = outcome == TransferOutcome::Stored;
             ++state.transfersDone;
         }
@@ -232,10 +249,10 @@ bool QuirvelPresetBrowserController::TransferPresetToHardwareAsync(uint16_t slot
 void QuirvelPresetBrowserController::MarkLoadedFromHardware(bool sendToUnit)
 {
     mState.hardwareTransfer = true;
-    mState.loadedFromHardwareSlot = true;
+    mState.mLoadedFromHardwareSlot = true;
     mState.shownAsHardware = true;
-    mState.sendLoadedPresetToHardware = sendToUnit;
-    mState.keepHardwareSlotSelection = true;
+    mState.mSendLoadedPresetToHardware = sendToUnit;
+    mState.mKeepHardwareSlotSelection = true;
 }
 
 void QuirvelPresetBrowserController::OnSlotPresetLoaded(bool partOnly)
@@ -275,18 +292,18 @@ void QuirvelPresetBrowserController::AfterPresetLoaded(bool replay)
     // An undo or redo step always reaches the unit and drops the marks of a
     // preset from the unit. The link is tested again right before the
     // preset is taken.
-    if ((mState.sendLoadedPresetToHardware.load() || replay) && IsHardwareSynchronised() && IsHardwareSynchronised())
+    if ((mState.mSendLoadedPresetToHardware.load() || replay) && IsHardwareSynchronised() && IsHardwareSynchronised())
     {
         const JuceKorvaneLib::PresetData preset = mController.GetCurrentPresetData();
         TransferPresetToHardware(preset);
     }
-    if (!mState.keepHardwareSlotSelection.load() || replay)
-        mState.loadedFromHardwareSlot = false;
+    if (!mState.mKeepHardwareSlotSelection.load() || replay)
+        mState.mLoadedFromHardwareSlot = false;
     if (mHardwarePresetsController)
         if (IHardwarePresetsView* view = mHardwarePresetsController->GetView())
             view->UpdateToolbarColor();
-    mState.sendLoadedPresetToHardware = true;
-    mState.keepHardwareSlotSelection = false;
+    mState.mSendLoadedPresetToHardware = true;
+    mState.mKeepHardwareSlotSelection = false;
 }
 
 HardwarePresetSlot QuirvelPresetBrowserController::GetSlot(uint16_t slot) const
@@ -319,7 +336,7 @@ HardwarePresetSlot QuirvelPresetBrowserController::DownloadPresetToMirror(uint16
 {
     HardwarePresetSlot value = DownloadPreset(slot, metadataOnly);
     if (slot < kSlotCount)
-        mState.mirror.Set(slot, value);
+        mState.mHardwarePresets.Set(slot, value);
     return value;
 }
 
@@ -358,7 +375,7 @@ void QuirvelPresetBrowserController::UpdatePreset(uint16_t slot, const HardwareP
     const std::string bank = mState.GetSelectedBank();
     if (bank.empty())
     {
-        mState.mirror.Set(slot, value);
+        mState.mHardwarePresets.Set(slot, value);
         // A queued write reports its failure when it has run.
         const auto failed = [function = __func__] {
             ::CLog::LogWithLocation(__FILE__, __LINE__, function, "comm", kLogError, "Writing preset to Quirvel failed");
@@ -367,7 +384,7 @@ void QuirvelPresetBrowserController::UpdatePreset(uint16_t slot, const HardwareP
             failed();
         return;
     }
-    mState.bank.Set(slot, value);
+    mState.mBankPresets.Set(slot, value);
     (void)mBankStore.WriteSlot(bank, slot, value.preset);
 }
 
@@ -403,7 +420,7 @@ bool QuirvelPresetBrowserController::ErasePresetOnHardware(uint16_t slot)
 
 void QuirvelPresetBrowserController::StoreCurrentPresetInMirror(uint16_t slot)
 {
-    mState.mirror.SetPreset(slot, mController.GetCurrentPresetData());
+    mState.mHardwarePresets.SetPreset(slot, mController.GetCurrentPresetData());
 }
 
 std::optional<std::pair<Hardware::LocalPath, Hardware::RemotePath>>
@@ -420,7 +437,7 @@ QuirvelPresetBrowserController::GetResourceTransferPaths(const JuceKorvaneLib::P
     }
     if (!local)
         return std::nullopt;
-    const bool temporary = mState.transferToTemporaryArea.load();
+    const bool temporary = mState.mTransferToTemporaryArea.load() != 0;
     if (auto remote = local->ToRemotePath())
         return std::make_pair(*local, remote->Rebase(temporary));
     const uint16_t type = HardwarePresetUtils::GetOsc1TypeIndex(preset);
@@ -490,9 +507,9 @@ void QuirvelPresetBrowserController::SendResource(const JuceKorvaneLib::PresetDa
 void QuirvelPresetBrowserController::ClearHardwarePresets()
 {
     ++mState.clears;
-    mState.loadingState = 0;
+    mState.mLoadingState = 0;
     mState.bankRead = false;
-    mState.mirror.Reset();
+    mState.mHardwarePresets.Reset();
     // The view's model and the preset browser belong to the message thread.
     mController.PostStorageCall([this, guard = std::weak_ptr<JobGuard>(mJobs)] {
         const auto held = guard.lock();
@@ -524,7 +541,7 @@ void QuirvelPresetBrowserController::OnStateChanged(int32_t state)
     if (state != 1)
     {
         if (!mState.HasSelectedBank())
-            mState.loadedFromHardwareSlot = false;
+            mState.mLoadedFromHardwareSlot = false;
         ClearHardwarePresets();
         return;
     }
@@ -552,19 +569,19 @@ void QuirvelPresetBrowserController::ReadSlotsInBackground()
         std::lock_guard<std::mutex> lock(guard->running);
         if (!guard->alive || GetClearCount() != clears)
             return;
-        mState.loadingState = 1;
+        mState.mLoadingState = 1;
         for (uint16_t slot = 0; slot < kSlotCount; ++slot)
         {
             if (GetClearCount() != clears)
                 return;
             if (guard->stop.load())
             {
-                mState.loadingState = 0;
+                mState.mLoadingState = 0;
                 return;
             }
             model.RefreshSlotFromHardware(slot, true);
         }
-        mState.loadingState = 2;
+        mState.mLoadingState = 2;
     });
 }
 
@@ -573,10 +590,10 @@ void QuirvelPresetBrowserController::SelectBank(const std::string& name)
     mState.SetSelectedBank(name);
     // What the view shows, the unit or a bank, is the source of the
     // instance's preset now.
-    mState.loadedFromHardwareSlot = true;
+    mState.mLoadedFromHardwareSlot = true;
     if (name.empty())
         return;
-    mBankStore.LoadBank(name, mState.bank, [this](JuceKorvaneLib::PresetData& preset) {
+    mBankStore.LoadBank(name, mState.mBankPresets, [this](JuceKorvaneLib::PresetData& preset) {
         (void)mController.ConvertPreset(preset);
     });
 }
@@ -590,19 +607,19 @@ bool QuirvelPresetBrowserController::ReadAllSlots(bool metadataOnly, const SlotJ
 {
     if (!IsHardwareSynchronised())
         return false;
-    mState.loadingState = 1;
+    mState.mLoadingState = 1;
     for (uint16_t slot = 0; slot < kSlotCount; ++slot)
     {
         if (IsStopping() || (progress.cancelled && progress.cancelled()))
         {
-            mState.loadingState = 0;
+            mState.mLoadingState = 0;
             return false;
         }
         (void)DownloadPresetToMirror(slot, metadataOnly);
         if (progress.report)
             progress.report(static_cast<double>(slot) / kSlotCount);
     }
-    mState.loadingState = 2;
+    mState.mLoadingState = 2;
     mState.bankRead = true;
     return true;
 }
@@ -617,7 +634,7 @@ std::optional<std::string> QuirvelPresetBrowserController::BackupUnitToBank(cons
             return std::nullopt;
         // A slot read before and found empty is not read again; every other
         // slot is read in full, its row refreshed while the unit is shown.
-        if (!mState.mirror.IsKnownInit(slot))
+        if (!mState.mHardwarePresets.IsKnownInit(slot))
         {
             if (mHardwarePresetsController && !mState.HasSelectedBank())
                 mHardwarePresetsController->RefreshSlotFromHardware(slot, false);
@@ -627,7 +644,7 @@ std::optional<std::string> QuirvelPresetBrowserController::BackupUnitToBank(cons
         if (progress.report)
             progress.report(static_cast<double>(slot) / kSlotCount);
     }
-    return mBankStore.SaveBank("", mState.mirror);
+    return mBankStore.SaveBank("", mState.mHardwarePresets);
 }
 
 bool QuirvelPresetBrowserController::WriteBankToUnit(const std::string& bank, const SlotJobProgress& progress)
@@ -644,7 +661,7 @@ bool QuirvelPresetBrowserController::WriteBankToUnit(const std::string& bank, co
         // not be written does not stop the others.
         if (WriteSlot(slot, false, {}) == TransferOutcome::Stored)
         {
-            mState.mirror.Set(slot, mState.bank.Get(slot));
+            mState.mHardwarePresets.Set(slot, mState.mBankPresets.Get(slot));
         }
         else
         {
@@ -699,7 +716,7 @@ void QuirvelPresetBrowserController::QueueBackupUnit(SlotJobPopup shown,
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto popup = std::make_shared<SlotJobPopup>(std::move(shown));
     if (popup->open)
-        popup->open(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kReadingPresets),
+        popup->open(HardwareBrowserNames::SyncProgressTexts().at(HardwareBrowserNames::kReadingPresets),
                     [cancel] { cancel->store(true); });
     QueueJob("Downloading presets", kBankJobPriority, [this, popup, cancel, done = std::move(done)] {
         auto name = BackupUnitToBank(PopupProgress(popup, cancel));
@@ -719,11 +736,11 @@ void QuirvelPresetBrowserController::QueueWriteBank(const std::string& bank, Slo
     auto popup = std::make_shared<SlotJobPopup>(std::move(shown));
     // The popup tells what happens; the command is named after the bank.
     if (popup->open)
-        popup->open(HardwareBrowserNames::TransferWaitingTexts().at(HardwareBrowserNames::kWritingPresets),
+        popup->open(HardwareBrowserNames::SyncProgressTexts().at(HardwareBrowserNames::kWritingPresets),
                     [cancel] { cancel->store(true); });
     QueueJob("Overwriting bank " + bank, kBankJobPriority, [this, bank, popup, cancel, done = std::move(done)] {
         const bool written = WriteBankToUnit(bank, PopupProgress(popup, cancel));
-        mState.loadingState = 0;
+        mState.mLoadingState = 0;
         mController.PostStorageCall([popup, done, written] {
             if (popup->close)
                 popup->close();
@@ -747,7 +764,7 @@ void QuirvelPresetBrowserController::LoadHardwarePreset(uint16_t index)
         request.setIndex = 1;
         manager->LoadPreset(preset, request, 0);
     }
-    mState.currentHardwareSlot = index;
+    mState.mCurrentHardwareSlot = index;
     SelectHardwareRow(index);
 }
 

@@ -50,51 +50,54 @@ public:
     static constexpr uint16_t kSlotCount = kHardwareSlotCount;
 
     // The index reads the unit's mirror, whatever the view shows.
-    std::unique_lock<std::mutex> LockPresets() const override { return mirror.Lock(); }
-    View GetPresets() const override { return {kSlotCount, mirror.Records()}; }
+    std::unique_lock<std::mutex> LockPresets() const override { return mHardwarePresets.Lock(); }
+    View GetPresets() const override { return {kSlotCount, mHardwarePresets.Records()}; }
     // The slot of the set the view works on (the bank's while one is
     // shown); the caller holds that set's lock.
     const JuceKorvaneLib::PresetData& GetPreset(uint16_t slot) const override;
 
     // The set the view works on: the bank while one is selected, else the
     // mirror.
-    HardwarePresetSet& Active() { return HasSelectedBank() ? bank : mirror; }
-    const HardwarePresetSet& Active() const { return HasSelectedBank() ? bank : mirror; }
+    HardwarePresetSet& Active() { return HasSelectedBank() ? mBankPresets : mHardwarePresets; }
+    const HardwarePresetSet& Active() const { return HasSelectedBank() ? mBankPresets : mHardwarePresets; }
     std::string GetSelectedBank() const;
     void SetSelectedBank(std::string name);
     bool HasSelectedBank() const;
 
-    HardwarePresetSet mirror;
-    HardwarePresetSet bank;
+    HardwarePresetSet mHardwarePresets;
+    HardwarePresetSet mBankPresets;
 
     std::atomic<bool> hardwareTransfer{false};
     // The instance's preset was loaded from a slot or the unit's edit buffer
     // (or a bank was selected).
-    std::atomic<bool> loadedFromHardwareSlot{false};
+    std::atomic<bool> mLoadedFromHardwareSlot{false};
     std::atomic<bool> shownAsHardware{false};
     std::atomic<uint64_t> transfersDone{0};
     std::atomic<bool> lastTransferResult{false};
     std::atomic<bool> hardwareBrowsing{false};
     // The slot last loaded into the instance from the view.
-    std::atomic<uint16_t> currentHardwareSlot{IHardwarePresetBrowser::kNoHardwareIndex};
+    std::atomic<uint16_t> mCurrentHardwareSlot{IHardwarePresetBrowser::kNoHardwareIndex};
     // 0 not read, 1 being read, 2 read.
-    std::atomic<int32_t> loadingState{0};
+    std::atomic<int32_t> mLoadingState{0};
     // Set once the unit's preset list has been read into the mirror.
     std::atomic<bool> bankRead{false};
     // Counts the times the mirror was emptied: a read that started before
     // stops, and leaves the mirror unread.
     std::atomic<uint32_t> clears{0};
-    // The sample of the next edit-buffer transfer goes to the unit's
-    // temporary area.
-    std::atomic<bool> transferToTemporaryArea{false};
+    // While set, the sample of the transfer goes to the unit's temporary
+    // area: it holds the number of the send of the instance's preset that set
+    // it, 0 when clear. Only that send's end clears it, so an older send
+    // ending late leaves a newer one's mark alone.
+    std::atomic<uint64_t> mTransferToTemporaryArea{0};
+    std::atomic<uint64_t> currentPresetSends{0};
     // Whether the next preset loaded into the instance goes to the unit's
     // edit buffer, and whether it keeps the marks of a preset from the unit;
     // (true, false) at rest, changed for one load at a time.
-    std::atomic<bool> sendLoadedPresetToHardware{true};
-    std::atomic<bool> keepHardwareSlotSelection{false};
+    std::atomic<bool> mSendLoadedPresetToHardware{true};
+    std::atomic<bool> mKeepHardwareSlotSelection{false};
     // Cancels the preset transfer in progress; each new one replaces it.
     std::mutex transferCancelLock;
-    std::shared_ptr<std::atomic<bool>> transferCancel;
+    std::shared_ptr<std::atomic<bool>> mTransferCancelFlag;
     // The last backup imported (".qrvdump").
     std::mutex backupLock;
     std::vector<JuceKorvaneLib::PresetData> backups;
@@ -178,7 +181,7 @@ public:
     void MarkLoadedFromHardware(bool sendToUnit);
     // The hardware view is left: the instance's preset no longer counts as
     // one from the unit or a bank.
-    void ClearLoadedFromHardware() { mState.loadedFromHardwareSlot = false; }
+    void ClearLoadedFromHardware() { mState.mLoadedFromHardwareSlot = false; }
     // After every load into the instance: the loaded preset goes to the
     // unit's edit buffer while the link is up (unless it came from there),
     // the marks of a preset from the unit go unless this load keeps them,
@@ -191,25 +194,25 @@ public:
     bool IsUndoReplaying() const;
     bool IsLoadedFromHardware() const
     {
-        return mState.loadedFromHardwareSlot.load() && mState.shownAsHardware.load();
+        return mState.mLoadedFromHardwareSlot.load() && mState.shownAsHardware.load();
     }
     // Transfers ended and the last one's result.
     uint64_t GetTransfersDone() const { return mState.transfersDone.load(); }
     bool GetLastTransferResult() const { return mState.lastTransferResult.load(); }
 
     // --- the slot sets ---
-    HardwarePresetSet& GetHardwarePresets() { return mState.mirror; }
-    HardwarePresetSet& GetBankPresets() { return mState.bank; }
+    HardwarePresetSet& GetHardwarePresets() { return mState.mHardwarePresets; }
+    HardwarePresetSet& GetBankPresets() { return mState.mBankPresets; }
     // The slot of the set the view shows.
     HardwarePresetSlot GetSlot(uint16_t slot) const;
     // The slot's preset in the set the view shows.
     JuceKorvaneLib::PresetData GetPreset(uint16_t slot) const;
-    void SetPreset(uint16_t slot, const JuceKorvaneLib::PresetData& preset) { mState.mirror.SetPreset(slot, preset); }
-    void ResetHardwarePresets() { mState.mirror.Reset(); }
-    void ResetBankPresets() { mState.bank.Reset(); }
-    int32_t GetLoadingState() const { return mState.loadingState.load(); }
+    void SetPreset(uint16_t slot, const JuceKorvaneLib::PresetData& preset) { mState.mHardwarePresets.SetPreset(slot, preset); }
+    void ResetHardwarePresets() { mState.mHardwarePresets.Reset(); }
+    void ResetBankPresets() { mState.mBankPresets.Reset(); }
+    int32_t GetLoadingState() const { return mState.mLoadingState.load(); }
     // 0 not read, 1 being read, 2 read.
-    void SetLoadingState(int32_t state) { mState.loadingState = state; }
+    void SetLoadingState(int32_t state) { mState.mLoadingState = state; }
     uint32_t GetClearCount() const { return mState.clears.load(); }
 
     // --- single slots ---
@@ -290,6 +293,10 @@ public:
     // thread; neither runs once the browser is going, whose destruction
     // waits for a running task.
     void RunInBackground(std::function<void()> task, std::function<void()> then);
+    // The same for a task that tells whether it succeeded: a true result
+    // posts `onSuccess`, a false one `onFailure` (either may be empty).
+    void RunInBackground(std::function<bool()> task, std::function<void()> onSuccess,
+                         std::function<void()> onFailure);
 
     // The unit backed up into a new bank, and a bank written to the unit,
     // as queued jobs under the "Synchronization" popup: its Cancel is
@@ -318,8 +325,8 @@ public:
     // IHardwarePresetBrowser
     void SetHardwareBrowsing(bool on) { mState.hardwareBrowsing = on; }
     bool IsHardwareBrowsing() const override { return mState.hardwareBrowsing.load(); }
-    uint16_t GetCurrentHardwareIndex() const override { return mState.currentHardwareSlot.load(); }
-    void SetCurrentHardwareIndex(uint16_t index) override { mState.currentHardwareSlot = index; }
+    uint16_t GetCurrentHardwareIndex() const override { return mState.mCurrentHardwareSlot.load(); }
+    void SetCurrentHardwareIndex(uint16_t index) override { mState.mCurrentHardwareSlot = index; }
     // The hardware presets view, when there is one, selects the slot's row.
     void SelectHardwareRow(uint16_t index) override;
     // Whether the unit's preset list has been read.

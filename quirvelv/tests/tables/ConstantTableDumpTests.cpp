@@ -382,8 +382,8 @@ void HardwareBrowserTables(TableDump& fixed)
     namespace B = Korvane::Quirvel::HardwareBrowserNames;
     for (const char* name : {F::kBanksFolderName, F::kBackupJsonMember, B::kFactoryBankName, B::kDragPresetsFromHwView})
         fixed.Line("HardwareBrowserNames", name);
-    for (const auto& [kind, text] : B::TransferWaitingTexts())
-        fixed.Line("TransferWaitingTexts", kind, text);
+    for (const auto& [kind, text] : B::SyncProgressTexts())
+        fixed.Line("SyncProgressTexts", kind, text);
 }
 
 void EffectScreenTables(TableDump& fixed)

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "OfferFixtures.h"
+#include "basictools/Log.h"
 #include "StoreTestSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -113,6 +114,48 @@ TEST_F(StoreGenreFilter, APickRefreshesTheListsAndTheSearchNarrowsTheGenres)
     store->RefreshGenreFilters();
     EXPECT_EQ(Genres().GetItems().size(), 4u);
     store->SetSoundStore(nullptr);
+}
+
+TEST_F(StoreGenreFilter, TheGenreFiltersReadTheirTablesByTheirKeysAndSortTheirNames)
+{
+    const struct
+    {
+        const SmartFilledController* filter;
+        const char* table;
+        const char* column;
+        const char* title;
+        const char* alias;
+    } cases[] = {{&Genres(), "Genres", "sg.genre_id", "Genres", "g"},
+                 {&Subgenres(), "SubGenres", "ppg.subgenre_id", "Sub-Genres", "sg"}};
+    for (const auto& c : cases)
+    {
+        const FilterTableInfo& info = c.filter->GetInfo();
+        EXPECT_EQ(info.table, c.table);
+        EXPECT_EQ(info.column, c.column) << c.table;
+        EXPECT_EQ(info.displayName, c.title) << c.table;
+        EXPECT_EQ(info.alias, c.alias) << c.table;
+        EXPECT_TRUE(info.conditionColumn.empty()) << c.table;
+        EXPECT_TRUE(info.sortItems) << c.table;
+        Names names{"Techno", "ambient", "House"};
+        c.filter->SortItems(names);
+        EXPECT_EQ(names, (Names{"ambient", "House", "Techno"})) << c.table;
+    }
+}
+
+// The reload of the current pack's record is timed on "timing".
+TEST_F(StoreGenreFilter, TheCurrentPacksRecordIsReadUnderATimer)
+{
+    PresetTest::LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("timing", kLogInfo);
+    store->SetStoreOpened(true);
+    store->SelectPurchasablePack("Pack 4");
+    EXPECT_EQ(store->GetCurrentPackName(), "Pack 4");
+    const auto lines = log.Lines();
+    const auto timed = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("[SoundStore] InitCurrentPresetPackInfo") != std::string::npos &&
+               line.find("timing") != std::string::npos;
+    });
+    EXPECT_GE(timed, 1);
 }
 
 // What the store's refresh shows in the view.

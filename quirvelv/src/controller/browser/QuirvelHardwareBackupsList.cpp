@@ -613,9 +613,6 @@ void QuirvelButton::ShowUnit()
                               browser.SetLoadingState(2);
                           });
     }
-    // The unit's slots are shown while they are read, not a backup shown
-    // before.
-    OpenUnit();
 }
 
 void QuirvelButton::onSmartComponentClicked(SmartComponent*)

@@ -493,7 +493,7 @@ bool QuirvelHardwarePresetsView::RegisterSlotImpl(const std::string& name)
                          mController.RefreshBankNames(true);
                      }));
     else if (name == "ImportPresets")
-        RegisterSlot(name, std::function<void()>([this] { ChooseImportFiles(0); }));
+        RegisterSlot(name, std::function<void()>([this] { ImportPresets(0); }));
     else if (name == "InitHardwareBackup")
         RegisterSlot(name, std::function<void()>([this] { AskInitBackup(); }));
     else if (name == "PresetBrowserOpened")
@@ -698,7 +698,7 @@ void QuirvelHardwarePresetsView::RunMenuChoice(uint16_t slot, int choice)
         SaveToLibrary(slot);
         break;
     case kMenuImportHere:
-        ChooseImportFiles(slot);
+        ImportPresets(slot);
         break;
     case kMenuRename:
         AskRename(slot);
@@ -833,7 +833,7 @@ void QuirvelHardwarePresetsView::ReinitializeSlots(const std::set<uint16_t>& slo
     });
 }
 
-void QuirvelHardwarePresetsView::ChooseImportFiles(uint16_t first)
+void QuirvelHardwarePresetsView::ImportPresets(uint16_t first)
 {
     PopupsHelper::ShowMessage("Import", "Importing, please wait...", true);
     auto alive = mAlive;

@@ -251,7 +251,7 @@ private:
     void SetProgress(float fraction);
     void CloseProgress();
     void BackupHardware();
-    void ChooseImportFiles(uint16_t first);
+    void ImportPresets(uint16_t first);
     void AskInitBackup();
     void HideMessage();
     void Ask(const std::string& title, const std::string& message, std::vector<Choice> choices);

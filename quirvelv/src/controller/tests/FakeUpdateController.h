@@ -2,6 +2,10 @@
 // An update controller that does nothing: the step and mode a test sets, and
 // the view the panel hands it.
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "ui/UpdateComponent.h"
 
@@ -10,9 +14,19 @@ namespace Korvane::Quirvel::TestSupport {
 class FakeUpdateController : public Brindle::IUpdateController
 {
 public:
+    FakeUpdateController() : IUpdateController(nullptr) {}
     int32_t GetStep() const override { return step; }
     int32_t GetMode() const override { return mode; }
     bool HasFailed() const override { return failed; }
+    FwUpdate::Result& RunUpdate(FwUpdate::Result& out, const Brindle::UpdateType& type,
+                                std::optional<std::string> file) override
+    {
+        out = 0;
+        if (onRunUpdate)
+            onRunUpdate(type, file);
+        return out;
+    }
+    void SetUpdateState(Brindle::UpdateState state) override { states.push_back(state); }
     void ResetTarget() override {}
     bool EnterUpdateMode() override { return false; }
     bool ProbeTargetInterface() override { return false; }
@@ -32,6 +46,9 @@ public:
     bool failed = false;
     IView* view = nullptr;
     int deviceRefreshes = 0;
+    // Called on the update's thread for each update asked for.
+    std::function<void(Brindle::UpdateType, const std::optional<std::string>&)> onRunUpdate;
+    std::vector<Brindle::UpdateState> states;
 };
 
 }  // namespace Korvane::Quirvel::TestSupport

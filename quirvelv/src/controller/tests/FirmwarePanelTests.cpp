@@ -61,12 +61,14 @@ struct Panel : ::testing::Test
                                                          bool newerPlugin = false, bool inPopup = true)
     {
         auto panel = std::make_unique<QuirvelFirmwareUpdateComponent>(
-            "Firmware", &updates, standalone, [installed, latest] { return std::make_pair(installed, latest); },
-            [this](std::optional<std::string> file) {
-                runs.push_back(file.value_or("<service>"));
-                if (onRun)
-                    onRun();
-            });
+            "Firmware", &updates, standalone, [installed, latest] { return std::make_pair(installed, latest); });
+        // The panel starts its updates through the update controller.
+        updates.onRunUpdate = [this](Korvane::Brindle::UpdateType type, const std::optional<std::string>& file) {
+            runs.push_back(file.value_or("<service>"));
+            types.push_back(type);
+            if (onRun)
+                onRun();
+        };
         panel->SetCompatibilityChecks([versionStatus] { return versionStatus; }, [newerPlugin] { return newerPlugin; });
         panel->setBounds(0, 0, 600, 80);
         if (inPopup)
@@ -111,6 +113,7 @@ struct Panel : ::testing::Test
     Korvane::JuceKorvaneLib::ATopLevelComponent popup{"Firmware Popup"};
     Updates updates;
     std::vector<std::string> runs;
+    std::vector<Korvane::Brindle::UpdateType> types;
     // What an update does after it was recorded (on the update's thread).
     std::function<void()> onRun;
 };
@@ -205,12 +208,12 @@ TEST_F(Panel, TheSuccessTextLinksToTheSupportPage)
     for (const auto& [step, link] : {std::pair<int32_t, bool>{4, false}, {5, true}, {1, false}})
     {
         updates.step = step;
-        panel->ShowProgress(0.5f, "Step");
+        panel->OnProgress(0.5f, "Step");
         EXPECT_EQ(info->GetUrl(), link ? QuirvelFirmwareUpdateComponent::kSupportPage : "") << step;
         EXPECT_EQ(info->GetText(), QuirvelFirmwareUpdateComponent::StatusText(step, false)) << step;
     }
     updates.step = 5;
-    panel->ShowProgress(1.0f, "Done");
+    panel->OnProgress(1.0f, "Done");
     ASSERT_FALSE(info->GetUrl().empty());
     // The unit went away (no other instance updates): the message empties.
     panel->OnDeviceUnavailable();
@@ -233,7 +236,7 @@ TEST_F(Panel, TheResetEmptiesTheStatusTextAndItsLink)
     {
         SCOPED_TRACE(step);
         updates.step = 5;
-        panel->ShowProgress(1.0f, "Done");
+        panel->OnProgress(1.0f, "Done");
         ASSERT_EQ(info->GetUrl(), QuirvelFirmwareUpdateComponent::kSupportPage);
         info->setVisible(false);
         updates.step = step;
@@ -447,6 +450,8 @@ TEST_F(Panel, TheButtonsStartTheUpdates)
     panel->RunLatestUpdate();
     panel->RunFileUpdate("/tmp/quirvel-5.1.0.pkg");
     EXPECT_EQ(runs, (std::vector<std::string>{"<service>", "/tmp/quirvel-5.1.0.pkg"}));
+    EXPECT_EQ(types, (std::vector<Korvane::Brindle::UpdateType>{Korvane::Brindle::FromServer,
+                                                                 Korvane::Brindle::FromFile}));
 }
 
 TEST_F(Panel, WhileAnUpdateRunsTheMessagesAreDispatchedAndItsErrorOnlyEndsIt)

@@ -595,6 +595,121 @@ TEST_F(HardwarePresetUnitTest, ASendOfTheCurrentPresetCancelsTheOlderTransferSti
     }
 }
 
+// A background task that tells its outcome: its success or its failure
+// continuation follows on the message thread, and none when it has none.
+TEST_F(HardwarePresetUnitTest, ABackgroundTaskPostsTheContinuationOfItsOutcome)
+{
+    const struct
+    {
+        bool result;
+        bool withFailure;
+        const char* expected;
+    } cases[] = {{true, true, "success"}, {false, true, "failure"}, {false, false, ""}};
+    for (const auto& c : cases)
+    {
+        auto seen = std::make_shared<std::vector<std::string>>();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        std::function<void()> onFailure;
+        if (c.withFailure)
+            onFailure = [seen] {
+                seen->push_back(juce::MessageManager::existsAndIsCurrentThread() ? "failure" : "failure off thread");
+            };
+        browser->RunInBackground(
+            [result = c.result, ended] {
+                ended->store(true);
+                return result;
+            },
+            [seen] {
+                seen->push_back(juce::MessageManager::existsAndIsCurrentThread() ? "success" : "success off thread");
+            },
+            onFailure);
+        ASSERT_TRUE(WaitFor([&] { return ended->load(); }, 10000ms));
+        // The continuation, when there is one, is posted before the task's
+        // thread ends: a round on the message thread after it has run.
+        std::vector<std::string> got;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                stubengine::OnMessageThread([&] { got = *seen; });
+                return !got.empty() || std::string(c.expected).empty();
+            },
+            10000ms));
+        stubengine::OnMessageThread([] {});
+        stubengine::OnMessageThread([&] { got = *seen; });
+        const std::vector<std::string> expected =
+            std::string(c.expected).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.expected};
+        EXPECT_EQ(got, expected) << c.result << c.withFailure;
+    }
+}
+
+// The sample of the instance's preset sent to the edit buffer goes to the
+// unit's temporary area; a slot's sample to the unit's own. A send cancelled
+// by a newer transfer ends its mark, so a slot written next keeps its sample
+// in the unit's own area, while a newer send keeps the mark for itself.
+TEST_F(HardwarePresetUnitTest, ACancelledSendOfTheCurrentPresetLeavesTheNextSlotsSampleInTheUnitsOwnArea)
+{
+    using Quirvel::Hardware::ContentKind;
+    ASSERT_TRUE(Sync());
+    WrapperLib::SamplesManager* samples = controller->GetSlotSamplesManager(0);
+    ASSERT_NE(samples, nullptr);
+    std::vector<std::filesystem::path> files;
+    const auto withSample = [&](const std::string& presetName, const std::string& sample) {
+        const Quirvel::Hardware::LocalPath local(ContentKind::Sample, false, sample);
+        const std::filesystem::path file = std::filesystem::path(samples->GetRootFolder()) / local.GetPath();
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << std::string(4096, '\x33');
+        files.push_back(file);
+        JuceKorvaneLib::PresetData preset = UnitPreset(presetName);
+        preset.mParameters["Osc1_Type"] = 16.5f / 24.0f; // a sample engine
+        JuceKorvaneLib::ISamplesManager::AudioSample record;
+        record.SetPath(local.GetPath().generic_string());
+        preset.mDataParameters["Osc1_Sample"] = JuceKorvaneLib::ISamplesManager::SerializeAudioSample(record);
+        return preset;
+    };
+    const auto onUnit = [&](const Quirvel::Hardware::RemotePath& path) {
+        return OnQueue([&] { return controller->GetStorageController().ExistsOnRemote(path); });
+    };
+    const struct
+    {
+        const char* what;
+        bool newerToSlot;
+        const char* sample;
+        bool temporary;
+    } cases[] = {{"slot write after a cancelled send", true, "Slot Pluck", false},
+                 {"send after a cancelled send", false, "Sent Pluck", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        stubengine::LogLines log({{"comm", kLogDebug}});
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); },
+                                          100);
+        browser->TransferPresetToHardware(UnitPreset("Cancelled Send"));
+        const JuceKorvaneLib::PresetData newer = withSample("Newer", c.sample);
+        if (c.newerToSlot)
+            EXPECT_TRUE(browser->TransferPresetToHardwareAsync(9, newer));
+        else
+            browser->TransferPresetToHardware(newer);
+        release.set_value();
+        ASSERT_TRUE(WaitFor([&] { return !browser->IsHardwareTransfer(); }, 20000ms));
+        OnQueue([] { return true; });
+        EXPECT_EQ(log.Count("Cancelled transfer of preset Cancelled Send"), 1);
+        const Quirvel::Hardware::RemotePath own(ContentKind::Sample, c.sample);
+        EXPECT_EQ(onUnit(own.Rebase(true)), c.temporary);
+        EXPECT_EQ(onUnit(own), !c.temporary);
+    }
+    // With every send ended, a slot's sample goes to the unit's own area.
+    const Quirvel::Hardware::RemotePath last(ContentKind::Sample, "Last Pluck");
+    ASSERT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(10, withSample("Last", "Last Pluck")); }));
+    EXPECT_TRUE(onUnit(last));
+    EXPECT_FALSE(onUnit(last.Rebase(true)));
+    for (const auto& file : files)
+    {
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+    }
+}
+
 // A transfer to the unit waits behind the commands that read or write whole
 // banks and behind the loading of the unit's presets: the queue runs them in
 // that order, whatever order they were asked in.
@@ -924,7 +1039,7 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     model.LoadBank("");
     EXPECT_TRUE(browser->GetSelectedBank().empty());
     // The unit selected is the source of the instance's preset too.
-    EXPECT_TRUE(controller->GetHardwarePresetState().loadedFromHardwareSlot.load());
+    EXPECT_TRUE(controller->GetHardwarePresetState().mLoadedFromHardwareSlot.load());
 
     // The toolbar's import of a backup archive makes a bank of it.
     const auto archive = store.GetBanksFolder().parent_path() / "live-backup.zip";

@@ -352,6 +352,38 @@ TEST_F(HardwarePresetsViewTest, TheElementBuildsTheRealViewOfFiveHundredTwelveRo
     });
 }
 
+// The unit's button shows the unit once its slots are read or being read;
+// before that a click only starts reading them and the bank stays shown.
+TEST_F(HardwarePresetsViewTest, TheUnitButtonReadsTheUnitFirstAndShowsItOnceRead)
+{
+    ASSERT_EQ(BuildPage(), "");
+    ShowBank("Live", {0, 1});
+    Quirvel::QuirvelHardwarePresetsController& model = browser->GetHardwarePresetsController();
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    boost::signals2::scoped_connection watch = controller->GetCommandQueue().CommandStarted.connect(
+        [reads](std::string_view name, uint64_t) {
+            if (name == "Loading hardware presets")
+                ++*reads;
+        });
+    browser->SetLoadingState(0);
+    const auto click = [&] {
+        stubengine::OnMessageThread([&] {
+            auto* unit = dynamic_cast<Quirvel::QuirvelButton*>(root->GetChild("Unit Button", true));
+            ASSERT_NE(unit, nullptr);
+            unit->ShowUnit();
+        });
+    };
+    click();
+    EXPECT_TRUE(WaitFor([&] { return browser->GetLoadingState() == 2; }, 60000ms)) << browser->GetLoadingState();
+    Settle();
+    EXPECT_EQ(*reads, 1);
+    EXPECT_EQ(model.GetBankName(), "Live") << "the bank stays shown while the unit is read";
+    click();
+    Settle();
+    EXPECT_EQ(model.GetBankName(), "");
+    EXPECT_EQ(*reads, 1) << "read once";
+}
+
 TEST_F(HardwarePresetsViewTest, ArrowKeysWrapAroundTheSlots)
 {
     ASSERT_EQ(BuildPage(), "");
@@ -1093,6 +1125,11 @@ TEST_F(HardwarePresetsViewTest, ABadDescriptionFailsTheBuild)
          "[HW Presets] Mandatory component Hardware Presets Zoomable not found. QuirvelHardwarePresetsView"},
         {PageWith(HwPresetsTest::kSavePopup, ""),
          "[HW Presets] Mandatory component PresetSavePopup not found. QuirvelHardwarePresetsView"},
+        // The storage gauges' suffixes begin with a blank.
+        {PageWith(R"(title="Storage Samples Label")", R"(title="Elsewhere")"),
+         "Cannot get label component (suffix  Samples Label)"},
+        {PageWith(R"(title="Storage Temporary Bar")", R"(title="Elsewhere")"),
+         "Cannot get bar component (suffix  Temporary Bar)"},
     };
     for (const auto& c : cases)
     {

@@ -276,15 +276,15 @@ TEST_F(UpdatePanelTest, ChildrenDriveProgressMessageAndPopup)
     EXPECT_TRUE(bar->GetShownFlag());
     EXPECT_EQ(update.view, panel);
 
-    panel->SetCloseOnClick(false);
+    panel->SetControlsEnabled(false);
     EXPECT_FALSE(popup.IsCloseOnClick());
-    panel->SetCloseOnClick(true);
+    panel->SetControlsEnabled(true);
     EXPECT_TRUE(popup.IsCloseOnClick());
 
-    panel->SetProgress(0.25f, 1);
+    panel->SetProgressValue(0.25f, 1);
     EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.25);
     EXPECT_TRUE(bar->GetShownFlag());
-    panel->ShowProgress(0.5f, "Installing");
+    panel->OnProgress(0.5f, "Installing");
     EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.5);
     EXPECT_EQ(bar->GetShownText(), "Installing");
 
@@ -300,14 +300,14 @@ TEST_F(UpdatePanelTest, ChildrenDriveProgressMessageAndPopup)
     reset();
     EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.0);
     // The view's refresh does the same.
-    panel->ShowProgress(0.5f, "Installing");
+    panel->OnProgress(0.5f, "Installing");
     panel->Refresh();
     EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.0);
 
-    // The message reset and the state text are operations of the view the
-    // update controller holds.
-    Korvane::Brindle::IUpdateController::IView& view = *panel;
-    view.ShowProgress(0.5f, "Installing");
+    // The message reset and the state text are the panel base's own
+    // operations, beside those of the view the update controller holds.
+    HwVstTools::UpdateComponent& view = *panel;
+    view.OnProgress(0.5f, "Installing");
     update.step = 3;
     view.ResetMessage();
     EXPECT_DOUBLE_EQ(bar->GetProgress(), 0.5);

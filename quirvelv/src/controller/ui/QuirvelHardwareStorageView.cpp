@@ -49,11 +49,11 @@ void QuirvelHardwareStorageView::UpdateAfterChildrenLoading()
     {
         SmartComponent* label = GetChild(GetName() + kLabelSuffixes[i], true);
         if (label == nullptr)
-            throw CException(std::string("Cannot get label component (suffix") + kLabelSuffixes[i] + ")",
+            throw CException(std::string("Cannot get label component (suffix ") + kLabelSuffixes[i] + ")",
                              "Korvane::Quirvel::QuirvelHardwareStorageView", __LINE__);
         SmartComponent* bar = GetChild(GetName() + kBarSuffixes[i], true);
         if (bar == nullptr)
-            throw CException(std::string("Cannot get bar component (suffix") + kBarSuffixes[i] + ")",
+            throw CException(std::string("Cannot get bar component (suffix ") + kBarSuffixes[i] + ")",
                              "Korvane::Quirvel::QuirvelHardwareStorageView", __LINE__);
         mLabels[i] = label;
         mBars[i] = bar;

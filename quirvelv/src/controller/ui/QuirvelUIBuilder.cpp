@@ -316,18 +316,10 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
         Brindle::IUpdateController* update = mProductController.GetUpdateController();
         auto* firmware = dynamic_cast<Brindle::FirmwareUpdateController*>(update);
         QuirvelFirmwareUpdateComponent::Versions versions;
-        QuirvelFirmwareUpdateComponent::RunUpdate run;
         if (firmware != nullptr)
-        {
             versions = [firmware] { return std::make_pair(firmware->GetCurrentVersion(), firmware->GetLatestVersion()); };
-            run = [firmware](std::optional<std::string> file) {
-                Brindle::Result result;
-                const Brindle::UpdateType type = file ? Brindle::FromFile : Brindle::FromServer;
-                firmware->RunUpdate(result, type, std::move(file));
-            };
-        }
         auto* panel = new QuirvelFirmwareUpdateComponent(title, update, mProductController.GetHostName() == "Standalone Korvane",
-                                                         std::move(versions), std::move(run));
+                                                         std::move(versions));
         QuirvelController& product = mProductController;
         panel->SetCompatibilityChecks([&product] { return product.GetVersionStatus(); },
                                       [] { return HwVstTools::GetPluginUpdateStatus() == 2; });

@@ -88,21 +88,21 @@ bool UpdateComponent::RegisterSlotImpl(const std::string& name)
     return SmartComponent::RegisterSlotImpl(name);
 }
 
-void UpdateComponent::SetCloseOnClick(bool closeOnClick)
+void UpdateComponent::SetControlsEnabled(bool enabled)
 {
     if (mTopLevel == nullptr)
         return;
-    OnGuiThread([&] { mTopLevel->SetCloseOnClick(closeOnClick); });
+    OnGuiThread([&] { mTopLevel->SetCloseOnClick(enabled); });
 }
 
-void UpdateComponent::SetProgress(float value, int showPercentage)
+void UpdateComponent::SetProgressValue(float value, int showPercentage)
 {
     if (mStatusBar == nullptr)
         return;
     OnGuiThread([&] { mStatusBar->SetProgress(static_cast<double>(value), showPercentage != 0); });
 }
 
-void UpdateComponent::ShowProgress(float progression, const std::string& text)
+void UpdateComponent::OnProgress(float progression, const std::string& text)
 {
     const auto value = static_cast<double>(progression);
     OnGuiThread([&] {
@@ -154,9 +154,8 @@ void RunWithoutBlockingMessageThread(const std::function<void()>& call)
 
 QuirvelFirmwareUpdateComponent::QuirvelFirmwareUpdateComponent(const std::string& name,
                                                                Brindle::IUpdateController* updateController,
-                                                               bool standalone, Versions versions, RunUpdate run)
-    : UpdateComponent(name, updateController), mStandalone(standalone), mVersions(std::move(versions)),
-      mRun(std::move(run))
+                                                               bool standalone, Versions versions)
+    : UpdateComponent(name, updateController), mStandalone(standalone), mVersions(std::move(versions))
 {
 }
 
@@ -396,7 +395,7 @@ void QuirvelFirmwareUpdateComponent::OnUpdateFailed(const FwUpdate::Result& stat
     juce::MessageManager::callAsync(
         [safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this), text] {
             if (safe != nullptr)
-                safe->ShowProgress(1.0f, text);
+                safe->OnProgress(1.0f, text);
         });
 }
 
@@ -409,9 +408,9 @@ void QuirvelFirmwareUpdateComponent::Refresh()
     });
 }
 
-void QuirvelFirmwareUpdateComponent::ShowProgress(float progression, const std::string& text)
+void QuirvelFirmwareUpdateComponent::OnProgress(float progression, const std::string& text)
 {
-    UpdateComponent::ShowProgress(progression, text);
+    UpdateComponent::OnProgress(progression, text);
     if (mUpdateController == nullptr)
         return;
     const bool done = mUpdateController->GetStep() == kLastStep && !HasFailed();
@@ -466,12 +465,17 @@ void QuirvelFirmwareUpdateComponent::OnLatestVersion(const std::string& version)
 
 void QuirvelFirmwareUpdateComponent::Run(std::optional<std::string> file)
 {
-    if (!mRun)
+    Brindle::IUpdateController* update = mUpdateController;
+    if (update == nullptr)
         return;
-    RunUpdate run = mRun;
     try
     {
-        RunWithoutBlockingMessageThread([run, file] { run(file); });
+        // From the update service without a file, else from the file.
+        RunWithoutBlockingMessageThread([update, file] {
+            Brindle::Result result;
+            const Brindle::UpdateType type = file ? Brindle::FromFile : Brindle::FromServer;
+            update->RunUpdate(result, type, file);
+        });
     }
     catch (const std::exception& e)
     {

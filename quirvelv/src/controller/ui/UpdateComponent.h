@@ -54,18 +54,18 @@ public:
     // The progress bar empties while no update runs.
     void Refresh() override { UpdateComponent::ResetMessage(); }
     // Whether a click outside the pop-up that holds the panel closes it.
-    void SetCloseOnClick(bool closeOnClick) override;
-    void SetProgress(float value, int showPercentage) override;
+    void SetControlsEnabled(bool enabled) override;
+    void SetProgressValue(float value, int showPercentage) override;
     // The progress bar shows the value and the step's text, the message the
     // text of the running step.
-    void ShowProgress(float progression, const std::string& text) override;
+    void OnProgress(float progression, const std::string& text) override;
     void OnLatestVersion(const std::string&) override {}
     void OnControllerGone() override { mUpdateController = nullptr; }
 
     // The message shown while the update runs the step (empty here).
-    std::string GetStateText(int32_t) override { return {}; }
+    virtual std::string GetStateText(int32_t) { return {}; }
     // Empties the progress bar when no update runs.
-    void ResetMessage() override;
+    virtual void ResetMessage();
 
     JuceKorvaneLib::IStatusBar* GetStatusBar() const { return mStatusBar; }
     SmartComponent* GetInfoMessage() const { return mInfoMessage; }
@@ -117,8 +117,6 @@ public:
     static constexpr int32_t kLastStep = 5;
     static constexpr int32_t kIncompatible = 2;
 
-    // Starts an update from the update service (no file) or from a file.
-    using RunUpdate = std::function<void(std::optional<std::string> file)>;
     // The installed and the latest known versions (0.0.0: none).
     using Versions = std::function<std::pair<Brindle::FirmwareVersion, Brindle::FirmwareVersion>()>;
 
@@ -129,7 +127,7 @@ public:
     using NewerPlugin = std::function<bool()>;
 
     QuirvelFirmwareUpdateComponent(const std::string& name, Brindle::IUpdateController* updateController,
-                                   bool standalone, Versions versions = {}, RunUpdate run = {});
+                                   bool standalone, Versions versions = {});
     void SetCompatibilityChecks(VersionStatus versionStatus, NewerPlugin newerPlugin)
     {
         mVersionStatus = std::move(versionStatus);
@@ -159,7 +157,7 @@ public:
     void OnLatestVersion(const std::string& version) override;
     // The base's progress, and the status text a link to the support page
     // once the update reached its last step.
-    void ShowProgress(float progression, const std::string& text) override;
+    void OnProgress(float progression, const std::string& text) override;
     std::string GetStateText(int32_t step) override { return StatusText(step, HasFailed()); }
     // Posted: the base's reset of the bar, and the status text emptied,
     // no longer a link, shown and repainted.
@@ -176,7 +174,6 @@ private:
 
     bool mStandalone;
     Versions mVersions;
-    RunUpdate mRun;
     VersionStatus mVersionStatus;
     NewerPlugin mNewerPlugin;
     JuceKorvaneLib::Button* mLatest = nullptr;

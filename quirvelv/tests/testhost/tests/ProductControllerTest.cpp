@@ -102,9 +102,9 @@ public:
         if (juce::MessageManager::existsAndIsCurrentThread())
             ++messageThreadRefreshes;
     }
-    void SetCloseOnClick(bool) override {}
-    void SetProgress(float, int) override {}
-    void ShowProgress(float, const std::string&) override
+    void SetControlsEnabled(bool) override {}
+    void SetProgressValue(float, int) override {}
+    void OnProgress(float, const std::string&) override
     {
         if (mHoldAt && mUpdate.GetStep() == static_cast<int32_t>(*mHoldAt) && !mHeld.exchange(true))
             gate.Wait();
@@ -114,8 +114,6 @@ public:
         std::lock_guard<std::mutex> lock(mLatestLock);
         mLatest = version;
     }
-    std::string GetStateText(int32_t) override { return {}; }
-    void ResetMessage() override {}
     std::string Latest() const
     {
         std::lock_guard<std::mutex> lock(mLatestLock);

@@ -119,7 +119,7 @@ std::string QuotedPath(const fs::path& path)
 
 namespace HardwareBrowserNames {
 
-const std::map<int, std::string>& TransferWaitingTexts()
+const std::map<int, std::string>& SyncProgressTexts()
 {
     static const std::map<int, std::string> texts{
         {kReadingPresets, kReadingPresetsText},

@@ -291,8 +291,8 @@ TEST(HardwarePresetFilesTest, NamesAndExtensions)
 TEST(HardwareBrowserNames, TheWaitingTextsHoldTheFourTransferKindsOnly)
 {
     using namespace HardwareBrowserNames;
-    EXPECT_EQ(TransferWaitingTexts().at(kReadingPresets), "Reading presets from the Quirvel, please wait...");
-    EXPECT_EQ(TransferWaitingTexts().at(kWritingPresets), "Writing presets to the Quirvel, please wait...");
+    EXPECT_EQ(SyncProgressTexts().at(kReadingPresets), "Reading presets from the Quirvel, please wait...");
+    EXPECT_EQ(SyncProgressTexts().at(kWritingPresets), "Writing presets to the Quirvel, please wait...");
     for (int kind : {-1, 4})
-        EXPECT_THROW(TransferWaitingTexts().at(kind), std::out_of_range) << kind;
+        EXPECT_THROW(SyncProgressTexts().at(kind), std::out_of_range) << kind;
 }

@@ -419,22 +419,16 @@ void QuirvelPresetHwVstConverter::ReadRawPresetFile(std::vector<uint8_t>& out, s
 {
     const std::filesystem::path file(path);
     std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec)
+    if (std::filesystem::is_directory(file, ec))
         return;
-    // A file shorter than one record is not a dump: padding it would hand an
-    // empty or cut preset on as a good one. Bytes past the record are ignored.
-    if (size < Preset::kRecordSize)
-    {
-        KLOG("comm", kLogError, "Raw preset file ", file.string(), " holds ", size, " bytes, expected ",
-             Preset::kRecordSize);
-        return;
-    }
     std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes(Preset::kRecordSize);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    if (!in.is_open())
         return;
-    out.insert(out.end(), bytes.begin(), bytes.end());
+    // The block is one record: the file's first record's worth of bytes, a
+    // shorter file filled up with zero bytes. Bytes past the record are ignored.
+    std::vector<uint8_t> block(Preset::kRecordSize, 0);
+    in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    out.insert(out.end(), block.begin(), block.end());
 }
 
 void QuirvelPresetHwVstConverter::ConvertMetadataFromSDKToData(const PresetData& preset, std::vector<uint8_t>& out)

@@ -481,27 +481,56 @@ TEST_F(DumpFileTest, RecordWithWrongCheckByteIsNotWritten)
               "Raw preset export failed, please retry. If it fails again, please reboot your device.");
 }
 
-TEST_F(DumpFileTest, ShortFilesAreRefusedAndLongerOnesCutToOneRecord)
+TEST_F(DumpFileTest, FilesAreReadAsOneRecordFilledUpWithZeroBytes)
 {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{3423}})
+    struct Case
     {
-        const auto file = dir / ("size" + std::to_string(size) + ".qrvdump");
-        WriteBytes(file, size);
+        std::size_t size;
+        std::size_t fileBytes; // bytes of the record that come from the file
+    };
+    const Case cases[] = {{0, 0},
+                          {100, 100},
+                          {3423, 3423},
+                          {Preset::kRecordSize, Preset::kRecordSize},
+                          {3425, Preset::kRecordSize},
+                          {4000, Preset::kRecordSize},
+                          {std::size_t{1} << 20, Preset::kRecordSize}};
+    for (const Case& c : cases)
+    {
+        const auto file = dir / ("size" + std::to_string(c.size) + ".qrvdump");
+        WriteBytes(file, c.size);
         std::vector<uint8_t> out{7};
         converter.ReadRawPresetFile(out, file.wstring());
-        EXPECT_EQ(out, std::vector<uint8_t>{7}) << size;
+        std::vector<uint8_t> expected{7};
+        expected.resize(1 + c.fileBytes, 'x');
+        expected.resize(1 + Preset::kRecordSize, 0);
+        EXPECT_EQ(out, expected) << c.size;
     }
-    std::vector<uint8_t> out;
-    converter.ReadRawPresetFile(out, (dir / "missing.qrvdump").wstring());
-    EXPECT_TRUE(out.empty());
-    for (const std::size_t size : {std::size_t{Preset::kRecordSize}, std::size_t{3425}, std::size_t{1} << 20})
+    // What cannot be opened yields no block.
+    for (const auto& unreadable : {dir / "missing.qrvdump", dir})
     {
-        const auto file = dir / ("long" + std::to_string(size) + ".qrvdump");
-        WriteBytes(file, size);
-        out.clear();
-        converter.ReadRawPresetFile(out, file.wstring());
-        EXPECT_EQ(out, std::vector<uint8_t>(Preset::kRecordSize, 'x')) << size;
+        std::vector<uint8_t> out;
+        converter.ReadRawPresetFile(out, unreadable.wstring());
+        EXPECT_TRUE(out.empty()) << unreadable;
     }
+}
+
+TEST_F(DumpFileTest, AShortDumpDecodesAsARecordEndingInZeroBytes)
+{
+    const Data record = ToRecord(Named("Short"));
+    const auto full = dir / "full.qrvdump";
+    const auto cut = dir / "cut.qrvdump";
+    converter.WriteRawPresetFile(Bytes(record), full.wstring());
+    std::vector<uint8_t> head(record.bytes.begin(), record.bytes.begin() + 100);
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(head.data()), 100);
+    std::vector<uint8_t> fromCut;
+    converter.ReadRawPresetFile(fromCut, cut.wstring());
+    ASSERT_EQ(fromCut.size(), Preset::kRecordSize);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), fromCut.begin()));
+    EXPECT_TRUE(std::all_of(fromCut.begin() + 100, fromCut.end(), [](uint8_t b) { return b == 0; }));
+    JuceKorvaneLib::PresetData preset;
+    ASSERT_TRUE(converter.ConvertPresetFromDataToSDK(fromCut, preset)) << "a short dump can be imported";
+    EXPECT_EQ(preset.mId.mName, "Short");
 }
 
 } // namespace

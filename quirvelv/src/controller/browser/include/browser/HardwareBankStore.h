@@ -86,7 +86,7 @@ inline constexpr int kWritingFactoryWavetables = 2;
 inline constexpr int kWritingFactorySamples = 3;
 // The waiting popup's text of each transfer kind; at() of another kind
 // throws std::out_of_range.
-const std::map<int, std::string>& TransferWaitingTexts();
+const std::map<int, std::string>& SyncProgressTexts();
 } // namespace HardwareBrowserNames
 
 class HardwareBankStore
