@@ -1072,11 +1072,17 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
         EXPECT_TRUE(unitButton->GetToggleState());
         backups->ActivateItem(0);
         EXPECT_FALSE(unitButton->GetToggleState());
-        // A click on the unit's button while its slots were never read
-        // reads them and shows them in place of the backup.
+        // A click on the unit's button while its slots were never read only
+        // starts reading them: the backup stays shown.
         ASSERT_EQ(browser->GetLoadingState(), 0);
         (void)Quirvel::Testing::ClickAndCaptureMenu(*unitButton);
-        EXPECT_NE(browser->GetLoadingState(), 0);
+        EXPECT_EQ(view->GetController().GetBankName(), "Live");
+        EXPECT_FALSE(unitButton->GetToggleState());
+    });
+    EXPECT_TRUE(WaitFor([&] { return browser->GetLoadingState() != 0; }, 10000ms)) << browser->GetLoadingState();
+    stubengine::OnMessageThread([&] {
+        // Once they are read or being read, a click shows the unit.
+        (void)Quirvel::Testing::ClickAndCaptureMenu(*unitButton);
         EXPECT_EQ(view->GetController().GetBankName(), "");
         EXPECT_TRUE(unitButton->GetToggleState());
         backups->ActivateItem(0);
