@@ -8,6 +8,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/graphics/Gradient.h"
 #include "basictools/Log.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
@@ -59,13 +60,7 @@ bool SmartComponent::RegisterSignalImpl(const std::string& name)
 
 uint32_t SmartComponent::ParseHexColour(const std::string& text)
 {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long v = std::strtoul(begin, &end, 16);
-    if (end == begin || errno == ERANGE || v > 0xFFFFFFFFul)
-        return kNoColour;
-    return static_cast<uint32_t>(v);
+    return JuceKorvaneLib::ParseHexColour(text).getARGB();
 }
 
 bool SmartComponent::RegisterFixedSlot(const std::string& name)

@@ -215,15 +215,20 @@ void AssignGradient(GradientInfo& out, const GradientInfo* inUse)
         out = none;
 }
 
-juce::Colour ParseHexColour(std::string_view text)
+std::optional<juce::Colour> ReadHexColour(std::string_view text)
 {
     const std::string s(text);
     errno = 0;
     char* end = nullptr;
     const unsigned long long v = std::strtoull(s.c_str(), &end, 16);
     if (end == s.c_str() || errno == ERANGE || v > 0xFFFFFFFFull)
-        return juce::Colour(0x00FFFFFFu);
+        return std::nullopt;
     return juce::Colour(static_cast<uint32_t>(v));
+}
+
+juce::Colour ParseHexColour(std::string_view text)
+{
+    return ReadHexColour(text).value_or(juce::Colour(0x00FFFFFFu));
 }
 
 void GradientInfo::DescribeAttributes(AttributeDescriptionMap& table, std::string_view prefix, Reader read,

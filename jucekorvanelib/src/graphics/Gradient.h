@@ -62,7 +62,12 @@ std::vector<GradientInfo::Stop> ParseGradientColours(std::string_view text, Basi
 // Copies the gradient in use (null: the default one) into `out`, reusing the
 // storage `out` already holds.
 void AssignGradient(GradientInfo& out, const GradientInfo* inUse);
-// Hexadecimal ARGB; 00FFFFFF when nothing can be read. Never throws.
+// Hexadecimal ARGB as the C library reads an unsigned number in base 16
+// (leading blanks and "0x" allowed, reading stops at the first other
+// character); nothing when no digit can be read or the number does not fit
+// in 32 bits.
+std::optional<juce::Colour> ReadHexColour(std::string_view text);
+// The same; 00FFFFFF when nothing can be read. Never throws.
 juce::Colour ParseHexColour(std::string_view text);
 
 }  // namespace Korvane::JuceKorvaneLib

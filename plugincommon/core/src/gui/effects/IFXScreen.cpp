@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/Gradient.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 
@@ -72,14 +74,15 @@ void IFXScreen::InitFromXML(const XmlNode* node, SShared& shared)
 
 void IFXScreen::SetAlphaColour(const std::string& text)
 {
-    char* end = nullptr;
-    const unsigned long long v = text.empty() ? 0 : std::strtoull(text.c_str(), &end, 16);
-    if (text.empty() || end == nullptr || *end != '\0' || v > 0xFFFFFFFFull) {
+    // Read as every colour slot reads its text; a text without a number
+    // leaves the colour as it is.
+    const std::optional<juce::Colour> colour = JuceKorvaneLib::ReadHexColour(text);
+    if (!colour) {
         CLog::Log("gui", kLogError, GetComponentName(), ": SetAlphaColor expects a hexadecimal colour, not \"", text,
                   "\"");
         return;
     }
-    mAlphaColour.store(static_cast<uint32_t>(v));
+    mAlphaColour.store(colour->getARGB());
     TriggerOpenGLRepaint();
 }
 

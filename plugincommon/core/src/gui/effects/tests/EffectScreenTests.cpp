@@ -128,6 +128,12 @@ TEST_F(EffectFixture, TheAlphaColourSlotKeepsTheColourOnAnUnreadableText)
     EXPECT_EQ(s->GetLineColour().getARGB(), 0xff00ff00u);
     s->SetAlphaColour("ff2080c0");
     EXPECT_EQ(s->GetLineColour().getARGB(), 0xff2080c0u);
+    // Read as every colour slot reads a text: a "0x" and leading blanks are
+    // taken, the reading stops at the first other character.
+    s->SetAlphaColour(" 0x80ff0000");
+    EXPECT_EQ(s->GetAlphaColour(), 0x80ff0000u);
+    s->SetAlphaColour("ff2080c0;");
+    EXPECT_EQ(s->GetAlphaColour(), 0xff2080c0u);
     BuilderTest::LogCapture log;
     s->SetAlphaColour("teal");
     EXPECT_EQ(s->GetAlphaColour(), 0xff2080c0u);
