@@ -236,6 +236,11 @@ void IPresetManager::RequestPresetLoad(const PresetLoadRequest& request)
 }
 
 void IPresetManager::SetCurrentPresetFavourite(bool favourite) { mCurrentPreset.mId.mIsFavorite = favourite; }
+void IPresetManager::SetCurrentPresetId(const PresetDataId& id, int32_t instrumentId)
+{
+    mCurrentPreset.mId = id;
+    mCurrentPreset.mId.mInstrumentId = instrumentId;
+}
 void IPresetManager::ClearCurrentPresetComment() { mCurrentPreset.mId.mComment.clear(); }
 
 std::string IPresetManager::GetSlotProductDisplayName(int32_t)

@@ -229,6 +229,9 @@ public:
     virtual void RequestPresetLoad(const PresetLoadRequest& request);
     virtual void SetCurrentPreset(const PresetData& preset, const std::wstring& path, int32_t slot);
     virtual void SetCurrentPresetFavourite(bool favourite);
+    // The current preset takes an edited identity (its information was
+    // changed in the browser) as a preset of the given instrument.
+    virtual void SetCurrentPresetId(const PresetDataId& id, int32_t instrumentId);
     virtual void ClearCurrentPresetComment();
     virtual void SelectPresetOfSlot(int32_t paramId, int32_t slot, int32_t part);
     // Marks the current preset, or the part of the given slot, as modified

@@ -483,7 +483,7 @@ void PresetBrowser::FillResultRows(std::vector<SBrowserRow>& rows) const
         row.texts[0] = e.identity.mName;
         row.texts[1] = FormatPresetTypeText(e);
         row.texts[2] = third == 1   ? e.identity.mPack
-                       : third == 2 ? mDatabase->GetInstrumentDisplayName(e)
+                       : third == 2 ? mDatabase->GetInstrumentName(e.identity)
                                     : e.identity.mSoundDesigner;
         row.multi = e.identity.IsDualPartMulti();
         row.liked = e.identity.mIsFavorite;

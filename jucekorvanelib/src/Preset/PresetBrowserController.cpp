@@ -143,7 +143,7 @@ PresetDataId PresetBrowserController::BrowseResults(int32_t step)
                 return {};
             return tree->GetSelectedPresetId();
         }
-        return tree->StepPreset(step, 0.0f);
+        return tree->StepPreset({step, 0.0f});
     }
     if (mResultList.empty())
         return {};
@@ -169,7 +169,7 @@ bool PresetBrowserController::LoadBrowsedPreset(const PresetDataId& id, int32_t 
     if (IKeyboardBrowseTree* tree = browser != nullptr ? browser->GetBrowseTree() : nullptr;
         tree != nullptr && tree->IsPlaylistMode()) {
         // A playlist shown: its selected item, loaded as the playlist's.
-        tree->LoadSelectedPreset();
+        tree->LoadSelected();
         return true;
     }
     if (browser != nullptr && browser->GetBrowseTree() != nullptr) {

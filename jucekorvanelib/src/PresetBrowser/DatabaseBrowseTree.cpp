@@ -235,7 +235,7 @@ PresetDataId DatabaseBrowserController::SwitchToFilterMode(bool closePanels)
     if (IsPlaylistActive())
         LeavePlaylistMode();
     mModel.SetPendingIndex(-1);
-    StepPreset(0, 0.0f);
+    StepPreset({0, 0.0f});
     if (mManager != nullptr)
         mManager->SetReservedParam11(1.0f);
     if (closePanels && mBrowser != nullptr) {
@@ -374,7 +374,7 @@ void DatabaseBrowserController::MoveSelection(int32_t delta, int32_t code, bool 
     Visitable& node = *mBrowseCurrent;
     if (node.children.empty()) {
         if (mKeyboardOptions.presetsInTree) {
-            StepPreset(delta, 0.0f);
+            StepPreset({delta, 0.0f});
         } else {
             GoBack(true);
             if (mBrowseCurrent != nullptr && mBrowseCurrent->kind == SearchFilters::kSubtypes)
@@ -451,7 +451,7 @@ void DatabaseBrowserController::Enter(int32_t code, bool flag)
         return;
     mBrowseCurrent = child;
     if (child->children.empty()) {
-        StepPreset(0, 0.0f);
+        StepPreset({0, 0.0f});
         if (mBrowser != nullptr)
             mBrowser->CloseBrowsingState();
         if (mKeyboardHooks.browsingEnded)
@@ -487,7 +487,7 @@ void DatabaseBrowserController::ApplySelection(bool flag)
     Visitable& node = *mBrowseCurrent;
     if (node.children.empty()) {
         if (mKeyboardOptions.presetsInTree)
-            LoadSelectedPreset();
+            LoadSelected();
         return;
     }
     // From the root, the browser's library page comes up when it is not on
@@ -608,7 +608,7 @@ BrowseDisplay DatabaseBrowserController::Press(int32_t code, bool flag)
     if (mKeyboardOptions.loadOnPress && mBrowseCurrent != nullptr && mBrowseCurrent->name != kRootName &&
         !mModel.GetEntries().empty()) {
         mModel.SetPendingIndex(0);
-        LoadSelectedPreset();
+        LoadSelected();
     }
     return display;
 }
@@ -645,7 +645,7 @@ PresetDataId DatabaseBrowserController::StopBrowsing(bool notifyBrowser)
         RefreshHighlight();
         mBrowseCurrent = nullptr;
     }
-    const PresetDataId selected = StepPreset(0, 0.0f);
+    const PresetDataId selected = StepPreset({0, 0.0f});
     if (mManager != nullptr)
         mManager->SetReservedParam11(1.0f);
     if (!IsPlaylistMode())
@@ -700,8 +700,8 @@ bool DatabaseBrowserController::SelectHardwareCategory(int32_t current, int32_t 
     // The first matching preset is loaded.
     mStepRemainder = 0.0f;
     mModel.SetPendingIndex(0);
-    StepPreset(0, 0.0f);
-    LoadSelectedPreset();
+    StepPreset({0, 0.0f});
+    LoadSelected();
     return true;
 }
 

@@ -451,8 +451,9 @@ public:
     // The key of the preset manager's current preset in the entries: the
     // normalised path of its file (empty without a manager or a file).
     std::string GetCurrentPresetKey() const;
-    // The product name of the entry's instrument.
-    virtual std::string GetInstrumentDisplayName(const PresetListEntry& entry) const;
+    // The product name of a preset's instrument, and of an instrument id.
+    virtual std::string GetInstrumentName(const PresetDataId& id) const;
+    virtual std::string GetInstrumentName(int32_t instrumentId) const;
     // Speaks what the user browses to: "Browsing <category>, " once per
     // context (with the number of presets for a bank, liked sounds or a
     // tag), then the item. The announcer is the plug-in's, which speaks
@@ -506,10 +507,14 @@ public:
     // (a whole step is taken at 0.55); answers the identity stepped to.
     // In playlist mode the playlist's selected item moves by one item
     // either way (none for 0), and the answer is its preset.
-    PresetDataId StepPreset(int32_t steps, float fraction) override;
+    PresetDataId StepPreset(StepDelta delta) override;
     bool IsPlaylistMode() const override { return IsPlaylistActive(); }
     float GetStepRemainder() const { return mStepRemainder; }
-    void LoadSelectedPreset() override;
+    // The playlist's current item while a playlist is shown, else the
+    // entry stepped to.
+    void LoadSelected() override;
+    // The entry stepped to, with loading errors logged.
+    void LoadSelectedPreset();
     void HighlightFirstEntry() override;
     void LoadNextPreset(int32_t delta);
     PresetDataId GetSelectedPresetId() const override;

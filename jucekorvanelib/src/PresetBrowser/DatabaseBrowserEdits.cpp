@@ -592,7 +592,7 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
             mModel.SetPendingIndex(-1);
         }
         if (mManager != nullptr && mBrowser != nullptr)
-            mManager->GetCurrentPreset().mId = id;
+            mManager->SetCurrentPresetId(id, kOwnInstrument);
     }
     const uint64_t stamp = FileStampSeconds(target, id.mLastSaveTime);
     PresetDataId row = id;

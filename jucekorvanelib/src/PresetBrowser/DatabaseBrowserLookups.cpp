@@ -551,7 +551,7 @@ void DatabaseBrowserController::SelectAndLoadFirstPreset()
         return;
     mLoadingSelection = true;
     mModel.SetPendingIndex(0);
-    LoadSelectedPreset();
+    LoadSelected();
     mLoadingSelection = false;
 }
 
@@ -831,8 +831,10 @@ bool DatabaseBrowserController::LoadPresetFromPath(bool asynchronous, int32_t sl
     return true;
 }
 
-PresetDataId DatabaseBrowserController::StepPreset(int32_t steps, float fraction)
+PresetDataId DatabaseBrowserController::StepPreset(StepDelta delta)
 {
+    int32_t steps = delta.steps;
+    const float fraction = delta.fraction;
     CatchUpWrittenPresetRows();
     if (IsPlaylistActive()) {
         IPlaylistController* playlists = FindPlaylists();
@@ -932,15 +934,19 @@ void DatabaseBrowserController::HighlightFirstEntry()
         return;
     mStepRemainder = 0.0f;
     mModel.SetPendingIndex(0);
-    StepPreset(0, 0.0f);
+    StepPreset({0, 0.0f});
+}
+
+void DatabaseBrowserController::LoadSelected()
+{
+    if (IsPlaylistActive())
+        FindPlaylists()->LoadCurrentItem();
+    else
+        LoadSelectedPreset();
 }
 
 void DatabaseBrowserController::LoadSelectedPreset()
 {
-    if (IsPlaylistActive()) {
-        FindPlaylists()->LoadCurrentItem();
-        return;
-    }
     try {
         const int32_t index = mModel.ApplyPendingSelection();
         if (index != -1)
@@ -961,8 +967,8 @@ void DatabaseBrowserController::LoadSelectedPreset()
 void DatabaseBrowserController::LoadNextPreset(int32_t delta)
 {
     mStepRemainder = 0.0f;
-    StepPreset(delta, 0.0f);
-    LoadSelectedPreset();
+    StepPreset({delta, 0.0f});
+    LoadSelected();
 }
 
 int32_t DatabaseBrowserController::GetSelectedPresetIndex() const
@@ -1003,9 +1009,14 @@ std::string DatabaseBrowserController::GetCurrentPresetKey() const
     return GetNormalizedPath(GenericUtf8(mManager->GetCurrentPath()), false);
 }
 
-std::string DatabaseBrowserController::GetInstrumentDisplayName(const PresetListEntry& entry) const
+std::string DatabaseBrowserController::GetInstrumentName(const PresetDataId& id) const
 {
-    return GetProductDisplayName(ProductTableId(entry.identity.mInstrumentId), false);
+    return GetInstrumentName(id.mInstrumentId);
+}
+
+std::string DatabaseBrowserController::GetInstrumentName(int32_t instrumentId) const
+{
+    return GetProductDisplayName(ProductTableId(instrumentId), false);
 }
 
 void DatabaseBrowserController::NotifyPresetLoaded(bool partOnly)

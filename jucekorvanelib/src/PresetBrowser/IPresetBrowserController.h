@@ -37,6 +37,14 @@ struct BrowseDisplay
     bool operator==(const BrowseDisplay&) const = default;
 };
 
+// A move through the result list: whole steps and a fraction of a step (a
+// relative control's movement in preset units).
+struct StepDelta
+{
+    int32_t steps = 0;
+    float fraction = 0.0f;
+};
+
 // The options of the connected controller keyboard that browsing follows;
 // all off without a keyboard.
 struct KeyboardOptions
@@ -94,12 +102,13 @@ public:
     virtual void Next(bool flag) { (void)flag; }
     // The result list: moves the pending entry by whole steps and a
     // fraction; answers the identity stepped to.
-    virtual PresetDataId StepPreset(int32_t steps, float fraction) = 0;
+    virtual PresetDataId StepPreset(StepDelta delta) = 0;
     // The entry stepped to (else the current one) and its index.
     virtual PresetDataId GetSelectedPresetId() const = 0;
     virtual int32_t GetSelectedPresetIndex() const = 0;
-    // Loads the entry stepped to.
-    virtual void LoadSelectedPreset() = 0;
+    // Loads the entry stepped to (the playlist's current item while a
+    // playlist is shown).
+    virtual void LoadSelected() = 0;
     // The first entry of a result list that is not empty becomes the
     // current one, the list's selection with it.
     virtual void HighlightFirstEntry() {}

@@ -71,7 +71,7 @@ TEST_F(BrowserNavigationTest, SteppingCarriesFractionsWrapsAndSkipsEntriesWithou
         manager.requests.clear();
         PresetDataId stepped;
         for (const auto& [steps, fraction] : c.steps)
-            stepped = controller->StepPreset(steps, fraction);
+            stepped = controller->StepPreset({steps, fraction});
         EXPECT_EQ(stepped.mName, c.expected) << c.name;
         EXPECT_NEAR(controller->GetStepRemainder(), c.remainder, 1e-5) << c.name;
         EXPECT_EQ(controller->GetSelectedPresetId().mName, c.expected) << c.name;
@@ -82,7 +82,7 @@ TEST_F(BrowserNavigationTest, SteppingCarriesFractionsWrapsAndSkipsEntriesWithou
     PresetBrowserModel& m = controller->GetModel();
     m.GetEntries()[1].identity.mInstrumentId = 0;
     m.SetCurrentPreset(m.GetEntries()[0].identity, m.GetEntries()[0].path, 0);
-    EXPECT_EQ(controller->StepPreset(1, 0.0f).mName, "C");
+    EXPECT_EQ(controller->StepPreset({1, 0.0f}).mName, "C");
     controller->LoadSelectedPreset();
     ASSERT_EQ(manager.requests.size(), 1U);
     EXPECT_EQ(manager.requests[0].path, Wide(pathC));
@@ -124,7 +124,7 @@ TEST_F(BrowserNavigationTest, AStepTellsTheShownBrowserTheBrowsingValueAndTheHoo
         browser.steppedRow = -2;
         stepper.moves = 0;
         manager.browsingValues.clear();
-        stepper.StepPreset(c.steps, 0.0f);
+        stepper.StepPreset({c.steps, 0.0f});
         EXPECT_EQ(browser.selectionEvents, c.selectionEvents);
         EXPECT_EQ(stepper.moves, c.moves);
         EXPECT_EQ(browser.steppedRow, stepper.GetSelectedPresetIndex());
@@ -227,14 +227,14 @@ TEST_F(BrowserNavigationTest, TheSteppedEntryOutlivesARereadListThatStillHoldsIt
 {
     PresetBrowserModel& m = controller->GetModel();
     m.SetCurrentPreset(m.GetEntries()[0].identity, m.GetEntries()[0].path, 0);
-    ASSERT_EQ(controller->StepPreset(1, 0.0f).mName, "B");
+    ASSERT_EQ(controller->StepPreset({1, 0.0f}).mName, "B");
     // a preset written meanwhile comes before it
     Add({.name = "AB", .type = "Pad"});
     controller->UpdatePresetList(true, false);
     ASSERT_EQ(Names(*controller), (std::vector<std::string>{"A", "AB", "B", "C"}));
     EXPECT_EQ(controller->GetSelectedPresetId().mName, "B");
     EXPECT_EQ(controller->GetSelectedPresetIndex(), 2);
-    EXPECT_EQ(controller->StepPreset(0, 0.0f).mName, "B");
+    EXPECT_EQ(controller->StepPreset({0, 0.0f}).mName, "B");
     controller->LoadSelectedPreset();
     ASSERT_EQ(manager.requests.size(), 1U);
     EXPECT_EQ(manager.requests[0].path, Wide(pathB));
@@ -242,7 +242,7 @@ TEST_F(BrowserNavigationTest, TheSteppedEntryOutlivesARereadListThatStillHoldsIt
     // stepped to C, then only the basses are listed: the selection is the
     // current preset's again
     m.SetCurrentPreset(m.GetEntries()[0].identity, m.GetEntries()[0].path, 0);
-    ASSERT_EQ(controller->StepPreset(-1, 0.0f).mName, "C");
+    ASSERT_EQ(controller->StepPreset({-1, 0.0f}).mName, "C");
     controller->GetTypesController().ToggleItem("Bass", false, true);
     controller->UpdatePresetList(true, false);
     ASSERT_EQ(Names(*controller), std::vector<std::string>{"A"});
@@ -279,7 +279,7 @@ TEST_F(BrowserNavigationTest, LoadingAnEntrySendsOneAsynchronousRequestOfTheMain
 
 TEST_F(BrowserNavigationTest, LoadingTheSelectionTellsTheBrowserUnlessTheFirstEntryIsLoadedForTheSearch)
 {
-    controller->StepPreset(1, 0.0f);
+    controller->StepPreset({1, 0.0f});
     controller->LoadSelectedPreset();
     ASSERT_EQ(manager.requests.size(), 1U);
     EXPECT_EQ(browser.presetChanges, 1);

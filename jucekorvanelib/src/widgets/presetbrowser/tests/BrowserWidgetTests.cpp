@@ -399,7 +399,7 @@ TEST_F(BrowserWidgetTest, RowsCarryTheProductNameAndTheMultiMark)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(std::vector<bool>({rows[0].multi, rows[1].multi, rows[2].multi}),
               std::vector<bool>({true, false, false}));
-    EXPECT_EQ(rows[2].texts[2], database->GetInstrumentDisplayName(entries[2]));
+    EXPECT_EQ(rows[2].texts[2], database->GetInstrumentName(entries[2].identity));
     EXPECT_EQ(rows[2].texts[2], "Quirvel V");
 }
 
@@ -886,7 +886,7 @@ TEST_F(BrowserWidgetTest, ALikeMadeElsewhereAndAKeyboardStepShowInTheList)
     EXPECT_EQ(list.GetRows()[0].liked, database->GetModel().GetEntries()[0].identity.mIsFavorite);
 
     list.SetSelection(std::vector<int>{});
-    database->StepPreset(1, 0.0f);
+    database->StepPreset({1, 0.0f});
     const int32_t stepped = database->GetModel().GetPendingIndex();
     ASSERT_GE(stepped, 0);
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{stepped}));

@@ -869,7 +869,7 @@ TEST_F(PlaylistViewTest, PreviousAndNextInPlaylistModeLoadThePlaylistsItems)
         return manager.loads.empty() ? std::string()
                                      : fs::path(manager.loads.back().path).filename().string();
     };
-    EXPECT_EQ(database->StepPreset(0, 0.0f).mName, "");  // nothing selected yet
+    EXPECT_EQ(database->StepPreset({0, 0.0f}).mName, "");  // nothing selected yet
     browser->NextPreset(1);
     EXPECT_EQ(model->GetCurrentItem(), 1);
     EXPECT_EQ(loadedName(), "Warm Pad");
