@@ -1,6 +1,7 @@
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -82,25 +83,32 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
     // Nothing, or a text that starts with a zero byte, holds no sample.
     if (text.empty() || text.front() == '\0')
         return {};
+    // The fields are read in order; a failure keeps those read before it.
+    AudioSample sample;
     try
     {
         PortableBinaryIArchive archive(text);
         archive.BeginClass(kRecordClass, 0);
-        AudioSample sample;
-        archive.LoadBytes(sample.mPath.data(), sample.mPath.size());
-        sample.mPathLength = static_cast<uint64_t>(archive.LoadInteger(8));
-        sample.mKind = static_cast<int32_t>(archive.LoadInteger(4));
-        sample.mFolderIndex = static_cast<int32_t>(archive.LoadInteger(4));
+        std::array<char, AudioSample::kPathBytes> path{};
+        archive.LoadBytes(path.data(), path.size());
+        sample.mPath = path;
+        const auto length = static_cast<uint64_t>(archive.LoadInteger(8));
         // The length must leave room for the terminating zero inside the
         // 256 bytes, and that zero must be there: a reader trusting the
         // length alone would read past the text.
-        if (sample.mPathLength > AudioSample::kMaxPathLength || sample.mPath[sample.mPathLength] != '\0')
-            throw std::length_error("path length " + std::to_string(sample.mPathLength) +
+        if (length > AudioSample::kMaxPathLength || sample.mPath[length] != '\0')
+        {
+            // Bytes without their end are no path.
+            sample.mPath.fill('\0');
+            throw std::length_error("path length " + std::to_string(length) +
                                     " without its terminating zero in 256 bytes");
-        // "No sample" comes with folder index 0 from this writer and -1 from
-        // others: both are the one empty record.
-        if (sample.mPathLength == 0 && sample.mPath[0] == '\0' && sample.mKind == -1 && sample.mFolderIndex == -1)
-            sample.mFolderIndex = 0;
+        }
+        sample.mPathLength = length;
+        sample.mKind = static_cast<int32_t>(archive.LoadInteger(4));
+        sample.mFolderIndex = static_cast<int32_t>(archive.LoadInteger(4));
+        // "No sample" as this product wrote it before, with folder index 0.
+        if (sample.mPathLength == 0 && sample.mPath[0] == '\0' && sample.mKind == -1 && sample.mFolderIndex == 0)
+            sample.mFolderIndex = -1;
         return sample;
     }
     catch (const PortableArchiveError& e)
@@ -115,7 +123,7 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
     {
         KLOG("parameters", kLogError, kReadError);
     }
-    return {};
+    return sample;
 }
 
 std::string ISamplesManager::GetSamplesFolder(const std::string& productName)

@@ -48,7 +48,7 @@ public:
         std::array<char, kPathBytes> mPath{};
         uint64_t mPathLength = 0;
         int32_t mKind = -1;
-        int32_t mFolderIndex = 0;
+        int32_t mFolderIndex = -1;
 
         // Stores the text up to its first zero byte, cut to 255 bytes.
         void SetPath(const std::string& path);
@@ -128,11 +128,11 @@ public:
     // The text of a result code of the operations above.
     virtual std::string GetResultText(int32_t code) const { return "result " + std::to_string(code); }
 
-    // The record's text form; an empty text reads as the empty record, and
-    // so does a text that cannot be read (logged under "parameters"). The
-    // empty record is written with folder index 0; a record with an empty
-    // path, kind -1 and folder index -1 (the form other writers use for
-    // "no sample") reads as the empty record too.
+    // The record's text form; an empty text reads as the empty record. A
+    // text that cannot be read to its end is logged under "parameters" and
+    // keeps what was read before the failure, the other fields empty. A
+    // record of no sample with folder index 0 (the form this product wrote
+    // before) reads as the empty record.
     static std::string SerializeAudioSample(const AudioSample& sample);
     static AudioSample DeserializeAudioSample(const std::string& text);
 

@@ -65,8 +65,8 @@ TEST(AudioSampleArchiveTest, GoldenVectors)
     const Case cases[] = {
         {"relative path, kind 0, folder 0", Make("Factory/Pads/a.wav", 0, 0),
          Header() + preamble + PathBytes("Factory/Pads/a.wav") + Bytes({0x01, 0x12, 0x00, 0x00})},
-        {"empty record: kind -1 is size byte -1 then 01", AudioSample{},
-         Header() + preamble + PathBytes("") + Bytes({0x00, 0xFF, 0x01, 0x00})},
+        {"empty record: kind and folder -1 are size byte -1 then 01", AudioSample{},
+         Header() + preamble + PathBytes("") + Bytes({0x00, 0xFF, 0x01, 0xFF, 0x01})},
         {"255 bytes, not relative", Make(std::string(255, 'p'), 0, -1),
          Header() + preamble + PathBytes(std::string(255, 'p')) + Bytes({0x01, 0xFF, 0x00, 0xFF, 0x01})},
         {"folder 300 takes two bytes", Make("x.wav", 0, 300),
@@ -82,13 +82,13 @@ TEST(AudioSampleArchiveTest, GoldenVectors)
 
 TEST(AudioSampleArchiveTest, BothFormsOfNoSampleReadAsTheEmptyRecord)
 {
-    // This writer's form ends with folder index 0 (289 bytes); the other
-    // form of "no sample" ends with -1 (290 bytes). Both are no sample.
+    // The empty record ends with folder index -1 (290 bytes); the form this
+    // product wrote before ends with 0 (289 bytes). Both are no sample.
     const std::string written = ISamplesManager::SerializeAudioSample(AudioSample{});
-    EXPECT_EQ(written.size(), 289u);
+    EXPECT_EQ(written.size(), 290u);
     const std::string preamble = Bytes({0x00, 0x00});
-    const std::string otherForm = Header() + preamble + PathBytes("") + Bytes({0x00, 0xFF, 0x01, 0xFF, 0x01});
-    EXPECT_EQ(otherForm.size(), 290u);
+    const std::string otherForm = Header() + preamble + PathBytes("") + Bytes({0x00, 0xFF, 0x01, 0x00});
+    EXPECT_EQ(otherForm.size(), 289u);
     for (const std::string& text : {written, otherForm})
     {
         LogCapture log({"parameters"});
@@ -131,22 +131,33 @@ TEST(AudioSampleArchiveTest, EmptyTextIsTheEmptyRecordWithoutALogLine)
         const AudioSample r = ISamplesManager::DeserializeAudioSample(text);
         EXPECT_EQ(r, AudioSample{});
         EXPECT_EQ(r.mKind, -1);
-        EXPECT_EQ(r.mFolderIndex, 0);
+        EXPECT_EQ(r.mFolderIndex, -1);
         EXPECT_TRUE(log.Lines().empty());
     }
 }
 
-TEST(AudioSampleArchiveTest, EveryTruncationReadsAsTheEmptyRecordAndLogs)
+TEST(AudioSampleArchiveTest, ATruncatedRecordKeepsTheFieldsReadBeforeTheEndAndLogs)
 {
     const std::string full = ISamplesManager::SerializeAudioSample(Make("Factory/Pads/a.wav", 0, 3));
+    ASSERT_EQ(full.size(), 290u);
+    // Header 29 bytes, path 256, length 2, kind 1, folder 2.
+    AudioSample path;
+    path.mPath = Make("Factory/Pads/a.wav", 0, 3).mPath;
+    AudioSample length = path;
+    length.mPathLength = 18;
+    AudioSample kind = length;
+    kind.mKind = 0;
     LogCapture log({"parameters"});
     for (std::size_t n = 1; n < full.size(); ++n)
-        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(full.substr(0, n)), AudioSample{}) << n;
+    {
+        const AudioSample expected = n < 285 ? AudioSample{} : n < 287 ? path : n < 288 ? length : kind;
+        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(full.substr(0, n)), expected) << n;
+    }
     EXPECT_EQ(log.Count("[AudioSample]: Unable to deserialize audio sample data, boost exception: input stream error"),
               static_cast<int>(full.size() - 1));
 }
 
-TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsReadAsTheEmptyRecord)
+TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsKeepNoPathBeyondItsEnd)
 {
     const std::string body = Bytes({0x00, 0x00});
     struct Case
@@ -154,6 +165,7 @@ TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsReadAsTheEmptyRecord)
         const char* what;
         std::string text;
         const char* log;
+        AudioSample expected = AudioSample{};
     };
     const Case cases[] = {
         {"length 256 points past the text", Header() + body + PathBytes("a.wav") + Bytes({0x02, 0x00, 0x01, 0x00, 0x00}),
@@ -169,7 +181,7 @@ TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsReadAsTheEmptyRecord)
         {"wrong signature", Bytes({0x01, 0x16}) + "serialization::arkhive" + Bytes({0x01, 0x12, 0x00}),
          "boost exception: invalid signature"},
         {"integer wider than its field", Header() + body + PathBytes("a.wav") + Bytes({0x01, 0x05, 0x05, 1, 2, 3, 4, 5}),
-         "boost exception: integer cannot be represented"},
+         "boost exception: integer cannot be represented", Make("a.wav", -1, -1)},
         {"class version from the future", Header() + Bytes({0x00, 0x01, 0x01}) + PathBytes("a.wav") +
                                               Bytes({0x01, 0x05, 0x00, 0x00}),
          "boost exception: unsupported class version"},
@@ -179,7 +191,7 @@ TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsReadAsTheEmptyRecord)
     for (const Case& c : cases)
     {
         LogCapture log({"parameters"});
-        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(c.text), AudioSample{}) << c.what;
+        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(c.text), c.expected) << c.what;
         EXPECT_EQ(log.Count(std::string("[AudioSample]: Unable to deserialize audio sample data")), 1) << c.what;
         EXPECT_EQ(log.Count(c.log), 1) << c.what;
     }
