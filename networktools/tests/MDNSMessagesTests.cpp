@@ -301,6 +301,28 @@ TEST(MDNSNames, ValidAndInvalidForms)
     std::string longestText;
     for (int i = 0; i < 64; ++i)
         longestText += "x.";
+    // Twenty labels, each followed by a pointer to the next one: twenty
+    // pointers in all, but never more than one in a row.
+    Bytes pointerPerLabel;
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto next = static_cast<uint8_t>(pointerPerLabel.size() + 4);
+        pointerPerLabel.insert(pointerPerLabel.end(), {0x01, 'x', 0xC0, next});
+    }
+    pointerPerLabel.push_back(0);
+    std::string twentyText;
+    for (int i = 0; i < 20; ++i)
+        twentyText += "x.";
+    // A chain of n pointers, each to the next, then the label "a".
+    auto chain = [](int n) {
+        Bytes bytes;
+        for (int i = 0; i < n; ++i)
+            bytes.insert(bytes.end(), {0xC0, static_cast<uint8_t>(2 * (i + 1))});
+        bytes.insert(bytes.end(), {0x01, 'a', 0x00});
+        return bytes;
+    };
+    const Bytes chain16 = chain(16);
+    const Bytes chain17 = chain(17);
 
     const Case cases[] = {
         {"plain", plain, 0, "a.bc.local.", plain.size()},
@@ -312,6 +334,9 @@ TEST(MDNSNames, ValidAndInvalidForms)
         {"label loop", labelLoop, 0, "", 0},
         {"64 labels", longest, 0, longestText, longest.size()},
         {"65 labels", tooLong, 0, "", 0},
+        {"a pointer after every label", pointerPerLabel, 0, twentyText, 4},
+        {"16 pointers in one chain", chain16, 0, "a.", 2},
+        {"17 pointers in one chain", chain17, 0, "", 0},
     };
     for (const auto& c : cases)
     {
@@ -449,6 +474,41 @@ TEST_F(MDNSRecordHandling, AnnouncementMakesOneUnitWithAddressPortAndRecords)
     mScanner.ReportChanges();
     EXPECT_EQ(mFound, 2);
     EXPECT_EQ(mScanner.GetDevices()[0].records.at("Model"), "62");
+}
+
+TEST_F(MDNSRecordHandling, APtrTargetReachedLabelByLabelThroughPointersMakesItsUnit)
+{
+    // The PTR target: eighteen labels "x", each followed by a pointer to the
+    // next one, then the instance name. Eighteen pointers in the name, one
+    // in each chain.
+    Bytes datagram = Header(0, 1);
+    Name(datagram, kService);
+    U16(datagram, kMDNSTypePTR);
+    U16(datagram, 0x8001);
+    U16(datagram, 0);
+    U16(datagram, 120);
+    const size_t lengthAt = datagram.size();
+    U16(datagram, 0);
+    const size_t dataStart = datagram.size();
+    std::string target;
+    for (int i = 0; i < 18; ++i)
+    {
+        const size_t next = datagram.size() + 4;
+        datagram.insert(datagram.end(), {0x01, 'x', static_cast<uint8_t>(0xC0 | (next >> 8)),
+                                         static_cast<uint8_t>(next & 0xFF)});
+        target += "x.";
+    }
+    Name(datagram, kInstance);
+    target += kInstance + ".";
+    const size_t dataLength = datagram.size() - dataStart;
+    datagram[lengthAt] = static_cast<uint8_t>(dataLength >> 8);
+    datagram[lengthAt + 1] = static_cast<uint8_t>(dataLength & 0xFF);
+
+    EXPECT_EQ(Feed(datagram, V4Sender("127.0.0.9", 5353)), 1u);
+    const auto devices = mScanner.GetDevices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].name, target);
+    EXPECT_EQ(devices[0].address, "127.0.0.9");
 }
 
 TEST_F(MDNSRecordHandling, ForeignAndHostileAnswers)

@@ -21,9 +21,11 @@ bool WalkName(const uint8_t* data, size_t size, size_t offset, OnLabel&& onLabel
     size_t pos = offset;
     bool jumped = false;
     size_t after = 0;
-    size_t pointers = 0;
     for (size_t step = 0; step < kMDNSMaxNameSteps; ++step)
     {
+        // The pointer limit holds for one chain of pointers: a name may
+        // reach each of its labels through a pointer of its own.
+        size_t pointers = 0;
         if (pos >= size)
             return false;
         uint8_t length = data[pos];
