@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "cobwire/Channel.h"
+#include "cobwire/protocol/control/system/SystemService.h"
 #include "cobwire/protocol/MessageHandler.h"
 #include "cobwire/protocol/ProtocolProtobuf.h"
 #include "cobwire/testsupport/MemoryComm.h"
@@ -125,3 +126,27 @@ static void BM_DispatcherRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DispatcherRoundTrip)->UseRealTime();
+
+// The answer to a command status request of a command with a short output:
+// one output chunk and the final message, sent through channel A and
+// received through channel B.
+static void BM_CommandStatusStream(benchmark::State& state)
+{
+    ChannelPair link;
+    Buffer in(5, link.comms.second->GetMaxPayloadSize());
+    Channel::Options options, receive;
+    options.priority = 100;
+    receive.timeoutMs = 1000;
+    const std::string output = "done\n";
+    uint32_t id = 0;
+    for (auto _ : state)
+    {
+        if (!SendCommandOutput(link.a, options, id++, 0, 7, output, {}, 4, 0).IsOk())
+            state.SkipWithError("stream failed");
+        for (int message = 0; message < 2; ++message)
+            if (!link.b.Receive(in, receive).IsOk())
+                state.SkipWithError("receive failed");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CommandStatusStream);

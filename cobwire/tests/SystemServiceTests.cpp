@@ -240,6 +240,63 @@ TEST_F(SystemService, OutputStreamShapes)
     EXPECT_EQ(joined, text);
 }
 
+// The chunk size stays the one of the process's first stream: a link with a
+// larger payload streams chunks of that size, a link with a smaller one cuts
+// chunks that still fit its own messages.
+TEST_F(SystemService, LinksOfOtherSizesKeepTheFirstChunkSizeOrCutSmaller)
+{
+    ASSERT_TRUE(SendCommandOutput(*b.channel, {}, 1, 0, 3, "", "", 4, 0).IsOk());
+    ASSERT_EQ(Stream().size(), 1u);
+    const uint32_t chunk = CommandOutputChunkSize();
+
+    struct Case
+    {
+        uint32_t maxPayload;
+        bool sameChunks;
+    };
+    const Case cases[] = {{4 * Testing::MemoryComm::kDefaultMaxPayload, true}, {512, false}};
+    for (const Case& c : cases)
+    {
+        auto pair = Testing::MemoryComm::CreatePair(c.maxPayload);
+        End unit;
+        End plugin;
+        unit.comm = pair.first;
+        plugin.comm = pair.second;
+        unit.channel = std::make_shared<Channel>(unit.comm, &codec);
+        plugin.channel = std::make_shared<Channel>(plugin.comm, &codec);
+
+        std::string text;
+        for (size_t i = 0; i < 3 * size_t{chunk} + 7; ++i)
+            text.push_back(static_cast<char>('a' + i % 26));
+        for (int encryption : {0, 1})
+        {
+            ASSERT_TRUE(SendCommandOutput(*plugin.channel, {}, 9, encryption, 3, text, "", 4, 0).IsOk())
+                << c.maxPayload;
+            std::string joined;
+            std::vector<size_t> pieces;
+            while (auto top = unit.Next())
+            {
+                const auto& output = top->control().system().notification().command_output();
+                if (!output.has_std_out())
+                    break;
+                std::string piece;
+                std::vector<std::string> none;
+                ASSERT_TRUE(Decrypt(encryption, std::vector<uint8_t>(output.std_out().begin(), output.std_out().end()),
+                                    {}, piece, none, kDecryptAcceptClearText)
+                                .IsOk());
+                pieces.push_back(piece.size());
+                joined += piece;
+            }
+            EXPECT_EQ(joined, text) << c.maxPayload;
+            ASSERT_FALSE(pieces.empty());
+            if (c.sameChunks)
+                EXPECT_EQ(pieces.front(), chunk) << c.maxPayload;
+            else
+                EXPECT_LT(pieces.front(), size_t{chunk}) << c.maxPayload;
+        }
+    }
+}
+
 namespace {
 // An end without peer: its sizes are known, every send is refused. Notes the
 // priority byte of each buffer it is given.

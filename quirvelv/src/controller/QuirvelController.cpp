@@ -115,31 +115,35 @@ void QuirvelController::AttachStandaloneHost(WrapperLib::IStandaloneHostApp* app
 void QuirvelController::InitSwFwParamIds()
 {
     const int32_t instrument = GetSlotInstrumentId(0);
-    const auto findSwParamId = [instrument](std::string_view name) {
+    const auto lookup = [instrument](std::string_view name) {
         return WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(instrument, std::string(name));
     };
-    HwVstTools::BindFwParamIds(findSwParamId, fwToSwParamIds, swToFwParamIds);
+    HwVstTools::BindFwParamIds(lookup, fwToSwParamIds, swToFwParamIds);
 
+    // The same lookup, for parameters the product cannot do without.
+    const auto FindSwParamId = [&lookup](const char* name) {
+        const auto id = lookup(name);
+        if (!id)
+            throw CException(std::string("[QuirvelController] Parameter not found: ") + name,
+                             "Korvane::Quirvel::QuirvelController::InitSwFwParamIds", __LINE__);
+        return *id;
+    };
     const std::pair<const char*, uint32_t*> watched[] = {{"Osc1_Type", &osc1TypeParamId},
                                                          {"Osc1WavetablePath", &osc1WavetablePathParamId},
                                                          {"Osc1SamplePath", &osc1SamplePathParamId},
                                                          {"AudioFileName", &audioFileNameParamId}};
     for (const auto& [name, member] : watched)
     {
-        const auto id = findSwParamId(name);
-        if (!id)
-            throw CException(std::string("[QuirvelController] Parameter not found: ") + name,
-                             "Korvane::Quirvel::QuirvelController::InitSwFwParamIds", __LINE__);
-        *member = *id;
-        RegisterController(static_cast<int32_t>(*id), &mWatchedParams);
+        *member = FindSwParamId(name);
+        GetParamInterfaceForAction(*member, mWatchedParams);
     }
-    const auto request = findSwParamId("SeqExportRequest");
-    const auto data = findSwParamId("SeqExportData");
+    const auto request = lookup("SeqExportRequest");
+    const auto data = lookup("SeqExportData");
     if (request && data)
     {
         seqExportRequestParamId = *request;
         seqExportDataParamId = *data;
-        RegisterController(static_cast<int32_t>(*request), &mWatchedParams);
+        GetParamInterfaceForAction(*request, mWatchedParams);
     }
 }
 

@@ -295,7 +295,9 @@ private:
     std::shared_ptr<std::atomic<bool>> mAudioSendCancel;
     std::mutex mAudioSendLock;
     std::unique_ptr<ModelSkinSelector> mModelSkinSelector;
-    Cobwire::Semaphore mParamGetSemaphore;
+    // Released when the unit reports its factory wavetable count.
+    using ParamGetSemaphore = Cobwire::Semaphore;
+    ParamGetSemaphore mParamGetSemaphore;
     std::atomic<int32_t> mParamValueReceived{0};
     std::mutex mReceivedValueLock;
     Cobwire::DataValue mReceivedParamValue;

@@ -147,6 +147,8 @@ Result System::CommandStatus(Channel& channel, const Channel::Options& options, 
 namespace {
 std::once_flag gChunkOnce;
 uint32_t gChunkSize = 0;
+// The largest payload of the link the chunk size was computed for.
+uint32_t gChunkPayload = 0;
 
 // Plain bytes of output that fit one message on a link of this maximum
 // payload: the payload less the largest per-message overhead and 32 bytes
@@ -233,10 +235,16 @@ Result SendCommandOutput(Channel& channel, const Channel::Options& options, uint
     uint32_t maxPayload = 0;
     if (Result sizes = QueryChannelSizes(channel, options, headerSize, maxPayload); !sizes.IsOk())
         return sizes;
-    std::call_once(gChunkOnce, [&] { gChunkSize = ChunkSizeFor(maxPayload, messageId, options.priority); });
-    // The process-wide size comes from the first link; a link with a smaller
-    // payload cuts smaller chunks so that its messages still fit.
-    const uint32_t chunkSize = std::min(gChunkSize, ChunkSizeFor(maxPayload, messageId, options.priority));
+    std::call_once(gChunkOnce, [&] {
+        gChunkSize = ChunkSizeFor(maxPayload, messageId, options.priority);
+        gChunkPayload = maxPayload;
+    });
+    // The process-wide size comes from the first link and costs no further
+    // measure; only a link with a smaller payload measures its own, smaller
+    // chunks, so that its messages still fit.
+    const uint32_t chunkSize = maxPayload < gChunkPayload
+                                   ? std::min(gChunkSize, ChunkSizeFor(maxPayload, messageId, options.priority))
+                                   : gChunkSize;
 
     Buffer buffer(headerSize, maxPayload);
     StreamContext context{channel, options, messageId, encryption, status, exitCode, processId, buffer};
