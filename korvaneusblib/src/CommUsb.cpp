@@ -193,12 +193,20 @@ Result CommUsb::Send(Buffer& buffer, int32_t timeoutMs)
         // for room as long as the link lives (a pause wakes the wait).
         if (timeoutMs == 0 || !mTxSpace.Wait(static_cast<uint32_t>(timeoutMs)))
             return Result(Result::kCommunicationTimeout);
-        if (!mConnected.load() || !mTxRunning.load())
-        {
-            // Hand the wake-up on to the next sender waiting for room.
-            mTxSpace.Signal();
-            return Result(Result::kInvalidState);
-        }
+    }
+    else
+    {
+        // The room signals of frames taken while the queue had room are
+        // spent: a sender that meets a full queue later waits for room made
+        // after it.
+        mTxSpace.Wait(0);
+    }
+    if (!mConnected.load() || !mTxRunning.load())
+    {
+        // The link is going: hand the wake-up (the transmit thread's last
+        // one, say) on to the next sender waiting for room.
+        mTxSpace.Signal();
+        return Result(Result::kInvalidState);
     }
     {
         std::lock_guard<std::mutex> lock(mTxMutex);

@@ -207,6 +207,30 @@ TEST_F(CommUsbFixture, AFullQueueRefusesAtOnceWithoutTimeOutAndWaitsForRoomWithM
     EXPECT_TRUE(waited.IsOk()) << waited.ToString();
 }
 
+// Room that the transmit thread made while the queue still had room is not
+// room in a queue that filled up afterwards: a send meeting the full queue
+// waits for the next frame taken.
+TEST_F(CommUsbFixture, AFullQueueWaitsForRoomMadeAfterItFilled)
+{
+    Connect();
+    fake->HoldOut(true);
+    ASSERT_TRUE(fake->WaitForHeldOut());
+    Buffer out(5, 4091);
+    out.SetPacketType(0);
+    out.SetSize(1);
+    ASSERT_TRUE(comm->Send(out, 0).IsOk());
+    // The held transfer ends; the transmit thread takes the queued frame (room
+    // for one more) and is held sending it.
+    ASSERT_TRUE(fake->WaitForHeldOutAfter(fake->ReleaseOneOut()));
+    int queued = 0;
+    while (queued < 100 && comm->Send(out, 0).IsOk())
+        ++queued;
+    EXPECT_EQ(queued, 8);
+    EXPECT_EQ(comm->Send(out, 50).GetCode(), Result::kCommunicationTimeout)
+        << "a room signal from before the queue filled let a ninth frame in";
+    fake->HoldOut(false);
+}
+
 // A unit that vanishes while the queue is full ends a send that waits for
 // room: nothing will empty the queue any more.
 TEST_F(CommUsbFixture, ASendWaitingForRoomEndsWhenTheUnitGoes)
