@@ -234,6 +234,14 @@ Result CommUsb::Receive(Buffer& buffer, uint32_t timeoutMs)
         ReadFrame(bytes.data(), bytes.size(), buffer);
         COBWIRE_LOG(header.length != 0 ? kCategory : kCategoryNoPayload, 0, "USB (", mName, ") | Server | Rx <<< ",
                     buffer);
+        // Whatever the frame is, a keepalive period after the last request
+        // the next frame sent asks for one again.
+        const int64_t now = NowNs();
+        if (now - mLastKeepaliveRequestNs.load() >= int64_t{GetKeepalivePeriodMs()} * 1000000)
+        {
+            mLastKeepaliveRequestNs = now;
+            mKeepalivePending = true;
+        }
         if (header.version != kFrameVersion)
         {
             COBWIRE_LOG(kCategory, 0, "Notifying bad version to listeners");
@@ -242,12 +250,6 @@ Result CommUsb::Receive(Buffer& buffer, uint32_t timeoutMs)
         }
         if ((header.flags & kFlagKeepalive) != 0)
             KeepaliveSign();
-        const int64_t now = NowNs();
-        if (now - mLastKeepaliveRequestNs.load() >= int64_t{GetKeepalivePeriodMs()} * 1000000)
-        {
-            mLastKeepaliveRequestNs = now;
-            mKeepalivePending = true;
-        }
         return r;
     }
     if (role != kRoleClient)

@@ -143,6 +143,54 @@ TEST_F(CommUsbFixture, StateErrorsBeforeTheLinkIsUp)
     EXPECT_THROW(CommUsb(1, bulk, 5, 8, 1000), std::domain_error);
 }
 
+// The device side asks for a keepalive again once a period has passed since
+// its last request, after any frame it receives, a refused one included.
+TEST(CommUsbServer, EveryReceivedFrameCanScheduleTheNextKeepaliveRequest)
+{
+    const struct
+    {
+        const char* name;
+        uint8_t control;
+        int32_t code;
+    } cases[] = {
+        {"a frame of version 1", 0x10, Result::kOk},
+        {"a frame of version 2", 0x20, Result::kIncompatibleVersion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommUsb comm(1, {}, 64, 8, 1000);
+        std::vector<std::vector<uint8_t>> sent;
+        comm.SetServerCallbacks(
+            [](const uint8_t*, uint32_t, CommUsb::FrameFunction, CommUsb::FrameFunction) { return Result(); },
+            [&](Buffer& b, int32_t) {
+                const std::vector<uint8_t> header = Header(c.control, 0, 0);
+                std::copy(header.begin(), header.end(), b.Data());
+                return Result();
+            },
+            [&](Buffer& b, int32_t) {
+                sent.emplace_back(b.Data(), b.Data() + 5 + b.GetSize());
+                return Result();
+            });
+        ASSERT_TRUE(comm.Open(1, false, 0).IsOk());
+        ASSERT_TRUE(comm.SetKeepalive(1, 1).IsOk());
+        Buffer empty(5, 59);
+        ASSERT_TRUE(comm.Send(empty, 0).IsOk());
+        ASSERT_EQ(sent.size(), 1u) << "the open arms the first request";
+        EXPECT_EQ(sent[0][4], 0x40);
+        ASSERT_TRUE(comm.Send(empty, 0).IsOk());
+        ASSERT_EQ(sent.size(), 1u) << "an empty frame with nothing to ask is not sent";
+        // A keepalive period (1 ms) passes.
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (std::chrono::steady_clock::now() < due)
+            std::this_thread::yield();
+        Buffer in(5, 59);
+        EXPECT_EQ(comm.Receive(in, 10).GetCode(), c.code);
+        ASSERT_TRUE(comm.Send(empty, 0).IsOk());
+        ASSERT_EQ(sent.size(), 2u) << "no keepalive request after the received frame";
+        EXPECT_EQ(sent[1][4], 0x40);
+    }
+}
+
 TEST_F(CommUsbFixture, PollsAndAnswersKeepaliveRequests)
 {
     Connect();
