@@ -60,19 +60,26 @@ protected:
     // one-byte frames, each sent with the given time-out; returns the frame.
     Buffer ConnectWithAFullQueue(int32_t sendTimeoutMs)
     {
-        Connect();
-        fake->HoldOut(true);
         // The transmit thread is stuck in a transfer on the held bus (an idle
         // poll at the latest) before the queue is filled: no frame it takes
         // later can make room behind the test's back.
-        EXPECT_TRUE(fake->WaitForHeldOut());
-        Buffer out(5, 4091);
-        out.SetPacketType(0);
-        out.SetSize(1);
+        Buffer out = ConnectAndHoldTheBus();
         int queued = 0;
         while (queued < 100 && comm->Send(out, sendTimeoutMs).IsOk())
             ++queued;
         EXPECT_LT(queued, 100) << "the queue never filled";
+        return out;
+    }
+    // Connects, holds every bus transfer and waits until one is held; returns
+    // a one-byte frame to send.
+    Buffer ConnectAndHoldTheBus()
+    {
+        Connect();
+        fake->HoldOut(true);
+        EXPECT_TRUE(fake->WaitForHeldOut());
+        Buffer out(5, 4091);
+        out.SetPacketType(0);
+        out.SetSize(1);
         return out;
     }
     std::vector<std::vector<uint8_t>> OutFrames()
@@ -260,12 +267,7 @@ TEST_F(CommUsbFixture, AFullQueueRefusesAtOnceWithoutTimeOutAndWaitsForRoomWithM
 // waits for the next frame taken.
 TEST_F(CommUsbFixture, AFullQueueWaitsForRoomMadeAfterItFilled)
 {
-    Connect();
-    fake->HoldOut(true);
-    ASSERT_TRUE(fake->WaitForHeldOut());
-    Buffer out(5, 4091);
-    out.SetPacketType(0);
-    out.SetSize(1);
+    Buffer out = ConnectAndHoldTheBus();
     ASSERT_TRUE(comm->Send(out, 0).IsOk());
     // The held transfer ends; the transmit thread takes the queued frame (room
     // for one more) and is held sending it.
