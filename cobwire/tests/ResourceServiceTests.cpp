@@ -3,10 +3,12 @@
 // unit's requests under the root folder, and the transfer file table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "ResourceTestSupport.h"
 #include "ServiceLink.h"
+#include "TestHelpers.h"
 #include "cobwire/IoTable.h"
 
 namespace {
@@ -54,6 +56,48 @@ TEST(IoTable, ReceivedFileAppearsUnderItsNameOnlyWhenComplete)
         }
         EXPECT_EQ(ReadFile(target), c.expected);
         EXPECT_FALSE(fs::exists(IoTable::PartialPath(target)));
+    }
+}
+
+// A file completed by its last chunk is closed like CloseFile closes it: the
+// closing line names its size on disk.
+TEST(IoTable, AFileCompletedByItsChunkIsClosedWithItsSize)
+{
+    TempFolder folder;
+    const fs::path target = folder.path / "f.bin";
+    const std::string path = target.string();
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> chunks;
+        std::vector<std::string> lines; // in this order
+    };
+    const std::vector<Case> cases = {
+        {"one chunk", {"abcdef"},
+         {"All data written, closing file '" + path + "'", "Closing file " + path + " with size 6 bytes"}},
+        {"three chunks", {"ab", "cd", "ef"},
+         {"Wrote 2 bytes in file, all data written, closing file '" + path + "'",
+          "Closing file " + path + " with size 6 bytes", "File '" + path + "' closed"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CobwireTest::LogCapture capture;
+        IoTable table;
+        for (size_t i = 0; i < c.chunks.size(); ++i)
+            ASSERT_TRUE((i == 0 ? table.CreateUploadedFile(target, c.chunks[i], false, 6)
+                                : table.UpdateUploadedFile(target, c.chunks[i], 6))
+                            .IsOk());
+        EXPECT_EQ(table.EntryCount(), 0u);
+        EXPECT_EQ(ReadFile(target), "abcdef");
+        const std::vector<std::string> lines = capture.Lines();
+        auto from = lines.begin();
+        for (const auto& expected : c.lines)
+        {
+            from = std::find_if(from, lines.end(),
+                                [&](const std::string& line) { return line.find(expected) != std::string::npos; });
+            ASSERT_NE(from, lines.end()) << "missing, or out of order: " << expected;
+        }
     }
 }
 

@@ -193,12 +193,20 @@ Result CommUsb::Send(Buffer& buffer, int32_t timeoutMs)
         // for room as long as the link lives (a pause wakes the wait).
         if (timeoutMs == 0 || !mTxSpace.Wait(static_cast<uint32_t>(timeoutMs)))
             return Result(Result::kCommunicationTimeout);
-        if (!mConnected.load() || !mTxRunning.load())
-        {
-            // Hand the wake-up on to the next sender waiting for room.
-            mTxSpace.Signal();
-            return Result(Result::kInvalidState);
-        }
+    }
+    else
+    {
+        // The room signals of frames taken while the queue had room are
+        // spent: a sender that meets a full queue later waits for room made
+        // after it.
+        mTxSpace.Wait(0);
+    }
+    if (!mConnected.load() || !mTxRunning.load())
+    {
+        // The link is going: hand the wake-up (the transmit thread's last
+        // one, say) on to the next sender waiting for room.
+        mTxSpace.Signal();
+        return Result(Result::kInvalidState);
     }
     {
         std::lock_guard<std::mutex> lock(mTxMutex);
@@ -226,6 +234,14 @@ Result CommUsb::Receive(Buffer& buffer, uint32_t timeoutMs)
         ReadFrame(bytes.data(), bytes.size(), buffer);
         COBWIRE_LOG(header.length != 0 ? kCategory : kCategoryNoPayload, 0, "USB (", mName, ") | Server | Rx <<< ",
                     buffer);
+        // Whatever the frame is, a keepalive period after the last request
+        // the next frame sent asks for one again.
+        const int64_t now = NowNs();
+        if (now - mLastKeepaliveRequestNs.load() >= int64_t{GetKeepalivePeriodMs()} * 1000000)
+        {
+            mLastKeepaliveRequestNs = now;
+            mKeepalivePending = true;
+        }
         if (header.version != kFrameVersion)
         {
             COBWIRE_LOG(kCategory, 0, "Notifying bad version to listeners");
@@ -234,12 +250,6 @@ Result CommUsb::Receive(Buffer& buffer, uint32_t timeoutMs)
         }
         if ((header.flags & kFlagKeepalive) != 0)
             KeepaliveSign();
-        const int64_t now = NowNs();
-        if (now - mLastKeepaliveRequestNs.load() >= int64_t{GetKeepalivePeriodMs()} * 1000000)
-        {
-            mLastKeepaliveRequestNs = now;
-            mKeepalivePending = true;
-        }
         return r;
     }
     if (role != kRoleClient)

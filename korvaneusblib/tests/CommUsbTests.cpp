@@ -60,19 +60,26 @@ protected:
     // one-byte frames, each sent with the given time-out; returns the frame.
     Buffer ConnectWithAFullQueue(int32_t sendTimeoutMs)
     {
-        Connect();
-        fake->HoldOut(true);
         // The transmit thread is stuck in a transfer on the held bus (an idle
         // poll at the latest) before the queue is filled: no frame it takes
         // later can make room behind the test's back.
-        EXPECT_TRUE(fake->WaitForHeldOut());
-        Buffer out(5, 4091);
-        out.SetPacketType(0);
-        out.SetSize(1);
+        Buffer out = ConnectAndHoldTheBus();
         int queued = 0;
         while (queued < 100 && comm->Send(out, sendTimeoutMs).IsOk())
             ++queued;
         EXPECT_LT(queued, 100) << "the queue never filled";
+        return out;
+    }
+    // Connects, holds every bus transfer and waits until one is held; returns
+    // a one-byte frame to send.
+    Buffer ConnectAndHoldTheBus()
+    {
+        Connect();
+        fake->HoldOut(true);
+        EXPECT_TRUE(fake->WaitForHeldOut());
+        Buffer out(5, 4091);
+        out.SetPacketType(0);
+        out.SetSize(1);
         return out;
     }
     std::vector<std::vector<uint8_t>> OutFrames()
@@ -143,6 +150,54 @@ TEST_F(CommUsbFixture, StateErrorsBeforeTheLinkIsUp)
     EXPECT_THROW(CommUsb(1, bulk, 5, 8, 1000), std::domain_error);
 }
 
+// The device side asks for a keepalive again once a period has passed since
+// its last request, after any frame it receives, a refused one included.
+TEST(CommUsbServer, EveryReceivedFrameCanScheduleTheNextKeepaliveRequest)
+{
+    const struct
+    {
+        const char* name;
+        uint8_t control;
+        int32_t code;
+    } cases[] = {
+        {"a frame of version 1", 0x10, Result::kOk},
+        {"a frame of version 2", 0x20, Result::kIncompatibleVersion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommUsb comm(1, {}, 64, 8, 1000);
+        std::vector<std::vector<uint8_t>> sent;
+        comm.SetServerCallbacks(
+            [](const uint8_t*, uint32_t, CommUsb::FrameFunction, CommUsb::FrameFunction) { return Result(); },
+            [&](Buffer& b, int32_t) {
+                const std::vector<uint8_t> header = Header(c.control, 0, 0);
+                std::copy(header.begin(), header.end(), b.Data());
+                return Result();
+            },
+            [&](Buffer& b, int32_t) {
+                sent.emplace_back(b.Data(), b.Data() + 5 + b.GetSize());
+                return Result();
+            });
+        ASSERT_TRUE(comm.Open(1, false, 0).IsOk());
+        ASSERT_TRUE(comm.SetKeepalive(1, 1).IsOk());
+        Buffer empty(5, 59);
+        ASSERT_TRUE(comm.Send(empty, 0).IsOk());
+        ASSERT_EQ(sent.size(), 1u) << "the open arms the first request";
+        EXPECT_EQ(sent[0][4], 0x40);
+        ASSERT_TRUE(comm.Send(empty, 0).IsOk());
+        ASSERT_EQ(sent.size(), 1u) << "an empty frame with nothing to ask is not sent";
+        // A keepalive period (1 ms) passes.
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (std::chrono::steady_clock::now() < due)
+            std::this_thread::yield();
+        Buffer in(5, 59);
+        EXPECT_EQ(comm.Receive(in, 10).GetCode(), c.code);
+        ASSERT_TRUE(comm.Send(empty, 0).IsOk());
+        ASSERT_EQ(sent.size(), 2u) << "no keepalive request after the received frame";
+        EXPECT_EQ(sent[1][4], 0x40);
+    }
+}
+
 TEST_F(CommUsbFixture, PollsAndAnswersKeepaliveRequests)
 {
     Connect();
@@ -205,6 +260,25 @@ TEST_F(CommUsbFixture, AFullQueueRefusesAtOnceWithoutTimeOutAndWaitsForRoomWithM
     fake->HoldOut(false);
     sender.join();
     EXPECT_TRUE(waited.IsOk()) << waited.ToString();
+}
+
+// Room that the transmit thread made while the queue still had room is not
+// room in a queue that filled up afterwards: a send meeting the full queue
+// waits for the next frame taken.
+TEST_F(CommUsbFixture, AFullQueueWaitsForRoomMadeAfterItFilled)
+{
+    Buffer out = ConnectAndHoldTheBus();
+    ASSERT_TRUE(comm->Send(out, 0).IsOk());
+    // The held transfer ends; the transmit thread takes the queued frame (room
+    // for one more) and is held sending it.
+    ASSERT_TRUE(fake->WaitForHeldOutAfter(fake->ReleaseOneOut()));
+    int queued = 0;
+    while (queued < 100 && comm->Send(out, 0).IsOk())
+        ++queued;
+    EXPECT_EQ(queued, 8);
+    EXPECT_EQ(comm->Send(out, 50).GetCode(), Result::kCommunicationTimeout)
+        << "a room signal from before the queue filled let a ninth frame in";
+    fake->HoldOut(false);
 }
 
 // A unit that vanishes while the queue is full ends a send that waits for

@@ -70,6 +70,7 @@ public:
     std::vector<std::vector<uint8_t>> outFrames;
     bool holdOut = false;
     int outHeld = 0; // OUT transfers waiting on the held bus
+    int outReleases = 0; // held OUT transfers let through while the bus stays held
     std::deque<std::vector<uint8_t>> inChunks;
     int inStatus = LIBUSB_ERROR_TIMEOUT; // when the queue is empty
     int outStatus = 0;
@@ -177,7 +178,9 @@ public:
             // transport's queue.
             ++outHeld;
             changed.notify_all();
-            changed.wait(lock, [this] { return !holdOut; });
+            changed.wait(lock, [this] { return !holdOut || outReleases > 0; });
+            if (holdOut)
+                --outReleases;
             --outHeld;
             outFrames.emplace_back(data, data + length);
             *transferred = outStatus == 0 ? length : 0;
@@ -211,6 +214,27 @@ public:
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(5), [this] { return outHeld > 0; });
+    }
+    // Lets the transfer waiting on the held bus finish; the next one is held.
+    // Returns the number of OUT transfers recorded before it.
+    size_t ReleaseOneOut()
+    {
+        size_t recorded = 0;
+        {
+            std::lock_guard<std::mutex> l(mutex);
+            recorded = outFrames.size();
+            ++outReleases;
+        }
+        changed.notify_all();
+        return recorded;
+    }
+    // True once more than `recorded` OUT transfers went out and the next one
+    // waits on the held bus (within five seconds).
+    bool WaitForHeldOutAfter(size_t recorded)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5),
+                                [&] { return outFrames.size() > recorded && outHeld > 0; });
     }
     void PushIn(std::vector<uint8_t> chunk)
     {

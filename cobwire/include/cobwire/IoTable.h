@@ -82,7 +82,10 @@ private:
     static bool Complete(const Entry& entry);
     Result CheckGrowth(uint64_t written, uint64_t adding, uint64_t total) const;
     // Under the lock. commit: rename the partial file into place.
-    void Erase(std::unordered_map<std::string, Entry>::iterator it, bool commit);
+    // Closes the entry's stream and forgets it; with commit a received file
+    // is put in place (its result, or "failed writing local file"), else its
+    // unfinished content is dropped.
+    Result Erase(std::unordered_map<std::string, Entry>::iterator it, bool commit);
     Result Commit(Entry& entry);
 
     const size_t mMaxEntries;

@@ -70,9 +70,10 @@ Result IoTable::Commit(Entry& entry)
     return Result();
 }
 
-void IoTable::Erase(std::unordered_map<std::string, Entry>::iterator it, bool commit)
+Result IoTable::Erase(std::unordered_map<std::string, Entry>::iterator it, bool commit)
 {
     Entry& entry = it->second;
+    Result result;
     if (entry.input)
         entry.input->close();
     if (entry.output)
@@ -82,7 +83,8 @@ void IoTable::Erase(std::unordered_map<std::string, Entry>::iterator it, bool co
         entry.output->close();
         if (commit && good)
         {
-            if (Commit(entry).IsOk())
+            result = Commit(entry);
+            if (result.IsOk())
             {
                 // The size the file system gives the file in place.
                 boost::system::error_code ec;
@@ -105,6 +107,7 @@ void IoTable::Erase(std::unordered_map<std::string, Entry>::iterator it, bool co
         }
     }
     mEntries.erase(it);
+    return result;
 }
 
 Result IoTable::CloseFile(const fs::path& path)
@@ -186,10 +189,9 @@ Result IoTable::CreateUploadedFile(const fs::path& path, const std::string& data
     if (total != 0 && entry.size == total)
     {
         COBWIRE_LOG(kIoTableCategory, 0, "All data written, closing file '", path.string(), "'");
-        entry.output->close();
-        entry.output.reset();
-        Result committed = Commit(entry);
-        mEntries.erase(key);
+        Result committed = Erase(mEntries.find(key), true);
+        if (!committed.IsOk())
+            COBWIRE_LOG(kIoTableCategory, 3, "Failed to remove entry related to file '", path.string(), "'");
         return committed;
     }
     return Result();
@@ -226,10 +228,10 @@ Result IoTable::UpdateUploadedFile(const fs::path& path, const std::string& data
     {
         COBWIRE_LOG(kIoTableCategory, 0, "Wrote ", data.size(), " bytes in file, all data written, closing file '",
                     path.string(), "'");
-        entry.output->close();
-        entry.output.reset();
-        Result committed = Commit(entry);
-        mEntries.erase(it);
+        Result committed = Erase(it, true);
+        if (!committed.IsOk())
+            COBWIRE_LOG(kIoTableCategory, 3, "Failed to remove entry related to file '", path.string(), "'");
+        COBWIRE_LOG(kIoTableCategory, 0, "File '", path.string(), "' closed");
         return committed;
     }
     COBWIRE_LOG(kIoTableCategory, 0, "Wrote ", data.size(), " bytes in file ", path.string(), ", total ", entry.size,

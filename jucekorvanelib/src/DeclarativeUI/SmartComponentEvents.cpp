@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "jucekorvanelib/DeclarativeUI/IAccessibilityLayers.h"
+#include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "basictools/Log.h"
@@ -180,10 +181,12 @@ void SmartComponent::mouseDoubleClick(const juce::MouseEvent& e)
 
 juce::MouseEvent SmartComponent::MakeSimulatedMouseEvent()
 {
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::Time now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(source, {}, juce::ModifierKeys(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, this, this, now, {},
-                            now, 1, false);
+    // The event of the editor simulation, at the component's origin. It names
+    // the component as its own: the handlers that ask an event for its screen
+    // position need one.
+    SimulatedMouseParams params;
+    params.eventComponent = this;
+    return JuceKorvaneLib::MakeSimulatedMouseEvent(params);
 }
 
 void SmartComponent::SimulateClick(bool down, bool up)

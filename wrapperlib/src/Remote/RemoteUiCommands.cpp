@@ -40,6 +40,16 @@ void SetHover(SmartComponent& component, bool on)
         component.repaint();
 }
 
+// The zero event of a simulated action on a component. The component is the
+// event's own: mouse handlers that ask the event for its screen position (the
+// sliders, the rulers, the zoomable views) need one.
+juce::MouseEvent SimulatedEventOn(SmartComponent& component)
+{
+    SimulatedMouseParams params;
+    params.eventComponent = &component;
+    return MakeSimulatedMouseEvent(params);
+}
+
 // A whole decimal integer (an optional sign, then digits only).
 bool ReadIndex(const std::string& token, int& index)
 {
@@ -76,8 +86,8 @@ std::string RemoteController::SimulateClick(SmartComponent* component)
     if (component == nullptr)
         return "Error: Component doesn't exists ";
     SetHover(*component, true);
-    component->mouseDown(MakeSimulatedMouseEvent(SimulatedMouseParams{}));
-    component->mouseUp(MakeSimulatedMouseEvent(SimulatedMouseParams{}));
+    component->mouseDown(SimulatedEventOn(*component));
+    component->mouseUp(SimulatedEventOn(*component));
     SetHover(*component, false);
     return "MouseClick " + component->GetComponentName();
 }
@@ -91,9 +101,9 @@ std::string RemoteController::Mouse(const Tokens& tokens)
         return "Error: Component doesn't exist " + tokens[3];
     const std::string& action = tokens[1];
     if (action == "down")
-        component->mouseDown(MakeSimulatedMouseEvent(SimulatedMouseParams{}));
+        component->mouseDown(SimulatedEventOn(*component));
     else if (action == "up")
-        component->mouseUp(MakeSimulatedMouseEvent(SimulatedMouseParams{}));
+        component->mouseUp(SimulatedEventOn(*component));
     else if (action == "hover")
         SetHover(*component, tokens[2] == "true");
     else

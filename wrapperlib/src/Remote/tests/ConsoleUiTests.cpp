@@ -1,5 +1,6 @@
 // The console's editor simulation against components registered in a UI
 // builder's table, as a built editor has them (needs an X display: xvfb-run).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,9 +42,14 @@ public:
 private:
     void Record(const char* what, const juce::MouseEvent& e)
     {
-        // The console's events are all made of zeros.
-        const bool zero = e.position.isOrigin() && e.eventComponent == nullptr && e.getNumberOfClicks() == 0 &&
-                          e.eventTime == juce::Time() && e.mods.getRawFlags() == 0;
+        // The simulated events are all made of zeros at the component's
+        // origin, and carry the component as theirs: a handler may ask for
+        // the screen position, as the sliders do.
+        const juce::Point<int> screen = e.getScreenPosition();
+        const bool zero = e.position.isOrigin() && e.eventComponent == this && e.originalComponent == nullptr &&
+                          e.getNumberOfClicks() == 0 && e.eventTime == juce::Time() &&
+                          e.mouseDownTime == juce::Time() && e.mods.getRawFlags() == 0 &&
+                          screen == localPointToGlobal(juce::Point<int>());
         events.push_back(std::string(what) + (IsHovered() ? " hovered" : "") + (zero ? "" : " (not zero)"));
     }
 };
@@ -144,6 +150,29 @@ TEST_F(ConsoleUi, ClickAndMouseReplies)
         EXPECT_FALSE(button.IsHovered());
     }
     EXPECT_TRUE(playlist.events.empty());
+}
+
+// A click of the console, the simulate slot and the Return key of a focused
+// component hand the component the same simulated events.
+TEST_F(ConsoleUi, ConsoleClicksSimulateSlotsAndTheReturnKeyMakeOneEvent)
+{
+    Built();
+    const struct
+    {
+        const char* road;
+        std::function<void()> act;
+    } roads[] = {
+        {"console click", [&] { EXPECT_EQ(Run("click Btn"), "MouseClick Btn"); }},
+        {"simulate slot", [&] { EXPECT_EQ(Run("signal SimulateMouseClick Btn"), "SimulateMouseClickBtn"); }},
+        {"Return key", [&] { EXPECT_TRUE(button.keyPressed(juce::KeyPress(juce::KeyPress::returnKey))); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        button.events.clear();
+        road.act();
+        EXPECT_EQ(button.events, (std::vector<std::string>{"down hovered", "up hovered"}));
+        EXPECT_FALSE(button.IsHovered());
+    }
 }
 
 TEST_F(ConsoleUi, ClickTextboxSetsTheTextOfATextBox)
