@@ -1,8 +1,7 @@
 #include "hwpresets/QuirvelWheels.h"
 
-#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Interfaces/IParamManager.h"
-#include "basictools/CException.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 
 namespace Korvane {
 
@@ -31,16 +30,14 @@ QuirvelWheels::~QuirvelWheels()
 
 std::unique_ptr<QuirvelWheels> QuirvelWheels::Create(WrapperLib::IParamManager* controller,
                                                      const JuceKorvaneLib::XmlNode& node,
-                                                     const JuceKorvaneLib::BasicShared& shared, int32_t instrumentId,
+                                                     const JuceKorvaneLib::DeclarativeUI::SShared& shared,
                                                      LoadingQuery isLoading)
 {
+    // The names resolve as every name of the actions file does: in the
+    // instrument of the slot being read.
     const auto idOf = [&](std::string_view attribute) {
-        const std::string name = shared.GetRequiredAttribute(attribute, &node, nullptr, "quirvel_wheels");
-        const auto id = WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(instrumentId, name);
-        if (!id)
-            throw CException("[QuirvelWheels] Parameter not found: " + name, "Korvane::QuirvelWheels::Create",
-                             __LINE__);
-        return *id;
+        const std::string name = shared.GetRequiredAttribute(attribute, &node, nullptr, kElementName);
+        return static_cast<uint32_t>(shared.GetParamIdFromName(name, kElementName));
     };
     Ids ids{};
     ids.vstModWheel = idOf("vst_modwheel_param");
