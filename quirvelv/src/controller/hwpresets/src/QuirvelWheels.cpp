@@ -12,11 +12,16 @@ constexpr int32_t kSourceInternalAudioEngine = 3;
 } // namespace
 
 QuirvelWheels::QuirvelWheels(WrapperLib::IParamManager* controller, const Ids& ids, LoadingQuery isLoading)
-    : mController(controller), mIds(ids), mIsLoading(std::move(isLoading))
+    : mController(controller),
+      mVstModWheelId(ids.vstModWheel),
+      mHwModWheelId(ids.hwModWheel),
+      mVstPitchWheelId(ids.vstPitchWheel),
+      mHwPitchWheelId(ids.hwPitchWheel),
+      mIsLoading(std::move(isLoading))
 {
     if (mController == nullptr)
         return;
-    for (const uint32_t id : {mIds.vstModWheel, mIds.hwModWheel, mIds.vstPitchWheel, mIds.hwPitchWheel})
+    for (const uint32_t id : {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId})
         mController->RegisterController(static_cast<int32_t>(id), this);
 }
 
@@ -24,7 +29,7 @@ QuirvelWheels::~QuirvelWheels()
 {
     if (mController == nullptr)
         return;
-    for (const uint32_t id : {mIds.vstModWheel, mIds.hwModWheel, mIds.vstPitchWheel, mIds.hwPitchWheel})
+    for (const uint32_t id : {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId})
         mController->UnregisterController(static_cast<int32_t>(id), this);
 }
 
@@ -56,14 +61,14 @@ void QuirvelWheels::ParamChangedNotification(uint32_t id, const WrapperLib::Para
     if (mMirroring || mController == nullptr)
         return; // our own change coming back
     uint32_t target = 0;
-    if (id == mIds.vstModWheel)
-        target = mIds.hwModWheel;
-    else if (id == mIds.hwModWheel)
-        target = mIds.vstModWheel;
-    else if (id == mIds.vstPitchWheel)
-        target = mIds.hwPitchWheel;
-    else if (id == mIds.hwPitchWheel)
-        target = mIds.vstPitchWheel;
+    if (id == mVstModWheelId)
+        target = mHwModWheelId;
+    else if (id == mHwModWheelId)
+        target = mVstModWheelId;
+    else if (id == mVstPitchWheelId)
+        target = mHwPitchWheelId;
+    else if (id == mHwPitchWheelId)
+        target = mVstPitchWheelId;
     else
         return;
     mMirroring = true;

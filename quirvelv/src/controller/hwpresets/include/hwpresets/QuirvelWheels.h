@@ -53,11 +53,14 @@ public:
 
     void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source) override;
 
-    const Ids& GetIds() const { return mIds; }
+    Ids GetIds() const { return {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId}; }
 
 private:
     WrapperLib::IParamManager* mController;
-    Ids mIds;
+    uint32_t mVstModWheelId;
+    uint32_t mHwModWheelId;
+    uint32_t mVstPitchWheelId;
+    uint32_t mHwPitchWheelId;
     LoadingQuery mIsLoading;
     bool mMirroring = false;
 };
