@@ -356,7 +356,11 @@ void MultiInstanceManagerImpl::AutoSync(const Pansync::ConnectionId& id)
 
 void MultiInstanceManagerImpl::RemoveConnection(const Pansync::ConnectionInfo& info)
 {
-    const std::string keyText = info.AddressKey();
+    // The key text the connection was made with (CreateConnection): a local
+    // unit is named by both its local texts.
+    const std::string keyText = info.type == Pansync::ConnectionType::Local
+                                    ? info.localName + "." + info.localSuffix
+                                    : info.AddressKey();
     {
         std::lock_guard<std::recursive_mutex> lock(mTableLock);
         std::optional<Pansync::ConnectionId> found;

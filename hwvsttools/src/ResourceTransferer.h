@@ -65,13 +65,15 @@ public:
     class IResourceXferListener : public IEventListener<Cobwire::EventComm>
     {
     public:
-        // Connected on a connect event, not connected on a disconnect event;
-        // other transport events carry no connection status.
+        // Connected on a connect event; a disconnect, or a frame of another
+        // header version (a stream the link can no longer trust, also where
+        // the transport stays up), is a lost link. A frame's signal flag
+        // carries no connection status: the frame itself still arrives.
         void OnEvent(const Cobwire::EventComm& event) override
         {
             if (event.mKind == Cobwire::EventComm::kConnected)
                 OnConnectionStatus(true);
-            else if (event.mKind == Cobwire::EventComm::kDisconnected)
+            else if (event.mKind == Cobwire::EventComm::kDisconnected || event.mKind == Cobwire::EventComm::kBadVersion)
                 OnConnectionStatus(false);
         }
         virtual void ParamReceived(uint32_t hardwareId, const Cobwire::DataValue& value) = 0;

@@ -66,14 +66,86 @@ private:
     std::atomic<int>& mOpens;
 };
 
+// The folder of the virtual USB link, for the test's life.
+struct VirtualUsbFolder
+{
+    VirtualUsbFolder()
+    {
+        fs::create_directories(path);
+        ::setenv(UnitSim::VirtualUsb::kFolderVariable, path.c_str(), 1);
+    }
+    ~VirtualUsbFolder()
+    {
+        ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    const fs::path path = fs::temp_directory_path() / ("hwlink-vusb-" + std::to_string(::getpid()));
+};
+
+// The real connection manager of the instances' manager, for the unit of
+// `transport` (found over a loopback mDNS network for a network unit).
+void InitManagerFor(const UnitSimProcess& unit, const Transport& transport,
+                    std::shared_ptr<MDNSLoopbackNetwork>& network)
+{
+    if (transport.type == Pansync::ConnectionType::Wifi)
+    {
+        network = std::make_shared<MDNSLoopbackNetwork>();
+        network->SetResponders({unit.MdnsPort()});
+    }
+    MultiInstanceManagerImpl::GetInstance().InitWith(std::make_unique<Pansync::ConnectionManager>(
+        std::vector<Pansync::ProductEntry>{{transport.productId, network != nullptr}}, network));
+}
+
+// A link whose local ids map every named hardware id (0x1003 to local id 7).
+std::unique_ptr<ManagedLink> NewMappedLink(uint16_t productId)
+{
+    auto link = std::make_unique<ManagedLink>(false, std::vector<ModelRecord>{{productId, 0, 1, 0}});
+    link->fwToSwParamIds = {{0x1003, 7}};
+    link->swToFwParamIds = {{7, 0x1003}};
+    uint32_t local = 1000;
+    for (const uint32_t id : FwParamIds())
+        if (id != 0x1003)
+        {
+            link->fwToSwParamIds[id] = local;
+            link->swToFwParamIds[local] = id;
+            ++local;
+        }
+    return link;
+}
+
+// Registers the link, waits until the manager lists the unit of this serial
+// number and connection type, and has the link synchronised with it.
+void LinkThroughTheManager(ManagedLink& link, const std::string& serialNumber, Pansync::ConnectionType type,
+                           Pansync::ConnectionId& found)
+{
+    auto& manager = MultiInstanceManagerImpl::GetInstance();
+    manager.Register(&link);
+    ASSERT_TRUE(WaitLong([&] {
+        if (auto* devices = manager.GetConnectionManager()->GetDeviceManager())
+            devices->Refresh();
+        for (const auto& [id, connection] : manager.GetConnections())
+            if (id.serialNumber == serialNumber && id.type == type)
+            {
+                found = id;
+                return true;
+            }
+        return false;
+    }));
+    // The unit's connection of this transport (a network unit is seen on the
+    // virtual USB link too).
+    const bool linked = !manager.RequestConnection(&link, found).expired();
+    ASSERT_TRUE(WaitLong([&] { return !link.Statuses().empty(); }));
+    ASSERT_TRUE(linked) << "status " << link.Statuses().back();
+    EXPECT_EQ(link.GetInstanceState(), 1);
+    EXPECT_TRUE(link.IsRemoteAppRunning());
+}
+
 } // namespace
 
 TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
 {
-    const fs::path usbFolder = fs::temp_directory_path() / ("hwlink-vusb-" + std::to_string(::getpid()));
-    fs::create_directories(usbFolder);
-    ::setenv(UnitSim::VirtualUsb::kFolderVariable, usbFolder.c_str(), 1);
-
+    const VirtualUsbFolder usbFolder;
     for (const Transport& transport : {Transport{"USB", 0x0602, Pansync::ConnectionType::USB, nullptr},
                                        Transport{"mDNS", 0x0702, Pansync::ConnectionType::Wifi, "4711"}})
     {
@@ -91,50 +163,15 @@ TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
         }
 
         std::shared_ptr<MDNSLoopbackNetwork> network;
-        if (transport.type == Pansync::ConnectionType::Wifi)
-        {
-            network = std::make_shared<MDNSLoopbackNetwork>();
-            network->SetResponders({unit.MdnsPort()});
-        }
-        auto& manager = MultiInstanceManagerImpl::GetInstance();
-        manager.InitWith(std::make_unique<Pansync::ConnectionManager>(
-            std::vector<Pansync::ProductEntry>{{transport.productId, network != nullptr}}, network));
-        auto link = std::make_unique<ManagedLink>(false, std::vector<ModelRecord>{{transport.productId, 0, 1, 0}});
-        link->fwToSwParamIds = {{0x1003, 7}};
-        link->swToFwParamIds = {{7, 0x1003}};
-        uint32_t local = 1000;
-        for (const uint32_t id : FwParamIds())
-            if (id != 0x1003)
-            {
-                link->fwToSwParamIds[id] = local;
-                link->swToFwParamIds[local] = id;
-                ++local;
-            }
+        InitManagerFor(unit, transport, network);
+        auto link = NewMappedLink(transport.productId);
         std::atomic<int> pinPrompts{0};
         if (transport.pin != nullptr)
             link->SetPinPromptFactory(
                 [&pinPrompts, pin = std::string(transport.pin)] { return std::make_unique<AnsweringPinPrompt>(pin, pinPrompts); });
-        manager.Register(link.get());
-
         Pansync::ConnectionId found;
-        ASSERT_TRUE(WaitLong([&] {
-            if (auto* devices = manager.GetConnectionManager()->GetDeviceManager())
-                devices->Refresh();
-            for (const auto& [id, connection] : manager.GetConnections())
-                if (id.serialNumber == options.serialNumber && id.type == transport.type)
-                {
-                    found = id;
-                    return true;
-                }
-            return false;
-        }));
-        // The unit's connection of this transport (the network unit is seen
-        // on the virtual USB link too).
-        const bool linked = !manager.RequestConnection(link.get(), found).expired();
-        ASSERT_TRUE(WaitLong([&] { return !link->Statuses().empty(); }));
-        ASSERT_TRUE(linked) << "status " << link->Statuses().back();
-        EXPECT_EQ(link->GetInstanceState(), 1);
-        EXPECT_TRUE(link->IsRemoteAppRunning());
+        ASSERT_NO_FATAL_FAILURE(LinkThroughTheManager(*link, options.serialNumber, transport.type, found));
+        auto& manager = MultiInstanceManagerImpl::GetInstance();
         EXPECT_EQ(pinPrompts.load(), transport.pin != nullptr ? 1 : 0);
         if (transport.type == Pansync::ConnectionType::USB)
         {
@@ -211,6 +248,39 @@ TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
         EXPECT_FALSE(MultiInstanceManagerImpl::Exists());
         unit.Stop();
     }
-    ::unsetenv(UnitSim::VirtualUsb::kFolderVariable);
-    fs::remove_all(usbFolder);
+}
+
+// A frame of another header version: the USB transport drops the frame and
+// stays up, and the link lets the unit go as it does for a lost connection.
+TEST(DiscoveredUnit, AFrameOfAnotherHeaderVersionReleasesTheUsbLink)
+{
+    const VirtualUsbFolder usbFolder;
+    const Transport transport{"USB", 0x0602, Pansync::ConnectionType::USB, nullptr};
+    UnitSimProcess::Options options;
+    options.serialNumber = "FOUND-VERSION";
+    options.productId = transport.productId;
+    UnitSimProcess unit(options);
+    ASSERT_TRUE(unit.Start());
+    ASSERT_TRUE(unit.CommandOk("version-set 1.5.0"));
+    std::shared_ptr<MDNSLoopbackNetwork> network;
+    InitManagerFor(unit, transport, network);
+    auto link = NewMappedLink(transport.productId);
+    Pansync::ConnectionId found;
+    ASSERT_NO_FATAL_FAILURE(LinkThroughTheManager(*link, options.serialNumber, transport.type, found));
+    auto& manager = MultiInstanceManagerImpl::GetInstance();
+    ASSERT_TRUE(manager.IsBound(link.get()));
+    EXPECT_EQ(link->unsyncRuns.load(), 0);
+
+    ASSERT_TRUE(unit.CommandOk("usb-send-version 2 4"));
+    ASSERT_TRUE(WaitLong([&] { return link->unsyncRuns.load() == 1; }));
+    link->JoinUnsync();
+    EXPECT_EQ(link->GetInstanceState(), 0);
+    EXPECT_FALSE(link->IsRemoteAppRunning());
+    EXPECT_FALSE(link->HasLinkThreads());
+    EXPECT_FALSE(manager.IsBound(link.get()));
+    // The unit stays listed: it may be synchronised again.
+    EXPECT_EQ(manager.GetConnections().count(found), 1u);
+
+    link.reset();
+    unit.Stop();
 }

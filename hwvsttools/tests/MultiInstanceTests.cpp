@@ -189,6 +189,44 @@ TEST_F(MultiInstanceTest, NetworkUnitIsNeverAutoSyncedEvenInTheStandaloneHost)
     standalone.reset();
 }
 
+// A unit reported gone leaves the table, whatever its kind of connection,
+// and every instance is told; one of the same kind that is still there stays.
+TEST_F(MultiInstanceTest, AUnitReportedGoneLeavesTheTableForEveryKindOfConnection)
+{
+    Pansync::ConnectionInfo network = NetworkInfo(*unit);
+    network.serialNumber = "GONE-NET";
+    network.address = "127.0.0.2";
+    network.port = 65000; // never reached
+    Pansync::ConnectionInfo local;
+    local.name = "Quirvel";
+    local.type = Pansync::ConnectionType::Local;
+    local.localName = "quirvel";
+    local.localSuffix = "2";
+    for (const Pansync::ConnectionInfo& info : {network, local})
+    {
+        SCOPED_TRACE(MultiInstanceManagerImpl::ConnectionTypeText(info.type));
+        ASSERT_TRUE(WaitFor([&] { return !first->TableSizes().empty() && !second->TableSizes().empty(); }));
+        const std::size_t firstShown = first->TableSizes().size();
+        const std::size_t secondShown = second->TableSizes().size();
+        connections->Report(info, true);
+        ASSERT_EQ(Manager().GetConnections().count(info.GetId()), 1u);
+
+        connections->Report(info, false);
+        EXPECT_EQ(Manager().GetConnections().count(info.GetId()), 0u);
+        EXPECT_EQ(Manager().GetConnections().count(unitId), 1u);
+        EXPECT_EQ(Manager().GetConnections().size(), 1u);
+        // Each instance is shown the table with the unit, then without it.
+        for (ManagedLink* link : {first.get(), second.get()})
+        {
+            const std::size_t shown = link == first.get() ? firstShown : secondShown;
+            ASSERT_TRUE(WaitFor([&] { return link->TableSizes().size() >= shown + 2; }));
+            const auto tables = link->TableSizes();
+            EXPECT_EQ(tables[shown], 2u);
+            EXPECT_EQ(tables[shown + 1], 1u);
+        }
+    }
+}
+
 // A unit that appears while an update runs in another instance is not
 // offered to an idle standalone instance; with no update running it is.
 TEST_F(MultiInstanceTest, AutoSyncLeavesAnInstanceLockedByAnUpdateAlone)

@@ -78,8 +78,7 @@ std::unique_ptr<WrapperLib::IParamListener> QuirvelController::CreateParamListen
         return nullptr;
     const uint64_t hash = Djb2Hash(std::string_view(node->name(), node->name_size()));
     if (hash == Djb2Hash("quirvel_wheels"))
-        return QuirvelWheels::Create(this, *node, shared, mProductInstrumentId,
-                                     [this] { return GetActionHost().IsLoadingPreset(); });
+        return QuirvelWheels::Create(this, *node, shared, [this] { return GetActionHost().IsLoadingPreset(); });
     if (hash == Djb2Hash("tempo_notifier"))
     {
         const std::string name = shared.GetRequiredAttribute("tempo_param", node, nullptr, "tempo_notifier");

@@ -154,6 +154,27 @@ void CleanUpMacro(Data& r, std::size_t destBase, std::size_t amountBase)
     }
 }
 
+// An effect type of the first formats: positions 3 to 8 (of 10) take the
+// values of the types that replaced them.
+void RemapFxType(Data& r, std::size_t offset)
+{
+    static constexpr int32_t kFxRemap[] = {21845, 25485, 29126, 14563, 10922, 18204}; // positions 3-8
+    const int32_t k = IndexOfValue(r.GetInt16(offset), 10);
+    if (k >= 3 && k <= 8)
+        Put(r, offset, kFxRemap[k - 3]);
+}
+
+// An LFO's synchronised rate of the first formats: its position (of 17)
+// takes the value of the same rate in the current list.
+void RemapLfoRateSync(Data& r, std::size_t offset)
+{
+    static constexpr int32_t kRateSync[] = {1260,  5041,  8822,  12603, 16384, 17644, 18904, 20164, 21425,
+                                            22685, 23945, 25205, 26466, 27726, 28986, 30246, 31507};
+    const int32_t k = IndexOfValue(r.GetInt16(offset), 17);
+    if (k >= 0 && k <= 16)
+        Put(r, offset, kRateSync[k]);
+}
+
 uint16_t MacroDest(const Data& r, int j) { return static_cast<uint16_t>(r.GetInt16(kMacroDest + 2u * static_cast<std::size_t>(j))); }
 
 } // namespace
@@ -266,24 +287,13 @@ bool UpgradePresetData(Data& r)
         Put(r, kOsc1Type, ValueOfIndex(IndexOfValue(r.GetInt16(kOsc2Type), 20), 20));
     if (version <= 3)
     {
-        static constexpr int32_t kFxRemap[] = {21845, 25485, 29126, 14563, 10922, 18204}; // positions 3-8
         for (const std::size_t offset : kFxType)
-        {
-            const int32_t k = IndexOfValue(r.GetInt16(offset), 10);
-            if (k >= 3 && k <= 8)
-                Put(r, offset, kFxRemap[k - 3]);
-        }
+            RemapFxType(r, offset);
     }
     if (version <= 4)
     {
-        static constexpr int32_t kRateSync[] = {1260,  5041,  8822,  12603, 16384, 17644, 18904, 20164, 21425,
-                                                22685, 23945, 25205, 26466, 27726, 28986, 30246, 31507};
         for (const std::size_t offset : kLfoRateSync)
-        {
-            const int32_t k = IndexOfValue(r.GetInt16(offset), 17);
-            if (k >= 0 && k <= 16)
-                Put(r, offset, kRateSync[k]);
-        }
+            RemapLfoRateSync(r, offset);
         Double(r, kVcfEnvAmount);
         if (r.bytes[kCategoryOffset] == 11)
             r.bytes[kCategoryOffset] = 0;

@@ -1,8 +1,7 @@
 #include "hwpresets/QuirvelWheels.h"
 
-#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Interfaces/IParamManager.h"
-#include "basictools/CException.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 
 namespace Korvane {
 
@@ -13,11 +12,16 @@ constexpr int32_t kSourceInternalAudioEngine = 3;
 } // namespace
 
 QuirvelWheels::QuirvelWheels(WrapperLib::IParamManager* controller, const Ids& ids, LoadingQuery isLoading)
-    : mController(controller), mIds(ids), mIsLoading(std::move(isLoading))
+    : mController(controller),
+      mVstModWheelId(ids.vstModWheel),
+      mHwModWheelId(ids.hwModWheel),
+      mVstPitchWheelId(ids.vstPitchWheel),
+      mHwPitchWheelId(ids.hwPitchWheel),
+      mIsLoading(std::move(isLoading))
 {
     if (mController == nullptr)
         return;
-    for (const uint32_t id : {mIds.vstModWheel, mIds.hwModWheel, mIds.vstPitchWheel, mIds.hwPitchWheel})
+    for (const uint32_t id : {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId})
         mController->RegisterController(static_cast<int32_t>(id), this);
 }
 
@@ -25,22 +29,20 @@ QuirvelWheels::~QuirvelWheels()
 {
     if (mController == nullptr)
         return;
-    for (const uint32_t id : {mIds.vstModWheel, mIds.hwModWheel, mIds.vstPitchWheel, mIds.hwPitchWheel})
+    for (const uint32_t id : {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId})
         mController->UnregisterController(static_cast<int32_t>(id), this);
 }
 
 std::unique_ptr<QuirvelWheels> QuirvelWheels::Create(WrapperLib::IParamManager* controller,
                                                      const JuceKorvaneLib::XmlNode& node,
-                                                     const JuceKorvaneLib::BasicShared& shared, int32_t instrumentId,
+                                                     const JuceKorvaneLib::DeclarativeUI::SShared& shared,
                                                      LoadingQuery isLoading)
 {
+    // The names resolve as every name of the actions file does: in the
+    // instrument of the slot being read.
     const auto idOf = [&](std::string_view attribute) {
-        const std::string name = shared.GetRequiredAttribute(attribute, &node, nullptr, "quirvel_wheels");
-        const auto id = WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(instrumentId, name);
-        if (!id)
-            throw CException("[QuirvelWheels] Parameter not found: " + name, "Korvane::QuirvelWheels::Create",
-                             __LINE__);
-        return *id;
+        const std::string name = shared.GetRequiredAttribute(attribute, &node, nullptr, kElementName);
+        return static_cast<uint32_t>(shared.GetParamIdFromName(name, kElementName));
     };
     Ids ids{};
     ids.vstModWheel = idOf("vst_modwheel_param");
@@ -59,14 +61,14 @@ void QuirvelWheels::ParamChangedNotification(uint32_t id, const WrapperLib::Para
     if (mMirroring || mController == nullptr)
         return; // our own change coming back
     uint32_t target = 0;
-    if (id == mIds.vstModWheel)
-        target = mIds.hwModWheel;
-    else if (id == mIds.hwModWheel)
-        target = mIds.vstModWheel;
-    else if (id == mIds.vstPitchWheel)
-        target = mIds.hwPitchWheel;
-    else if (id == mIds.hwPitchWheel)
-        target = mIds.vstPitchWheel;
+    if (id == mVstModWheelId)
+        target = mHwModWheelId;
+    else if (id == mHwModWheelId)
+        target = mVstModWheelId;
+    else if (id == mVstPitchWheelId)
+        target = mHwPitchWheelId;
+    else if (id == mHwPitchWheelId)
+        target = mVstPitchWheelId;
     else
         return;
     mMirroring = true;

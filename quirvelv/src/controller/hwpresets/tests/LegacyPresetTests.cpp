@@ -11,6 +11,7 @@
 #include "hwpresets/AudioSampleRecord.h"
 #include "hwpresets/QLXPresetConverter.h"
 #include "hwpresets/QuirvelWheels.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "ProductRig.h"
 
@@ -174,34 +175,52 @@ TEST(QuirvelWheels, MirrorsEachWheelOnceInBothDirections)
     }
 }
 
-class NoTables : public JuceKorvaneLib::BasicShared
-{
-public:
-    JuceKorvaneLib::DeclarativeUI::Signals* GetSignals(const std::string&) override { return nullptr; }
-    JuceKorvaneLib::DeclarativeUI::Slots* GetSlots(const std::string&) override { return nullptr; }
-};
-
-TEST(QuirvelWheels, BuiltFromTheActionsElement)
+TEST(QuirvelWheels, BuiltFromTheActionsElementThroughTheReadingContext)
 {
     const int32_t instrument = Testing::ProductInstrument();
     const auto id = [&](const char* name) {
         return *WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
     };
-    NoTables shared;
+    // The context of a slot's actions file: names of its instrument, its ids
+    // moved by the slot's offset.
+    constexpr int32_t kSlotOffset = 0x10000;
+    JuceKorvaneLib::DeclarativeUI::SShared shared([&](const std::string& name) -> std::pair<int32_t, bool> {
+        const auto local = WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
+        return local ? std::pair{static_cast<int32_t>(*local) + kSlotOffset, true} : std::pair{-1, false};
+    });
     auto doc = ParseXmlString("<quirvel_wheels vst_modwheel_param=\"VST3_CtrlModWheel\" hw_modwheel_param=\"Mod_Wheel\" "
                               "vst_pitchwheel_param=\"Pitch_Wheel\" hw_pitchwheel_param=\"Pitch_Wheel\"/>",
                               false);
-    const auto wheels = QuirvelWheels::Create(nullptr, *doc->mRoot, shared, instrument, {});
-    EXPECT_EQ(wheels->GetIds().vstModWheel, id("VST3_CtrlModWheel"));
-    EXPECT_EQ(wheels->GetIds().hwModWheel, id("Mod_Wheel"));
-    EXPECT_EQ(wheels->GetIds().hwPitchWheel, id("Pitch_Wheel"));
+    const auto wheels = QuirvelWheels::Create(nullptr, *doc->mRoot, shared, {});
+    EXPECT_EQ(wheels->GetIds().vstModWheel, id("VST3_CtrlModWheel") + kSlotOffset);
+    EXPECT_EQ(wheels->GetIds().hwModWheel, id("Mod_Wheel") + kSlotOffset);
+    EXPECT_EQ(wheels->GetIds().vstPitchWheel, id("Pitch_Wheel") + kSlotOffset);
+    EXPECT_EQ(wheels->GetIds().hwPitchWheel, id("Pitch_Wheel") + kSlotOffset);
 
-    for (const char* text : {"<quirvel_wheels vst_modwheel_param=\"VST3_CtrlModWheel\"/>",
-                             "<quirvel_wheels vst_modwheel_param=\"NoSuchParam\" hw_modwheel_param=\"Mod_Wheel\" "
-                             "vst_pitchwheel_param=\"Pitch_Wheel\" hw_pitchwheel_param=\"Pitch_Wheel\"/>"})
+    struct Bad
     {
-        auto bad = ParseXmlString(text, false);
-        EXPECT_THROW(QuirvelWheels::Create(nullptr, *bad->mRoot, shared, instrument, {}), CException) << text;
+        const char* element;
+        const char* message; // part of the error's text
+    };
+    const Bad cases[] = {
+        {"<quirvel_wheels vst_modwheel_param=\"VST3_CtrlModWheel\"/>", "Attribute (hw_modwheel_param) required"},
+        {"<quirvel_wheels vst_modwheel_param=\"NoSuchParam\" hw_modwheel_param=\"Mod_Wheel\" "
+         "vst_pitchwheel_param=\"Pitch_Wheel\" hw_pitchwheel_param=\"Pitch_Wheel\"/>",
+         "Parameter name \"NoSuchParam\" not found for component quirvel_wheels"},
+    };
+    for (const Bad& c : cases)
+    {
+        SCOPED_TRACE(c.element);
+        auto bad = ParseXmlString(c.element, false);
+        try
+        {
+            QuirvelWheels::Create(nullptr, *bad->mRoot, shared, {});
+            ADD_FAILURE() << "no error";
+        }
+        catch (const CException& e)
+        {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -39,7 +39,11 @@ StorageController::StorageController(IStorageHost& host, CommandQueue& queue, IF
     resources.EnsureInitialized();
     std::string folder;
     if (resources.FindFile(kWhitelistFileName, folder))
-        mWhitelist = ReadSamplesWhitelist(fs::path(Platform::ToNativePath(folder + kWhitelistFileName)));
+    {
+        SamplesWhitelist whitelist = ReadSamplesWhitelist(fs::path(Platform::ToNativePath(folder + kWhitelistFileName)));
+        mSampleWhitelist = std::move(whitelist.samples);
+        mWavetableWhitelist = std::move(whitelist.wavetables);
+    }
     mHost.GetStorageLink().AddStateListener(this);
 }
 
@@ -150,8 +154,7 @@ void StorageController::NotifyEndRecompute(ContentKind kind, uint64_t totalSize,
 std::vector<LocalPath> StorageController::GetWhitelistedSamples(ContentKind kind)
 {
     const fs::path folder = GetLocalCachePath(LocalPath(kind, true, ""));
-    const std::set<std::string>& whitelist =
-        kind == ContentKind::Sample ? mWhitelist.samples : mWhitelist.wavetables;
+    const std::set<std::string>& whitelist = GetWhitelist(kind);
     std::vector<LocalPath> result;
     for (const auto& entry : fs::directory_iterator(folder))
     {

@@ -236,8 +236,8 @@ TEST_F(StorageControllerTest, ConstructionReadsWhitelistFromResourcesAndFollowsT
 {
     WriteWhitelist(R"({"samples": ["Bass1"], "wavetables": ["Saw"]})");
     Make();
-    EXPECT_EQ(controller->GetWhitelist().samples, (std::set<std::string>{"Bass1"}));
-    EXPECT_EQ(controller->GetWhitelist().wavetables, (std::set<std::string>{"Saw"}));
+    EXPECT_EQ(controller->GetWhitelist(ContentKind::Sample), (std::set<std::string>{"Bass1"}));
+    EXPECT_EQ(controller->GetWhitelist(ContentKind::Wavetable), (std::set<std::string>{"Saw"}));
     // As a state listener of the link, it recomputes when the link reports state 1.
     host.link.SetInstanceState(1, true);
     host.link.Settle();

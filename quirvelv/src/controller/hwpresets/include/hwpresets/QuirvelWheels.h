@@ -12,6 +12,9 @@
 namespace Korvane::WrapperLib {
 class IParamManager;
 }
+namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+class SShared;
+}
 
 namespace Korvane {
 
@@ -37,22 +40,27 @@ public:
     QuirvelWheels(const QuirvelWheels&) = delete;
     QuirvelWheels& operator=(const QuirvelWheels&) = delete;
 
+    static constexpr const char* kElementName = "quirvel_wheels";
+
     // From the element's four required attributes "vst_modwheel_param",
     // "hw_modwheel_param", "vst_pitchwheel_param", "hw_pitchwheel_param",
-    // each a parameter name of the instrument. Missing attributes and
-    // unknown names throw.
+    // each a parameter name turned into its id by the reading context.
+    // Missing attributes and unknown names throw the context's errors.
     static std::unique_ptr<QuirvelWheels> Create(WrapperLib::IParamManager* controller,
                                                  const JuceKorvaneLib::XmlNode& node,
-                                                 const JuceKorvaneLib::BasicShared& shared, int32_t instrumentId,
+                                                 const JuceKorvaneLib::DeclarativeUI::SShared& shared,
                                                  LoadingQuery isLoading);
 
     void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source) override;
 
-    const Ids& GetIds() const { return mIds; }
+    Ids GetIds() const { return {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId}; }
 
 private:
     WrapperLib::IParamManager* mController;
-    Ids mIds;
+    uint32_t mVstModWheelId;
+    uint32_t mHwModWheelId;
+    uint32_t mVstPitchWheelId;
+    uint32_t mHwPitchWheelId;
     LoadingQuery mIsLoading;
     bool mMirroring = false;
 };

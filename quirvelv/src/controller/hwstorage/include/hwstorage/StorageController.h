@@ -119,7 +119,11 @@ public:
     void Send(const RemotePath& remote, const LocalPath& local);
     bool ExistsOnRemote(const RemotePath& remote);
 
-    const SamplesWhitelist& GetWhitelist() const { return mWhitelist; }
+    // The names of the kind's factory files that units of variant 0 accept.
+    const std::set<std::string>& GetWhitelist(ContentKind kind) const
+    {
+        return kind == ContentKind::Sample ? mSampleWhitelist : mWavetableWhitelist;
+    }
 
 private:
     void RunRecompute(ContentKind kind);
@@ -134,7 +138,8 @@ private:
     std::unordered_set<IListener*> mListeners;
     std::array<std::atomic<bool>, 2> mRecomputing{};
     std::optional<uint64_t> mTotalSize;
-    SamplesWhitelist mWhitelist;
+    std::set<std::string> mSampleWhitelist;
+    std::set<std::string> mWavetableWhitelist;
     std::shared_ptr<std::atomic<bool>> mAlive = std::make_shared<std::atomic<bool>>(true);
 };
 
