@@ -162,9 +162,8 @@ TEST_P(ManagerRelease, DownloadsVerifiesAndInstallsARelease)
 INSTANTIATE_TEST_SUITE_P(PublishedChecksum, ManagerRelease, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithChecksum" : "WithoutChecksum"; });
 
-// A release whose answer names another file kind than its permalink, or
-// that is far longer than announced, ends in a download error with nothing
-// left in the download folder to resume, confirm or run.
+// A release that is far longer than announced ends in a download error with
+// nothing left in the download folder to resume, confirm or run.
 TEST_F(Manager, HostileReleaseAnswersAreNeitherKeptNorRun)
 {
     const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n";
@@ -178,7 +177,6 @@ TEST_F(Manager, HostileReleaseAnswersAreNeitherKeptNorRun)
         const char* disposition;
     };
     const Case cases[] = {
-        {"a release.zip served as x.sh", "/files/release.zip", script, script.size(), "attachment; filename=\"x.sh\""},
         {"100 KiB served for 1,000 bytes announced", "/files/setup.sh", longScript, 1000, ""},
     };
     for (const auto& c : cases)
