@@ -36,29 +36,33 @@ void InitLoggerFromConfig(const char* category)
 
 namespace Korvane::AAXBridge {
 
-// The relative bundle path of the plug-in's file stands for the Windows file
-// name; the user's and the system's plug-in folders for the program-files ones.
+// The plug-in's file: the bundle-relative one, then the maker's and the
+// shared plug-in folders under the program-files folders when the system has
+// them, then the user's and the system's plug-in folders of this platform.
 std::vector<std::string> PluginCandidates(const std::string& format)
 {
     const std::string name = kDisplayName;
-    std::vector<std::string> out;
+    const bool vst2 = format == "vst";
+    const std::string file = vst2 ? name + ".so" : name + ".vst3/Contents/x86_64-linux/" + name + ".so";
+    std::vector<std::string> out{file};
+    std::string programFiles;
+    if (Korvane::GetKnownFolderPath(Platform::KnownFolder::ProgramFilesX86, programFiles))
+        out.push_back(programFiles + "/Korvane/" + name + "/x64/" + file);
+    programFiles.clear();
+    if (Korvane::GetKnownFolderPath(Platform::KnownFolder::ProgramFilesX64, programFiles))
+    {
+        out.push_back(programFiles + "/VstPlugins/" + file);
+        out.push_back(programFiles + "/Common Files/" + file);
+        out.push_back(programFiles + "/Steinberg/VstPlugins/" + file);
+    }
     std::string home;
     Korvane::GetKnownFolderPath(Platform::KnownFolder::Profile, home);
-    if (format == "vst")
-    {
-        const std::string file = name + ".so";
-        out.push_back(file);
-        if (!home.empty())
-            out.push_back(home + "/.vst/" + file);
-        out.push_back("/usr/lib/vst/" + file);
-        return out;
-    }
-    const std::string file = name + ".vst3/Contents/x86_64-linux/" + name + ".so";
-    out.push_back(file);
+    const std::string userFolder = vst2 ? "/.vst/" : "/.vst3/";
     if (!home.empty())
-        out.push_back(home + "/.vst3/" + file);
-    out.push_back("/usr/local/lib/vst3/" + file);
-    out.push_back("/usr/lib/vst3/" + file);
+        out.push_back(home + userFolder + file);
+    if (!vst2)
+        out.push_back("/usr/local/lib/vst3/" + file);
+    out.push_back((vst2 ? "/usr/lib/vst/" : "/usr/lib/vst3/") + file);
     return out;
 }
 

@@ -21,16 +21,11 @@ LoggerRegistry::ThreadCache& Cache()
     return cache;
 }
 
-bool IsConsole(const spdlog::sink_ptr& sink)
-{
-    return dynamic_cast<spdlog::sinks::ansicolor_stdout_sink_mt*>(sink.get()) != nullptr;
-}
-
 void FormatSink(const spdlog::sink_ptr& sink, const LoggerRegistry::Snapshot& s)
 {
-    // Colour escapes are for the console: files keep plain text.
-    sink->set_formatter(std::make_unique<SpdlogWrapper::CLogPatternFormatter>(
-        s.startTicks, s.csv, s.categoryWidth, s.colours && IsConsole(sink)));
+    // Every sink formats alike: with colours on, a file gets the escapes too.
+    sink->set_formatter(
+        std::make_unique<SpdlogWrapper::CLogPatternFormatter>(s.startTicks, s.csv, s.categoryWidth, s.colours));
 }
 
 std::shared_ptr<spdlog::sinks::ansicolor_stdout_sink_mt> NewConsoleSink()

@@ -62,13 +62,13 @@ void Resources::Init()
 
 void Resources::EnsureInitialized()
 {
-    if (mInitialized.load(std::memory_order_acquire))
+    if (initialized.load(std::memory_order_acquire))
         return;
     std::lock_guard<std::mutex> lock(mMutex);
-    if (mInitialized.load(std::memory_order_relaxed))
+    if (initialized.load(std::memory_order_relaxed))
         return;
     Init();
-    mInitialized.store(true, std::memory_order_release);
+    initialized.store(true, std::memory_order_release);
 }
 
 bool Resources::FindFile(const std::string& name, std::string& outFolder, const std::string& firstFolder,

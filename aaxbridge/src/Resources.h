@@ -49,7 +49,7 @@ private:
 
     std::string mModulePath;
     std::mutex mMutex;
-    std::atomic<bool> mInitialized{false};
+    std::atomic<bool> initialized{false};
 };
 
 } // namespace Korvane

@@ -25,6 +25,7 @@
 #include "platform/AAXEffectGUI.h"
 #include "platform/AAXHostServices.h"
 #include "platform/AAXMidi.h"
+#include "platform/KnownFolders.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -816,6 +817,47 @@ TEST(BridgeEditorView, PluginsViewTakesTheBridgeAsItsAaxHost)
     }
     XDestroyWindow(display, window);
     XCloseDisplay(display);
+}
+
+// The plug-in's file is looked for beside the bundle, under the program-files
+// folders the system has (the maker's folder, then three shared plug-in
+// folders), then in this platform's plug-in folders.
+TEST(BridgePluginDiscovery, CandidatesInTheOrderTheyAreTried)
+{
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    ASSERT_FALSE(home.empty());
+    const std::string vst3 = "Quirvel V.vst3/Contents/x86_64-linux/Quirvel V.so";
+    const std::string vst2 = "Quirvel V.so";
+    struct Case
+    {
+        const char* what;
+        std::map<Korvane::Platform::KnownFolder, std::string> folders;
+        std::string format;
+        std::vector<std::string> expected;
+    };
+    using KF = Korvane::Platform::KnownFolder;
+    const Case cases[] = {
+        {"both program-files folders", {{KF::ProgramFilesX86, "/pf86"}, {KF::ProgramFilesX64, "/pf64"}}, "vst3",
+         {vst3, "/pf86/Korvane/Quirvel V/x64/" + vst3, "/pf64/VstPlugins/" + vst3, "/pf64/Common Files/" + vst3,
+          "/pf64/Steinberg/VstPlugins/" + vst3, home + "/.vst3/" + vst3, "/usr/local/lib/vst3/" + vst3,
+          "/usr/lib/vst3/" + vst3}},
+        {"64-bit folder only, VST2", {{KF::ProgramFilesX64, "/pf64"}}, "vst",
+         {vst2, "/pf64/VstPlugins/" + vst2, "/pf64/Common Files/" + vst2, "/pf64/Steinberg/VstPlugins/" + vst2,
+          home + "/.vst/" + vst2, "/usr/lib/vst/" + vst2}},
+        {"an empty 32-bit folder is none", {{KF::ProgramFilesX86, ""}}, "vst",
+         {vst2, home + "/.vst/" + vst2, "/usr/lib/vst/" + vst2}},
+        {"no program-files folders", {}, "vst3",
+         {vst3, home + "/.vst3/" + vst3, "/usr/local/lib/vst3/" + vst3, "/usr/lib/vst3/" + vst3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const Korvane::Platform::SimulatedKnownFolders table{c.folders};
+        Korvane::Platform::SetSimulatedKnownFolders(&table);
+        const std::vector<std::string> candidates = PluginCandidates(c.format);
+        Korvane::Platform::SetSimulatedKnownFolders(nullptr);
+        EXPECT_EQ(candidates, c.expected);
+    }
 }
 
 } // namespace

@@ -546,8 +546,8 @@ TEST(BridgeLogLines, FilesTakeThePlainOrTheCsvLine)
     for (const bool csv : {false, true})
     {
         const std::string file = folder + (csv ? "/csv.log" : "/plain.log");
-        Configure(std::string("ExtendedFilename 0\nCsvFormat ") + (csv ? "1" : "0") + "\nOutputFile " + file +
-                  "\nfakehost info\n");
+        Configure(std::string("ExtendedFilename 0\nLogOutputColors 0\nCsvFormat ") + (csv ? "1" : "0") +
+                  "\nOutputFile " + file + "\nfakehost info\n");
         CLog::Log("fakehost", kLogNotice, "Loaded.");
         CSingleton<CLog>::DestroyInstance();
         const std::string text = Read(file);
@@ -557,6 +557,18 @@ TEST(BridgeLogLines, FilesTakeThePlainOrTheCsvLine)
             EXPECT_NE(text.find(" \u25ba fakehost    \u25cf INFO     \u2502 Loaded.\n"), std::string::npos) << text;
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << "colours in a file";
     }
+}
+
+// "LogOutputColors 1" colours every sink's lines, the log file's too.
+TEST(BridgeLogLines, ColoursOnReachTheFile)
+{
+    const std::string file = TempFolder() + "/coloured.log";
+    Configure("ExtendedFilename 0\nLogOutputColors 1\nOutputFile " + file + "\nfakehost info\n");
+    CLog::Log("fakehost", kLogNotice, "Loaded.");
+    CSingleton<CLog>::DestroyInstance();
+    const std::string text = Read(file);
+    EXPECT_EQ(text.rfind("\x1b[2m[", 0), 0u) << text;
+    EXPECT_NE(text.find("Loaded.\n"), std::string::npos) << text;
 }
 
 } // namespace

@@ -31,17 +31,6 @@ void RemoveFile(const std::string& path)
     fs::remove(path, ec);
 }
 
-// The extension the permalink itself names (its last path segment's, as the
-// client reads it from a URL); empty when it names none.
-std::string OwnExtension(const Poco::URI& uri)
-{
-    std::vector<std::string> segments;
-    uri.getPathSegments(segments);
-    if (segments.empty() || segments.back() == "." || segments.back() == "..")
-        return {};
-    return HttpClient::PlainExtension(segments.back());
-}
-
 } // namespace
 
 BackgroundDownloader::~BackgroundDownloader() { Stop(); }
@@ -182,7 +171,6 @@ void BackgroundDownloader::DownloadFile(const DownloadRequest& request)
                             : 0.0);
         mSize.store(c);
         const int64_t limit = SizeLimit(request.mExpectedSize);
-        const std::string ownExtension = OwnExtension(uri);
 
         // The file is opened only for an answer that is taken: a refused
         // request leaves nothing on disk.
@@ -201,17 +189,7 @@ void BackgroundDownloader::DownloadFile(const DownloadRequest& request)
         CLog::Log(kCatDownload, kLogInfo, "Download: setup http client", "\n[LOG] ## mTotalLenght = ", mTotalLenght,
                   "\n[LOG] ## starting_position = ", c);
 
-        if (mHttpClient.mResponseOk && mHttpClient.mFileExtension != ownExtension)
-        {
-            // What the file is (run, or unpacked) is the permalink's to say,
-            // never the answer's.
-            CLog::Log(kCatDownload, kLogError, "Refused download of ", request.mUrl, ": the server names a ",
-                      mHttpClient.mFileExtension.empty() ? "file without extension" : mHttpClient.mFileExtension,
-                      " file where the permalink names ",
-                      ownExtension.empty() ? "one without extension" : "a " + ownExtension + " one");
-            mStatus.store(kDownloadFailed);
-        }
-        else if (mHttpClient.mResponseOk && mTotalLenght > limit)
+        if (mHttpClient.mResponseOk && mTotalLenght > limit)
         {
             CLog::Log(kCatDownload, kLogError, "Refused download of ", request.mUrl, ": ", mTotalLenght,
                       " bytes are served where ", request.mExpectedSize, " are announced");
@@ -227,10 +205,12 @@ void BackgroundDownloader::DownloadFile(const DownloadRequest& request)
                 throw std::runtime_error("cannot open the file for writing");
             file.seekp(c);
             const int32_t index = mCurrentIndex.load();
+            // The kind of file is the one the server names: the address's own
+            // extension, or the file name of a Content-Disposition answer.
             if (index == -1)
-                mFileExtension = ownExtension;
+                mFileExtension = mHttpClient.mFileExtension;
             else if (static_cast<std::size_t>(index) < mFileExtensions.size())
-                mFileExtensions[static_cast<std::size_t>(index)] = ownExtension;
+                mFileExtensions[static_cast<std::size_t>(index)] = mHttpClient.mFileExtension;
             mProgress.store(mHttpClient.mProgress.load());
             while (mHttpClient.HasBytesToRead())
             {

@@ -9,8 +9,8 @@
 // A transfer is bounded by the size the product description announces (with
 // a margin; a fixed bound when none is announced): a larger answer is
 // refused, or stopped once past the bound. Its kind is the extension the
-// permalink names: an answer naming another file kind (Content-Disposition)
-// is refused. A refused or failed download leaves no file behind; an
+// server names: the file name of a Content-Disposition answer, else the
+// address's own. A refused or failed download leaves no file behind; an
 // interrupted or paused one keeps its part for the next start.
 #include <algorithm>
 #include <atomic>

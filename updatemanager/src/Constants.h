@@ -32,9 +32,6 @@ inline constexpr char kDisableAutoUpdateOption[] = "--disable-auto-update";
 inline constexpr int64_t kMaxReplyBytes = 16 * 1024 * 1024;   // one update-service reply
 inline constexpr std::size_t kMaxLoggedBodyBytes = 64 * 1024; // body of a refused answer kept for the log
 inline constexpr int kMaxJsonDepth = 256;                     // nesting of any JSON text read
-// Time limit of each connection, send and read of the HTTP client, in
-// milliseconds, unless the program sets another.
-inline constexpr int64_t kDefaultTimeLimitMs = 15000;
 
 // The folder of the component information files (the installed hashes), in
 // a product's folder and in the maker's shared folder.

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include <Poco/Exception.h>
-#include <Poco/Timespan.h>
 #include <Poco/Net/HTTPBasicCredentials.h>
 #include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
@@ -22,14 +21,6 @@
 namespace Korvane::UpdateManager {
 
 namespace {
-
-std::atomic<int64_t> gTimeLimitMs{kDefaultTimeLimitMs};
-
-// A limit in whole seconds when it is one ("15 s"), else in milliseconds.
-std::string LimitText(int64_t ms)
-{
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
 
 bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
@@ -65,10 +56,6 @@ std::string HeadText(const Poco::Net::HTTPResponse& response)
 }
 
 } // namespace
-
-void HttpClient::SetTimeLimitMs(int64_t milliseconds) { gTimeLimitMs.store(std::max<int64_t>(1, milliseconds)); }
-
-int64_t HttpClient::GetTimeLimitMs() { return gTimeLimitMs.load(); }
 
 HttpClient::HttpClient() : mSession(new Poco::Net::HTTPClientSession(std::string(), 0)) {}
 
@@ -188,7 +175,6 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
     }
 
     const std::string target = RequestTarget(uri.getPathEtc());
-    const int64_t limitMs = GetTimeLimitMs();
     try
     {
         const uint16_t port = uri.getPort();
@@ -197,12 +183,9 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
             mSession.reset(CreateSession(true, uri.getHost(), port));
             mSessionSecure = true;
         }
-        // Connection (with the TLS handshake), sends and reads each end in
-        // the time limit: a server that accepts and never answers fails.
-        // The TLS layer waits up to three times per step (the handshake: the
-        // connection's wait, a read and a poll on the socket), so each wait
-        // gets a third of the limit.
-        mSession->setTimeout(Poco::Timespan(limitMs * 1000 / 3));
+        // No time-out is set: the session keeps the library's 30 s to
+        // connect and 60 s to send and to receive, so a slow server is
+        // waited for.
         CLog::Log(kCatWeb, kLogInfo, "Request URI: ", target);
 
         Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, target, Poco::Net::HTTPMessage::HTTP_1_1);
@@ -350,7 +333,7 @@ void HttpClient::Get(const std::string& url, const std::map<std::string, std::st
     catch (const Poco::TimeoutException& e)
     {
         CLog::Log(kCatWeb, kLogError, "Error connecting to ", url, ": ", e.displayText());
-        mFailure = "no answer within " + LimitText(limitMs);
+        mFailure = "no answer in time (" + e.displayText() + ")";
         mResponseOk = false;
         mInputStream = nullptr;
         CloseSocket();
@@ -400,8 +383,7 @@ bool HttpClient::HasBytesToRead()
     mInputStream = nullptr;
     CloseSocket();
     mResult.store((length == -1 || mPosition.load() >= mStartPosition + length) ? kHttpError : kHttpInterrupted);
-    mFailure = "the answer stopped after " + std::to_string(mNbBytes) + " bytes (broken off, or nothing more within " +
-               LimitText(GetTimeLimitMs()) + ")";
+    mFailure = "the answer stopped after " + std::to_string(mNbBytes) + " bytes (broken off, or nothing more in time)";
     CLog::Log(kCatDownload, kLogWarning, "HttpClient::HasBytesToRead: Error", "\n[LOG] ## mNbBytes = ", mNbBytes,
               "\n[LOG] ## mContentLength = ", length, "\n[LOG] ## mPosition = ", mPosition.load(),
               "\n[LOG] ## mStartPosition = ", mStartPosition, "\n[LOG] ## mResult = ", mResult.load());

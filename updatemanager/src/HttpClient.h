@@ -50,13 +50,6 @@ public:
     // client is plain: Get never asks for one).
     static Poco::Net::HTTPClientSession* CreateSession(bool secure, const std::string& host, uint16_t port);
 
-    // The time limit of every connection, send and read of every client of
-    // the process, in milliseconds (kDefaultTimeLimitMs unless set; any
-    // thread; a request under way keeps the limit it started with). A
-    // limit that runs out fails the request as a failed connection.
-    static void SetTimeLimitMs(int64_t milliseconds);
-    static int64_t GetTimeLimitMs();
-
     // Sends one GET and reads the answer's head.
     void Get(const std::string& url, const std::map<std::string, std::string>& headers);
     // True while body bytes remain.

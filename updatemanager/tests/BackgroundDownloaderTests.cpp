@@ -423,26 +423,26 @@ TEST_F(Downloader, AnswersWithoutAnAnnouncedSizeAreBoundedToo)
     }
 }
 
-// The kind of a file (run, or unpacked) is the one its permalink names: an
-// answer that names another one is refused and leaves no file.
-TEST_F(Downloader, FileKindComesFromThePermalink)
+// The kind of a file (run, or unpacked) is the one the server names: the
+// file name of a Content-Disposition answer, else the address's own
+// extension. An address without extension is fetched like any other.
+TEST_F(Downloader, FileKindIsTheOneTheServerNames)
 {
     const std::string file = PatternBytes(5000);
     struct Case
     {
         const char* target;
         const char* disposition;
-        int32_t status;
         const char* extension;
     };
     const Case cases[] = {
-        {"/dl/release.zip", "attachment; filename=\"x.sh\"", kDownloadFailed, ""},
-        {"/dl/latest", "attachment; filename=\"x.zip\"", kDownloadFailed, ""},
-        {"/dl/setup.exe", "attachment; filename=setup.zip", kDownloadFailed, ""},
-        {"/dl/setup.exe", "attachment; filename=\"Setup-1.2.exe\"", kDownloadDone, ".exe"},
-        {"/dl/release.zip", "attachment; filename=release", kDownloadDone, ".zip"},
-        {"/dl/release.zip", "", kDownloadDone, ".zip"},
-        {"/dl/latest", "", kDownloadDone, ""},
+        {"/dl/latest", "attachment; filename=\"x.zip\"", ".zip"},
+        {"/dl/release.zip", "attachment; filename=\"x.sh\"", ".sh"},
+        {"/dl/setup.exe", "attachment; filename=setup.zip", ".zip"},
+        {"/dl/setup.exe", "attachment; filename=\"Setup-1.2.exe\"", ".exe"},
+        {"/dl/release.zip", "attachment; filename=release", ".zip"},
+        {"/dl/release.zip", "", ".zip"},
+        {"/dl/latest", "", ""},
     };
     for (const auto& c : cases)
     {
@@ -453,14 +453,12 @@ TEST_F(Downloader, FileKindComesFromThePermalink)
         const std::string name = std::string(c.target).substr(4);
         const DownloadRequest r = Request(c.target, file, name);
         std::filesystem::remove(r.mDestination);
-        downloader.mFileExtension.clear();
-        LogCapture one;
+        downloader.mFileExtension = "stale";
         Run(r);
         const std::string what = std::string(c.target) + " " + c.disposition;
-        EXPECT_EQ(downloader.mStatus.load(), c.status) << what;
+        EXPECT_EQ(downloader.mStatus.load(), kDownloadDone) << what;
         EXPECT_EQ(downloader.mFileExtension, c.extension) << what;
-        EXPECT_EQ(std::filesystem::exists(r.mDestination), c.status == kDownloadDone) << what;
-        EXPECT_EQ(one.CountAt("error", "Refused download of "), c.status == kDownloadFailed ? 1 : 0) << what;
+        EXPECT_EQ(ReadBytes(r.mDestination), file) << what;
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <sstream>
 
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Timespan.h>
+
 #include "UpdateTestSupport.h"
 #include "testsupport/HttpsTestServer.h"
 #include "updatemanager/HttpClient.h"
@@ -67,6 +70,23 @@ TEST_F(HttpClientTest, OnlyHttpsUrlsAreFetched)
         }
     }
     EXPECT_EQ(log.CountAt("error", "only https URLs are fetched"), 4);
+}
+
+// No time-out is set on a session: it waits for a slow server as long as the
+// HTTP library's defaults allow (60 s to send and to receive).
+TEST_F(HttpClientTest, SessionsKeepTheLibraryTimeOuts)
+{
+    server.Set("/f.bin", HttpsReply::File("payload"));
+    client.Get(Url("/f.bin"), {});
+    ASSERT_TRUE(client.mResponseOk);
+    ASSERT_NE(client.mSession, nullptr);
+    const Poco::Timespan sixtySeconds(60, 0);
+    EXPECT_EQ(client.mSession->getTimeout(), sixtySeconds);
+    EXPECT_EQ(client.mSession->socket().getReceiveTimeout(), sixtySeconds);
+    EXPECT_EQ(client.mSession->socket().getSendTimeout(), sixtySeconds);
+    std::ostringstream body;
+    Drain(client, body);
+    EXPECT_EQ(body.str(), "payload");
 }
 
 TEST_F(HttpClientTest, AnswersAreClassifiedByStatus)

@@ -162,9 +162,32 @@ TEST_P(ManagerRelease, DownloadsVerifiesAndInstallsARelease)
 INSTANTIATE_TEST_SUITE_P(PublishedChecksum, ManagerRelease, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WithChecksum" : "WithoutChecksum"; });
 
-// A release whose answer names another file kind than its permalink, or
-// that is far longer than announced, ends in a download error with nothing
-// left in the download folder to resume, confirm or run.
+// A permalink without extension whose answer names the file only through
+// Content-Disposition is downloaded, confirmed with the kind the server
+// names, and run.
+TEST_F(Manager, AReleaseNamedOnlyByTheServerIsDownloadedAndInstalled)
+{
+    const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n";
+    HttpsReply reply = HttpsReply::File(script);
+    reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"setup.sh\"");
+    server.Set("/files/latest", reply);
+    Publish("soft", "QV",
+            {Resource("QV", "2.0.0", server.BaseUrl() + "/files/latest", Md5Of(script), script.size())});
+    UpdateManager m("", server.BaseUrl(), {});
+    const ProductKey key{"QV", "soft"};
+    m.AddProduct(Model("QV"));
+    ASSERT_TRUE(m.LaunchDownload(key, kDownloadRestart, "", ""));
+    ASSERT_TRUE(PassUntil(m, key, kStatusInstallerAvailable));
+    const auto file = m.GetProduct(key).installer.installerPath;
+    EXPECT_EQ(GetInstallerExtension(file), ".sh");
+    EXPECT_EQ(log.Count("Refused download of "), 0);
+    ASSERT_TRUE(m.LaunchInstall(key, true, "", "", ""));
+    ASSERT_TRUE(PassUntil(m, key, kStatusUpToDate));
+    EXPECT_TRUE(sfs::exists(dir / "installed"));
+}
+
+// A release that is far longer than announced ends in a download error with
+// nothing left in the download folder to resume, confirm or run.
 TEST_F(Manager, HostileReleaseAnswersAreNeitherKeptNorRun)
 {
     const std::string script = "#!/bin/sh\ntouch '" + dir / "installed" + "'\n";
@@ -178,7 +201,6 @@ TEST_F(Manager, HostileReleaseAnswersAreNeitherKeptNorRun)
         const char* disposition;
     };
     const Case cases[] = {
-        {"a release.zip served as x.sh", "/files/release.zip", script, script.size(), "attachment; filename=\"x.sh\""},
         {"100 KiB served for 1,000 bytes announced", "/files/setup.sh", longScript, 1000, ""},
     };
     for (const auto& c : cases)

@@ -13,8 +13,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
     CommandLine cl;
     State state = State::Option;
     std::string* target = nullptr;
-    std::string timeout;
-    bool timeoutGiven = false;
     for (const auto& a : args)
     {
         switch (state)
@@ -26,16 +24,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
                 target = &cl.server;
             else if (a == "--affinity")
                 target = &cl.affinity;
-            else if (a == "--timeout")
-            {
-                target = &timeout;
-                timeoutGiven = true;
-            }
-            else if (a == "--help")
-            {
-                cl.help = true;
-                break;
-            }
             else if (a == "--")
             {
                 state = State::Relaunch;
@@ -54,21 +42,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             break;
         }
     }
-    bool timeoutOk = true;
-    if (timeoutGiven && state != State::Value)
-    {
-        errno = 0;
-        char* end = nullptr;
-        const long long seconds = std::strtoll(timeout.c_str(), &end, 10);
-        timeoutOk = !timeout.empty() && end != nullptr && *end == '\0' && errno == 0 && seconds >= 1 && seconds <= 3600;
-        if (timeoutOk)
-            cl.timeoutSeconds = seconds;
-    }
-    cl.ok = cl.help || (state != State::Value && !cl.sku.empty() && timeoutOk);
+    cl.ok = state != State::Value && !cl.sku.empty();
     return cl;
 }
 
-std::string UsageText() { return std::string(kUsageLine) + "\n" + kExampleLine + "\n" + kMoreOptionsLine + "\n"; }
+std::string UsageText() { return std::string(kUsageLine) + "\n" + kExampleLine + "\n"; }
 
 std::string QuotedForLog(const std::vector<std::string>& args)
 {

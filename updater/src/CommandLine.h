@@ -16,22 +16,13 @@ inline constexpr const char* kUsageLine =
 inline constexpr const char* kExampleLine =
     "Example: updater --product-sku myproduct --affinity staging -- \"/Application/Korvane/My Product.app\" "
     "myarg1 myarg2";
-// The two options of this build that the lines above leave out.
-inline constexpr const char* kMoreOptionsLine =
-    "Also: --timeout SECONDS (each connection and read, 1 to 3600, default 15), --help (this text)";
-// The time limit of each connection and read when "--timeout" is not given.
-inline constexpr int64_t kDefaultTimeoutSeconds = UpdateManager::kDefaultTimeLimitMs / 1000;
 
 struct CommandLine
 {
     bool ok = false;
-    // "--help": the usage is asked for (ok is then true whatever else is given).
-    bool help = false;
     std::string sku;
     std::string server;
     std::string affinity;
-    // "--timeout": the time limit of each connection and read, in seconds.
-    int64_t timeoutSeconds = kDefaultTimeoutSeconds;
     // The command after "--", each argument as given: element 0 is the
     // program to start, by full path.
     std::vector<std::string> relaunch;
@@ -39,11 +30,11 @@ struct CommandLine
 
 // Reads the arguments after the program's own path. Options are taken
 // whole and case-sensitive; the argument after an option is its value,
-// whatever it is; everything after "--" belongs to the relaunch command.
-// Wrong when an option lacks its value, the SKU is empty or the timeout is
-// not a whole number of seconds from 1 to 3600.
+// whatever it is; any other argument is skipped; everything after "--"
+// belongs to the relaunch command. Wrong when an option lacks its value or
+// the SKU is empty.
 //
-// The usage as printed, one line each: kUsageLine, kExampleLine, kMoreOptionsLine.
+// The usage as printed, one line each: kUsageLine, kExampleLine.
 std::string UsageText();
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 

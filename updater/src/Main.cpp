@@ -1,11 +1,10 @@
 // The updater program: brings one installed product of the maker up to date
 // and then starts its caller again.
 //
-//   updater --product-sku SKU [--server URL] [--affinity AFFINITY] [--timeout SECONDS] [-- RELAUNCH_ARG ...]
-//   updater --help
+//   updater --product-sku SKU [--server URL] [--affinity AFFINITY] [-- RELAUNCH_ARG ...]
 //
 // Exit codes: 0 when it ends without relaunch (and the relaunched program
-// replaces it otherwise) and after --help; 1 on a command-line error, when
+// replaces it otherwise); 1 on a command-line error, when
 // the product cannot be updated (at once, no window; the log says why),
 // when there is no display for the window (said on standard error), and when
 // the relaunch command does not start.
@@ -22,7 +21,6 @@
 #include "UpdaterWindow.h"
 #include "basictools/Log.h"
 #include "updatemanager/Constants.h"
-#include "updatemanager/HttpClient.h"
 
 namespace Korvane::Updater {
 
@@ -98,12 +96,11 @@ juce::JUCEApplicationBase* CreateApplication() { return new JUCEUpdaterApplicati
 int Run(int argc, char** argv)
 {
     gCommandLine = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (gCommandLine.help || !gCommandLine.ok)
+    if (!gCommandLine.ok)
     {
         std::cout << UsageText() << std::flush;
-        return gCommandLine.help ? 0 : 1;
+        return 1;
     }
-    UpdateManager::HttpClient::SetTimeLimitMs(gCommandLine.timeoutSeconds * 1000);
     gSettings = ReadSettings(ProgramFolder() + "/" + kSettingsFileName);
     // The CA file of the settings, unless the environment names one.
     if (!gSettings.caFile.empty() && std::getenv(UpdateManager::kTrustedCaFileSetting) == nullptr)

@@ -28,6 +28,10 @@ TEST(UpdaterCommandLine, Table)
         {{"--product-sku", "A", "--", "/opt/My Product/run", "--server", "x", "--", ""},
          true, "A", "", "", {"/opt/My Product/run", "--server", "x", "--", ""}},
         {{"--product-sku", "A", "--", "\"/q\""}, true, "A", "", "", {"\"/q\""}},
+        // Names of no option are skipped like any other argument.
+        {{"--product-sku", "A", "--timeout", "0", "--help"}, true, "A", "", "", {}},
+        {{"--help"}, false, "", "", "", {}},
+        {{"--product-sku", "A", "--", "--help"}, true, "A", "", "", {"--help"}},
     };
     for (const auto& c : cases)
     {
@@ -37,36 +41,6 @@ TEST(UpdaterCommandLine, Table)
         EXPECT_EQ(cl.server, c.server);
         EXPECT_EQ(cl.affinity, c.affinity);
         EXPECT_EQ(cl.relaunch, c.relaunch);
-    }
-}
-
-TEST(UpdaterCommandLine, HelpAndTimeLimit)
-{
-    struct Case
-    {
-        std::vector<std::string> args;
-        bool ok, help;
-        int64_t timeoutSeconds;
-    };
-    const Case cases[] = {
-        {{"--product-sku", "A"}, true, false, 15},
-        {{"--product-sku", "A", "--timeout", "2"}, true, false, 2},
-        {{"--timeout", "3600", "--product-sku", "A"}, true, false, 3600},
-        {{"--product-sku", "A", "--timeout", "0"}, false, false, 15},
-        {{"--product-sku", "A", "--timeout", "3601"}, false, false, 15},
-        {{"--product-sku", "A", "--timeout", "1.5"}, false, false, 15},
-        {{"--product-sku", "A", "--timeout"}, false, false, 15},
-        {{"--help"}, true, true, 15},
-        {{"--server", "x", "--help"}, true, true, 15},
-        // After "--" it belongs to the relaunch command.
-        {{"--product-sku", "A", "--", "--help"}, true, false, 15},
-    };
-    for (const auto& c : cases)
-    {
-        const CommandLine cl = ParseCommandLine(c.args);
-        EXPECT_EQ(cl.ok, c.ok) << testing::PrintToString(c.args);
-        EXPECT_EQ(cl.help, c.help) << testing::PrintToString(c.args);
-        EXPECT_EQ(cl.timeoutSeconds, c.timeoutSeconds) << testing::PrintToString(c.args);
     }
 }
 

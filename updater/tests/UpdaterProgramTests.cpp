@@ -168,29 +168,16 @@ public:
 const char* const kUsage =
     "Usage: updater --product-sku SKU [--server URL] [--affinity AFFINITY] [-- RELAUNCH_ARG [RELAUNCH_ARG ...]]\n"
     "Example: updater --product-sku myproduct --affinity staging -- \"/Application/Korvane/My Product.app\" myarg1 "
-    "myarg2\n"
-    "Also: --timeout SECONDS (each connection and read, 1 to 3600, default 15), --help (this text)\n";
+    "myarg2\n";
 
 TEST_F(UpdaterProgram, UsageErrorsExitWithCodeOne)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"--server", "x"}, {"--product-sku"},
-                                                                   {"--product-sku", ""},
-                                                                   {"--product-sku", "QV", "--timeout", "0"},
-                                                                   {"--product-sku", "QV", "--timeout", "2s"}})
+                                                                   {"--product-sku", ""}, {"--help"},
+                                                                   {"--timeout", "2", "--product-sku"}})
     {
         const Outcome o = Run(args);
         EXPECT_EQ(o.exitCode, 1);
-        EXPECT_EQ(o.out, kUsage);
-    }
-    EXPECT_TRUE(server.Requests().empty());
-}
-
-TEST_F(UpdaterProgram, HelpPrintsTheUsageAndExitsWithCodeZero)
-{
-    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"--product-sku", "QV", "--help"}})
-    {
-        const Outcome o = Run(args);
-        EXPECT_EQ(o.exitCode, 0);
         EXPECT_EQ(o.out, kUsage);
     }
     EXPECT_TRUE(server.Requests().empty());
@@ -205,15 +192,15 @@ TEST_F(UpdaterProgram, AFailedServiceQueryEndsWithCodeOneAtOnce)
         const char* what;
         bool listening;
     };
-    for (const Case& c : {Case{"refused", false},
-                          // Accepted and never answered: the 2 s limit ends it.
-                          Case{"never answered", true}})
+    // A server that accepts and never answers is waited for as long as the
+    // HTTP library's time-outs allow (minutes), so it has no case here.
+    for (const Case& c : {Case{"refused", false}})
     {
         SCOPED_TRACE(c.what);
         sfs::remove(dir / "relaunch");
         const LoopbackPort port(c.listening);
         ASSERT_NE(port.port, 0);
-        const Outcome o = Run({"--product-sku", "QV", "--server", port.Url(), "--timeout", "2", "--",
+        const Outcome o = Run({"--product-sku", "QV", "--server", port.Url(), "--",
                                QV_RELAUNCH_RECORDER, "my arg"});
         EXPECT_EQ(o.exitCode, 1);
         EXPECT_EQ(o.out, "");

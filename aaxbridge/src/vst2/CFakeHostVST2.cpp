@@ -30,13 +30,13 @@ void ReportIfFailed(AAX::Result res, int line)
 CFakeHostVST2::CFakeHostVST2(AAXBridge_Parameters* owner, const std::string& path) : IFakeHost(owner)
 {
     CLog::Log("bundle", kLogInfo, "HOST> Load library...");
-    mLibrary = new SharedLibrary();
+    library = new SharedLibrary();
     MainEntry entry = nullptr;
-    if (SharedLibrary::LoadLib(*mLibrary, path))
+    if (SharedLibrary::LoadLib(*library, path))
     {
         CLog::Log("process", kLogNotice, "Loaded.");
         for (const char* name : {"VSTPluginMain", "main", "main_macho"})
-            if ((entry = reinterpret_cast<MainEntry>(Platform::FindSymbol(mLibrary->handle, name))) != nullptr)
+            if ((entry = reinterpret_cast<MainEntry>(Platform::FindSymbol(library->handle, name))) != nullptr)
                 break;
     }
     else
@@ -47,8 +47,8 @@ CFakeHostVST2::CFakeHostVST2(AAXBridge_Parameters* owner, const std::string& pat
         return;
     }
     CLog::Log("bundle", kLogDebug, "HOST> Create effect in progress...");
-    mEffect = entry(&CFakeHostVST2::staticHostCallback);
-    if (mEffect != nullptr)
+    effect = entry(&CFakeHostVST2::staticHostCallback);
+    if (effect != nullptr)
         CLog::Log("bundle", kLogNotice, "Audio Effect ok");
     else
         CLog::Log("bundle", kLogError, "Failed to create effect instance (", path, ")");
@@ -57,28 +57,28 @@ CFakeHostVST2::CFakeHostVST2(AAXBridge_Parameters* owner, const std::string& pat
 CFakeHostVST2::CFakeHostVST2(AAXBridge_Parameters* owner, MainEntry entry) : IFakeHost(owner)
 {
     if (entry != nullptr)
-        mEffect = entry(&CFakeHostVST2::staticHostCallback);
+        effect = entry(&CFakeHostVST2::staticHostCallback);
 }
 
 CFakeHostVST2::~CFakeHostVST2()
 {
     CLog::Log("bundle", kLogInfo, "HOST> Unload library...");
-    mEffect = nullptr;
-    SharedLibrary::FreeLib(mLibrary);
-    mLibrary = nullptr;
+    effect = nullptr;
+    SharedLibrary::FreeLib(library);
+    library = nullptr;
 }
 
 VstIntPtr CFakeHostVST2::Dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
-    return mEffect != nullptr ? mEffect->dispatcher(mEffect, opcode, index, value, ptr, opt) : 0;
+    return effect != nullptr ? effect->dispatcher(effect, opcode, index, value, ptr, opt) : 0;
 }
 
 void CFakeHostVST2::Load()
 {
-    if (mEffect == nullptr)
+    if (effect == nullptr)
         return;
     CLog::Log("bundle", kLogDebug, "HOST> Create effect done");
-    mEffect->user = this;
+    effect->user = this;
     Dispatch(effOpen);
     Dispatch(effMainsChanged, 0, 1);
     // The check sequence, for a developer who asked for the bundle's traces.
@@ -93,8 +93,8 @@ void CFakeHostVST2::Load()
         CLog::Log("init", kLogDebug, "HOST> Done...");
     }
     Dispatch(effSetProgram, 0, 0);
-    mMidiEvent = std::make_unique<VstMidiEvent>();
-    std::memset(mMidiEvent.get(), 0, sizeof(VstMidiEvent));
+    midiEvent = std::make_unique<VstMidiEvent>();
+    std::memset(midiEvent.get(), 0, sizeof(VstMidiEvent));
 }
 
 void CFakeHostVST2::GatherProperties()
@@ -107,11 +107,11 @@ void CFakeHostVST2::GatherProperties()
     CLog::Log("init", kLogDebug, "Name = ", name);
     CLog::Log("init", kLogDebug, "Vendor = ", vendor);
     CLog::Log("init", kLogDebug, "Product = ", product);
-    CLog::Log("init", kLogDebug, "numPrograms = ", mEffect->numPrograms);
-    CLog::Log("init", kLogDebug, "numParams = ", mEffect->numParams);
-    CLog::Log("init", kLogDebug, "numInputs = ", mEffect->numInputs);
-    CLog::Log("init", kLogDebug, "numOutputs = ", mEffect->numOutputs);
-    for (VstInt32 i = 0; i < mEffect->numPrograms; ++i)
+    CLog::Log("init", kLogDebug, "numPrograms = ", effect->numPrograms);
+    CLog::Log("init", kLogDebug, "numParams = ", effect->numParams);
+    CLog::Log("init", kLogDebug, "numInputs = ", effect->numInputs);
+    CLog::Log("init", kLogDebug, "numOutputs = ", effect->numOutputs);
+    for (VstInt32 i = 0; i < effect->numPrograms; ++i)
     {
         char program[256] = {};
         if (Dispatch(effGetProgramNameIndexed, i, 0, program) == 0)
@@ -122,14 +122,14 @@ void CFakeHostVST2::GatherProperties()
         CLog::Log("init", kLogDebug, "Program ", i, ": ", program);
     }
     CLog::Log("init", kLogDebug, "Iterate Program OK");
-    for (VstInt32 i = 0; i < mEffect->numParams; ++i)
+    for (VstInt32 i = 0; i < effect->numParams; ++i)
     {
         char parameter[256] = {}, label[256] = {}, display[256] = {};
         Dispatch(effGetParamName, i, 0, parameter);
         Dispatch(effGetParamLabel, i, 0, label);
         Dispatch(effGetParamDisplay, i, 0, display);
         CLog::Log("init", kLogDebug, "Param ", i, ": ", parameter, "[", display, ",", label,
-                  "] normalized = ", mEffect->getParameter(mEffect, i));
+                  "] normalized = ", effect->getParameter(effect, i));
     }
     CLog::Log("init", kLogDebug, "Iterate parameters OK");
     for (const char* canDo : {"receiveVstEvents", "receiveVstMidiEvent", "midiProgramNames"})
@@ -146,9 +146,9 @@ void CFakeHostVST2::GatherProperties()
 
 void CFakeHostVST2::RunTestBlocks()
 {
-    std::vector<std::vector<float>> inputs(static_cast<size_t>(std::max(0, mEffect->numInputs)),
+    std::vector<std::vector<float>> inputs(static_cast<size_t>(std::max(0, effect->numInputs)),
                                            std::vector<float>(512, 0.0f));
-    std::vector<std::vector<float>> outputs(static_cast<size_t>(std::max(0, mEffect->numOutputs)),
+    std::vector<std::vector<float>> outputs(static_cast<size_t>(std::max(0, effect->numOutputs)),
                                             std::vector<float>(512, 0.0f));
     std::vector<float*> in, out;
     for (auto& b : inputs)
@@ -160,7 +160,7 @@ void CFakeHostVST2::RunTestBlocks()
     for (int i = 0; i < 5; ++i)
     {
         CLog::Log("init", kLogDebug, "HOST> Process Replacing...");
-        mEffect->processReplacing(mEffect, in.empty() ? nullptr : in.data(), out.empty() ? nullptr : out.data(), 512);
+        effect->processReplacing(effect, in.empty() ? nullptr : in.data(), out.empty() ? nullptr : out.data(), 512);
     }
     CLog::Log("init", kLogDebug, "HOST> Suspend effect...");
     Dispatch(effMainsChanged, 0, 0);
@@ -168,7 +168,7 @@ void CFakeHostVST2::RunTestBlocks()
 
 void CFakeHostVST2::Setup()
 {
-    if (mEffect == nullptr)
+    if (effect == nullptr)
         return;
     float rate = 44100.0f;
     AAX_IController* aax = owner != nullptr ? owner->Controller() : nullptr;
@@ -182,7 +182,7 @@ void CFakeHostVST2::Setup()
     }
     else
         CLog::Log("warning", kLogNotice, CLog::Trace(__FILE__, __LINE__, "Setup"), " Setup hard-coded to 44100");
-    mTimeInfo.sampleRate = rate;
+    timeInfo.sampleRate = rate;
     Dispatch(effMainsChanged, 0, 0);
     Dispatch(effSetSampleRate, 0, 0, nullptr, rate);
     Dispatch(effMainsChanged, 0, 1);
@@ -190,9 +190,9 @@ void CFakeHostVST2::Setup()
 
 void CFakeHostVST2::Quit()
 {
-    if (mEffect == nullptr)
+    if (effect == nullptr)
         return;
-    mMidiEvent.reset();
+    midiEvent.reset();
     CLog::Log("fakehost", kLogInfo, CLog::Trace(__FILE__, __LINE__, "Quit"));
     Dispatch(effMainsChanged, 0, 0);
     Dispatch(effClose);
@@ -200,7 +200,7 @@ void CFakeHostVST2::Quit()
 
 std::string CFakeHostVST2::GetVendor()
 {
-    if (mEffect == nullptr)
+    if (effect == nullptr)
         return {};
     char text[256] = {};
     Dispatch(effGetVendorString, 0, 0, text);
@@ -227,7 +227,7 @@ std::string CFakeHostVST2::VersionText(int32_t version)
 
 std::string CFakeHostVST2::GetVersion()
 {
-    if (mEffect == nullptr)
+    if (effect == nullptr)
         return {};
     const auto v = static_cast<int32_t>(Dispatch(effGetVendorVersion));
     CLog::Log("fakehost", kLogDebug, "Vendor version = _", v, "_");
@@ -236,12 +236,12 @@ std::string CFakeHostVST2::GetVersion()
 
 int32_t CFakeHostVST2::GetUniqueID()
 {
-    return mEffect != nullptr ? mEffect->uniqueID : -1;
+    return effect != nullptr ? effect->uniqueID : -1;
 }
 
 int32_t CFakeHostVST2::GetParameterCount()
 {
-    return mEffect != nullptr ? mEffect->numParams : -1;
+    return effect != nullptr ? effect->numParams : -1;
 }
 
 bool CFakeHostVST2::GetParameterInfo(int32_t index, std::string& name, float& value, bool& automatable)
@@ -258,20 +258,20 @@ bool CFakeHostVST2::GetParameterInfo(int32_t index, std::string& name, float& va
     Dispatch(effGetParamName, index, 0, text);
     text[sizeof text - 1] = '\0';
     name = text;
-    value = mEffect->getParameter(mEffect, index);
+    value = effect->getParameter(effect, index);
     automatable = true;
     return true;
 }
 
 void CFakeHostVST2::Process(AAX::Context context)
 {
-    if (mEffect == nullptr)
+    if (effect == nullptr)
         return;
-    mCurrentContext = context;
+    currentContext = context;
     CLog::Log("process", kLogDebug, "VST2> Process Replacing...");
-    mTimeInfo.flags = kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid;
+    timeInfo.flags = kVstTempoValid | kVstPpqPosValid | kVstTimeSigValid;
     if (const auto* rate = static_cast<const float*>(context[kFieldSampleRate]))
-        mTimeInfo.sampleRate = *rate;
+        timeInfo.sampleRate = *rate;
     auto* transportNode = static_cast<AAX_IMIDINode*>(context[kFieldTransport]);
     if (AAX_ITransport* transport = transportNode != nullptr ? transportNode->GetTransport() : nullptr)
     {
@@ -285,50 +285,50 @@ void CFakeHostVST2::Process(AAX::Context context)
         transport->GetCurrentTickPosition(&ticks);
         transport->IsTransportPlaying(&playing);
         if (playing)
-            mTimeInfo.flags |= kVstTransportPlaying;
-        mTimeInfo.samplePos = static_cast<double>(sample);
-        mTimeInfo.tempo = tempo;
-        mTimeInfo.timeSigNumerator = numerator;
-        mTimeInfo.timeSigDenominator = denominator;
-        mTimeInfo.ppqPos = static_cast<double>(ticks) / 960000.0;
+            timeInfo.flags |= kVstTransportPlaying;
+        timeInfo.samplePos = static_cast<double>(sample);
+        timeInfo.tempo = tempo;
+        timeInfo.timeSigNumerator = numerator;
+        timeInfo.timeSigDenominator = denominator;
+        timeInfo.ppqPos = static_cast<double>(ticks) / 960000.0;
     }
     PushInputEvents(static_cast<AAX_IMIDINode*>(context[kFieldMidiIn]));
     const auto* frames = static_cast<const int32_t*>(context[kFieldBufferLength]);
-    mEffect->processReplacing(mEffect, static_cast<float**>(context[kFieldAudioIn]),
+    effect->processReplacing(effect, static_cast<float**>(context[kFieldAudioIn]),
                               static_cast<float**>(context[kFieldAudioOut]), frames != nullptr ? *frames : 0);
 }
 
 void CFakeHostVST2::PushInputEvents(AAX_IMIDINode* node)
 {
     const AAX_CMidiStream* stream = node != nullptr ? node->GetNodeBuffer() : nullptr;
-    if (stream == nullptr || stream->mBuffer == nullptr || stream->mBufferSize == 0 || !mMidiEvent)
+    if (stream == nullptr || stream->mBuffer == nullptr || stream->mBufferSize == 0 || !midiEvent)
         return;
     for (uint32_t i = 0; i < stream->mBufferSize; ++i)
     {
         const AAX_CMidiPacket& packet = stream->mBuffer[i];
-        mEventList.numEvents = 1;
-        mEventList.events[0] = reinterpret_cast<VstEvent*>(mMidiEvent.get());
-        mMidiEvent->type = kVstMidiType;
-        mMidiEvent->byteSize = static_cast<VstInt32>(packet.mLength);
-        mMidiEvent->deltaFrames = static_cast<VstInt32>(packet.mTimestamp);
-        mMidiEvent->flags = packet.mIsImmediate ? 1 : 0;
-        std::memcpy(mMidiEvent->midiData, packet.mData, 4);
-        Dispatch(effProcessEvents, 0, 0, &mEventList);
+        eventList.numEvents = 1;
+        eventList.events[0] = reinterpret_cast<VstEvent*>(midiEvent.get());
+        midiEvent->type = kVstMidiType;
+        midiEvent->byteSize = static_cast<VstInt32>(packet.mLength);
+        midiEvent->deltaFrames = static_cast<VstInt32>(packet.mTimestamp);
+        midiEvent->flags = packet.mIsImmediate ? 1 : 0;
+        std::memcpy(midiEvent->midiData, packet.mData, 4);
+        Dispatch(effProcessEvents, 0, 0, &eventList);
         ++mEventsSent;
     }
 }
 
 void CFakeHostVST2::AddInputChangeForProcessing(int32_t index, double value)
 {
-    if (mEffect == nullptr || index < 0 || index >= mEffect->numParams)
+    if (effect == nullptr || index < 0 || index >= effect->numParams)
         return;
     CLog::Log("process", kLogDebug, "VST2> AddInputChangeForProcessing... ", index, " ", value);
-    mEffect->setParameter(mEffect, index, static_cast<float>(value));
+    effect->setParameter(effect, index, static_cast<float>(value));
 }
 
 void CFakeHostVST2::GetState(uint32_t& size, void* data)
 {
-    if (mEffect == nullptr)
+    if (effect == nullptr)
         return;
     const uint32_t capacity = size;
     void* chunk = nullptr;
@@ -364,7 +364,7 @@ void CFakeHostVST2::GetState(uint32_t& size, void* data)
 
 void CFakeHostVST2::SetState(uint32_t size, const void* data)
 {
-    if (mEffect == nullptr || size < 60)
+    if (effect == nullptr || size < 60)
         return;
     Dispatch(effSetChunk, 0, static_cast<VstIntPtr>(size - 60), const_cast<void*>(data));
 }
@@ -380,9 +380,9 @@ const ERect* CFakeHostVST2::EditorRect()
 
 void CFakeHostVST2::CreateGUI(AAX_IViewContainer* container)
 {
-    mResizePending = true;
-    mViewContainer = container;
-    if (mEffect == nullptr || container == nullptr)
+    resizePending = true;
+    viewContainer = container;
+    if (effect == nullptr || container == nullptr)
         return;
     ERect* rect = nullptr;
     Dispatch(effEditGetRect, 0, 0, &rect);
@@ -393,18 +393,18 @@ void CFakeHostVST2::CreateGUI(AAX_IViewContainer* container)
 
 void CFakeHostVST2::CloseGUI()
 {
-    if (mEffect != nullptr)
+    if (effect != nullptr)
     {
         CLog::Log("gui", kLogInfo, CLog::Where(__FILE__, __LINE__), " HOST> Close editor...");
         Dispatch(effEditClose);
     }
-    mViewContainer = nullptr;
-    mResizePending = false;
+    viewContainer = nullptr;
+    resizePending = false;
 }
 
 void CFakeHostVST2::GetViewSize(float& width, float& height)
 {
-    if (mEffect == nullptr)
+    if (effect == nullptr)
         return;
     CLog::Log("gui", kLogInfo, CLog::Where(__FILE__, __LINE__), " Ask Get View Size...");
     const ERect* rect = EditorRect();
@@ -420,10 +420,10 @@ void CFakeHostVST2::GetViewSize(float& width, float& height)
 
 int32_t CFakeHostVST2::TimerWakeup()
 {
-    if (mEffect == nullptr)
+    if (effect == nullptr)
         return 0;
     Dispatch(effEditIdle);
-    if (mResizePending && mViewContainer != nullptr)
+    if (resizePending && viewContainer != nullptr)
     {
         if (const ERect* rect = EditorRect())
         {
@@ -431,8 +431,8 @@ int32_t CFakeHostVST2::TimerWakeup()
             size.vert = static_cast<float>(rect->bottom - rect->top);
             size.horz = static_cast<float>(rect->right - rect->left);
             CLog::Log("gui", kLogInfo, "VST2 - TimerWakeup set view size to ", size.vert, "x", size.horz);
-            mViewContainer->SetViewSize(size);
-            mResizePending = false;
+            viewContainer->SetViewSize(size);
+            resizePending = false;
         }
     }
     return 0;
@@ -472,11 +472,11 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
             ReportIfFailed(owner->SetParameterNormalizedValue(id, static_cast<double>(opt)), __LINE__);
         return 0;
     }
-    case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(&mTimeInfo);
+    case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(&timeInfo);
     case audioMasterProcessEvents:
     {
         auto* events = static_cast<VstEvents*>(ptr);
-        auto* out = mCurrentContext != nullptr ? static_cast<AAX_IMIDINode*>(mCurrentContext[kFieldMidiOut]) : nullptr;
+        auto* out = currentContext != nullptr ? static_cast<AAX_IMIDINode*>(currentContext[kFieldMidiOut]) : nullptr;
         if (events != nullptr && out != nullptr)
             for (VstInt32 i = 0; i < events->numEvents; ++i)
             {
@@ -492,17 +492,17 @@ VstIntPtr CFakeHostVST2::HostCallback(VstInt32 opcode, VstInt32 index, VstIntPtr
     case audioMasterSizeWindow:
         CLog::Log("fakehost", kLogInfo, "VST2 - staticHostCallback - audioMasterSizeWindow \n[LOG] ## index = ", index,
                   "\n[LOG] ## value = ", value);
-        if (mViewContainer != nullptr && index > 0 && value > 0)
+        if (viewContainer != nullptr && index > 0 && value > 0)
         {
             AAX::Point size;
             size.vert = static_cast<float>(value);
             size.horz = static_cast<float>(index);
-            mViewContainer->SetViewSize(size);
+            viewContainer->SetViewSize(size);
         }
         return 1;
     case audioMasterGetSampleRate:
         CLog::Log("fakehost", kLogWarning, "VST2 - audioMasterGetSampleRate ");
-        return static_cast<VstIntPtr>(mTimeInfo.sampleRate);
+        return static_cast<VstIntPtr>(timeInfo.sampleRate);
     default:
         CLog::Log("fakehost", kLogDebug, "VST2 - staticHostCallback - .. opcode = ", opcode);
         return 0;

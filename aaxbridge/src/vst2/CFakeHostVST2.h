@@ -51,7 +51,7 @@ public:
     // The version text of an effGetVendorVersion answer ("V1.2.3.4").
     static std::string VersionText(int32_t version);
 
-    AEffect* Effect() { return mEffect; }
+    AEffect* Effect() { return effect; }
     // MIDI events handed to the effect so far (tests).
     int32_t EventsSent() const { return mEventsSent; }
 
@@ -66,14 +66,14 @@ private:
     void RunTestBlocks();
     const vst3support::vst2::ERect* EditorRect();
 
-    SharedLibrary* mLibrary = nullptr;
-    AEffect* mEffect = nullptr;
-    vst3support::vst2::VstTimeInfo mTimeInfo{};
-    vst3support::vst2::VstEvents mEventList{};
-    std::unique_ptr<vst3support::vst2::VstMidiEvent> mMidiEvent;
-    AAX_IViewContainer* mViewContainer = nullptr;
-    bool mResizePending = true;
-    AAX::Context mCurrentContext = nullptr;
+    SharedLibrary* library = nullptr;
+    AEffect* effect = nullptr;
+    vst3support::vst2::VstTimeInfo timeInfo{};
+    vst3support::vst2::VstEvents eventList{};
+    std::unique_ptr<vst3support::vst2::VstMidiEvent> midiEvent;
+    AAX_IViewContainer* viewContainer = nullptr;
+    bool resizePending = true;
+    AAX::Context currentContext = nullptr;
     int32_t mEventsSent = 0;
     // The chunk of the latest size query: what a chunk sized by it holds.
     std::mutex mStateMutex;

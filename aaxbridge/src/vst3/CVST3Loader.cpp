@@ -39,7 +39,7 @@ void Release(I*& object)
 } // namespace
 
 CVST3Loader::CVST3Loader(IPluginFactory* factory, const PClassInfo& classInfo, AAXBridge_Parameters* owner)
-    : mOwner(owner)
+    : owner(owner)
 {
     programChangeParameter.fill(-1);
     ready = initComponents(factory, classInfo);
@@ -83,14 +83,14 @@ bool CVST3Loader::initComponents(IPluginFactory* factory, const PClassInfo& clas
         midiMapping = QueryInterface<Vst::IMidiMapping>(controller);
     }
 
-    mComponentInitialized = true;
+    componentInitialized = true;
     if (component->initialize(static_cast<Vst::IHostApplication*>(this)) != kResultOk)
         return false;
     if (controller != nullptr)
     {
         if (separate)
         {
-            mControllerInitialized = true;
+            controllerInitialized = true;
             if (controller->initialize(static_cast<Vst::IHostApplication*>(this)) != kResultOk)
                 return false;
         }
@@ -101,7 +101,7 @@ bool CVST3Loader::initComponents(IPluginFactory* factory, const PClassInfo& clas
         {
             processorPoint->connect(controllerPoint);
             controllerPoint->connect(processorPoint);
-            mConnected = true;
+            connected = true;
         }
         Release(processorPoint);
         Release(controllerPoint);
@@ -135,7 +135,7 @@ CVST3Loader::~CVST3Loader()
         timer = nullptr;
     }
     freeBuses();
-    if (mConnected)
+    if (connected)
     {
         auto* processorPoint = QueryInterface<Vst::IConnectionPoint>(processor);
         auto* controllerPoint = QueryInterface<Vst::IConnectionPoint>(controller);
@@ -150,10 +150,10 @@ CVST3Loader::~CVST3Loader()
     if (controller != nullptr)
     {
         controller->setComponentHandler(nullptr);
-        if (mControllerInitialized)
+        if (controllerInitialized)
             controller->terminate();
     }
-    if (component != nullptr && mComponentInitialized)
+    if (component != nullptr && componentInitialized)
         component->terminate();
     Release(unitInfo);
     Release(midiMapping);
@@ -269,8 +269,8 @@ void CVST3Loader::setupBuses()
     processData.processContext = &processContext;
 
     uint64_t unused = 0;
-    activateBuses(Vst::kInput, mMainInputBusMask, mAuxInputBusMask);
-    activateBuses(Vst::kOutput, mMainOutputBusMask, unused);
+    activateBuses(Vst::kInput, mainInputBusMask, auxInputBusMask);
+    activateBuses(Vst::kOutput, mainOutputBusMask, unused);
 
     if (component->getBusCount(Vst::kEvent, Vst::kInput) > 0)
     {
@@ -350,7 +350,7 @@ bool CVST3Loader::setupProcessing(bool offline)
         return false;
     processMode = offline ? Vst::kOffline : Vst::kRealtime;
     Vst::ProcessSetup setup{processMode, Vst::kSample32, 256, 44100.0};
-    AAX_IController* aax = mOwner != nullptr ? mOwner->Controller() : nullptr;
+    AAX_IController* aax = owner != nullptr ? owner->Controller() : nullptr;
     if (aax != nullptr)
     {
         float rate = 0.0f;
@@ -385,7 +385,7 @@ void CVST3Loader::bindAudioBuffers(const float* const* inputs, float* const* out
                     inputs != nullptr ? const_cast<float*>(inputs[channel + c]) : nullptr;
             channel += bus.numChannels;
         }
-        else if ((mAuxInputBusMask & (uint64_t(1) << (b % 64))) != 0)
+        else if ((auxInputBusMask & (uint64_t(1) << (b % 64))) != 0)
         {
             float* buffer = sideChain >= 0 && inputs != nullptr ? const_cast<float*>(inputs[sideChain]) : nullptr;
             for (int32_t c = 0; c < bus.numChannels; ++c)
@@ -411,7 +411,7 @@ void CVST3Loader::bindAudioBuffers(const float* const* inputs, float* const* out
 
 void CVST3Loader::reportLatency()
 {
-    AAX_IController* aax = mOwner != nullptr ? mOwner->Controller() : nullptr;
+    AAX_IController* aax = owner != nullptr ? owner->Controller() : nullptr;
     if (aax == nullptr || processor == nullptr)
         return;
     const auto latency = static_cast<int32_t>(processor->getLatencySamples());
@@ -506,28 +506,28 @@ tresult CVST3Loader::createInstance(TUID cid, TUID iid, void** obj)
 
 tresult CVST3Loader::beginEdit(Vst::ParamID id)
 {
-    if (mOwner != nullptr)
+    if (owner != nullptr)
     {
-        mOwner->TouchParameter(std::to_string(id).c_str());
-        mOwner->forwardToPlugin.store(false);
+        owner->TouchParameter(std::to_string(id).c_str());
+        owner->forwardToPlugin.store(false);
     }
     return kResultOk;
 }
 
 tresult CVST3Loader::performEdit(Vst::ParamID id, Vst::ParamValue value)
 {
-    if (mOwner != nullptr)
-        mOwner->SetParameterNormalizedValue(std::to_string(id).c_str(), value);
+    if (owner != nullptr)
+        owner->SetParameterNormalizedValue(std::to_string(id).c_str(), value);
     processorInputQueue.AddChange(id, value, 0);
     return kResultOk;
 }
 
 tresult CVST3Loader::endEdit(Vst::ParamID id)
 {
-    if (mOwner != nullptr)
+    if (owner != nullptr)
     {
-        mOwner->ReleaseParameter(std::to_string(id).c_str());
-        mOwner->forwardToPlugin.store(true);
+        owner->ReleaseParameter(std::to_string(id).c_str());
+        owner->forwardToPlugin.store(true);
     }
     return kResultOk;
 }
@@ -542,9 +542,9 @@ tresult CVST3Loader::restartComponent(int32 flags)
     }
     if ((flags & Vst::kParamValuesChanged) != 0)
     {
-        if (mOwner != nullptr && mOwner->fakeHost)
+        if (owner != nullptr && owner->fakeHost)
         {
-            IFakeHost& host = *mOwner->fakeHost;
+            IFakeHost& host = *owner->fakeHost;
             const int32_t count = host.GetParameterCount();
             for (int32_t i = 0; i < count; ++i)
             {
@@ -552,15 +552,15 @@ tresult CVST3Loader::restartComponent(int32 flags)
                 float value = 0.0f;
                 bool automatable = false;
                 if (host.GetParameterInfo(i, name, value, automatable))
-                    mOwner->SetParameterNormalizedValue(std::to_string(i).c_str(), value);
+                    owner->SetParameterNormalizedValue(std::to_string(i).c_str(), value);
             }
         }
         handled = true;
     }
     if ((flags & Vst::kParamTitlesChanged) != 0)
     {
-        if (mOwner != nullptr)
-            mOwner->RefreshParameterInfo();
+        if (owner != nullptr)
+            owner->RefreshParameterInfo();
         handled = true;
     }
     if ((flags & Vst::kLatencyChanged) != 0)

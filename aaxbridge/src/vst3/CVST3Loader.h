@@ -119,13 +119,13 @@ private:
     void freeBuses();
     void reportLatency();
 
-    AAXBridge_Parameters* mOwner;
-    bool mComponentInitialized = false;
-    bool mControllerInitialized = false;
-    bool mConnected = false;
-    uint64_t mMainInputBusMask = 0;
-    uint64_t mAuxInputBusMask = 0;
-    uint64_t mMainOutputBusMask = 0;
+    AAXBridge_Parameters* owner;
+    bool componentInitialized = false;
+    bool controllerInitialized = false;
+    bool connected = false;
+    uint64_t mainInputBusMask = 0;
+    uint64_t mainOutputBusMask = 0;
+    uint64_t auxInputBusMask = 0;
     std::vector<std::vector<float*>> mInputChannelPointers;
     std::vector<std::vector<float*>> mOutputChannelPointers;
     std::vector<Steinberg::Vst::AudioBusBuffers> mInputBuses;

@@ -1,18 +1,14 @@
 #include "jucekorvanelib/Preset/PresetValidator.h"
 
-// The registry of the sound designers whose presets the maker publishes: the
-// house names the factory banks are signed with, then the designers
-// themselves (among them every full name of the hardware units' designer
-// table, so that a preset read back from a unit validates).
+// The registry of the sound designers whose presets the maker publishes, all
+// of them persons (among them every full name of the hardware units'
+// designer table, so that a preset read back from a unit validates).
 
 namespace Korvane::JuceKorvaneLib {
 
 const std::unordered_set<std::string>& SoundDesignerNames()
 {
     static const std::unordered_set<std::string> names = {
-        // house names
-        "Korvane", "Korvane Sound Team", "Quirvel Factory",
-        // designers
         "Ada Marlowe", "Bruno Castel", "Celia Hartmann", "Dario Lenz", "Elin Sorvik", "Felix Aubry",
         "Greta Nakamura",
         // the hardware units' designer table

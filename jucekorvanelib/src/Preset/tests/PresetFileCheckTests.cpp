@@ -188,7 +188,7 @@ TEST(PresetValidatorPass, OnePresetFileInCallingOrder)
     p.mId.mIsFactory = true;
     p.mId.mType = "Lead";
     p.mId.mSubtype = "Solo Lead";
-    p.mId.mSoundDesigner = "Korvane";
+    p.mId.mSoundDesigner = "Ada Marlowe";
     p.mId.mComment = "A warm lead with a smoth filter sweep.";
     p.mId.mCharacteristics = {{"Styles", {"Warm"}}};
     const fs::path file = dir / "Warm lead";

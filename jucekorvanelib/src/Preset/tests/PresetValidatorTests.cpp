@@ -24,7 +24,7 @@ PresetData CleanPreset()
     id.mIsFactory = true;
     id.mType = "Lead";
     id.mSubtype = "Solo Lead";
-    id.mSoundDesigner = "Korvane";
+    id.mSoundDesigner = "Ada Marlowe";
     id.mComment = "A warm lead with a slow filter sweep.";
     id.mCharacteristics = {{"Styles", {"Warm"}}};
     p.mParameters["Cutoff"] = 0.5f;
@@ -106,7 +106,7 @@ TEST(PresetValidator, MetadataCases)
         {"unknown sound designer", [](PresetData& p) { p.mId.mSoundDesigner = "Somebody"; }, {"E24"}},
         {"empty sound designer", [](PresetData& p) { p.mId.mSoundDesigner.clear(); }, {"E24"}},
         {"a designer of the hardware units", [](PresetData& p) { p.mId.mSoundDesigner = "Ingram Solvay-Dretch"; }, {}},
-        {"a house name", [](PresetData& p) { p.mId.mSoundDesigner = "Quirvel Factory"; }, {}},
+        {"a house name is no designer", [](PresetData& p) { p.mId.mSoundDesigner = "Quirvel Factory"; }, {"E24"}},
         {"unknown artist", [](PresetData& p) { p.mId.mArtist = "Nobody Known"; }, {"E25"}},
         {"favourite", [](PresetData& p) { p.mId.mIsFavorite = true; }, {"E9"}},
         {"stop word in bank", [](PresetData& p) { p.mId.mPack = "Best of Time"; }, {}},

@@ -58,9 +58,9 @@ TEST_F(ExportFixture, PackDescriptionOfAnEmptyPack)
 
 TEST_F(ExportFixture, PackDescriptionAndTablesOfASmallPack)
 {
-    // "Korv" is part of the designer listed before it, "Ann" is not.
+    // "Ada" is part of the designer listed before it (the unreadable preset's), "Ann" is not.
     library.Add({.name = "Warm Lead", .designer = "Korvane", .comment = "Bright; wide."});
-    library.Add({.name = "Deep Bass", .type = "Bass", .subtype = "Sub Bass", .designer = "Korv"});
+    library.Add({.name = "Deep Bass", .type = "Bass", .subtype = "Sub Bass", .designer = "Ada"});
     library.Add({.name = "Glass Pad", .type = "Pad", .subtype = "Warm Pad", .designer = "Ann"});
     library.AddUnreadable("Broken Keys", "My Pack");
     controller->mSelectedPack = "My Pack";

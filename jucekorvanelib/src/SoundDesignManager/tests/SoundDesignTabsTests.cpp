@@ -168,8 +168,8 @@ TEST(SoundDesignTabs, ExportTabRunThroughTheWindow)
     EXPECT_EQ(controller.GetMessage(), std::make_pair(1, std::string("Successfully exported to CSV")));
     EXPECT_EQ(ReadText(out / "My Pack.csv"),
               "Preset;Designer;Bank;Instrument;Type;Subtype;Artist;Comment;\n"
-              "Deep Bass;Korvane;My Pack;Quirvel;Bass;Sub Bass;;A warm lead with a slow filter sweep.\n"
-              "Warm Lead;Korvane;My Pack;Quirvel;Lead;Solo Lead;;A warm lead with a slow filter sweep.\n");
+              "Deep Bass;Ada Marlowe;My Pack;Quirvel;Bass;Sub Bass;;A warm lead with a slow filter sweep.\n"
+              "Warm Lead;Ada Marlowe;My Pack;Quirvel;Lead;Solo Lead;;A warm lead with a slow filter sweep.\n");
     window->GetBottomInfoBar().timerCallback();
     Korvane::TestSupport::PaintAndSave(window->GetContent(), "widgets/sounddesign-export-tab.png");
 }

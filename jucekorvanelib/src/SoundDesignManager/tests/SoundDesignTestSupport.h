@@ -35,7 +35,7 @@ struct PresetSpec
     bool factory = true;
     std::string type = "Lead";
     std::string subtype = "Solo Lead";
-    std::string designer = "Korvane";
+    std::string designer = "Ada Marlowe";
     std::string comment = "A warm lead with a slow filter sweep.";
     std::vector<std::string> styles{"Warm"};
     int32_t instrument = 66;

@@ -118,7 +118,7 @@ TEST(ValidationReport, ExportOfARunWritesEveryIssueOnce)
     const size_t issues = static_cast<size_t>(controller.mErrors.CountIssues() + controller.mWarnings.CountIssues());
     EXPECT_GT(issues, 0u);
     EXPECT_EQ(lines, 5 + issues);
-    EXPECT_NE(text.find("soft pad,Korvane,My Pack,"), std::string::npos);
+    EXPECT_NE(text.find("soft pad,Ada Marlowe,My Pack,"), std::string::npos);
     EXPECT_FALSE(ExportValidationReport(controller, (library.Root() / "missing" / "x.csv").string()));
 }
 
