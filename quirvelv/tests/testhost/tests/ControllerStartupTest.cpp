@@ -458,6 +458,40 @@ TEST_F(ControllerStartup, AStartRefusedAfterTheInstrumentHasItsMidiManagers)
     EXPECT_EQ(seen.ended, Steinberg::kResultOk);
 }
 
+// The VST2 wrapper starts an instance a second time: the start is refused,
+// and the instance goes on with the output MIDI manager it runs with, its
+// controllers read, not with a new one that has none.
+TEST_F(ControllerStartup, ASecondStartUnderTheVst2WrapperKeepsTheRunningMidiManager)
+{
+    testhost::HostContext wrapper{"VST2 Wrapper"};
+    auto* other = new QuirvelController();
+    Steinberg::tresult first = Steinberg::kResultFalse;
+    Steinberg::tresult second = Steinberg::kResultOk;
+    WrapperLib::OutputMidiManager* before = nullptr;
+    WrapperLib::OutputMidiManager* after = nullptr;
+    std::size_t controllers = 0;
+    stubengine::OnMessageThread([&] {
+        first = other->initialize(&wrapper);
+        before = other->GetOutputMidiManager();
+        second = other->initialize(&wrapper);
+        after = other->GetOutputMidiManager();
+        if (after != nullptr)
+            controllers = after->GetControllers().size();
+    });
+    EXPECT_EQ(first, Steinberg::kResultOk);
+    EXPECT_EQ(second, Steinberg::kResultFalse);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(after, before);
+    EXPECT_GT(controllers, 0u);
+    stubengine::OnMessageThread([&] {
+        EXPECT_EQ(other->terminate(), Steinberg::kResultOk);
+        // The refused start registered the instance with the toolkit a
+        // second time.
+        WrapperLib::BaseController::UnregisterGuiInstance(other);
+    });
+    other->release();
+}
+
 // A default destination with a layout for a MIDI controller: an instance
 // starts when the controller configuration declares that controller, and
 // refuses to start when it does not.
