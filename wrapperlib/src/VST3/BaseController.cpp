@@ -386,6 +386,12 @@ tresult BaseController::initialize(FUnknown* context)
         mHostValuesAnnouncer =
             std::make_unique<HostValuesAnnouncer>([this] { RestartHostComponent(Vst::kParamValuesChanged); });
         mMessageListener->postMessage(new juce::Message());
+        // The output MIDI manager, which reads its controllers once the
+        // instrument's parameters exist. An instance that holds a host
+        // context already is refused just below: it keeps the manager it
+        // runs with.
+        if (hostContext == nullptr)
+            CreateOutputMidiManager();
         mProductInstrumentId = kProductInstrumentId;
         if (hostContext != nullptr)
             return kResultFalse;
@@ -409,6 +415,8 @@ tresult BaseController::initialize(FUnknown* context)
 
         // The preset manager over the presets root, and its browser.
         CreatePresetManager();
+        // The controller keyboard's manager, whose screens read that browser.
+        SetUpOutputHWManager();
 
         mHostName.clear();
         Vst::IHostApplication* app = nullptr;

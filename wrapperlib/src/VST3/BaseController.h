@@ -469,6 +469,11 @@ public:
     // `controllerNames` for "MIDI Controller". The caller owns it.
     virtual std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t kind,
                                                                std::vector<std::string> controllerNames);
+    // Replaces the output MIDI manager by a new one over this controller,
+    // with no controllers yet: initialize makes it before the instrument's
+    // parameters exist and lets it read the controllers file once they do
+    // (LoadOutputMidiControllers).
+    virtual void CreateOutputMidiManager();
     // Replaces the controller-keyboard manager by a new one on the keyboard
     // link, which hears the undo history in place of the old one.
     virtual void CreateOutputHWManager();
@@ -995,7 +1000,8 @@ public:
     // right now, -1 for none.
     int32_t GetEditInProgress() const { return mEditInProgress; }
     // A new output MIDI manager replaces the current one, while the host does
-    // not process (the audio thread feeds its sender).
+    // not process (the audio thread feeds its sender). It counts as having
+    // read its controllers.
     void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager);
     // The hardware link is up (true) or down: while it is up, the notes the
     // host plays reach the current MIDI controller's port (a manager made
@@ -1077,11 +1083,16 @@ public:
     // "MIDI Controller" shows the controller chosen at start (a generic one
     // while none is connected) and its configuration applies.
     void ShowChosenMidiController();
-    // The output MIDI manager over the controllers file: its controllers,
-    // the learned RPN and NRPN actions and the parameters it listens to.
-    // productControllersPath: the product's own controllers file in the
-    // shared folder, read after the includes (empty: none).
-    void CreateOutputMidiManager(const std::string& controllersPath, const std::string& productControllersPath = {});
+    // The output MIDI manager (made when there is none) reads the
+    // controllers file: its controllers, the learned RPN and NRPN actions and
+    // the parameters it listens to. productControllersPath: the product's
+    // own controllers file in the shared folder, read after the includes
+    // (empty: none).
+    void LoadOutputMidiControllers(const std::string& controllersPath,
+                                   const std::string& productControllersPath = {});
+    // The keyboard manager from CreateOutputHWManager over the keyboard
+    // link, with the builder of its screen tree.
+    void SetUpOutputHWManager();
     // Hands the output MIDI manager's sender (or none) to the audio side.
     void PublishMidiOutput();
     // Makes the output MIDI manager object (a product or a test gives its own).
@@ -1497,6 +1508,9 @@ protected:
     class SysexParamLink;
     std::unique_ptr<ISysexParamAccess> mSysexParams;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
+    // mOutputMidi has its controllers (it read a controllers file, or came
+    // whole): the controller shown at start is chosen from them from then on.
+    bool mOutputMidiControllersRead = false;
     // The sender of mOutputMidi as the audio thread and the hardware link
     // reach it (null while there is no manager), and the link's state.
     std::atomic<OutputMidiSender*> mMidiSender{nullptr};

@@ -799,8 +799,9 @@ void BaseController::LoadMidiConfigurations()
             midi.LoadFallbackMIDIConfigs(user, resolver, true);
     }
     mSelectableControllers = ReadSelectableControllerNames(files);
-    if (!mOutputMidi && !controllers.empty())
-        CreateOutputMidiManager(controllers, productControllers);
+    // The manager made at the start of initialize reads the same file.
+    if (!controllers.empty())
+        LoadOutputMidiControllers(controllers, productControllers);
     const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
     midi.SelectConfigForController(selected.empty() ? GetDefaultMidiControllerName() : selected);
     ShowChosenMidiController();
@@ -809,9 +810,10 @@ void BaseController::LoadMidiConfigurations()
 void BaseController::ShowChosenMidiController()
 {
     const auto id = FindReservedInternalParam("MIDI Controller");
-    // Once the output manager and the preset browser both exist (the
-    // parameter's reaction tells the browser).
-    if (!id || !mOutputMidi || (mPresetManager && mPresetManager->FindPresetBrowserController() == nullptr))
+    // Once the output manager has read its controllers and the preset
+    // browser exists (the parameter's reaction tells the browser).
+    if (!id || !mOutputMidi || !mOutputMidiControllersRead ||
+        (mPresetManager && mPresetManager->FindPresetBrowserController() == nullptr))
         return;
     // Without a connected controller only a generic one stays chosen.
     std::vector<std::string> connected;
@@ -1580,13 +1582,14 @@ int32_t BaseController::FindControllerParamId(const std::string& name) const
     return id ? static_cast<int32_t>(*id) : -1;
 }
 
-void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
-                                             const std::string& productControllersPath)
+void BaseController::CreateOutputMidiManager()
 {
     if (!mOutputMidiLink)
         mOutputMidiLink = std::make_unique<OutputMidiLink>(*this);
+    // The manager it replaces leaves the notifiers of the parameters it
+    // followed as it goes.
     SetOutputMidiManager(MakeOutputMidiManager(mOutputMidiLink.get()));
-    mOutputMidi->SetProductControllersPath(productControllersPath);
+    mOutputMidiControllersRead = false;
     // The actions that send a discrete parameter's item, and those that
     // list one controller item per value, are checked against the
     // parameter's item names.
@@ -1594,16 +1597,37 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
         const BaseParameter* p = id < 0 ? nullptr : FindParamInterface(static_cast<uint32_t>(id));
         return p != nullptr ? static_cast<int32_t>(p->GetItemCount()) : 0;
     });
+    mOutputMidi->SetParamNumberSender([this](bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
+                                             const ParamValue& value) {
+        SendParamNumberAction(nrpn, port, action, value);
+    });
+}
+
+void BaseController::SetUpOutputHWManager()
+{
+    if (!mKeyboardLink)
+        mKeyboardLink = std::make_unique<KeyboardLink>(*this);
+    CreateOutputHWManager();
+    // A keyboard whose model has a screen description is served by the
+    // screen tree built from it.
+    if (!mSysexParams)
+        mSysexParams = std::make_unique<SysexParamLink>(*this);
+    mOutputHW->SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(
+        this, [this](const std::string& name) { return FindControllerParamId(name); }, mSysexParams.get()));
+}
+
+void BaseController::LoadOutputMidiControllers(const std::string& controllersPath,
+                                               const std::string& productControllersPath)
+{
+    if (!mOutputMidi)
+        CreateOutputMidiManager();
+    mOutputMidi->SetProductControllersPath(productControllersPath);
     try
     {
         mOutputMidi->LoadMIDIControllers(controllersPath,
                                          [this](const std::string& name) { return FindControllerParamId(name); });
         mOutputMidi->AddMidiLearnRpnActions(GetMidiConfigManager().GetMidiConfig(true));
         mOutputMidi->CollectParamIdsWithActions();
-        mOutputMidi->SetParamNumberSender([this](bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
-                                                 const ParamValue& value) {
-            SendParamNumberAction(nrpn, port, action, value);
-        });
         if (mOutputMidi->IsOnMessageThread())
             mOutputMidi->PreselectConnectedController();
         else
@@ -1630,21 +1654,14 @@ void BaseController::CreateOutputMidiManager(const std::string& controllersPath,
     {
         CLog::Log("midi", kLogError, "The controllers file could not be read: ", e.what());
     }
-    if (!mKeyboardLink)
-        mKeyboardLink = std::make_unique<KeyboardLink>(*this);
+    mOutputMidiControllersRead = true;
     if (!mOutputHW)
-    {
-        CreateOutputHWManager();
-        // A keyboard whose model has a screen description is served by the
-        // screen tree built from it.
-        if (!mSysexParams)
-            mSysexParams = std::make_unique<SysexParamLink>(*this);
-        mOutputHW->SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(
-            this, [this](const std::string& name) { return FindControllerParamId(name); }, mSysexParams.get()));
-        // the screens read the preset browser: built once the preset manager exists
-        if (mOutputMidi && mPresetManager && mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false))
-            mOutputHW->SetReady(true);
-    }
+        SetUpOutputHWManager();
+    // The screens read the preset browser: built once the preset manager
+    // exists, for the controller chosen by now.
+    if (mOutputMidi && mPresetManager && !mOutputHW->IsReady() &&
+        mOutputHW->BuildSysexBrowser(mOutputMidi->GetCurrentControllerName(), false))
+        mOutputHW->SetReady(true);
     // The keyboard shows the part the mappings control.
     mParamMappingMgr.SetPartDisplay([this](uint32_t slot) {
         if (mPresetManager)
@@ -1667,6 +1684,9 @@ void BaseController::SetOutputMidiManager(std::unique_ptr<OutputMidiManager> man
         mProcessDataManager->SetMidiOutput(nullptr);
     mMidiSender.store(nullptr);
     mOutputMidi = std::move(manager);
+    // A manager handed over whole comes with its controllers; the one
+    // CreateOutputMidiManager makes reads them later.
+    mOutputMidiControllersRead = mOutputMidi != nullptr;
     PublishMidiOutput();
 }
 

@@ -658,16 +658,30 @@ void BaseController::SetParamDefaultValue(uint32_t id, double value)
         p->SetDefaultValue(static_cast<float>(value));
 }
 
+namespace {
+
+// The descriptor of the id in the instrument that its slot plays (set 0),
+// which every later lookup of the id reads; null for an empty slot.
+ParamDescriptor* PlayedSlotDescriptor(const BaseController& controller, uint32_t id)
+{
+    const uint32_t slot = SlotOfParamId(id);
+    if (slot >= controller.GetSlotCount())
+        return nullptr;
+    InstrumentParamDesc* set =
+        InstrumentParamDescArray::Get().FindInstrumentParamDesc(controller.GetSlot(slot, 0).second->mInstrumentId);
+    return set != nullptr ? &set->GetDescriptorForKorvaneMandatoryParameter(LocalIndexOfParamId(id)) : nullptr;
+}
+
+} // namespace
+
 void BaseController::SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping)
 {
     if (id == static_cast<uint32_t>(-1))
         return;
     if (VstParam* p = GetVstParam(id))
         p->SetMapping(mapping);
-    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
-    const int32_t instrument = mSlotInfo[0].mInstrumentId;
-    if (SlotOf(id) == 0 && store.HasInstrumentParamDesc(instrument))
-        store.GetInstrumentParamDesc(instrument).GetDescriptorForKorvaneMandatoryParameter(id).mMapping = mapping;
+    if (ParamDescriptor* d = PlayedSlotDescriptor(*this, id))
+        d->mMapping = mapping;
 }
 
 void BaseController::SetParamUnit(uint32_t id, const std::string& text)
@@ -676,10 +690,8 @@ void BaseController::SetParamUnit(uint32_t id, const std::string& text)
     if (p == nullptr)
         return;
     p->SetUnit(text);
-    InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
-    const int32_t instrument = mSlotInfo[0].mInstrumentId;
-    if (SlotOf(id) == 0 && store.HasInstrumentParamDesc(instrument))
-        store.GetInstrumentParamDesc(instrument).GetDescriptorForKorvaneMandatoryParameter(id).mUnit = text;
+    if (ParamDescriptor* d = PlayedSlotDescriptor(*this, id))
+        d->mUnit = text;
 }
 
 float BaseController::GetParamFloatAndChanged(uint32_t id, bool& changed)

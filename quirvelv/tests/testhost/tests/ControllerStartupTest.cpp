@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -363,6 +364,132 @@ TEST_F(ControllerStartup, AnUnreadableMappingDescriptionStopsTheStart)
     const auto [started, ended] = StartAndEndAnInstance();
     EXPECT_EQ(started, Steinberg::kResultFalse);
     EXPECT_EQ(ended, Steinberg::kResultOk);
+}
+
+// The product's controller noting, as its MIDI managers are made, what the
+// start had done by then.
+class ManagersWatchingController : public QuirvelController
+{
+public:
+    struct Made
+    {
+        bool slotBound = false;
+        bool presetManager = false;
+    };
+    std::vector<Made> outputManagers;
+    std::vector<Made> keyboardManagers;
+
+    void CreateOutputMidiManager() override
+    {
+        outputManagers.push_back(Now());
+        QuirvelController::CreateOutputMidiManager();
+    }
+    void CreateOutputHWManager() override
+    {
+        keyboardManagers.push_back(Now());
+        QuirvelController::CreateOutputHWManager();
+    }
+
+private:
+    Made Now() const { return {GetSlotInstrumentId(0) != 0, GetPresetManager() != nullptr}; }
+};
+
+// What an instance's MIDI managers hold once its initialize has answered:
+// that answer, the output manager's controller count (none without the
+// manager) and whether the keyboard's manager exists; then what its
+// terminate answered.
+struct ManagersAtStart
+{
+    Steinberg::tresult started = Steinberg::kResultFalse;
+    std::optional<std::size_t> controllers;
+    bool keyboard = false;
+    Steinberg::tresult ended = Steinberg::kResultFalse;
+};
+
+ManagersAtStart StartAndEndLookingAtTheManagers(QuirvelController& instance)
+{
+    ManagersAtStart seen;
+    stubengine::OnMessageThread([&] {
+        seen.started = instance.initialize(nullptr);
+        if (WrapperLib::OutputMidiManager* out = instance.GetOutputMidiManager())
+            seen.controllers = out->GetControllers().size();
+        seen.keyboard = instance.GetOutputHWManager() != nullptr;
+        seen.ended = instance.terminate();
+    });
+    return seen;
+}
+
+// The output MIDI manager is made first thing, before the preset manager
+// and the instrument; the keyboard's manager once the preset manager is
+// there, still before the instrument. Neither is made again: the one made
+// first reads the controllers file at the end of the start.
+TEST_F(ControllerStartup, TheMidiManagersAreMadeBeforeTheInstrumentAndKeptToTheEnd)
+{
+    auto* other = new ManagersWatchingController();
+    const ManagersAtStart seen = StartAndEndLookingAtTheManagers(*other);
+    EXPECT_EQ(seen.started, Steinberg::kResultOk);
+    ASSERT_EQ(other->outputManagers.size(), 1u);
+    EXPECT_FALSE(other->outputManagers[0].presetManager);
+    EXPECT_FALSE(other->outputManagers[0].slotBound);
+    ASSERT_EQ(other->keyboardManagers.size(), 1u);
+    EXPECT_TRUE(other->keyboardManagers[0].presetManager);
+    EXPECT_FALSE(other->keyboardManagers[0].slotBound);
+    ASSERT_TRUE(seen.controllers.has_value()) << "no output MIDI manager";
+    EXPECT_GT(*seen.controllers, 0u) << "the manager made first read the controllers file";
+    EXPECT_TRUE(seen.keyboard);
+    EXPECT_EQ(seen.ended, Steinberg::kResultOk);
+    other->release();
+}
+
+// A start refused after the instrument was read (here by its mapping
+// description) leaves both MIDI managers made, the output one without
+// controllers yet, and terminate takes the instance down.
+TEST_F(ControllerStartup, AStartRefusedAfterTheInstrumentHasItsMidiManagers)
+{
+    const MappingDescriptionSwap swap;
+    swap.Write("<rootnode><mapping");
+    auto* other = new QuirvelController();
+    const ManagersAtStart seen = StartAndEndLookingAtTheManagers(*other);
+    other->release();
+    EXPECT_EQ(seen.started, Steinberg::kResultFalse);
+    ASSERT_TRUE(seen.controllers.has_value()) << "no output MIDI manager";
+    EXPECT_EQ(*seen.controllers, 0u);
+    EXPECT_TRUE(seen.keyboard);
+    EXPECT_EQ(seen.ended, Steinberg::kResultOk);
+}
+
+// The VST2 wrapper starts an instance a second time: the start is refused,
+// and the instance goes on with the output MIDI manager it runs with, its
+// controllers read, not with a new one that has none.
+TEST_F(ControllerStartup, ASecondStartUnderTheVst2WrapperKeepsTheRunningMidiManager)
+{
+    testhost::HostContext wrapper{"VST2 Wrapper"};
+    auto* other = new QuirvelController();
+    Steinberg::tresult first = Steinberg::kResultFalse;
+    Steinberg::tresult second = Steinberg::kResultOk;
+    WrapperLib::OutputMidiManager* before = nullptr;
+    WrapperLib::OutputMidiManager* after = nullptr;
+    std::size_t controllers = 0;
+    stubengine::OnMessageThread([&] {
+        first = other->initialize(&wrapper);
+        before = other->GetOutputMidiManager();
+        second = other->initialize(&wrapper);
+        after = other->GetOutputMidiManager();
+        if (after != nullptr)
+            controllers = after->GetControllers().size();
+    });
+    EXPECT_EQ(first, Steinberg::kResultOk);
+    EXPECT_EQ(second, Steinberg::kResultFalse);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(after, before);
+    EXPECT_GT(controllers, 0u);
+    stubengine::OnMessageThread([&] {
+        EXPECT_EQ(other->terminate(), Steinberg::kResultOk);
+        // The refused start registered the instance with the toolkit a
+        // second time.
+        WrapperLib::BaseController::UnregisterGuiInstance(other);
+    });
+    other->release();
 }
 
 // A default destination with a layout for a MIDI controller: an instance

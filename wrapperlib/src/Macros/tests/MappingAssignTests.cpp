@@ -230,7 +230,8 @@ TEST_F(Assignment, AControlOrAMacroIsFoundWithItsNameAndTarget)
 TEST_F(Assignment, TheKeyboardShowsAControlByItsMappingOrAsUnassigned)
 {
     // No controllers file: the keyboard integration over this controller.
-    controller->CreateOutputMidiManager("", "");
+    controller->CreateOutputMidiManager();
+    controller->LoadOutputMidiControllers("", "");
     OutputHWManager* keyboard = controller->GetOutputHWManager();
     ASSERT_NE(keyboard, nullptr);
     int64_t t = 0;

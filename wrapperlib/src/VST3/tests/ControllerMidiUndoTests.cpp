@@ -1629,7 +1629,8 @@ OutputMidiManager& UsePlainAndKeysControllers(TestController& controller)
     std::ofstream(file) << R"(<rootnode><defaultcontroller name="Plain"/>
         <controller name="Plain" midiname="Nothing" openoutput="0"/>
         <controller name="Keys" midiname="No Such Keys MIDI"/></rootnode>)";
-    controller.CreateOutputMidiManager(file);
+    controller.CreateOutputMidiManager();
+    controller.LoadOutputMidiControllers(file);
     return *controller.GetOutputMidiManager();
 }
 
@@ -1662,7 +1663,8 @@ TEST_F(ControllerTest, ControllerActionsCountTheItemsOfTheirDiscreteParameter)
         std::ofstream(file) << R"(<rootnode><defaultcontroller name="Pads"/>)"
                             << R"(<controller name="Pads" midiname="Nothing" openoutput="0">)" << c.action
                             << "</controller></rootnode>";
-        mController->CreateOutputMidiManager(file);
+        mController->CreateOutputMidiManager();
+        mController->LoadOutputMidiControllers(file);
         OutputMidiManager& out = *mController->GetOutputMidiManager();
         const auto& actions = out.FindControllerDesc("Pads").mParamActions;
         EXPECT_EQ(!actions.empty(), c.read);
@@ -1686,7 +1688,8 @@ TEST_F(ControllerTest, AnAssignedFeedbackControlTakesOverAsAKnobForTheAudioThrea
                         << R"(<controller name="Knobs" midiname="Nothing" openoutput="0">)"
                         << R"(<actions type="set_value" version="2"><control control="21" itemid="3"/></actions>)"
                         << "</controller></rootnode>";
-    mController->CreateOutputMidiManager(file);
+    mController->CreateOutputMidiManager();
+    mController->LoadOutputMidiControllers(file);
     ASSERT_TRUE(mController->GetOutputMidiManager()->SelectControllerByName("Knobs"));
     ControllerMidiAssignments& manager = mController->GetMidiConfigManager();
     manager.SetGlobalTakeoverMode(JuceKorvaneLib::kTakeoverHook);
@@ -2357,7 +2360,8 @@ TEST_F(ControllerTest, TheBrowsersPartNoticesReachTheTastrelKeyboard)
     auto* controller = new KeyboardController();
     controller->Load(mInstrument);
     FakeBrowser& browser = controller->UsePresetManager<FakeBrowser>();
-    controller->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
+    controller->CreateOutputMidiManager();
+    controller->LoadOutputMidiControllers(QV_PRODUCT_CONTROLLERS_FILE);
     ASSERT_NE(controller->GetOutputHWManager(), nullptr);
     OutputHWManager& keyboard = *controller->GetOutputHWManager();
     controller->GiveBrowserKeyboard(browser);
@@ -2388,7 +2392,8 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     FakeBrowser& browser = controller->UsePresetManager<FakeBrowser>();
     controller->GetPresetManager()->GetCurrentPreset().mId.mName = "Night Drive";
     controller->GetPresetManager()->GetCurrentPreset().mId.mPack = "Factory";
-    controller->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
+    controller->CreateOutputMidiManager();
+    controller->LoadOutputMidiControllers(QV_PRODUCT_CONTROLLERS_FILE);
     OutputMidiManager& out = *controller->GetOutputMidiManager();
     ASSERT_NE(controller->GetOutputHWManager(), nullptr);
     OutputHWManager& keyboard = *controller->GetOutputHWManager();
@@ -2530,7 +2535,8 @@ TEST_F(ControllerTest, AKeyboardControlShowsTheInstrumentsTooltipTextForItsParam
     auto* controller = new KeyboardController();
     controller->Load(mInstrument);
     controller->UsePresetManager<FakeBrowser>();
-    controller->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
+    controller->CreateOutputMidiManager();
+    controller->LoadOutputMidiControllers(QV_PRODUCT_CONTROLLERS_FILE);
     ASSERT_EQ(controller->GetOutputMidiManager()->GetCurrentControllerName(), "Tastrel Essential mk3");
     OutputHWManager& keyboard = *controller->GetOutputHWManager();
     EXPECT_TRUE(keyboard.IsReady()) << "the keyboard's screens were built for the controller chosen";

@@ -174,7 +174,8 @@ TEST(ControllerDescriptionLookup, AMissingInstrumentDescriptionIsLoggedAsAWarnin
 TEST_F(SlotServicesTest, TheKeyboardManagerComesFromTheFactory)
 {
     mController->recordingKeyboard = true;
-    mController->CreateOutputMidiManager(QV_PRODUCT_CONTROLLERS_FILE);
+    mController->CreateOutputMidiManager();
+    mController->LoadOutputMidiControllers(QV_PRODUCT_CONTROLLERS_FILE);
     ASSERT_NE(dynamic_cast<FakeKeyboard*>(mController->GetOutputHWManager()), nullptr);
 
     // The default factory replaces the manager by a real one.

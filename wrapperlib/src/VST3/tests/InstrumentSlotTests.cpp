@@ -7,6 +7,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -375,6 +376,36 @@ TEST_F(InstrumentSlotTest, TheControllerGivesAFurtherSlotItsInstrument)
     EXPECT_NE(dynamic_cast<InternalInstrumentSlotWithHostedView*>(mController->GetSlot(1, 0).first), nullptr);
 }
 
+
+// The unit and the value mapping that an action gives a further slot's
+// parameter reach that slot's instrument descriptor, which later lookups of
+// the id read, as well as the parameter object.
+TEST_F(InstrumentSlotTest, AFurtherSlotsUnitAndMappingReachItsInstrumentsDescriptor)
+{
+    constexpr uint32_t kInstrument = 84;
+    InstrumentFolder(kInstrument, kSlotDescription);
+    mController->AddFurtherSlot();
+    ASSERT_TRUE(mController->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    const std::optional<uint32_t> tone = InstrumentParamDescArray::Get().GetParamIdFromName(kInstrument, "Tone");
+    ASSERT_TRUE(tone.has_value());
+    const uint32_t id = kSlotIdStride + *tone;
+
+    MappingTools::MappingHolder mapping = MakeDefaultMapping();
+    mapping.min = -12.0f;
+    mapping.max = 12.0f;
+    mController->SetParamUnit(id, "dB");
+    mController->SetParamMapping(id, mapping);
+
+    const ParamDescriptor& d = InstrumentParamDescArray::Get().GetInstrumentParamDesc(kInstrument).GetDescriptor(*tone);
+    EXPECT_EQ(d.mUnit, "dB");
+    EXPECT_EQ(d.mMapping.min, -12.0f);
+    EXPECT_EQ(d.mMapping.max, 12.0f);
+    EXPECT_EQ(mController->GetParamDescriptor(id, 0).mUnit, "dB");
+    EXPECT_EQ(mController->GetParamInterface(id).GetUnit(), "dB");
+    const VstParam* param = mController->GetVstParam(id);
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->GetMapping().max, 12.0f);
+}
 
 // A multi-slot controller whose slots' actions keep an action host; it
 // makes the product's "product_element" of a further slot's actions file.
