@@ -1357,7 +1357,12 @@ void BaseController::RenotifyParams(int32_t slot, int32_t source, const std::fun
             done();
     }
     if (source == kPresetLoading)
+    {
         OnPresetLoaded(slot);
+        // The announcement of the loaded values ends the load.
+        if (mPresetManager && mPresetManager->IsPresetLoading())
+            mPresetManager->SetPresetLoading(false, slot);
+    }
 }
 
 void BaseController::OnPresetLoaded(int32_t slot)

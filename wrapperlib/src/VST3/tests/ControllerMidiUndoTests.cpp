@@ -904,6 +904,24 @@ TEST_F(ControllerTest, HostEventsDuringAPresetLoadAreRefused)
     EXPECT_EQ(browser.loads, (std::vector<std::string>{"Brass@1"}));
 }
 
+// The announcement of a preset load's values ends the preset manager's
+// loading state, and host events are taken again; another announcement
+// leaves the load as it is.
+TEST_F(ControllerTest, TheAnnouncementOfALoadsValuesEndsTheLoad)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    PresetManager& manager = *mController->GetPresetManager();
+    manager.SetPresetLoading(true, 0);
+    mController->RenotifyParamsAfterLoad(0, kInternal);
+    EXPECT_TRUE(manager.IsPresetLoading());
+    EXPECT_TRUE(manager.IsLoadInProgress());
+    EXPECT_EQ(mController->setParamNormalized(mCutoff, 0.9), Steinberg::kResultFalse);
+    mController->RenotifyParamsAfterLoad(0, kPresetLoading);
+    EXPECT_FALSE(manager.IsPresetLoading());
+    EXPECT_FALSE(manager.IsLoadInProgress());
+    EXPECT_EQ(mController->setParamNormalized(mCutoff, 0.9), Steinberg::kResultOk);
+}
+
 // The decoding lines of RPN and NRPN bytes are debug lines and their bytes
 // that nobody takes are not reported; the other controllers' lines and the
 // bank selections are logged above that.
