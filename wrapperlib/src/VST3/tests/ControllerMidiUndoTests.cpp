@@ -1547,6 +1547,26 @@ TEST_F(ControllerTest, AHostStateOfARefusedInstrumentIsNotRestored)
     EXPECT_EQ(restore(), "Saved");
 }
 
+// A host state selects the mapping slot again once it is in place, with the
+// restored values kept, and leaves the mapping manager neither held nor
+// keeping values.
+TEST_F(ControllerTest, AHostStateSelectsTheMappingSlotAgain)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    mController->MarkInitialised();
+    ParamMappingMgr& mapping = mController->GetParamMappingMgr();
+    Steinberg::MemoryStream stream;
+    ASSERT_EQ(mController->getState(&stream), Steinberg::kResultOk);
+    const uint32_t selections = mapping.mSlotSelections.load();
+    Steinberg::int64 position = 0;
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    EXPECT_EQ(mapping.mSlotSelections.load(), selections + 1);
+    EXPECT_FALSE(mapping.mSuspended);
+    EXPECT_FALSE(mapping.mKeepRestoredValues);
+}
+
 // The octave and transpose buttons of the keyboard are usage events of the
 // instance, each under its own name.
 TEST_F(ControllerTest, OctaveAndTransposeButtonsAreUsageEvents)
