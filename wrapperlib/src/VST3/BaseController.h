@@ -1137,6 +1137,10 @@ public:
     // Part controls of the controller keyboards.
     bool UpdateMPESettings(uint32_t id);
     void SetPartOctaveOrTranspose(int32_t part, int32_t step, bool transpose);
+    // Step the MIDI channel of part 1 or 2, or the key-range item (start or
+    // stop of a part) that the keyboard's range screen edits, by items.
+    void StepPartMidiChannel(int32_t part, int32_t step);
+    void StepPartNoteRange(int32_t step);
     virtual void DisplayTextOnKeyboard(const std::string& text);
     // While a part button of the keyboard is held, an edited parameter
     // toggles its transfer to that part ("SlotTransfer<part>_<name>"), once
