@@ -310,6 +310,28 @@ TEST_F(SlotLoad, StoredTargetsWithoutDefaults)
     EXPECT_EQ(Stored(in.map[0]), static_cast<int32_t>(in.resonance));
 }
 
+// The controller's mapping services: the reload of one macro of a slot gives
+// it its default destinations again; the state query is the manager's.
+TEST_F(SlotLoad, TheControllersMacroReloadIsTheManagersLoadOfThatMacro)
+{
+    IBaseController& services = *controller;
+    const int32_t drive = static_cast<int32_t>(in.drive);
+    Store(in.map[0], drive);
+    mgr->LoadCurrentSlot(2, false, false, false, 0, std::nullopt);
+    services.ReloadSlotMacro(0, 1u);  // no macro of that index: nothing moves
+    EXPECT_EQ(Stored(in.map[0]), drive);
+    services.ReloadSlotMacro(0, 0u);
+    EXPECT_EQ(Stored(in.map[0]), static_cast<int32_t>(in.resonance));
+    EXPECT_EQ(Stored(in.map[1]), static_cast<int32_t>(in.cutoff));
+    EXPECT_EQ(mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds[0],
+              static_cast<int32_t>(in.resonance));
+    for (const bool changed : {true, false})
+    {
+        mgr->mHasUnsavedMacroChange = changed;
+        EXPECT_EQ(services.HasUnsavedMacroChange(), changed);
+    }
+}
+
 TEST_F(SlotLoad, EngineValuesOfAMacroAndAControl)
 {
     LoadDefaults();
