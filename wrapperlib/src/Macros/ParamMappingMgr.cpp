@@ -1125,7 +1125,7 @@ float ParamMappingMgr::MappingValue(int32_t id) const
 
 void ParamMappingMgr::Write(int32_t source, int32_t id, float value)
 {
-    if (id == kNone)
+    if (id == kNone || mKeepRestoredValues)
         return;
     ParamValue v(value);
     mController->SetParamValue(source, static_cast<uint32_t>(id), v);

@@ -409,6 +409,11 @@ public:
     bool mProcessingHwSlotEvent = false;
     bool mSelectingFromControllerChange = false;
     bool mSuspended = false;
+    // Set by the controller while it reselects the slot after a host state:
+    // the slot loads take the restored mapping parameters as they stand (no
+    // default destinations) and write no parameter value, so that the state
+    // stays as it was saved.
+    bool mKeepRestoredValues = false;
     bool mSelectingSlot = false;
     bool mReady = false;
     bool mSlotSelectionLocked = false;

@@ -375,6 +375,9 @@ void ParamMappingMgr::GetSlotLoadOptions(const JuceKorvaneLib::PresetData& prese
     if (loadMacros && PresetHoldsMacroMappings(preset, slot) &&
         !PresetHasMacroAssignments(preset, static_cast<int32_t>(slot)))
         loadMacros = false;
+    // A restored host state keeps the mappings it carries.
+    if (mKeepRestoredValues)
+        loadMappings = loadMacros = loadPairedControls = false;
 }
 
 void ParamMappingMgr::SelectSlot(uint32_t index, const std::function<void()>& onSlotLoaded)

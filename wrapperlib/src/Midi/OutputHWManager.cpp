@@ -1388,20 +1388,31 @@ void OutputHWManager::StepParam(const std::string& name, int32_t steps, int32_t 
 void OutputHWManager::ChangeRangeValue(int32_t item, int32_t delta)
 {
     static const char* const kNames[] = {"Slot1_LowNote", "Slot1_HighNote", "Slot2_LowNote", "Slot2_HighNote"};
-    if (item >= 0 && item <= 3)
-        StepParam(kNames[item], 128, delta);
+    if (item < 0 || item > 3)
+        return;
+    // The item edited is the current range field the controller steps.
+    mRangeItem = item;
+    if (mHost != nullptr && delta != 0 && mHost->StepPartNoteRange(delta))
+        return;
+    StepParam(kNames[item], 128, delta);
 }
 
 void OutputHWManager::ChangePartOctave(int32_t part, int32_t delta)
 {
-    if (part == 1 || part == 2)
-        StepParam("Slot" + std::to_string(part) + "_TransposeOctave", 8, delta);
+    if (part != 1 && part != 2)
+        return;
+    if (mHost != nullptr && delta != 0 && mHost->StepPartOctave(part, delta))
+        return;
+    StepParam("Slot" + std::to_string(part) + "_TransposeOctave", 8, delta);
 }
 
 void OutputHWManager::ChangePartMidiChannel(int32_t part, int32_t delta)
 {
-    if (part == 1 || part == 2)
-        StepParam("Slot" + std::to_string(part) + "_MidiChannel", 16, delta);
+    if (part != 1 && part != 2)
+        return;
+    if (mHost != nullptr && delta != 0 && mHost->StepPartMidiChannel(part, delta))
+        return;
+    StepParam("Slot" + std::to_string(part) + "_MidiChannel", 16, delta);
 }
 
 bool OutputHWManager::TSE3Actions::IsBrowsedPresetLiked() const

@@ -213,6 +213,14 @@ public:
         virtual bool SelectMappingPartFromHardware(int32_t part) { return (void)part, false; }
         // The parameter mapping hears that slot 0 was selected on the keyboard.
         virtual void SlotSelectedFromHardware() {}
+        // The controller steps a part's MIDI channel, or the key-range item
+        // of GetRangeItem, by items; false when it leaves that to the
+        // keyboard integration.
+        virtual bool StepPartMidiChannel(int32_t part, int32_t step) { return (void)part, (void)step, false; }
+        virtual bool StepPartNoteRange(int32_t step) { return (void)step, false; }
+        // The controller steps a part's octave and shows it; false when it
+        // leaves that to the keyboard integration.
+        virtual bool StepPartOctave(int32_t part, int32_t step) { return (void)part, (void)step, false; }
         // The output port is opened again when it is closed (not in the
         // maker's stand-alone host).
         virtual void ReopenOutputPort() {}
@@ -403,11 +411,11 @@ public:
     // start, stop) and whether one is being edited.
     void ShowPartRanges(int32_t item, bool editing);
     void RefreshPartRanges() override { ShowPartRanges(mRangeItem, mRangeEditing); }
-    int32_t GetRangeItem() const { return mRangeItem; }
+    virtual int32_t GetRangeItem() const { return mRangeItem; }
     bool IsRangeEditing() const { return mRangeEditing; }
     void ShowPartOctave(int32_t part) override;
     void ShowPartMidiChannel(int32_t part) override;
-    void ShowPartMidiChannelText(int32_t part, const std::string& text);
+    virtual void ShowPartMidiChannelText(int32_t part, const std::string& text);
     // "Part N Oct:" or "Part N Transp:" and the value text (every model).
     void ShowPartOctaveOrTranspose(int32_t part, const std::string& valueText, bool transpose, float value);
     void ShowRemovePart2() override;

@@ -255,14 +255,14 @@ public:
     void SetParamUnit(uint32_t id, const std::string& text) final;
     float GetParamFloatAndChanged(uint32_t id, bool& changed);
     void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data, bool& changed);
-    bool HasParamName(const std::string& name, int32_t instrumentId) const;
-    bool IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const;
-    bool IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const;
+    bool HasParamName(const std::string& name, int32_t instrumentId) const override;
+    bool IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const override;
+    bool IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const override;
     // Whether the named parameter's descriptor keeps its value in the
     // preferences only when it differs from its default (the default written
     // to `defaultValue` for a float), and whether it is reset on loads.
-    bool HasParamFlag10(const std::string& name, float& defaultValue, int32_t instrumentId) const;
-    bool HasParamFlag8(const std::string& name, int32_t instrumentId) const;
+    bool HasParamFlag10(const std::string& name, float& defaultValue, int32_t instrumentId) const override;
+    bool HasParamFlag8(const std::string& name, int32_t instrumentId) const override;
     // The main slot's preferences read again from its file (false when it
     // cannot be read).
     bool LoadMainSlotPreferences()
@@ -411,6 +411,9 @@ public:
     bool SetMonoInputOutput(bool monoInput, bool monoOutput) override;
     void ResetMidiControllerParam() override;
     bool IsAnyMacroEdited() override;
+    bool HasUnsavedMacroChange() const override;
+    bool GenerateMacros(int32_t part, std::optional<std::size_t> macroIndex) override;
+    void ReloadSlotMacro(uint32_t slot, std::optional<uint32_t> macroIndex) override;
     bool ExportParamNames(std::string path, uint32_t slot) override;
     std::optional<ParamListInfo> GetParamListInfo(uint32_t id) override;
     // The host's context given to initialize; null before it and after terminate.
@@ -667,7 +670,7 @@ public:
     tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);
     tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
     // Applies the reserved entries and loads the preset into the live set.
-    bool setStateFromPresetData(JuceKorvaneLib::PresetData& preset, bool applyModified);
+    bool setStateFromPresetData(JuceKorvaneLib::PresetData& preset, bool applyModified) override;
     void AddReservedStateKeys(JuceKorvaneLib::PresetData& preset);
     // The host-state preset applied on the message thread; a state that a
     // later one replaced before it was applied is not applied on its own.
@@ -686,7 +689,7 @@ public:
     // ticket (the count of states set when it was set) is in place.
     void WaitForHostState(uint64_t ticket);
     // The current preset with the live values.
-    JuceKorvaneLib::PresetData GetCurrentPresetData();
+    JuceKorvaneLib::PresetData GetCurrentPresetData() override;
     // The channel variation of an effect that comes in variations ("Stereo"
     // first); empty for any other product.
     const std::string& GetCurrentVariation() const { return mCurrentVariation; }
@@ -777,7 +780,7 @@ public:
     // when `convert` is set, and the sample files it names appended to
     // `resources` (source on disk, destination, root).
     void PrepareToSendToHardware(JuceKorvaneLib::PresetData& preset,
-                                 std::vector<JuceKorvaneLib::FileToExport>& resources, bool convert);
+                                 std::vector<JuceKorvaneLib::FileToExport>& resources, bool convert) override;
     // The sample files of a preset leaving the plug-in (export) or coming in
     // (import), found by the preset's instrument: the description of the
     // samples manager of the slot that holds it, else that instrument's
@@ -821,15 +824,15 @@ public:
     bool IsRenotifyingForGui() const { return mRenotifyingForGui; }
     // With `caseCheck`, the build compares the case of every image, font
     // and GUI file path with the names on disk and fails on a difference.
-    bool BuildGUI(bool caseCheck);
-    bool RebuildGUI();
+    bool BuildGUI(bool caseCheck) override;
+    bool RebuildGUI() override;
     bool RebuildSlotGui(uint32_t slot, bool caseCheck = false);
     // Option bits of the builder that every build of the editor takes beside
     // its own: strict parameter names always, the record of used elements
     // in a build with case checks.
     void SetGuiBuildOptions(uint32_t options) { mGuiBuildOptions = options; }
     uint32_t GetGuiBuildOptions() const { return mGuiBuildOptions; }
-    GuiBuilder* GetUIBuilder() const;
+    GuiBuilder* GetUIBuilder() const override;
     GuiViewComp* GetViewComponent() const;
     VuvivBaseView* GetPlugView() const;
     void ShowUnsupportedSampleRatePopup();
@@ -925,12 +928,12 @@ public:
     // A slot's GUI: released, and built into the view component (light: the
     // small form). This controller has no part slots: nothing to release,
     // and no build succeeds.
-    virtual void ReleaseSlotGUI(uint32_t slot, bool flag)
+    void ReleaseSlotGUI(uint32_t slot, bool flag) override
     {
         (void)slot;
         (void)flag;
     }
-    virtual bool BuildSlotGUI(uint32_t slot, bool light, bool flag)
+    bool BuildSlotGUI(uint32_t slot, bool light, bool flag) override
     {
         (void)slot;
         (void)light;
@@ -976,8 +979,8 @@ public:
     static constexpr const char* kPluginVersionText = "5.0.0.6875";
     // The host and session information that the usage statistics keep.
     void HandHostInformationToPresetManager();
-    void SetUndoEnabled(bool enabled, bool clear);
-    bool IsUndoEnabled() const { return mUndoEnabled; }
+    void SetUndoEnabled(bool enabled, bool clear) override;
+    bool IsUndoEnabled() const override { return mUndoEnabled; }
     // Called after a parameter change was recorded.
     virtual void OnParameterChangeRecorded(int32_t source, uint32_t id, const ParamValue& newValue)
     {
@@ -1148,6 +1151,10 @@ public:
     // Part controls of the controller keyboards.
     bool UpdateMPESettings(uint32_t id);
     void SetPartOctaveOrTranspose(int32_t part, int32_t step, bool transpose);
+    // Step the MIDI channel of part 1 or 2, or the key-range item (start or
+    // stop of a part) that the keyboard's range screen edits, by items.
+    void StepPartMidiChannel(int32_t part, int32_t step);
+    void StepPartNoteRange(int32_t step);
     virtual void DisplayTextOnKeyboard(const std::string& text);
     // While a part button of the keyboard is held, an edited parameter
     // toggles its transfer to that part ("SlotTransfer<part>_<name>"), once

@@ -1296,6 +1296,21 @@ public:
         return true;
     }
     void SlotSelectedFromHardware() override { mController.mParamMappingMgr.SelectSlotFromHardwareEvent(0, 0); }
+    bool StepPartMidiChannel(int32_t part, int32_t step) override
+    {
+        mController.StepPartMidiChannel(part, step);
+        return true;
+    }
+    bool StepPartNoteRange(int32_t step) override
+    {
+        mController.StepPartNoteRange(step);
+        return true;
+    }
+    bool StepPartOctave(int32_t part, int32_t step) override
+    {
+        mController.SetPartOctaveOrTranspose(part, step, false);
+        return true;
+    }
     bool IsBrowsedPresetLiked() const override
     {
         const JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
@@ -2460,6 +2475,55 @@ void BaseController::SetPartOctaveOrTranspose(int32_t part, int32_t step, bool t
         mOutputHW->ShowPartOctaveOrTranspose(part, text, transpose, static_cast<float>(step));
     if (IsAccessibilityEnabled())
         Announce(std::string(transpose ? "Transpose" : "Octave") + " Part " + std::to_string(part) + " " + text);
+}
+
+namespace {
+
+// A discrete parameter moved by whole items, clamped to its list: the new
+// item index, or none when the parameter has no items.
+std::optional<int32_t> StepItem(BaseController& c, uint32_t id, int32_t step)
+{
+    const auto count = static_cast<int32_t>(c.GetParamDescriptor(id, 0).GetItemList().mNames.size());
+    if (count < 1)
+        return std::nullopt;
+    const int32_t next = std::clamp(ItemIndex(static_cast<std::size_t>(count), c.GetFloatParamValue(id)) + step, 0,
+                                    count - 1);
+    ParamValue value(ItemIndexToNormalized(static_cast<uint64_t>(next), static_cast<uint64_t>(count)));
+    c.SetParamValue(kInternal, id, value);
+    return next;
+}
+
+} // namespace
+
+void BaseController::StepPartMidiChannel(int32_t part, int32_t step)
+{
+    if (part != 1 && part != 2)
+        return;
+    const PartEditMark mark(mParamMappingMgr);
+    const auto id = SlotId(*this, "Slot" + std::to_string(part) + "_MidiChannel");
+    if (!id)
+        return;
+    const std::optional<int32_t> index = StepItem(*this, *id, step);
+    if (!index || !mOutputHW)
+        return;
+    const auto& items = GetParamDescriptor(*id, 0).GetItemList().mNames;
+    const auto i = static_cast<std::size_t>(*index);
+    mOutputHW->ShowPartMidiChannelText(part, i < items.size() ? items[i] : std::to_string(*index));
+}
+
+void BaseController::StepPartNoteRange(int32_t step)
+{
+    if (!mOutputHW)
+        return;
+    static const char* const kRanges[] = {"Slot1_LowNote", "Slot1_HighNote", "Slot2_LowNote", "Slot2_HighNote"};
+    const int32_t field = mOutputHW->GetRangeItem();
+    if (field < 0 || field > 3)
+        return;
+    const PartEditMark mark(mParamMappingMgr);
+    const auto id = SlotId(*this, kRanges[field]);
+    if (!id || !StepItem(*this, *id, step))
+        return;
+    mOutputHW->RefreshPartRanges();
 }
 
 void BaseController::DisplayTextOnKeyboard(const std::string& text)

@@ -1187,7 +1187,7 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
 {
     // A host event in the middle of a preset load is dropped, not kept for
     // later: the load sets every parameter anyway.
-    if (mPresetManager && mPresetManager->IsPresetLoading() && !mHostStatePending.load(std::memory_order_acquire))
+    if (mPresetManager && mPresetManager->IsLoadInProgress() && !mHostStatePending.load(std::memory_order_acquire))
     {
         CLog::Log("parameters", kLogInfo, "Preset is loading : do not process host event.");
         return kResultFalse;

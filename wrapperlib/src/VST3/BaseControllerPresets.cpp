@@ -498,6 +498,16 @@ bool BaseController::ApplyHostState()
         // next chunk would no longer be the one the host restored.
         try
         {
+            // The mapping manager is held while the state goes in: a restored
+            // controller name or controller tab would reselect the slot and
+            // move the hardware controls onto that controller's default
+            // targets, over the values and mapping the state just restored.
+            struct HoldMappings
+            {
+                ParamMappingMgr& m;
+                bool suspended;
+                ~HoldMappings() { m.mSuspended = suspended; }
+            } hold{mParamMappingMgr, std::exchange(mParamMappingMgr.mSuspended, true)};
             // The MIDI configuration travels with the host's project only:
             // a preset applied through the same road (a default preset, an
             // undone load) leaves the user's configuration alone.
@@ -510,24 +520,8 @@ bool BaseController::ApplyHostState()
             }
             result = setStateFromPresetData(preset, true);
             // The stand-alone application keeps its controller choice itself.
-            // The controller the state names is chosen with the mapping
-            // manager held: a change of controller would reselect slot 0 and
-            // move the hardware controls onto that controller's default
-            // targets, over the values and mapping the state just restored.
             if (!IsStandaloneHost())
-            {
-                const bool suspended = std::exchange(mParamMappingMgr.mSuspended, true);
-                try
-                {
-                    SelectMidiControllerSavedInState();
-                }
-                catch (...)
-                {
-                    mParamMappingMgr.mSuspended = suspended;
-                    throw;
-                }
-                mParamMappingMgr.mSuspended = suspended;
-            }
+                SelectMidiControllerSavedInState();
             // The project's configuration, or else, in a plug-in, the one
             // the user's files name as the default.
             if (midiConfig)
@@ -535,6 +529,11 @@ bool BaseController::ApplyHostState()
             else if (!IsStandaloneHost())
                 if (const auto& remembered = GetMidiConfigManager().GetDefaultConfigId(); !remembered.name.empty())
                     GetMidiConfigManager().SetCurrentMidiConfigName(remembered);
+            // The macros and controls follow the restored mappings: the slot
+            // is selected again with the values kept as the state gave them.
+            mParamMappingMgr.mSuspended = hold.suspended;
+            ScopedFlag keep(mParamMappingMgr.mKeepRestoredValues);
+            mParamMappingMgr.SelectSlot(0, {});
         }
         catch (const std::exception& e)
         {
@@ -1357,7 +1356,12 @@ void BaseController::RenotifyParams(int32_t slot, int32_t source, const std::fun
             done();
     }
     if (source == kPresetLoading)
+    {
         OnPresetLoaded(slot);
+        // The announcement of the loaded values ends the load.
+        if (mPresetManager && mPresetManager->IsPresetLoading())
+            mPresetManager->SetPresetLoading(false, slot);
+    }
 }
 
 void BaseController::OnPresetLoaded(int32_t slot)

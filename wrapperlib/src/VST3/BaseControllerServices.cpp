@@ -65,6 +65,18 @@ bool BaseController::IsAnyMacroEdited()
     return false;
 }
 
+bool BaseController::HasUnsavedMacroChange() const { return mParamMappingMgr.HasUnsavedMacroChange(); }
+
+bool BaseController::GenerateMacros(int32_t part, std::optional<std::size_t> macroIndex)
+{
+    return mParamMappingMgr.GenerateMacros(part, macroIndex);
+}
+
+void BaseController::ReloadSlotMacro(uint32_t slot, std::optional<uint32_t> macroIndex)
+{
+    mParamMappingMgr.LoadCurrentSlot(2, false, false, false, slot, macroIndex);
+}
+
 bool BaseController::ExportParamNames(std::string path, uint32_t slot)
 {
     if (slot >= GetSlotCount())

@@ -1092,6 +1092,10 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
     if (!swapped && record.setIndex != 0)
         mController->WaitForSlotFadeOut(slot);
     SetPresetLoading(true, record.request.slot);
+    // From here to the end of the step the load is in progress, also once
+    // the announcement of its values has ended the loading state.
+    mCommittingLoad.exchange(true);
+    ClearOnExit committing{mCommittingLoad};
     // No block runs the slot (slot 0: every slot) while its sets change
     // roles and its engine takes the loaded values; the audio thread skips
     // a held slot.
@@ -1143,10 +1147,14 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
         if (held)
             mController->LockSlotProcessing(false, slot);
         mController->EndSlotFade(slot);
-        SetPresetLoading(false, record.request.slot);
+        if (IsPresetLoading())
+            SetPresetLoading(false, record.request.slot);
         throw;
     }
-    SetPresetLoading(false, record.request.slot);
+    // The announcement of the values ended the load, unless the
+    // controller's announcement left it open.
+    if (IsPresetLoading())
+        SetPresetLoading(false, record.request.slot);
     return result;
 }
 

@@ -194,6 +194,9 @@ public:
     void ClearLoadState();
     bool IsStep2Pending() const { return mStep2Pending.load(); }
     bool IsStep2Running() const { return mStep2Running.load(); }
+    // A load is under way: its values are being set, or its second step
+    // still commits it (the announcement and the host's restart included).
+    bool IsLoadInProgress() { return IsPresetLoading() || mCommittingLoad.load(); }
     AsyncPresetLoader* GetAsyncLoader() const;
     // The preset that was current until now, reported as used (once per change).
     void ReportPresetUsage();
@@ -229,6 +232,7 @@ private:
     JuceKorvaneLib::PresetModeFlags mModeFlags;
     std::mutex mLoadMutex;
     std::atomic<bool> mStep2Running{false};
+    std::atomic<bool> mCommittingLoad{false};
     std::atomic<bool> mStep2Pending{false};
     std::atomic<bool> mAbortLoads{false};
     // Shared with the load steps posted to the message thread, which may be

@@ -462,7 +462,7 @@ JuceKorvaneLib::DeclarativeUI::MidiOverlayKinds BuilderParamController::GetMidiO
 
 bool BuilderParamController::IsResetable() const
 {
-    return !GetDescriptor().IsDataParameter();
+    return GetDescriptor().mIsResetable;
 }
 
 bool BuilderParamController::IsData() const

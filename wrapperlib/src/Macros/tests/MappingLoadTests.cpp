@@ -232,6 +232,60 @@ TEST_F(SlotLoad, SelectSlotKeepsTheMacroMappingsAPresetHolds)
     }
 }
 
+// A slot selected again after a host state: the mappings the state restored
+// are taken as they stand (a preset without mapping data would otherwise take
+// the default destinations), the manager follows their targets, and no value
+// the state gave is written over.
+TEST_F(SlotLoad, ASlotSelectedWithTheRestoredValuesKeptWritesNoValue)
+{
+    controller->UsePlainBrowser();
+    mgr->SetPresetManager(controller->GetPresetManager());
+    mgr->mReady = true;
+    controller->GetPresetManager()->GetCurrentPreset().mId.mInstrumentId = in.id;
+    const int32_t drive = static_cast<int32_t>(in.drive);
+    const int32_t cut = static_cast<int32_t>(in.cutoff);
+    Store(in.map[0], drive);
+    Store(in.map[1], -1);
+    Store(in.map[2], -1);
+    Store(in.hwMap, cut);
+    // Values that a load of the defaults, or a control following its
+    // target, would move.
+    for (const auto& [id, v] : std::vector<std::pair<int32_t, float>>{{static_cast<int32_t>(in.macro), 0.25f},
+                                                                     {in.Amount(0), 0.3f},
+                                                                     {in.Points(0), 0.5f},
+                                                                     {in.X(0, 1), 0.4f},
+                                                                     {in.Y(0, 1), 0.6f}})
+        Set(static_cast<uint32_t>(id), v);
+    // The control away from its target, as a takeover leaves it.
+    Set(in.hw, 0.1f, 1);
+    std::vector<std::pair<int32_t, float>> restored;
+    for (const int32_t id : {static_cast<int32_t>(in.hw), static_cast<int32_t>(in.macro), in.Amount(0), in.Points(0),
+                             in.X(0, 1), in.Y(0, 1), static_cast<int32_t>(in.cutoff), static_cast<int32_t>(in.drive)})
+        restored.emplace_back(id, Value(id));
+    ASSERT_NE(Value(in.hw), Value(in.cutoff));
+    const uint32_t selections = mgr->mSlotSelections.load();
+
+    mgr->mKeepRestoredValues = true;
+    mgr->SelectSlot(0, {});
+    mgr->mKeepRestoredValues = false;
+
+    EXPECT_EQ(mgr->mSlotSelections.load(), selections + 1);
+    EXPECT_EQ(mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds, (std::vector<int32_t>{drive, -1, -1}));
+    EXPECT_EQ(mgr->mSlotMappings[0].mFamilies.at("__HW_Mapped__").mTargetParamIds, (std::vector<int32_t>{cut}));
+    EXPECT_EQ(mgr->mSlotMappings[0].mListenedParamIds.count(drive), 1u);
+    EXPECT_EQ(mgr->mSlotMappings[0].mListenedParamIds.count(cut), 1u);
+    for (const uint32_t m : in.map)
+        EXPECT_NE(Stored(m), static_cast<int32_t>(in.resonance)) << "no default destination";
+    for (const auto& [id, v] : restored)
+        EXPECT_FLOAT_EQ(Value(id), v) << id;
+
+    // Without the mark the same selection applies the defaults and moves the
+    // control to its target's value.
+    mgr->SelectSlot(0, {});
+    EXPECT_EQ(Stored(in.map[0]), static_cast<int32_t>(in.resonance));
+    EXPECT_FLOAT_EQ(Value(in.hw), Value(in.drive));
+}
+
 TEST_F(SlotLoad, StoredTargetsWithoutDefaults)
 {
     struct Case
@@ -254,6 +308,28 @@ TEST_F(SlotLoad, StoredTargetsWithoutDefaults)
     // the macro family alone, by its block index: the defaults come back
     mgr->LoadCurrentSlot(2, false, false, false, 0, 0u);
     EXPECT_EQ(Stored(in.map[0]), static_cast<int32_t>(in.resonance));
+}
+
+// The controller's mapping services: the reload of one macro of a slot gives
+// it its default destinations again; the state query is the manager's.
+TEST_F(SlotLoad, TheControllersMacroReloadIsTheManagersLoadOfThatMacro)
+{
+    IBaseController& services = *controller;
+    const int32_t drive = static_cast<int32_t>(in.drive);
+    Store(in.map[0], drive);
+    mgr->LoadCurrentSlot(2, false, false, false, 0, std::nullopt);
+    services.ReloadSlotMacro(0, 1u);  // no macro of that index: nothing moves
+    EXPECT_EQ(Stored(in.map[0]), drive);
+    services.ReloadSlotMacro(0, 0u);
+    EXPECT_EQ(Stored(in.map[0]), static_cast<int32_t>(in.resonance));
+    EXPECT_EQ(Stored(in.map[1]), static_cast<int32_t>(in.cutoff));
+    EXPECT_EQ(mgr->mSlotMappings[0].mFamilies.at("Macro1_Mapped").mTargetParamIds[0],
+              static_cast<int32_t>(in.resonance));
+    for (const bool changed : {true, false})
+    {
+        mgr->mHasUnsavedMacroChange = changed;
+        EXPECT_EQ(services.HasUnsavedMacroChange(), changed);
+    }
 }
 
 TEST_F(SlotLoad, EngineValuesOfAMacroAndAControl)

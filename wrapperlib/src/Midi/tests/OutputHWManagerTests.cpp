@@ -99,6 +99,26 @@ struct KeyboardHost : OutputHWManager::Host
         return mappingTakesParts;
     }
     void SlotSelectedFromHardware() override { calls.push_back("slot from hardware"); }
+    // A controller that steps the part channels and key ranges itself.
+    bool controllerSteps = false;
+    bool StepPartMidiChannel(int32_t part, int32_t step) override
+    {
+        if (controllerSteps)
+            calls.push_back("step channel " + std::to_string(part) + " " + std::to_string(step));
+        return controllerSteps;
+    }
+    bool StepPartNoteRange(int32_t step) override
+    {
+        if (controllerSteps)
+            calls.push_back("step range " + std::to_string(step));
+        return controllerSteps;
+    }
+    bool StepPartOctave(int32_t part, int32_t step) override
+    {
+        if (controllerSteps)
+            calls.push_back("step octave " + std::to_string(part) + " " + std::to_string(step));
+        return controllerSteps;
+    }
     void ReopenOutputPort() override { calls.push_back("reopen port"); }
     bool liked = false;
     bool IsBrowsedPresetLiked() const override { return liked; }
@@ -885,6 +905,28 @@ TEST_F(OutputHWManagerTest, TheEncoderEditsRangesOctavesAndChannelsWithinTheirSt
     mHost.values[140] = Note(36);
     mKeyboard.ChangeRangeValue(0, -12);
     EXPECT_EQ(mHost.Floats(140), (std::vector<float>{Note(24)}));
+}
+
+// With a controller that steps them, the encoder's turns on a part's octave,
+// its MIDI channel and the edited key range go to the controller, which
+// writes the value: the keyboard integration writes none of its own.
+TEST_F(OutputHWManagerTest, TheControllerStepsThePartOctaveChannelAndKeyRange)
+{
+    mHost.controllerSteps = true;
+    mKeyboard.GetTSE3Browser().GoTo(TSE3Browser::kEditingPart1);
+    mHost.writes.clear();
+    mHost.calls.clear();
+    EXPECT_TRUE(mKeyboard.OfferBrowse({1, 0.0f}));  // the part's octave
+    mKeyboard.OnScreenButton(3, true);              // its MIDI channel
+    mKeyboard.OnScreenButton(3, false);
+    EXPECT_TRUE(mKeyboard.OfferBrowse({-2, 0.0f}));
+    mKeyboard.ChangeRangeValue(3, 5);
+    mKeyboard.ChangeRangeValue(1, 0);  // no step
+    EXPECT_EQ(mHost.calls,
+              (std::vector<std::string>{"step octave 1 1", "step channel 1 -2", "step range 5"}));
+    EXPECT_EQ(mKeyboard.GetRangeItem(), 1);
+    for (const uint32_t id : {144u, 146u, 143u})
+        EXPECT_TRUE(mHost.Floats(id).empty()) << id;
 }
 
 TEST_F(OutputHWManagerTest, TheLikeButtonTogglesTheBrowsedPreset)

@@ -93,6 +93,13 @@ protected:
         mTransfer1 = internal(Control("SlotTransfer1_Cutoff"));
         mTransfer2 = internal(Control("SlotTransfer2_Cutoff"));
         mOctave1 = internal(discrete(Control("Slot1_TransposeOctave", 0.5f), {"-2", "-1", "0", "+1", "+2"}));
+        std::vector<std::string> channels, notes;
+        for (int c = 1; c <= 16; ++c)
+            channels.push_back("Ch " + std::to_string(c));
+        for (int n = 0; n < 128; ++n)
+            notes.push_back("N" + std::to_string(n));
+        mChannel2 = internal(discrete(Control("Slot2_MidiChannel"), channels));
+        mLowNote2 = internal(discrete(Control("Slot2_LowNote"), notes));
         // The keys of the on-screen keyboard, one parameter per MIDI note.
         for (int n = 1; n <= 128; ++n)
         {
@@ -204,6 +211,7 @@ protected:
     uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0, mTransfer1 = 0, mTransfer2 = 0;
     uint32_t mOctave1 = 0, mKeys = 0, mControllerName = 0, mOctMinus = 0, mOctPlus = 0, mTransposePlus = 0;
     uint32_t mTransposeMinus = 0, mMono = 0, mMonoInput = 0, mMonoOutput = 0, mSlotActive = 0;
+    uint32_t mChannel2 = 0, mLowNote2 = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -904,6 +912,24 @@ TEST_F(ControllerTest, HostEventsDuringAPresetLoadAreRefused)
     EXPECT_EQ(browser.loads, (std::vector<std::string>{"Brass@1"}));
 }
 
+// The announcement of a preset load's values ends the preset manager's
+// loading state, and host events are taken again; another announcement
+// leaves the load as it is.
+TEST_F(ControllerTest, TheAnnouncementOfALoadsValuesEndsTheLoad)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    PresetManager& manager = *mController->GetPresetManager();
+    manager.SetPresetLoading(true, 0);
+    mController->RenotifyParamsAfterLoad(0, kInternal);
+    EXPECT_TRUE(manager.IsPresetLoading());
+    EXPECT_TRUE(manager.IsLoadInProgress());
+    EXPECT_EQ(mController->setParamNormalized(mCutoff, 0.9), Steinberg::kResultFalse);
+    mController->RenotifyParamsAfterLoad(0, kPresetLoading);
+    EXPECT_FALSE(manager.IsPresetLoading());
+    EXPECT_FALSE(manager.IsLoadInProgress());
+    EXPECT_EQ(mController->setParamNormalized(mCutoff, 0.9), Steinberg::kResultOk);
+}
+
 // The decoding lines of RPN and NRPN bytes are debug lines and their bytes
 // that nobody takes are not reported; the other controllers' lines and the
 // bank selections are logged above that.
@@ -1529,6 +1555,26 @@ TEST_F(ControllerTest, AHostStateOfARefusedInstrumentIsNotRestored)
     EXPECT_EQ(restore(), "Saved");
 }
 
+// A host state selects the mapping slot again once it is in place, with the
+// restored values kept, and leaves the mapping manager neither held nor
+// keeping values.
+TEST_F(ControllerTest, AHostStateSelectsTheMappingSlotAgain)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    mController->MarkInitialised();
+    ParamMappingMgr& mapping = mController->GetParamMappingMgr();
+    Steinberg::MemoryStream stream;
+    ASSERT_EQ(mController->getState(&stream), Steinberg::kResultOk);
+    const uint32_t selections = mapping.mSlotSelections.load();
+    Steinberg::int64 position = 0;
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    EXPECT_EQ(mapping.mSlotSelections.load(), selections + 1);
+    EXPECT_FALSE(mapping.mSuspended);
+    EXPECT_FALSE(mapping.mKeepRestoredValues);
+}
+
 // The octave and transpose buttons of the keyboard are usage events of the
 // instance, each under its own name.
 TEST_F(ControllerTest, OctaveAndTransposeButtonsAreUsageEvents)
@@ -2109,6 +2155,61 @@ TEST_F(ControllerTest, APartsOctaveStepIsShownAndSaid)
     // Part 2 has no octave parameter here: nothing moves, nothing is shown.
     mController->SetPartOctaveOrTranspose(2, 1, false);
     EXPECT_EQ(log.size(), 1u);
+}
+
+// A part's MIDI channel and a key range's item stepped from the keyboard move
+// by whole items, clamped to their lists, to the value of their new item
+// (index / (count - 1)); the part's channel screen shows that item, the range
+// screen is refreshed. What the instrument lacks stays as it is.
+TEST_F(ControllerTest, PartChannelsAndKeyRangesStepByWholeItems)
+{
+    std::vector<std::string> log;
+    auto keyboard = std::make_unique<FakeKeyboard>(&log);
+    FakeKeyboard& kb = *keyboard;
+    mController->SetOutputHWManager(std::move(keyboard));
+    struct Case
+    {
+        const char* what;
+        float from;
+        int32_t step;
+        float to;
+        const char* shown;
+    };
+    const Case channels[] = {
+        {"down past the first", 2.0f / 15.0f, -5, 0.0f, "channel 2 Ch 1"},
+        {"up past the last", 14.0f / 15.0f, 3, 1.0f, "channel 2 Ch 16"},
+        {"from the middle of an item", 5.5f / 16.0f, 1, 6.0f / 15.0f, "channel 2 Ch 7"},
+    };
+    for (const Case& c : channels)
+    {
+        Set(kInternal, mChannel2, c.from);
+        log.clear();
+        mController->StepPartMidiChannel(2, c.step);
+        EXPECT_FLOAT_EQ(Value(mChannel2), c.to) << c.what;
+        EXPECT_EQ(log, std::vector<std::string>{c.shown}) << c.what;
+    }
+    // Part 1 has no channel here, and there is no part 3.
+    log.clear();
+    mController->StepPartMidiChannel(1, 1);
+    mController->StepPartMidiChannel(3, 1);
+    EXPECT_TRUE(log.empty());
+    EXPECT_FLOAT_EQ(Value(mChannel2), 6.0f / 15.0f);
+
+    // The range item the keyboard edits: 2 is part 2's start.
+    kb.rangeItem = 2;
+    Set(kInternal, mLowNote2, 36.0f / 127.0f);
+    log.clear();
+    mController->StepPartNoteRange(-12);
+    EXPECT_FLOAT_EQ(Value(mLowNote2), 24.0f / 127.0f);
+    EXPECT_EQ(log, std::vector<std::string>{"ranges"});
+    for (const int32_t item : {0, 4, -1})  // part 1's start is absent here; no such items
+    {
+        kb.rangeItem = item;
+        log.clear();
+        mController->StepPartNoteRange(1);
+        EXPECT_TRUE(log.empty()) << item;
+    }
+    EXPECT_FLOAT_EQ(Value(mLowNote2), 24.0f / 127.0f);
 }
 
 // A keyboard note holds its key's parameter at velocity 100 until its

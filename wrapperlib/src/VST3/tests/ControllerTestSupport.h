@@ -196,6 +196,13 @@ struct FakeKeyboard : OutputHWManager
     bool standalone = false;
     bool IsStandaloneMode() const override { return standalone; }
     void ShowNoChange() override { log->push_back("no change"); }
+    void ShowPartMidiChannelText(int32_t part, const std::string& text) override
+    {
+        log->push_back("channel " + std::to_string(part) + " " + text);
+    }
+    int32_t rangeItem = 0;
+    int32_t GetRangeItem() const override { return rangeItem; }
+    void RefreshPartRanges() override { log->push_back("ranges"); }
 };
 
 inline ParamDescriptor Float(const std::string& name, float value = 0.0f, uint32_t flags = SavedInState | SavedInPreset | MidiAssignable)

@@ -337,7 +337,9 @@ TEST(GuiParamController, BuilderSideSeesTheParameterAndTellsTheWidget)
     ParamDescriptor size = Descriptor("GUI Size", "", &sizes);
     size.mDefaultValue = ParamValue(1.0f / 3.0f);
     manager.Add(9, 1.0f / 3.0f, size);
-    manager.Add(4, 0.25f, Descriptor("Cutoff", "Hz"));
+    ParamDescriptor cutoffDescriptor = Descriptor("Cutoff", "Hz");
+    cutoffDescriptor.mIsResetable = true;  // "resetable" in its description
+    manager.Add(4, 0.25f, cutoffDescriptor);
 
     WidgetView widget;
     BuilderParamController controller(manager, 9, nullptr, &widget, nullptr);
@@ -373,6 +375,8 @@ TEST(GuiParamController, BuilderSideSeesTheParameterAndTellsTheWidget)
     EXPECT_EQ(knob.GetNbValues(), 0);
     EXPECT_EQ(knob.GetUnit(), "Hz");
     EXPECT_TRUE(knob.IsResetable());
+    // A parameter whose description does not declare it resetable is not.
+    EXPECT_FALSE(static_cast<const JuceKorvaneLib::DeclarativeUI::IParameterController&>(controller).IsResetable());
     EXPECT_NE(knob.GetMapping(), nullptr);
     EXPECT_EQ(seen.GetTextForValue(0.0f), "75%"); // the text of a value other than the current one
 

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 
 #include "DescriptionFixture.h"
@@ -143,6 +146,43 @@ TEST_F(AuthoredDescription, HostVisibleAndInternalParts)
     EXPECT_EQ(Param("LFO2_Wave").mGroupName, "");
     EXPECT_EQ(Param("LFO2_Wave").mParentGroupName, "LFO 2");
     EXPECT_EQ(Param("FX2_Type").mDisplayName, "FX2 Type");
+}
+
+// A widget resets a parameter when its description declares it resetable:
+// every value parameter that the instrument's description files declare
+// does, no data parameter does (a mapping target, a name or a text block has
+// no default to go back to). The controls every instrument gets besides its
+// description are not reset.
+TEST_F(AuthoredDescription, EveryDeclaredValueParameterIsResetable)
+{
+    ASSERT_EQ(ReadProduct(), MultiThreadLoader::kLoaded);
+    const std::filesystem::path main(QUIRVEL_DESCRIPTION_FILE);
+    std::vector<std::filesystem::path> files{main};
+    for (const auto& e : std::filesystem::directory_iterator(main.parent_path() / "description"))
+        if (e.path().extension() == ".xml")
+            files.push_back(e.path());
+    const std::regex declared(R"re(<param\b[^>]*\bname="([^"]+)")re");
+    std::size_t values = 0;
+    std::size_t blocks = 0;
+    for (const auto& file : files)
+    {
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator m(text.begin(), text.end(), declared), end; m != end; ++m)
+        {
+            const auto id = Set().GetParamIdFromName((*m)[1].str());
+            if (!id)
+                continue;  // a name made by a loop of the file
+            const ParamDescriptor& d = Set().GetDescriptor(*id);
+            EXPECT_EQ(d.mIsResetable, !d.IsDataParameter()) << d.mName << " in " << file.filename();
+            ++(d.IsDataParameter() ? blocks : values);
+        }
+    }
+    EXPECT_GT(values, 1000u);
+    EXPECT_GT(blocks, 10u);
+    EXPECT_TRUE(Param("Vcf_Cutoff").mIsResetable);
+    EXPECT_FALSE(Param("Macro1_Mapped1").mIsResetable);
+    EXPECT_FALSE(Param("Browse Preset").mIsResetable);
 }
 
 TEST_F(AuthoredDescription, InitPatchSounds)
