@@ -30,6 +30,18 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using Korvane::JuceKorvaneLib::PresetData;
@@ -514,6 +526,51 @@ TEST_F(FactoryBank, PresetsLoadedInARowAndPreparedAgainSoundAsInAnInstanceOfThei
     ExpectTheRowToSoundAsEachPresetAlone(true);
 }
 
+// What the host shows of a preset does not depend on what came before it:
+// one instance loads the bank in name order, and after each preset every
+// parameter the host sees (the macros computed from their targets
+// included) holds the value it holds in an instance that loaded only that
+// preset.
+TEST_F(FactoryBank, PresetsLoadedInARowLeaveTheHostTheValuesOfAnInstanceOfTheirOwn)
+{
+    const std::vector<fs::path> files = FactoryFiles();
+    ASSERT_GE(files.size(), 64u);
+    auto row = MakeRunning();
+    const std::map<std::string, ParamID> ids = Ids(*row);
+    const auto values = [&ids](testhost::RawInstance& instance) {
+        std::map<std::string, double> v;
+        for (const auto& [name, id] : ids)
+            v[name] = instance.controller->getParamNormalized(id);
+        return v;
+    };
+    const auto differing = [](const std::map<std::string, double>& a, const std::map<std::string, double>& b) {
+        std::string names;
+        for (const auto& [name, value] : a)
+            if (std::abs(value - b.at(name)) > 1e-6)
+                names += " " + name + " " + std::to_string(value) + " (alone " + std::to_string(b.at(name)) + ")";
+        return names;
+    };
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        auto own = MakeRunning();
+        ASSERT_EQ(own->SetState(Bytes(file)), kResultOk);
+        own->Render(kBlock * 4, {kBlock});
+        ASSERT_EQ(row->SetState(Bytes(file)), kResultOk);
+        row->Render(kBlock * 4, {kBlock});
+        // Values computed from others reach the controller on its own
+        // thread: both instances are given the time to show them.
+        std::map<std::string, double> alone, after;
+        WaitFor(
+            [&] {
+                alone = values(*own);
+                after = values(*row);
+                return differing(after, alone).empty();
+            },
+            std::chrono::seconds(5));
+        EXPECT_EQ(differing(after, alone), "");
+    }
+}
+
 // A host prepares an instance again after it set its state: before an
 // offline bounce, after a change of block size, when a session's instance is
 // activated. Every preset set and then prepared again (deactivated, set up
@@ -724,17 +781,6 @@ private:
     }
     fs::path mRoot;
 };
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds deadline)
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // The first user: a host's scanner or a first run, under a program-data
 // folder without presets. Run by
