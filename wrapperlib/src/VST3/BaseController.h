@@ -997,6 +997,9 @@ public:
     // A new output MIDI manager replaces the current one, while the host does
     // not process (the audio thread feeds its sender).
     void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager);
+    // The output MIDI manager stops listening to the parameters its actions
+    // watch and is deleted, its sender thread and port with it (terminate).
+    void ReleaseOutputMidiManager();
     // The hardware link is up (true) or down: while it is up, the notes the
     // host plays reach the current MIDI controller's port (a manager made
     // later takes the state too). Any thread.

@@ -831,7 +831,7 @@ void BaseController::ShowChosenMidiController()
         // own choice: the one it made, or, while that choice waits for the
         // message thread, the one it will make.
         const auto drives = [this](const std::string& name) {
-            const MidiControllerDesc& c = mOutputMidi->FindControllerDesc(name);
+            const MidiControllerDesc& c = mOutputMidi->FindController(name);
             return c.mOpenOutput && !c.mOutputNames.empty();
         };
         const std::string current = mOutputMidi->GetCurrentControllerName();
@@ -897,6 +897,18 @@ public:
         juce::MessageManager::callAsync([alive, controller, state] {
             if (!alive.expired())
                 ShowLockState(*controller, state);
+        });
+    }
+    // The output library is missing: the first editor built shows it
+    // through the preset browser's message popup.
+    void ShowMissingFilesMessage() override
+    {
+        mController.QueueEditorAction([](BaseController& c) {
+            JuceKorvaneLib::PresetBrowserController* browser =
+                c.mPresetManager ? c.mPresetManager->FindPresetBrowserController() : nullptr;
+            if (browser != nullptr)
+                if (auto* widget = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(browser->GetBrowserComponent()))
+                    widget->ShowMissingFilesMessage();
         });
     }
     // The controller's own goodbye before another one is chosen.
@@ -1668,6 +1680,17 @@ void BaseController::SetOutputMidiManager(std::unique_ptr<OutputMidiManager> man
     mMidiSender.store(nullptr);
     mOutputMidi = std::move(manager);
     PublishMidiOutput();
+}
+
+void BaseController::ReleaseOutputMidiManager()
+{
+    if (!mOutputMidi)
+        return;
+    // each registration leaves the notifier it was made with
+    for (int32_t id : mOutputMidi->GetParamIdsWithActions())
+        if (ParameterNotifier* notifier = id == -1 ? nullptr : mOutputMidi->GetNotifier(static_cast<uint32_t>(id)))
+            notifier->RemoveListener(static_cast<uint32_t>(id), mOutputMidi.get());
+    SetOutputMidiManager(nullptr);
 }
 
 void BaseController::PublishMidiOutput()

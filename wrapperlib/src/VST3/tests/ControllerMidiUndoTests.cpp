@@ -1664,7 +1664,7 @@ TEST_F(ControllerTest, ControllerActionsCountTheItemsOfTheirDiscreteParameter)
                             << "</controller></rootnode>";
         mController->CreateOutputMidiManager(file);
         OutputMidiManager& out = *mController->GetOutputMidiManager();
-        const auto& actions = out.FindControllerDesc("Pads").mParamActions;
+        const auto& actions = out.FindController("Pads").mParamActions;
         EXPECT_EQ(!actions.empty(), c.read);
         if (c.read)
         {
