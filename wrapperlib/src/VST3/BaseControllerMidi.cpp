@@ -30,7 +30,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "wrapperlib/VST3/EditorValueText.h"
 #include "wrapperlib/VST3/IMidiControllerParamListener.h"
 #include "wrapperlib/Params/ParamValueText.h"
@@ -1021,7 +1021,7 @@ public:
     void ResetPlaylistPosition() override
     {
         auto* browser = Browser();
-        if (JuceKorvaneLib::IPlaylistController* playlists = browser != nullptr ? browser->GetPlaylistController() : nullptr)
+        if (JuceKorvaneLib::IPlaylistAccess* playlists = browser != nullptr ? browser->GetPlaylistController() : nullptr)
         {
             playlists->ClearCurrentItem();
             playlists->EnsureCurrentItem();
@@ -1190,7 +1190,7 @@ public:
         if (!IsPlaylistActive())
             return false;
         const auto* browser = Browser();
-        const JuceKorvaneLib::IPlaylistController* playlists =
+        const JuceKorvaneLib::IPlaylistAccess* playlists =
             browser != nullptr ? browser->GetPlaylistController() : nullptr;
         if (playlists == nullptr || playlists->GetCurrentItemUuid().empty())
             return false;
@@ -1235,14 +1235,14 @@ public:
     std::vector<std::string> GetPlaylistNames() const override
     {
         const auto* browser = Browser();
-        const JuceKorvaneLib::IPlaylistController* playlists =
+        const JuceKorvaneLib::IPlaylistAccess* playlists =
             browser != nullptr ? browser->GetPlaylistController() : nullptr;
         return playlists != nullptr ? playlists->GetPlaylistNames() : std::vector<std::string>();
     }
     void EnsurePlaylistItem() override
     {
         auto* browser = Browser();
-        if (JuceKorvaneLib::IPlaylistController* playlists = browser != nullptr ? browser->GetPlaylistController() : nullptr)
+        if (JuceKorvaneLib::IPlaylistAccess* playlists = browser != nullptr ? browser->GetPlaylistController() : nullptr)
             playlists->EnsureCurrentItem();
     }
     void UpdatePresetList() override
