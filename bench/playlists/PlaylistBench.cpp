@@ -35,7 +35,7 @@ public:
     int32_t GetCurrentIndex() const override { return -1; }
     PresetDataId GetCurrentPresetId() const override { return {}; }
     std::vector<std::string> GetInstrumentKeys() const override { return {"66"}; }
-    IPlaylistController* GetPlaylistController() override { return nullptr; }
+    IPlaylistAccess* GetPlaylistController() override { return nullptr; }
     bool LoadPreset(int32_t) override { return false; }
     bool LoadPresetFromPath(int32_t, int32_t, const std::string&, int32_t) override { return ++loads, true; }
     bool PresetExists(const std::string&) override { return false; }

@@ -344,10 +344,8 @@ void MidiAssignmentResultList::LayoutSliderCell(MidiMinMaxSlider& slider, int co
     slider.setMouseCursor(juce::MouseCursor::UpDownResizeCursor);
     slider.mBarColour = juce::Colour(kTransparentBar);
     slider.SetTextColour(mStyle.sliderTextColour);
-    // The range is written as the row's other cells are.
-    const juce::Font font = GetRowFont();
-    slider.GetTextDrawable().SetFont(font);
-    slider.GetTextDrawable().SetScaledFontSize(font.getHeight());
+    // The range is written at half the row's height.
+    slider.GetTextDrawable().SetScaledFontSize(static_cast<float>(h / 2));
     slider.setBounds(c.x + mStyle.sliderMargin, y, c.width - 2 * mStyle.sliderMargin, h - 1);
     if (slider.getParentComponent() != this)
         addAndMakeVisible(slider);

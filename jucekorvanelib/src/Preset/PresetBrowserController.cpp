@@ -1,6 +1,6 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 
 #include <algorithm>
 #include <cctype>

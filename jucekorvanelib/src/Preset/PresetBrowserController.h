@@ -21,7 +21,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 class IKeyboardBrowseTree;
-class IPlaylistController;
+class IPlaylistAccess;
 class IPresetManager;
 class SoundStoreController;
 struct PresetLoadRequest;
@@ -141,8 +141,8 @@ public:
     void RemoveStageViewListener(const void* owner);
     // The playlist controller, given once the preset index is set (none
     // without a preset database).
-    void SetPlaylistController(std::shared_ptr<IPlaylistController> playlists) { mPlaylists = std::move(playlists); }
-    IPlaylistController* GetPlaylistController() const { return mPlaylists.get(); }
+    void SetPlaylistController(std::shared_ptr<IPlaylistAccess> playlists) { mPlaylists = std::move(playlists); }
+    IPlaylistAccess* GetPlaylistController() const { return mPlaylists.get(); }
     virtual bool HasPlaylistController() const { return mPlaylists != nullptr; }
     virtual std::string GetPlaylistCurrentItemUuid() const;
     virtual std::filesystem::path GetPlaylistSelectedEntryPath() const;
@@ -442,7 +442,7 @@ protected:
     };
     std::map<std::string, Entry> mDatabase;
     std::unique_ptr<IPresetIndex> mIndex;
-    std::shared_ptr<IPlaylistController> mPlaylists;
+    std::shared_ptr<IPlaylistAccess> mPlaylists;
     IPresetLoadResultView* mToolbar = nullptr;
     std::vector<std::string> mTypeSelection;
     std::vector<std::string> mSubtypeSelection;

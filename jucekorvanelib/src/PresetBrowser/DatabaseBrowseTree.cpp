@@ -8,7 +8,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -106,7 +106,7 @@ void DatabaseBrowserController::BuildBrowseTree()
     for (const PresetTag& tag : mModel.GetTags(true))
         favorites->Add(tag.displayName, SearchFilters::kTagList, nullptr, nullptr);
     mBrowseRoot.children.push_back(std::move(favorites));
-    if (IPlaylistController* playlists = GetPlaylistController()) {
+    if (IPlaylistAccess* playlists = GetPlaylistController()) {
         const std::vector<std::string> names = playlists->GetPlaylistNames();
         if (!names.empty()) {
             Visitable* node = mBrowseRoot.Add("My Playlists", SearchFilters::kPlaylists, nullptr, nullptr);
@@ -134,7 +134,7 @@ void DatabaseBrowserController::NotifyPlaylistClicked()
 
 void DatabaseBrowserController::RebuildPlaylistEntries()
 {
-    IPlaylistController* playlists = GetPlaylistController();
+    IPlaylistAccess* playlists = GetPlaylistController();
     const std::vector<std::string> names =
         playlists != nullptr ? playlists->GetPlaylistNames() : std::vector<std::string>{};
     Visitable* node = nullptr;
@@ -210,7 +210,7 @@ void DatabaseBrowserController::Announce(const std::string& text) const
 BrowseDisplay DatabaseBrowserController::PlaylistDisplay() const
 {
     BrowseDisplay display;
-    if (const IPlaylistController* playlists = FindPlaylists()) {
+    if (const IPlaylistAccess* playlists = FindPlaylists()) {
         const auto [song, item] = playlists->GetCurrentSongAndItemNames();
         display.value = item;
         display.title = song;
@@ -220,13 +220,13 @@ BrowseDisplay DatabaseBrowserController::PlaylistDisplay() const
 
 bool DatabaseBrowserController::IsPlaylistActive() const
 {
-    const IPlaylistController* playlists = FindPlaylists();
+    const IPlaylistAccess* playlists = FindPlaylists();
     return playlists != nullptr && playlists->IsPlaylistOpen();
 }
 
 void DatabaseBrowserController::LeavePlaylistMode()
 {
-    if (IPlaylistController* playlists = FindPlaylists())
+    if (IPlaylistAccess* playlists = FindPlaylists())
         playlists->ClosePlaylist();
 }
 
@@ -292,7 +292,7 @@ void DatabaseBrowserController::PressWidget(Visitable* node)
 
 void DatabaseBrowserController::RefreshHighlight()
 {
-    IPlaylistController* playlists = FindPlaylists();
+    IPlaylistAccess* playlists = FindPlaylists();
     if (playlists != nullptr)
         playlists->ClearPlaylistHighlight();
     if (mBrowseCurrent == nullptr)
@@ -458,7 +458,7 @@ void DatabaseBrowserController::Enter(int32_t code, bool flag)
             mKeyboardHooks.browsingEnded();
         // A playlist chosen in the tree opens.
         if (child->kind == SearchFilters::kPlaylist)
-            if (IPlaylistController* playlists = GetPlaylistController())
+            if (IPlaylistAccess* playlists = GetPlaylistController())
                 playlists->OpenPlaylist(text);
     } else {
         if (child->resetSelectionOnEntry)
@@ -575,7 +575,7 @@ BrowseDisplay DatabaseBrowserController::Turn(int32_t steps, float fraction, boo
         --steps;
     }
     if (IsPlaylistActive()) {
-        IPlaylistController* playlists = GetPlaylistController();
+        IPlaylistAccess* playlists = GetPlaylistController();
         if (playlists == nullptr || steps == 0)
             return PlaylistDisplay();
         // One song, or a leaf: the items; else the songs.
@@ -599,7 +599,7 @@ BrowseDisplay DatabaseBrowserController::Press(int32_t code, bool flag)
 {
     (void)code;
     if (IsPlaylistActive()) {
-        if (IPlaylistController* playlists = GetPlaylistController())
+        if (IPlaylistAccess* playlists = GetPlaylistController())
             playlists->LoadCurrentItem();
         return PlaylistDisplay();
     }
@@ -617,7 +617,7 @@ void DatabaseBrowserController::StartBrowsing()
 {
     mStepRemainder = 0.0f;
     const bool playlist = IsPlaylistActive();
-    IPlaylistController* playlists = GetPlaylistController();
+    IPlaylistAccess* playlists = GetPlaylistController();
     if (!playlist || (mKeyboardBrowsing && CanLeavePlaylistMode())) {
         if (playlists != nullptr)
             playlists->ClearPlaylistHighlight();

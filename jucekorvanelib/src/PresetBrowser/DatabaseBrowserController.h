@@ -545,8 +545,8 @@ public:
     PresetDataId GetCurrentPresetId() const override;
     std::vector<std::string> GetInstrumentKeys() const override;
     // The playlists of the preset manager's browser controller, if any.
-    IPlaylistController* GetPlaylistController() override;
-    IPlaylistController* FindPlaylists() const;
+    IPlaylistAccess* GetPlaylistController() override;
+    IPlaylistAccess* FindPlaylists() const;
     bool LoadPreset(int32_t index) override;
     bool LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags) override;
     bool PresetExists(const std::string& name) override { return PresetNameExists(name); }

@@ -27,7 +27,7 @@
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/PresetBrowser/PresetRowReaders.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "platform/PackContentService.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -490,7 +490,7 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
     if (id.mPlaylistPreset != 0 && mManager != nullptr && mManager->GetCurrentPreset().mId.mPlaylistPreset != 0) {
         // A preset played from a playlist is the current item of the open
         // playlist; the browser's own selection knows nothing of it.
-        if (const IPlaylistController* playlists = FindPlaylists()) {
+        if (const IPlaylistAccess* playlists = FindPlaylists()) {
             std::error_code error;
             const fs::path entry = playlists->GetCurrentEntryPath();
             const fs::path entryPath = entry.empty() ? fs::path() : fs::canonical(entry, error);

@@ -17,7 +17,7 @@
 #include "jucekorvanelib/PresetBrowser/BankNames.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 
@@ -484,7 +484,7 @@ int32_t DatabaseBrowserController::SelectNextPreset(bool wrap)
         return -1;
     // While a playlist plays, next is its next item, not the list's next row.
     if (IsPlaylistActive()) {
-        if (IPlaylistController* playlists = FindPlaylists())
+        if (IPlaylistAccess* playlists = FindPlaylists())
             playlists->LoadNextPreset();
         return -1;
     }
@@ -518,7 +518,7 @@ int32_t DatabaseBrowserController::SelectPreviousPreset(bool wrap)
     if (mPresetStepTaker && mPresetStepTaker(-1))
         return -1;
     if (IsPlaylistActive()) {
-        if (IPlaylistController* playlists = FindPlaylists())
+        if (IPlaylistAccess* playlists = FindPlaylists())
             playlists->LoadPreviousPreset();
         return -1;
     }
@@ -755,7 +755,7 @@ void DatabaseBrowserController::SendLoadRequest(const PresetLoadRequest& request
 {
     // A whole preset from the browser: no playlist item is current any more.
     if (request.slot == 0)
-        if (IPlaylistController* playlists = FindPlaylists())
+        if (IPlaylistAccess* playlists = FindPlaylists())
             playlists->ClearCurrentItem();
     std::string path = GenericUtf8(request.path);
     std::replace(path.begin(), path.end(), '\\', '/');
@@ -788,7 +788,7 @@ bool DatabaseBrowserController::LoadPreset(int32_t index)
     request.setIndex = 1;
     SendLoadRequest(request);
     // Whatever the manager did with the request, no playlist item is current.
-    if (IPlaylistController* playlists = FindPlaylists())
+    if (IPlaylistAccess* playlists = FindPlaylists())
         playlists->ClearCurrentItem();
     return true;
 }
@@ -837,7 +837,7 @@ PresetDataId DatabaseBrowserController::StepPreset(StepDelta delta)
     const float fraction = delta.fraction;
     CatchUpWrittenPresetRows();
     if (IsPlaylistActive()) {
-        IPlaylistController* playlists = FindPlaylists();
+        IPlaylistAccess* playlists = FindPlaylists();
         if (steps != 0)
             playlists->StepItem(steps);
         Announce(playlists->GetSelectedItemName());
@@ -885,7 +885,7 @@ bool DatabaseBrowserController::OnKeyPressed(const juce::KeyPress& key)
             mManager->NotifyBrowserKey();
         return false;
     }
-    IPlaylistController* playlists = FindPlaylists();
+    IPlaylistAccess* playlists = FindPlaylists();
     if (key.getKeyCode() == juce::KeyPress::downKey) {
         playlists->LoadNextPreset();
         return true;
@@ -912,7 +912,7 @@ void DatabaseBrowserController::StepPreviousOrNext(bool flag, int32_t delta)
             MoveSelection(delta, 0, true);
         return;
     }
-    IPlaylistController* playlists = FindPlaylists();
+    IPlaylistAccess* playlists = FindPlaylists();
     // Long playlists step by song while the keyboard browses them.
     if (!mKeyboardBrowsing || flag || playlists->GetSongCount() < kSongStepThreshold) {
         if (delta < 0)
@@ -1085,9 +1085,9 @@ std::vector<std::string> DatabaseBrowserController::GetInstrumentKeys() const
     return mModel.GetProductKeys();
 }
 
-IPlaylistController* DatabaseBrowserController::GetPlaylistController() { return FindPlaylists(); }
+IPlaylistAccess* DatabaseBrowserController::GetPlaylistController() { return FindPlaylists(); }
 
-IPlaylistController* DatabaseBrowserController::FindPlaylists() const
+IPlaylistAccess* DatabaseBrowserController::FindPlaylists() const
 {
     PresetBrowserController* browser = mManager != nullptr ? mManager->FindPresetBrowserController() : nullptr;
     return browser != nullptr ? browser->GetPlaylistController() : nullptr;

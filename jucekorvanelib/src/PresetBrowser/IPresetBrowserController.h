@@ -15,7 +15,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-class IPlaylistController;
+class IPlaylistAccess;
 
 // One preset that a name lookup found: its file and its instrument.
 struct PresetCandidate
@@ -138,7 +138,7 @@ public:
     // The keys of the instruments the browser shows (decimal texts).
     virtual std::vector<std::string> GetInstrumentKeys() const = 0;
     // Null when the browser has no playlist controller.
-    virtual IPlaylistController* GetPlaylistController() = 0;
+    virtual IPlaylistAccess* GetPlaylistController() = 0;
 
     // ---- loading ----
     // Makes the entry at `index` current and asks for its load; false for an

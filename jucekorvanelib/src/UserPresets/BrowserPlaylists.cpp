@@ -37,7 +37,7 @@ public:
     int32_t GetCurrentIndex() const override { return mBrowser.GetShownResultIndex(); }
     PresetDataId GetCurrentPresetId() const override { return mBrowser.GetBrowsedPreset(); }
     std::vector<std::string> GetInstrumentKeys() const override { return {std::to_string(kOwnProduct)}; }
-    IPlaylistController* GetPlaylistController() override { return mBrowser.GetPlaylistController(); }
+    IPlaylistAccess* GetPlaylistController() override { return mBrowser.GetPlaylistController(); }
     bool IsPopulating() const override { return mBrowser.IsPopulating(); }
     bool LoadPreset(int32_t index) override
     {

@@ -1,86 +1,246 @@
 #pragma once
-// The playlist controller as tools outside the browser's window use it: the
-// extension of playlist files, the import of one playlist file, and the
-// current item that the host state keeps.
+// The model of the playlists of one instrument: the instrument's playlists,
+// the songs and flat rows of the current playlist, its current and selected
+// item with the stepping from preset to preset and song to song, the views
+// that show it, the clipboard of copied rows, and the editing operations,
+// each carried out through a short-lived PlaylistFile after which the model
+// reads the database again. Loading an item, pasting and exporting are the
+// concrete controller's. Message thread only.
 #include <cstdint>
-#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "jucekorvanelib/Json/PlaylistFile.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
+#include "jucekorvanelib/UserPresets/PlaylistRecords.h"
+
+namespace juce {
+class PopupMenu;
+}
 
 namespace Korvane::JuceKorvaneLib {
 
-class IPlaylistController
+class PopupsHelper;
+
+// What the playlists tell the preset manager of the instance.
+class IPlaylistPresetManager
 {
 public:
-    virtual ~IPlaylistController() = default;
-    // The extension of playlist files, dot included (".kplst").
-    virtual std::string GetPlaylistFileExtension() const = 0;
-    // Imports a playlist file; runs the message loop while its worker task
-    // runs. True on success.
-    virtual bool ImportPlaylist(const std::filesystem::path& path) = 0;
-    // The uuid of the current playlist item; empty when none.
-    virtual std::string GetCurrentItemUuid() const { return {}; }
-    // Makes the playlist that holds the item current and the item its
-    // current item, without loading it; false when no playlist holds it.
-    virtual bool RestoreCurrentItem(const std::string& uuid) { return (void)uuid, false; }
-    // A playlist is open in a view the user sees (the browser's playlist
-    // mode).
-    virtual bool IsPlaylistOpen() const { return false; }
-    // The preset file of the selected item; empty when none.
-    virtual std::filesystem::path GetSelectedEntryPath() const { return {}; }
-    // The preset file of the current item (the one loaded last); empty when
-    // none.
-    virtual std::filesystem::path GetCurrentEntryPath() const { return {}; }
-
-    // ---- choosing by number (a MIDI bank select or program change) ----
-    // The open playlist holds at least one item.
-    virtual bool HasItems() const { return false; }
-    // Opens the playlist at `index` of the list with no song current; false
-    // when there is no such playlist.
-    virtual bool SelectPlaylistByIndex(int32_t index) { return (void)index, false; }
-    // Makes the song at `index` of the open playlist the one that numbered
-    // loads count from; false when there is no such song.
-    virtual bool SetCurrentSong(int32_t index) { return (void)index, false; }
-    // Loads the item numbered `number` from the current song on; false when
-    // the number leads past the end of the open playlist.
-    virtual bool SelectSongItem(int32_t number) { return (void)number, false; }
-
-    // ---- browsing from a controller keyboard ----
-    // The names of the playlists, in the list's order.
-    virtual std::vector<std::string> GetPlaylistNames() const { return {}; }
-    // Opens the playlist of that name.
-    virtual void OpenPlaylist(const std::string& name) { (void)name; }
-    virtual int32_t GetSongCount() const { return 0; }
-    // Steps the current item, or the current song, by one either way.
-    virtual void StepItem(int32_t delta) { (void)delta; }
-    virtual void StepSong(int32_t delta) { (void)delta; }
-    // Makes the first item current when none is.
-    virtual void EnsureCurrentItem() {}
-    virtual void LoadCurrentItem() {}
-    // Loads the preset item after, or before, the current one, over song
-    // rows; false when there is none.
-    virtual bool LoadNextPreset() { return false; }
-    virtual bool LoadPreviousPreset() { return false; }
-    // Loads the first item of the next (or the previous) song that holds
-    // items, wrapping around.
-    virtual void LoadAdjacentSong(bool forward) { (void)forward; }
-    // The current song's name and the current item's name.
-    virtual std::pair<std::string, std::string> GetCurrentSongAndItemNames() const { return {}; }
-    // The selected item's name as lists show it; empty when none.
-    virtual std::string GetSelectedItemName() const { return {}; }
-    // The open playlist's name; empty when none is open.
-    virtual std::string GetOpenPlaylistName() const { return {}; }
-
-    // ---- leaving the browser's playlist mode ----
-    // No item is current any more (a preset was loaded from elsewhere).
-    virtual void ClearCurrentItem() {}
-    // Closes the open playlist; its views are told later, on the message
-    // thread.
-    virtual void ClosePlaylist() {}
-    // The list of playlists shows none highlighted, or the one of that name.
-    virtual void ClearPlaylistHighlight() {}
-    virtual void HighlightPlaylist(const std::string& name) { (void)name; }
+    virtual ~IPlaylistPresetManager() = default;
+    // A usage event (category "Playlist": "Add" or "Set" with the name).
+    virtual void AddEvent(const std::string& category, const std::string& action, const nlohmann::json& value) = 0;
+    // The current row, handed on to the instrument's playlist parameter.
+    virtual void SetPlaylistPosition(double position) = 0;
+    virtual void SetUndoRecording(bool on) = 0;
+    // While false, a load empties the current item's uuid first.
+    virtual bool KeepsCurrentItemOnLoad() { return true; }
+    // A controller keyboard that shows the loaded playlist item is
+    // connected; it shows the item's display name and its song's name.
+    virtual bool HasPlaylistDisplay() { return false; }
+    virtual void ShowPlaylistInfo(const std::string& item, const std::string& song) { (void)item, (void)song; }
 };
 
-} // namespace Korvane::JuceKorvaneLib
+// The playlists menu, told when the list or the current playlist changes.
+class IPlaylistsMenu
+{
+public:
+    virtual ~IPlaylistsMenu() = default;
+    virtual void Refresh(bool rebuild) = 0;
+    virtual void SetHighlightedItem(int32_t row) = 0;
+    virtual void OpenPlaylistsView() = 0;
+};
+
+class IPlaylistController : public IPlaylistAccess
+{
+public:
+    class IView
+    {
+    public:
+        virtual ~IView() = default;
+        virtual void PlaylistReloaded() = 0;
+        virtual void CurrentItemChanged(int32_t row) = 0;
+        virtual void ShowItem(int32_t row) = 0;
+        virtual void SelectedItemChanged(int32_t row) = 0;
+        // The view shows the open playlist to the user now.
+        virtual bool IsOpen() const { return true; }
+    };
+    // Runs a call later on the message thread.
+    using Poster = std::function<void(std::function<void()>)>;
+
+    IPlaylistController(IRecordFileHost& files, IPlaylistPresetManager* presetManager, bool copyPresets);
+    ~IPlaylistController() override = default;
+
+    // ---- the console's interface ----
+    std::string GetPlaylistFileExtension() const override { return GetPlaylistExtension(); }
+    std::string GetCurrentItemUuid() const override { return mCurrentPresetUuid; }
+    bool HasItems() const override { return !mItems.empty(); }
+    // A playlist is open and one of the views shows it.
+    bool IsPlaylistOpen() const override;
+    std::string GetOpenPlaylistName() const override { return mCurrentPlaylist; }
+    void ClosePlaylist() override;
+    void ClearPlaylistHighlight() override;
+    void HighlightPlaylist(const std::string& name) override;
+
+    // ---- labels ----
+    virtual std::string GetPlaylistLabel(bool plural) const { return plural ? "Playlists" : "Playlist"; }
+    virtual std::string GetSongLabel(bool plural) const { return plural ? "Songs" : "Song"; }
+    static std::string GetPresetLabel(bool plural) { return plural ? "Presets" : "Preset"; }
+    virtual std::string GetPlaylistExtension() const { return JsonData::kPlaylistFileExtension; }
+    virtual bool IsLayoutFixed() const { return false; }
+    // A fixed layout gives both: the number of songs and of slots per song.
+    virtual std::optional<int32_t> GetFixedSongCount() const { return {}; }
+    virtual std::optional<int32_t> GetFixedSongSize() const { return {}; }
+
+    // ---- reading ----
+    void ReadPlaylists();
+    const std::vector<PlaylistEntry>& GetPlaylists() const { return mPlaylists; }
+    PlaylistEntry GetPlaylist(int32_t index) const;
+    PlaylistEntry GetPlaylist(const std::string& name) const;
+    virtual bool GetSongs(const std::string& playlist, std::vector<PlaylistSong>& songs);
+    virtual void GetSongPresets(std::vector<PlaylistPresetInfo>& presets, const std::string& playlist, int32_t songKey);
+    virtual std::vector<PlaylistPresetInfo> QueryPresets(const std::string& sql, const std::vector<Database::Value>& values);
+    virtual std::string GetCurrentPlaylistInfo();
+    virtual void RefreshPlaylists();
+    virtual void SetCurrentPlaylist(const std::string& name);
+    void ReloadCurrentPlaylist();
+    const std::string& GetCurrentPlaylist() const { return mCurrentPlaylist; }
+    const std::vector<PlaylistSong>& GetSongList() const { return mSongs; }
+    const std::vector<PlaylistItem>& GetItems() const { return mItems; }
+    std::vector<PlaylistItem>& GetItems() { return mItems; }
+    std::vector<PlaylistPresetInfo> GetSelectedPresets(const std::set<int32_t>& rows) const;
+    std::vector<PlaylistSong> GetSelectedSongs(const std::set<int32_t>& rows) const;
+
+    // ---- views ----
+    void AddView(IView* view);
+    void RemoveView(IView* view);
+    void SetPlaylistsMenu(IPlaylistsMenu* menu) { mPlaylistsMenu = menu; }
+    IPlaylistsMenu* GetPlaylistsMenu() const { return mPlaylistsMenu; }
+    void SetKeepCurrentPlaylist(bool keep) { mKeepCurrentPlaylist = keep; }
+    bool GetKeepCurrentPlaylist() const { return mKeepCurrentPlaylist; }
+    void SetPoster(Poster poster) { mPost = std::move(poster); }
+    std::set<int32_t>& GetSelection() { return mSelection; }
+
+    // ---- editing ----
+    bool PlaylistExists(const std::string& name);
+    bool ValidateNewPlaylistName(std::string& name, std::string& error, bool autoName);
+    bool ValidateNewSongName(const std::string& playlist, std::string& name, std::string& error, bool autoName);
+    std::string GetNextSongName();
+    virtual void MarkPlaylistChanged(const std::string& playlist);
+    void ReloadIfListed();
+    virtual bool CreatePlaylist(std::string& name, std::string& error, bool autoName,
+                                const std::vector<PlaylistPresetEntry>& presets);
+    virtual bool DuplicatePlaylist(const std::string& source, const std::string& newName, std::string& error);
+    virtual bool RenamePlaylist(const std::string& oldName, const std::string& newName, std::string& error);
+    virtual void MovePlaylist(int32_t playlistIdx, int32_t target);
+    virtual bool DeletePlaylist(const std::string& name);
+    virtual bool AddSong(const std::string& playlist, std::string& song, std::string& error, bool autoName);
+    virtual bool RenameSong(const std::string& playlist, const std::string& oldName, const std::string& newName,
+                            std::string& error);
+    virtual bool RenamePreset(const std::string& playlist, const std::string& currentName, const std::string& uuid,
+                              const std::string& newName, std::string& error);
+    virtual void DeleteSongs(const std::string& playlist, const std::vector<std::string>& songs);
+    virtual void AddPresets(const std::vector<PlaylistPresetEntry>& presets, const std::string& playlist, int32_t row);
+    virtual void DeletePresets(const std::set<int32_t>& rows);
+    virtual void OrderPresets(const std::string& playlist, std::vector<PlaylistItem>& rows,
+                              const std::vector<PlaylistPresetInfo>& moved, int32_t target);
+    virtual void OrderSongs(const std::string& playlist, std::vector<PlaylistSong>& songs,
+                            const std::vector<PlaylistSong>& moved, int32_t target);
+    void CopyItems(const std::set<int32_t>& rows);
+    const std::vector<PlaylistItem>& GetClipboard() const { return mClipboard; }
+    void MoveLastItems(const std::string& playlist, int32_t count, int32_t target);
+    virtual void OnPlaylistsMenuClicked() {}
+    // Items of a derived model added to a playlist's menu (the playlists
+    // menu's row menu, the playlist editor's menu) before it shows; the
+    // view's popups serve their flows. None here.
+    virtual void ExtendPlaylistMenu(juce::PopupMenu& menu, PopupsHelper& popups, const std::string& playlist)
+    {
+        (void)menu, (void)popups, (void)playlist;
+    }
+    virtual void OnPlaylistImported(const std::string& name) { (void)name; }
+
+    // ---- current item and navigation ----
+    virtual bool LoadItem(int32_t row, bool selectOnly) = 0;
+    void SelectItem(int32_t row, bool skipSongRow);
+    void ShowItem(int32_t row);
+    bool LoadNextPreset() override;
+    bool LoadPreviousPreset() override;
+    void LoadAdjacentSong(bool forward) override;
+    bool SelectItemByUuid(const std::string& uuid);
+    PlaylistSong GetSongOfItem(int32_t row) const;
+    std::string GetCurrentSongName() const;
+    virtual bool LoadSongPreset(int32_t song, int32_t position);
+    int32_t GetCurrentItem() const { return mCurrentItem; }
+    int32_t GetSelectedItem() const { return mSelectedItem; }
+
+    const std::string& GetInstrumentName() const { return mInstrumentName; }
+    int32_t GetInstrumentKey() const { return 66; }
+    PresetBrowserModel& GetModel() { return mFiles.GetModel(); }
+    IRecordFileHost& GetFileHost() { return mFiles; }
+
+protected:
+    PlaylistFile OpenFile(const std::string& name, std::optional<bool> fixedLayout = {});
+    void BuildItems(const std::string& playlist, std::vector<PlaylistSong>& songs, std::vector<PlaylistItem>& items);
+    // The rows of a fixed layout: every song present (missing ones are added
+    // to the playlist file) and every slot filled, an empty one by a placeholder.
+    void BuildFixedItems(const std::string& playlist, std::vector<PlaylistSong>& songs,
+                         std::vector<PlaylistItem>& items);
+    // A fixed layout's presets dropped at a row: they take the slots from
+    // that row on when they fit in its song, replacing what was there.
+    void AddPresetsToSlots(PlaylistFile& file, const std::vector<PlaylistPresetEntry>& presets, int32_t row,
+                           int32_t slots);
+    void Post(std::function<void()> call);
+    static std::vector<PlaylistFile::ContentRow> ContentOf(const std::vector<PlaylistItem>& rows);
+    void NotifySelected();
+
+    // The files' host as the model's playlist files see it: new songs are
+    // named after the current playlist's next free song name.
+    class FileHost : public IRecordFileHost
+    {
+    public:
+        explicit FileHost(IPlaylistController& owner) : mOwner(owner) {}
+        PresetBrowserModel& GetModel() override { return mOwner.mFiles.GetModel(); }
+        int64_t AddPresetFile(const PresetDataId& id, const std::string& path, uint64_t date, bool own) override
+        {
+            return mOwner.mFiles.AddPresetFile(id, path, date, own);
+        }
+        void DeletePreset(const std::string& key, const std::string& fullPath) override
+        {
+            mOwner.mFiles.DeletePreset(key, fullPath);
+        }
+        std::string GetNextSongName(const JsonData::Playlist&) override { return mOwner.GetNextSongName(); }
+
+    private:
+        IPlaylistController& mOwner;
+    };
+
+    IRecordFileHost& mFiles;
+    FileHost mHost{*this};
+    IPlaylistPresetManager* mPresetManager = nullptr;
+    IPlaylistsMenu* mPlaylistsMenu = nullptr;
+    std::vector<IView*> mViews;
+    std::vector<PlaylistEntry> mPlaylists;
+    std::vector<PlaylistSong> mSongs;
+    std::vector<PlaylistItem> mItems;
+    std::set<int32_t> mSelection;
+    std::vector<PlaylistItem> mClipboard;
+    std::string mClipboardSource;
+    int32_t mCurrentItem = -1;
+    int32_t mSelectedItem = -1;
+    std::string mCurrentPresetUuid;
+    std::string mInstrumentKey = "66";
+    std::string mInstrumentName = "Quirvel V";
+    bool mKeepCurrentPlaylist = false;
+    std::string mCurrentPlaylist;
+    bool mCopyPresets = true;
+    bool mLoadingItem = false;
+    Poster mPost;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+
+}  // namespace Korvane::JuceKorvaneLib

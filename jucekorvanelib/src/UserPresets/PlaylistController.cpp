@@ -57,7 +57,7 @@ private:
 
 PlaylistController::PlaylistController(IRecordFileHost& files, IPlaylistPresetManager* presetManager,
                                        IPresetBrowserController* browser, bool copyPresets)
-    : PlaylistModel(files, presetManager, copyPresets), mBrowser(browser)
+    : IPlaylistController(files, presetManager, copyPresets), mBrowser(browser)
 {
     if (browser == nullptr)
         throw std::runtime_error("Creating a PlaylistController without a PresetBrowserController is not allowed !");
@@ -100,7 +100,7 @@ fs::path PlaylistController::GetCurrentEntryPath() const
 
 void PlaylistController::RefreshPlaylists()
 {
-    PlaylistModel::RefreshPlaylists();
+    IPlaylistController::RefreshPlaylists();
     mBrowser->RebuildPlaylistEntries();
 }
 
@@ -113,7 +113,7 @@ void PlaylistController::SetCurrentPlaylist(const std::string& name)
 {
     if (mPresetManager != nullptr)
         mPresetManager->AddEvent("Playlist", "Set", name);
-    PlaylistModel::SetCurrentPlaylist(name);
+    IPlaylistController::SetCurrentPlaylist(name);
 }
 
 bool PlaylistController::LoadItem(int32_t row, bool selectOnly)

@@ -14,13 +14,13 @@
 
 #include "jucekorvanelib/PresetBrowser/PresetFileStamps.h"
 #include "jucekorvanelib/UserPresets/PlaylistLegacyImporter.h"
-#include "jucekorvanelib/UserPresets/PlaylistModel.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 class IPresetBrowserController;
 
-class PlaylistController : public PlaylistModel
+class PlaylistController : public IPlaylistController
 {
 public:
     // Throws std::runtime_error without a browser controller.

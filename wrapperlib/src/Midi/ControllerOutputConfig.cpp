@@ -471,7 +471,7 @@ StandaloneMidiSettings ReadStandaloneSettings(const XmlNode* node, bool openAllI
         return s;
     const XmlAttribute* enable = Attr(node, "enablemidioutput");
     if (enable != nullptr)
-        s.midiOutputEnabled = GetXmlBoolAttribute(enable, "standalone");
+        s.enableMidiOutput = GetXmlBoolAttribute(enable, "standalone");
     if (const XmlAttribute* all = Attr(node, "openallports"))
     {
         if (Attr(node, "openallinputs") || Attr(node, "openalloutputs"))
@@ -484,9 +484,9 @@ StandaloneMidiSettings ReadStandaloneSettings(const XmlNode* node, bool openAllI
         s.openAllOutputs = ReadBool(node, "openalloutputs", false);
         if (s.openAllOutputs)
         {
-            if (enable != nullptr && !s.midiOutputEnabled)
+            if (enable != nullptr && !s.enableMidiOutput)
                 QV_FAIL("<standalone> node : openalloutputs=\"1\" and enablemidioutput=\"0\" are incompatible.");
-            s.midiOutputEnabled = true;
+            s.enableMidiOutput = true;
         }
     }
     auto list = [&](const char* name, std::vector<std::string>& out) {

@@ -44,6 +44,17 @@ juce::Array<juce::MidiDeviceInfo> SystemMidiOutputs()
     return juce::MidiOutput::getAvailableDevices();
 }
 
+// The device of that index in the system's list; null when there is none or
+// it does not open.
+std::unique_ptr<juce::MidiOutput> OpenSystemDevice(int portIndex)
+{
+    const juce::Array<juce::MidiDeviceInfo> devices = SystemMidiOutputs();
+    if (portIndex < 0 || portIndex >= devices.size())
+        return nullptr;
+    const QuietAlsaErrors quiet;
+    return juce::MidiOutput::openDevice(devices[portIndex].identifier);
+}
+
 } // namespace
 
 std::vector<std::string> ListSystemMidiOutputs()
@@ -52,6 +63,17 @@ std::vector<std::string> ListSystemMidiOutputs()
     for (const juce::MidiDeviceInfo& d : SystemMidiOutputs())
         names.push_back(d.name.toStdString());
     return names;
+}
+
+std::function<bool(const unsigned char*, int)> OpenSystemMidiOutput(int portIndex)
+{
+    std::shared_ptr<juce::MidiOutput> device = OpenSystemDevice(portIndex);
+    if (device == nullptr)
+        return {};
+    return [device](const unsigned char* data, int size) {
+        device->sendMessageNow(juce::MidiMessage(data, size));
+        return true;
+    };
 }
 
 JuceMidiOutputPort::JuceMidiOutputPort(std::unique_ptr<juce::MidiOutput> device) : mDevice(std::move(device)) {}

@@ -1,6 +1,7 @@
 #pragma once
 // Ports over JUCE's MIDI output devices (ALSA on Linux): the fall-back when
 // the keyboard maker's MIDI-output library is not installed.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,12 @@ namespace Korvane::WrapperLib {
 // sequencer is opened for the listing only, and what it reports on a machine
 // without one stays out of the host's error stream.
 std::vector<std::string> ListSystemMidiOutputs();
+
+// Opens the system's MIDI output device of that index in that order: the
+// function sends one message's bytes to it, and the device closes with its
+// last copy; an empty function when the device does not open. The keyboard
+// library's built-in form opens its ports with it.
+std::function<bool(const unsigned char*, int)> OpenSystemMidiOutput(int portIndex);
 
 class JuceMidiOutputPort final : public IMidiOutputPort
 {

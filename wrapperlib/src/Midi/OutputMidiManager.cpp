@@ -59,13 +59,13 @@ OutputMidiManager::OutputMidiManager(Host* host, std::unique_ptr<IMidiOutputPort
                     h->PortNotification(state);
             },
             failure);
-        // Without the maker's MIDI library the system's devices serve (the
-        // factory logged it); only a missing output altogether is a fault.
-        if (!mPortFactory)
+        // Without the maker's MIDI library the system's devices serve; the
+        // user is told that part of the installation is missing.
+        if (!failure.empty())
         {
             LogError("midi", "unomidiout.dll not found !");
             if (mHost != nullptr)
-                mHost->ShowUserMessage("Some files are missing\nSoftware can be used but you might miss some content.");
+                mHost->ShowMissingFilesMessage();
         }
     }
     if (startThread)
@@ -146,7 +146,7 @@ bool OutputMidiManager::SelectPendingController()
     return SelectControllerByName(name);
 }
 
-MidiControllerDesc& OutputMidiManager::FindControllerDesc(const std::string& name)
+MidiControllerDesc& OutputMidiManager::FindController(const std::string& name)
 {
     for (MidiControllerDesc& c : mControllers)
         if (c.mName == name)
@@ -188,7 +188,7 @@ bool OutputMidiManager::PreselectConnectedController()
     {
         if (name == mCurrentControllerName)
             continue;
-        if (OpensOutput(FindControllerDesc(name)))
+        if (OpensOutput(FindController(name)))
             return SelectControllerByName(name);
     }
     return false;
@@ -232,7 +232,7 @@ bool OutputMidiManager::SelectControllerByName(const std::string& name)
         return false;
     // A controller without an output port is chosen without opening the
     // system's MIDI (the sequencer on Linux).
-    const MidiControllerDesc& controller = FindControllerDesc(name);
+    const MidiControllerDesc& controller = FindController(name);
     return SetCurrentController(controller,
                                 OpensOutput(controller) ? GetAvailableOutputDevices() : std::vector<std::string>(), {},
                                 {}) != 0;
@@ -278,7 +278,7 @@ int32_t OutputMidiManager::SetCurrentController(const MidiControllerDesc& contro
         outputName = mOutputName;
     }
     const std::string left = mCurrentControllerName;
-    RunOnCloseActions(FindControllerDesc(left));
+    RunOnCloseActions(FindController(left));
     if (mHost != nullptr)
         mHost->ControllerLeft(left);
     OnSendTimer();
@@ -319,7 +319,7 @@ int32_t OutputMidiManager::SetCurrentController(const MidiControllerDesc& contro
                 }
             }
         mOpeningOutputName = outputName;
-        result = SetMidiOutput(FindControllerDesc(controller.mName), inputName, outputName, index);
+        result = SetMidiOutput(FindController(controller.mName), inputName, outputName, index);
     }
     if (mHost != nullptr)
     {
@@ -658,7 +658,7 @@ void OutputMidiManager::OnSendTimer()
 
 // ------------------------------------------------------------ code-given models
 
-const MidiControllerDefinition* OutputMidiManager::FindController(const std::string& name) const
+const MidiControllerDefinition* OutputMidiManager::FindDefinition(const std::string& name) const
 {
     auto it = std::find_if(mDefinitions.begin(), mDefinitions.end(),
                            [&name](const MidiControllerDefinition& d) { return d.name == name; });
@@ -673,9 +673,9 @@ uint32_t OutputMidiManager::GetCurrentOptions() const
 
 bool OutputMidiManager::OpenControllerPort(const std::string& name)
 {
-    if (const MidiControllerDesc& c = FindControllerDesc(name); &c != &mEmptyController)
+    if (const MidiControllerDesc& c = FindController(name); &c != &mEmptyController)
         return SelectControllerByName(name) && mSender.HasPort();
-    const MidiControllerDefinition* d = FindController(name);
+    const MidiControllerDefinition* d = FindDefinition(name);
     if (d == nullptr)
         return false;
     mCurrentControllerName = name;

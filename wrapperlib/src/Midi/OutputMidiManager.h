@@ -40,7 +40,7 @@ struct StandaloneMidiSettings
 {
     bool openAllInputs = false;
     bool openAllOutputs = false;
-    bool midiOutputEnabled = false;
+    bool enableMidiOutput = false;
     std::vector<std::string> midiInputs;
     std::vector<std::string> midiOutputs;
     std::vector<std::string> excludedMidiInputs;
@@ -107,8 +107,9 @@ public:
         virtual void PortOpened(const std::string& name) { (void)name; }
         // A lock-state notification of the output library (any thread).
         virtual void PortNotification(int state) { (void)state; }
-        // A message for the user (the preset browser shows it).
-        virtual void ShowUserMessage(const std::string& message) { (void)message; }
+        // The output library is missing (the system's devices serve): the
+        // host may tell the user that files are missing.
+        virtual void ShowMissingFilesMessage() {}
     };
 
     // Sends an rpn or nrpn action (the writers of those two action types).
@@ -145,8 +146,8 @@ public:
     std::vector<MidiControllerDesc>& GetControllers() { return mControllers; }
     const StandaloneMidiSettings& GetStandaloneSettings() const { return mStandaloneSettings; }
     // The record of that name, else the empty record.
-    MidiControllerDesc& FindControllerDesc(const std::string& name);
-    MidiControllerDesc& GetCurrentController() { return FindControllerDesc(mCurrentControllerName); }
+    MidiControllerDesc& FindController(const std::string& name);
+    MidiControllerDesc& GetCurrentController() { return FindController(mCurrentControllerName); }
     const std::set<int32_t>& GetParamIdsWithActions() const { return mParamIdsWithActions; }
     // Every parameter of every controller's parameter actions joins the
     // watched ones; the host is asked to report their changes.
@@ -223,8 +224,8 @@ public:
     // ------------------------------------------------ code-given models
     std::vector<MidiControllerDefinition>& Definitions() { return mDefinitions; }
     // The definition of that name, or null.
-    const MidiControllerDefinition* FindController(const std::string& name) const;
-    const MidiControllerDefinition* GetCurrentDefinition() const { return FindController(mCurrentControllerName); }
+    const MidiControllerDefinition* FindDefinition(const std::string& name) const;
+    const MidiControllerDefinition* GetCurrentDefinition() const { return FindDefinition(mCurrentControllerName); }
     // The current definition's option word; 0 without one.
     uint32_t GetCurrentOptions() const;
 

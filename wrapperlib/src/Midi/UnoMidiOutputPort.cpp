@@ -4,18 +4,79 @@
 
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "basictools/SystemTools.h"
+#include "wrapperlib/Midi/JuceMidiOutputPort.h"
 
 namespace Korvane::WrapperLib {
 
 namespace {
-template <typename Fn>
-void Bind(SharedLibrary& library, const char* name, Fn& out)
+
+// The entry points of a library file, bound by name.
+class BoundMidiOutputLibrary final : public Platform::IMidiOutputLibrary
 {
-    void* symbol = library.GetSymbol(name);
-    if (symbol == nullptr)
-        throw std::runtime_error(std::string("Could not locate the function ") + name + "\n");
-    out = reinterpret_cast<Fn>(symbol);
-}
+public:
+    explicit BoundMidiOutputLibrary(const std::string& path)
+    {
+        if (!mLibrary.LoadLib(path))
+            throw std::runtime_error("Cannot locate the UnoMidiOut shared lib");
+        LogDebug("midi", "UnoMidiOut file loaded succesfully !\n");
+        Bind("UnoMidiOutput_OpenPort", mOpenPort);
+        Bind("UnoMidiOutput_IsPortOpened", mIsPortOpened);
+        Bind("UnoMidiOutput_ClosePort", mClosePort);
+        Bind("UnoMidiOutput_SendDataNowToPort", mSendDataNowToPort);
+        Bind("UnoMidiOutput_SendSoftDisconnect", mSendSoftDisconnect);
+        Bind("UnoMidiOutput_CanSpeak", mCanSpeak);
+        Bind("UnoMidiOutput_GetLockState", mGetLockState);
+        Bind("UnoMidiOutput_LockPort", mLockPort);
+        Bind("UnoMidiOutput_UnlockPort", mUnlockPort);
+    }
+
+    int OpenPort(int portIndex, NotifyFn notify, void* context) override
+    {
+        return mOpenPort(portIndex, notify, context);
+    }
+    bool IsPortOpened(int portIndex) override { return mIsPortOpened(portIndex); }
+    bool ClosePort(int client, int portIndex) override { return mClosePort(client, portIndex); }
+    bool SendDataNowToPort(int client, int portIndex, const unsigned char* data, int size) override
+    {
+        return mSendDataNowToPort(client, portIndex, data, size);
+    }
+    bool SendSoftDisconnect(int client, int portIndex) override { return mSendSoftDisconnect(client, portIndex); }
+    bool CanSpeak(int client, int portIndex) override { return mCanSpeak(client, portIndex); }
+    int GetLockState(int client, int portIndex) override { return mGetLockState(client, portIndex); }
+    bool LockPort(int client, int portIndex) override { return mLockPort(client, portIndex); }
+    bool UnlockPort(int client, int portIndex) override { return mUnlockPort(client, portIndex); }
+
+private:
+    using OpenPortFn = int (*)(int, NotifyFn, void*);
+    using IsPortOpenedFn = bool (*)(int);
+    using SendDataFn = bool (*)(int, int, const unsigned char*, int);
+    using PortCallFn = bool (*)(int, int);
+    using LockStateFn = int (*)(int, int);
+
+    // A missing name ends the binding; the library is released with this
+    // object, since its constructor does not complete.
+    template <typename Fn>
+    void Bind(const char* name, Fn& out)
+    {
+        void* symbol = mLibrary.GetSymbol(name);
+        if (symbol == nullptr)
+            throw std::runtime_error(std::string("Could not locate the function ") + name + "\n");
+        out = reinterpret_cast<Fn>(symbol);
+    }
+
+    SharedLibrary mLibrary;
+    OpenPortFn mOpenPort = nullptr;
+    IsPortOpenedFn mIsPortOpened = nullptr;
+    PortCallFn mClosePort = nullptr;
+    SendDataFn mSendDataNowToPort = nullptr;
+    PortCallFn mSendSoftDisconnect = nullptr;
+    PortCallFn mCanSpeak = nullptr;
+    LockStateFn mGetLockState = nullptr;
+    PortCallFn mLockPort = nullptr;
+    PortCallFn mUnlockPort = nullptr;
+};
+
 } // namespace
 
 UnoMidiOutputPort::UnoMidiOutputPort(int portIndex, UnoMidiOutputPortFactory* factory)
@@ -26,20 +87,20 @@ UnoMidiOutputPort::UnoMidiOutputPort(int portIndex, UnoMidiOutputPortFactory* fa
 UnoMidiOutputPort::~UnoMidiOutputPort()
 {
     if (mPortIndex >= 0)
-        mFactory->mClosePort(mClientHandle, mPortIndex);
+        mFactory->mLibrary->ClosePort(mClientHandle, mPortIndex);
 }
 
-bool UnoMidiOutputPort::LockPort() { return mFactory->mLockPort(mClientHandle, mPortIndex); }
-bool UnoMidiOutputPort::UnlockPort() { return mFactory->mUnlockPort(mClientHandle, mPortIndex); }
-bool UnoMidiOutputPort::SendSoftDisconnect() { return mFactory->mSendSoftDisconnect(mClientHandle, mPortIndex); }
-bool UnoMidiOutputPort::CanSpeak() { return mFactory->mCanSpeak(mClientHandle, mPortIndex); }
-int UnoMidiOutputPort::GetLockState() { return mFactory->mGetLockState(mClientHandle, mPortIndex); }
+bool UnoMidiOutputPort::LockPort() { return mFactory->mLibrary->LockPort(mClientHandle, mPortIndex); }
+bool UnoMidiOutputPort::UnlockPort() { return mFactory->mLibrary->UnlockPort(mClientHandle, mPortIndex); }
+bool UnoMidiOutputPort::SendSoftDisconnect() { return mFactory->mLibrary->SendSoftDisconnect(mClientHandle, mPortIndex); }
+bool UnoMidiOutputPort::CanSpeak() { return mFactory->mLibrary->CanSpeak(mClientHandle, mPortIndex); }
+int UnoMidiOutputPort::GetLockState() { return mFactory->mLibrary->GetLockState(mClientHandle, mPortIndex); }
 
 bool UnoMidiOutputPort::SendMessageNow(const juce::MidiMessage& message)
 {
     if (mPortIndex < 0)
         return false;
-    return mFactory->mSendDataNowToPort(mClientHandle, mPortIndex, message.getRawData(), message.getRawDataSize());
+    return mFactory->mLibrary->SendDataNowToPort(mClientHandle, mPortIndex, message.getRawData(), message.getRawDataSize());
 }
 
 bool UnoMidiOutputPort::SendBlockNow(const juce::MidiBuffer& block)
@@ -65,42 +126,24 @@ void UnoMidiOutputPort::OnPortNotification(void* context, bool state)
 UnoMidiOutputPortFactory::UnoMidiOutputPortFactory(std::function<void(int)> notification)
     : mNotification(std::move(notification))
 {
-    const std::string path = Resources::GetInstance().FindLibraryPath(kLibraryName);
-    if (!mLibrary.LoadLib(path))
-        throw std::runtime_error("Cannot locate the UnoMidiOut shared lib");
-    LogDebug("midi", "UnoMidiOut file loaded succesfully !\n");
+    std::string path;
     try
     {
-        Bind(mLibrary, "UnoMidiOutput_OpenPort", mOpenPort);
-        Bind(mLibrary, "UnoMidiOutput_IsPortOpened", mIsPortOpened);
-        Bind(mLibrary, "UnoMidiOutput_ClosePort", mClosePort);
-        Bind(mLibrary, "UnoMidiOutput_SendDataNowToPort", mSendDataNowToPort);
-        Bind(mLibrary, "UnoMidiOutput_SendSoftDisconnect", mSendSoftDisconnect);
-        Bind(mLibrary, "UnoMidiOutput_CanSpeak", mCanSpeak);
-        Bind(mLibrary, "UnoMidiOutput_GetLockState", mGetLockState);
-        Bind(mLibrary, "UnoMidiOutput_LockPort", mLockPort);
-        Bind(mLibrary, "UnoMidiOutput_UnlockPort", mUnlockPort);
+        path = Resources::GetInstance().FindLibraryPath(kLibraryName);
     }
-    catch (...)
+    catch (const std::runtime_error&)
     {
-        mLibrary.FreeLib();
-        throw;
+        // no library file: the platform's own form, unless that is missing too
+        mLibrary = Platform::OpenBuiltInMidiOutputLibrary(OpenSystemMidiOutput);
+        if (!mLibrary)
+            throw;
+        return;
     }
+    mLibrary = std::make_unique<BoundMidiOutputLibrary>(path);
 }
 
-UnoMidiOutputPortFactory::~UnoMidiOutputPortFactory()
-{
-    mOpenPort = nullptr;
-    mIsPortOpened = nullptr;
-    mClosePort = nullptr;
-    mSendDataNowToPort = nullptr;
-    mSendSoftDisconnect = nullptr;
-    mCanSpeak = nullptr;
-    mGetLockState = nullptr;
-    mLockPort = nullptr;
-    mUnlockPort = nullptr;
-    mLibrary.FreeLib();
-}
+// The ports close before the library goes.
+UnoMidiOutputPortFactory::~UnoMidiOutputPortFactory() = default;
 
 std::unique_ptr<IMidiOutputPort> UnoMidiOutputPortFactory::OpenPortByIdentifier(const std::string&)
 {
@@ -112,7 +155,7 @@ std::unique_ptr<IMidiOutputPort> UnoMidiOutputPortFactory::OpenPort(int portInde
     auto port = std::make_unique<UnoMidiOutputPort>(portIndex, this);
     try
     {
-        port->mClientHandle = mOpenPort(portIndex, &UnoMidiOutputPort::OnPortNotification, port.get());
+        port->mClientHandle = mLibrary->OpenPort(portIndex, &UnoMidiOutputPort::OnPortNotification, port.get());
         if (port->mClientHandle < 0)
             throw std::runtime_error("Can't open output midi port " + std::to_string(portIndex));
         return port;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "basictools/SystemTools.h"
+#include "platform/MidiOutputLibrary.h"
 #include "wrapperlib/Midi/MidiOutputPort.h"
 
 namespace Korvane::WrapperLib {
@@ -46,17 +46,12 @@ private:
 class UnoMidiOutputPortFactory final : public IMidiOutputPortFactory
 {
 public:
-    using NotifyFn = void (*)(void*, bool);
-    using OpenPortFn = int (*)(int, NotifyFn, void*);
-    using IsPortOpenedFn = bool (*)(int);
-    using ClosePortFn = bool (*)(int, int);
-    using SendDataFn = bool (*)(int, int, const unsigned char*, int);
-    using PortCallFn = bool (*)(int, int);
-    using LockStateFn = int (*)(int, int);
-
     static constexpr const char* kLibraryName = "unomidiout";
 
-    // Loads and binds the library; throws std::runtime_error when that fails.
+    // Loads and binds the library file of the library folders; without one,
+    // the platform's own form of the library (see platform/MidiOutputLibrary.h).
+    // Throws std::runtime_error when the library is missing or cannot be
+    // loaded or bound.
     explicit UnoMidiOutputPortFactory(std::function<void(int)> notification);
     ~UnoMidiOutputPortFactory() override;
 
@@ -68,16 +63,7 @@ private:
     friend class UnoMidiOutputPort;
 
     std::function<void(int)> mNotification;
-    OpenPortFn mOpenPort = nullptr;
-    IsPortOpenedFn mIsPortOpened = nullptr;
-    ClosePortFn mClosePort = nullptr;
-    SendDataFn mSendDataNowToPort = nullptr;
-    PortCallFn mSendSoftDisconnect = nullptr;
-    PortCallFn mCanSpeak = nullptr;
-    LockStateFn mGetLockState = nullptr;
-    PortCallFn mLockPort = nullptr;
-    PortCallFn mUnlockPort = nullptr;
-    SharedLibrary mLibrary;
+    std::unique_ptr<Platform::IMidiOutputLibrary> mLibrary;
 };
 
 } // namespace Korvane::WrapperLib

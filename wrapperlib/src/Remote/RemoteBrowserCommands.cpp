@@ -11,7 +11,7 @@
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "wrapperlib/Remote/RemoteController.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "basictools/Log.h"
 #include "basictools/Singleton.h"
 
@@ -245,7 +245,7 @@ std::string RemoteController::ImportFile(const std::string& path)
     IPresetBrowserController& browser = RequirePresetBrowser();
     const std::filesystem::path file(path);
 
-    JuceKorvaneLib::IPlaylistController* playlists = browser.GetPlaylistController();
+    JuceKorvaneLib::IPlaylistAccess* playlists = browser.GetPlaylistController();
     if (playlists != nullptr && extension == playlists->GetPlaylistFileExtension())
         return playlists->ImportPlaylist(file) ? std::string() : "Error: Couldn't import playlist";
 

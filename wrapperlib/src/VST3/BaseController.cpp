@@ -629,6 +629,7 @@ tresult BaseController::terminate()
     {
         CLog::Log("exit", kLogError, "The controllers' closing actions failed: ", e.what());
     }
+    ReleaseOutputMidiManager();
     ReleaseRemoteController();
     tresult result = kResultFalse;
     try

@@ -1006,6 +1006,9 @@ public:
     // not process (the audio thread feeds its sender). It counts as having
     // read its controllers.
     void SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager);
+    // The output MIDI manager stops listening to the parameters its actions
+    // watch and is deleted, its sender thread and port with it (terminate).
+    void ReleaseOutputMidiManager();
     // The hardware link is up (true) or down: while it is up, the notes the
     // host plays reach the current MIDI controller's port (a manager made
     // later takes the state too). Any thread.

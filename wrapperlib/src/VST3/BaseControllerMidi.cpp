@@ -30,7 +30,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "wrapperlib/VST3/EditorValueText.h"
 #include "wrapperlib/VST3/IMidiControllerParamListener.h"
 #include "wrapperlib/Params/ParamValueText.h"
@@ -833,7 +833,7 @@ void BaseController::ShowChosenMidiController()
         // own choice: the one it made, or, while that choice waits for the
         // message thread, the one it will make.
         const auto drives = [this](const std::string& name) {
-            const MidiControllerDesc& c = mOutputMidi->FindControllerDesc(name);
+            const MidiControllerDesc& c = mOutputMidi->FindController(name);
             return c.mOpenOutput && !c.mOutputNames.empty();
         };
         const std::string current = mOutputMidi->GetCurrentControllerName();
@@ -899,6 +899,18 @@ public:
         juce::MessageManager::callAsync([alive, controller, state] {
             if (!alive.expired())
                 ShowLockState(*controller, state);
+        });
+    }
+    // The output library is missing: the first editor built shows it
+    // through the preset browser's message popup.
+    void ShowMissingFilesMessage() override
+    {
+        mController.QueueEditorAction([](BaseController& c) {
+            JuceKorvaneLib::PresetBrowserController* browser =
+                c.mPresetManager ? c.mPresetManager->FindPresetBrowserController() : nullptr;
+            if (browser != nullptr)
+                if (auto* widget = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(browser->GetBrowserComponent()))
+                    widget->ShowMissingFilesMessage();
         });
     }
     // The controller's own goodbye before another one is chosen.
@@ -1011,7 +1023,7 @@ public:
     void ResetPlaylistPosition() override
     {
         auto* browser = Browser();
-        if (JuceKorvaneLib::IPlaylistController* playlists = browser != nullptr ? browser->GetPlaylistController() : nullptr)
+        if (JuceKorvaneLib::IPlaylistAccess* playlists = browser != nullptr ? browser->GetPlaylistController() : nullptr)
         {
             playlists->ClearCurrentItem();
             playlists->EnsureCurrentItem();
@@ -1180,7 +1192,7 @@ public:
         if (!IsPlaylistActive())
             return false;
         const auto* browser = Browser();
-        const JuceKorvaneLib::IPlaylistController* playlists =
+        const JuceKorvaneLib::IPlaylistAccess* playlists =
             browser != nullptr ? browser->GetPlaylistController() : nullptr;
         if (playlists == nullptr || playlists->GetCurrentItemUuid().empty())
             return false;
@@ -1225,14 +1237,14 @@ public:
     std::vector<std::string> GetPlaylistNames() const override
     {
         const auto* browser = Browser();
-        const JuceKorvaneLib::IPlaylistController* playlists =
+        const JuceKorvaneLib::IPlaylistAccess* playlists =
             browser != nullptr ? browser->GetPlaylistController() : nullptr;
         return playlists != nullptr ? playlists->GetPlaylistNames() : std::vector<std::string>();
     }
     void EnsurePlaylistItem() override
     {
         auto* browser = Browser();
-        if (JuceKorvaneLib::IPlaylistController* playlists = browser != nullptr ? browser->GetPlaylistController() : nullptr)
+        if (JuceKorvaneLib::IPlaylistAccess* playlists = browser != nullptr ? browser->GetPlaylistController() : nullptr)
             playlists->EnsureCurrentItem();
     }
     void UpdatePresetList() override
@@ -1703,6 +1715,17 @@ void BaseController::SetOutputMidiManager(std::unique_ptr<OutputMidiManager> man
     // CreateOutputMidiManager makes reads them later.
     mOutputMidiControllersRead = mOutputMidi != nullptr;
     PublishMidiOutput();
+}
+
+void BaseController::ReleaseOutputMidiManager()
+{
+    if (!mOutputMidi)
+        return;
+    // each registration leaves the notifier it was made with
+    for (int32_t id : mOutputMidi->GetParamIdsWithActions())
+        if (ParameterNotifier* notifier = id == -1 ? nullptr : mOutputMidi->GetNotifier(static_cast<uint32_t>(id)))
+            notifier->RemoveListener(static_cast<uint32_t>(id), mOutputMidi.get());
+    SetOutputMidiManager(nullptr);
 }
 
 void BaseController::PublishMidiOutput()

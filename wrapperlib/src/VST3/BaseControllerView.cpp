@@ -607,7 +607,7 @@ void BaseController::ShowMidiPortRetryPopup(const std::string& name)
     popup->SetTitleText("Information");
     std::string port = mOutputMidi->GetPortName(0);
     if (port.empty())
-        if (const MidiControllerDefinition* def = mOutputMidi->FindController(name); def != nullptr && !def->ports1.empty())
+        if (const MidiControllerDefinition* def = mOutputMidi->FindDefinition(name); def != nullptr && !def->ports1.empty())
             port = def->ports1.front();
     if (port.empty())
         port = name;

@@ -79,7 +79,7 @@ void BaseController::AttachStandaloneHost(IStandaloneHostApp* app)
         mStandalone.SetHostData(5, name.empty() ? nullptr : name.c_str(), name.empty() ? 0 : name.size() + 1);
     for (const std::string& name : settings.excludedMidiOutputs)
         mStandalone.SetHostData(6, name.empty() ? nullptr : name.c_str(), name.empty() ? 0 : name.size() + 1);
-    if (settings.midiOutputEnabled)
+    if (settings.enableMidiOutput)
         mStandalone.SendByte(4, 1);
     if (settings.openAllInputs || settings.openAllOutputs)
     {

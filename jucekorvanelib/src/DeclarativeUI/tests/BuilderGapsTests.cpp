@@ -79,7 +79,7 @@ public:
     std::vector<PresetDataId> GetResultList() const override { return {}; }
     int32_t GetCurrentIndex() const override { return -1; }
     PresetDataId GetCurrentPresetId() const override { return {}; }
-    IPlaylistController* GetPlaylistController() override { return nullptr; }
+    IPlaylistAccess* GetPlaylistController() override { return nullptr; }
     bool LoadPreset(int32_t) override { return false; }
     bool LoadPresetFromPath(int32_t, int32_t, const std::string&, int32_t) override { return false; }
     bool PresetExists(const std::string&) override { return false; }

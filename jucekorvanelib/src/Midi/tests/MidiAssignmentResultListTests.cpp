@@ -243,6 +243,9 @@ TEST_F(MidiListTest, RowsFollowTheCurrentConfigurationByChannelThenCC)
     EXPECT_EQ(volume.ccSelector->getX(), columns[1].x);
     EXPECT_EQ(volume.maxSlider->getX(), columns[4].x + 4);
     EXPECT_EQ(volume.minSlider->getY(), 2 * List().GetRowHeight());
+    // The ranges are written at half the row height (rounded down).
+    for (MidiMinMaxSlider* slider : {volume.minSlider.get(), volume.maxSlider.get()})
+        EXPECT_FLOAT_EQ(slider->GetTextDrawable().GetScaledFontSize(), static_cast<float>(List().GetRowHeight() / 2));
 
     auto& header = *dynamic_cast<MidiAssignmentResultListHeader*>(Comp("H"));
     std::vector<std::string> titles;

@@ -9,7 +9,7 @@
 
 #include "BrowserTestSupport.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 
 namespace {
 
@@ -426,7 +426,7 @@ TEST_F(BrowseTreeTest, HardwareCategoryButtonsSelectATypeOrMultiAndLoadTheFirstM
 }
 
 // Playlists as the keyboard walks them: recorded steps over two songs.
-struct RecordingPlaylists : IPlaylistController
+struct RecordingPlaylists : IPlaylistAccess
 {
     std::string GetPlaylistFileExtension() const override { return ".kplst"; }
     bool ImportPlaylist(const std::filesystem::path&) override { return false; }

@@ -27,7 +27,7 @@ public:
     int32_t GetCurrentIndex() const override { return 0; }
     PresetDataId GetCurrentPresetId() const override { return {}; }
     std::vector<std::string> GetInstrumentKeys() const override { return {}; }
-    IPlaylistController* GetPlaylistController() override { return nullptr; }
+    IPlaylistAccess* GetPlaylistController() override { return nullptr; }
     bool LoadPreset(int32_t) override { return false; }
     bool LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags) override
     {

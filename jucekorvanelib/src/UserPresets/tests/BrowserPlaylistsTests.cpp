@@ -375,7 +375,7 @@ struct PlaylistPositionManager : BasicPresetManager
 };
 
 // A playlist view the user sees.
-struct ShownPlaylist : PlaylistModel::IView
+struct ShownPlaylist : IPlaylistController::IView
 {
     void PlaylistReloaded() override {}
     void CurrentItemChanged(int32_t) override {}

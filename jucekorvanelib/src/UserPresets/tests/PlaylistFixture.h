@@ -26,7 +26,7 @@ public:
     int32_t GetCurrentIndex() const override { return -1; }
     PresetDataId GetCurrentPresetId() const override { return {}; }
     std::vector<std::string> GetInstrumentKeys() const override { return {"66"}; }
-    IPlaylistController* GetPlaylistController() override { return nullptr; }
+    IPlaylistAccess* GetPlaylistController() override { return nullptr; }
     bool LoadPreset(int32_t) override { return false; }
     bool LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags) override
     {

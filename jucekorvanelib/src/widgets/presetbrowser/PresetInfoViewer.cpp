@@ -13,7 +13,7 @@
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "jucekorvanelib/dialogs/BrowserCombobox.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
@@ -347,7 +347,7 @@ void PresetInfoViewer::ShowPlaylistTitle(const std::string& presetFile)
     // item is the preset shown; otherwise it would name another preset's.
     std::string title;
     DatabaseBrowserController* controller = FindController();
-    if (IPlaylistController* playlists = controller != nullptr ? controller->FindPlaylists() : nullptr) {
+    if (IPlaylistAccess* playlists = controller != nullptr ? controller->FindPlaylists() : nullptr) {
         const std::string current = playlists->GetCurrentEntryPath().string();
         const std::string loaded = std::filesystem::path(mPresetManager->GetCurrentPath()).string();
         if (SamePresetFile(current, presetFile) || SamePresetFile(current, loaded)) {

@@ -17,7 +17,7 @@
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/presettoolbar/BrowserToolbarPreset.h"
@@ -259,7 +259,7 @@ void BrowserToolbarPreset::ChooseFilesToImport(const std::string& wildcard, std:
     try {
         DatabaseBrowserController& controller = GetController();
         std::string filters;
-        if (IPlaylistController* playlists = controller.FindPlaylists())
+        if (IPlaylistAccess* playlists = controller.FindPlaylists())
             filters = "*" + playlists->GetPlaylistFileExtension() + ";";
         // Without patterns of their own (preset files without extension)
         // presets and archives are any file.
@@ -333,7 +333,7 @@ bool BrowserToolbarPreset::Import(const std::string& path)
     if (boost::algorithm::iequals(extension, ".syx"))
         return ImportSysex(path);
 
-    if (IPlaylistController* playlists = controller.FindPlaylists()) {
+    if (IPlaylistAccess* playlists = controller.FindPlaylists()) {
         const std::string playlistExtension = playlists->GetPlaylistFileExtension();
         if (!playlistExtension.empty() && boost::algorithm::iequals(extension, playlistExtension)) {
             if (playlists->ImportPlaylist(fs::path(path)))

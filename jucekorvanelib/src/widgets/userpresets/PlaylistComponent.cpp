@@ -461,7 +461,7 @@ void PlaylistComponent::RenameRow(int32_t row)
             return;
         const PlaylistPresetInfo info = preset->GetPreset();
         PlaylistPopups::AskName(
-            *this, "Rename " + PlaylistModel::GetPresetLabel(false), PlaylistPopups::kRenameGlyph, info.name,
+            *this, "Rename " + IPlaylistController::GetPresetLabel(false), PlaylistPopups::kRenameGlyph, info.name,
             [this, alive, info](const std::string& text) {
                 if (!alive.lock())
                     return true;
@@ -485,7 +485,7 @@ bool PlaylistComponent::AskDeleteSelection()
     const int32_t n = whole ? static_cast<int32_t>(mSelection.size()) : 1;
     const int32_t kind = whole ? mSelectionKind : KindOfRow(mAnchorRow);
     const std::string word =
-        kind == kSongs ? mModel->GetSongLabel(n > 1) : PlaylistModel::GetPresetLabel(n > 1);
+        kind == kSongs ? mModel->GetSongLabel(n > 1) : IPlaylistController::GetPresetLabel(n > 1);
     const std::string message = "Are you sure you want to delete " + std::to_string(n) + " " + word + " ?\n";
     // The answer deletes the rows asked about, by identity: a song or a
     // preset selected meanwhile (a MIDI message, a host's program change) is

@@ -24,7 +24,7 @@ namespace Korvane::JuceKorvaneLib {
 
 class ZoomableComponent;
 
-class PlaylistComponent : public UserPresetsViewBase, public PlaylistModel::IView, public IPresetDragSource
+class PlaylistComponent : public UserPresetsViewBase, public IPlaylistController::IView, public IPresetDragSource
 {
 public:
     static constexpr const char* kDragDescription = "DRAG_PRESETS_FROM_PLAYLISTS";
@@ -37,7 +37,7 @@ public:
     PlaylistComponent(const std::string& name, PlaylistController* model);
     ~PlaylistComponent() override;
 
-    // ---- PlaylistModel::IView ----
+    // ---- IPlaylistController::IView ----
     void PlaylistReloaded() override { RebuildItems(); }
     void CurrentItemChanged(int32_t index) override;
     void ShowItem(int32_t index) override;

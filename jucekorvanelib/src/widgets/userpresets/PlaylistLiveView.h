@@ -69,7 +69,7 @@ private:
 
 class PlaylistLivePanel : public DeclarativeUI::SmartComponent,
                           public DeclarativeUI::ISmartComponentListener,
-                          public PlaylistModel::IView,
+                          public IPlaylistController::IView,
                           public PlaylistLiveItemAttributes
 {
 public:
@@ -79,7 +79,7 @@ public:
     PlaylistLivePanel(const std::string& name, IPresetManager* manager);
     ~PlaylistLivePanel() override;
 
-    // ---- PlaylistModel::IView ----
+    // ---- IPlaylistController::IView ----
     void PlaylistReloaded() override { RebuildSongs(); }
     void CurrentItemChanged(int32_t index) override;
     void ShowItem(int32_t index) override;

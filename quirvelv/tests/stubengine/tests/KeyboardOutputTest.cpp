@@ -597,7 +597,7 @@ TEST(KeyboardOutput, APlaylistItemLoadedShowsOnTheKeyboardWithItsSong)
         // A click in the playlists menu: while no view shows the playlist
         // nothing changes; while one does, the keyboard browses it and the
         // playlist without a current item has its first preset selected.
-        struct OpenView : Korvane::JuceKorvaneLib::PlaylistModel::IView
+        struct OpenView : Korvane::JuceKorvaneLib::IPlaylistController::IView
         {
             void PlaylistReloaded() override {}
             void CurrentItemChanged(int32_t) override {}

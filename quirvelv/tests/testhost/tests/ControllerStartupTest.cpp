@@ -4,8 +4,9 @@
 // components, the soft-connect message to a controller keyboard, the
 // instruments of the preset database read from the editor's description and
 // the reserved parameters as objects. With its editor open: a sample rate
-// the engine does not run at is said at once, and the built editor takes
-// the keyboard focus so that the computer keyboard plays it.
+// the engine does not run at is said at once, the built editor takes the
+// keyboard focus so that the computer keyboard plays it, and a missing
+// controller keyboard output library is left for the first editor to tell.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 
 #include "QuirvelController.h"
 #include "basictools/Resources.h"
+#include "platform/MidiOutputLibrary.h"
 #include "platform/PathConversion.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
@@ -617,6 +619,34 @@ TEST_F(ControllerStartup, ARateChosenWhileTheEditorIsOpenIsSaidAtOnce)
     stubengine::OnMessageThread([&] { view->release(); });
     view = nullptr;
     controller->setComponentHandler(nullptr);
+}
+
+// An installation that lost the controller keyboard's output library starts
+// all the same and leaves the first editor the task of telling the user
+// (through the preset browser, which this stub GUI does not have); the
+// library of this system's installation is found and nothing is left.
+TEST_F(ControllerStartup, AMissingKeyboardOutputLibraryIsLeftForTheFirstEditorToTell)
+{
+    const Platform::SimulatedMidiOutputLibrary absent;
+    for (const bool lost : {true, false})
+    {
+        SCOPED_TRACE(lost ? "library lost" : "library found");
+        if (view != nullptr)
+            stubengine::OnMessageThread([&] { view->release(); });
+        view = nullptr;
+        rig.reset();
+        if (lost)
+            Platform::SetSimulatedMidiOutputLibrary(&absent);
+        controller = new QuirvelController();
+        rig = std::make_unique<stubengine::ControllerRig>(controller);
+        const bool started = rig->Start(48000.0, 512);
+        Platform::SetSimulatedMidiOutputLibrary(nullptr);
+        ASSERT_TRUE(started);
+        ASSERT_NE(controller->GetOutputMidiManager(), nullptr);
+        EXPECT_EQ(controller->GetQueuedEditorActionCount(), lost ? 1u : 0u);
+        ASSERT_NO_FATAL_FAILURE(OpenEditor());
+        EXPECT_EQ(controller->GetQueuedEditorActionCount(), 0u) << "the editor left its task waiting";
+    }
 }
 
 TEST_F(ControllerStartup, TheBuiltEditorTakesTheKeyboardFocus)

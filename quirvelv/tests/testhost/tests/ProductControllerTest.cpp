@@ -633,8 +633,8 @@ TEST_F(ProductControllerTest, ControllersOfTheBundleAndOfTheProductFileAreListed
 
     WrapperLib::OutputMidiManager* output = controller->GetOutputMidiManager();
     ASSERT_NE(output, nullptr);
-    EXPECT_EQ(output->FindControllerDesc("Tastrel mk3").mName, "Tastrel mk3");
-    const WrapperLib::MidiControllerDesc& pads = output->FindControllerDesc("Studio Pads");
+    EXPECT_EQ(output->FindController("Tastrel mk3").mName, "Tastrel mk3");
+    const WrapperLib::MidiControllerDesc& pads = output->FindController("Studio Pads");
     EXPECT_EQ(pads.mName, "Studio Pads");
     EXPECT_EQ(pads.mOutputNames, std::vector<std::string>{"Studio Pads MIDI"});
 }
@@ -1326,10 +1326,17 @@ public:
     private:
         std::shared_ptr<SentMidi> mSent;
     };
-    KeyboardOutputMidiManager(Host* host, std::shared_ptr<SentMidi> sent)
-        : OutputMidiManager(host, std::make_unique<Factory>(std::move(sent)))
+    KeyboardOutputMidiManager(Host* host, std::shared_ptr<SentMidi> sent, std::shared_ptr<std::atomic<int>> gone = {})
+        : OutputMidiManager(host, std::make_unique<Factory>(std::move(sent))), mGone(std::move(gone))
     {
     }
+    // Records the parameters still followed when the manager is deleted.
+    ~KeyboardOutputMidiManager() override
+    {
+        if (mGone)
+            mGone->store(static_cast<int>(GetRegistrationCount()));
+    }
+    std::shared_ptr<std::atomic<int>> mGone;
     std::vector<std::string> GetAvailableOutputDevices() const override { return {kDevice}; }
 };
 
@@ -1340,9 +1347,11 @@ public:
     std::unique_ptr<WrapperLib::OutputMidiManager> MakeOutputMidiManager(WrapperLib::OutputMidiManager::Host* host)
         override
     {
-        return std::make_unique<KeyboardOutputMidiManager>(host, sent);
+        return std::make_unique<KeyboardOutputMidiManager>(host, sent, outputGone);
     }
     const std::shared_ptr<SentMidi> sent = std::make_shared<SentMidi>();
+    // -1 while the output manager lives, then the parameters it still followed.
+    const std::shared_ptr<std::atomic<int>> outputGone = std::make_shared<std::atomic<int>>(-1);
 };
 
 class ForwardedNotesTest : public ProductControllerTest
@@ -1419,6 +1428,31 @@ TEST_F(ForwardedNotesTest, NotesPlayedWhileLinkedReachTheKeyboardPort)
     relinked.push_back({0x90, 65, 127});
     EXPECT_TRUE(WaitFor([&] { return keyboard->sent->Notes() == relinked; }, 5000ms))
         << keyboard->sent->Notes().size() << " notes sent";
+}
+
+// Terminating the instance sends the keyboard its closing message, then the
+// output manager leaves the parameters it follows and is deleted with its
+// sender thread and port, while the controller object itself lives on.
+TEST_F(ForwardedNotesTest, TerminateClosesTheKeyboardAndDeletesTheOutputManager)
+{
+    StartKeyboardController();
+    ASSERT_TRUE(Chosen("Tastrel mk3"));
+    std::size_t before = 0;
+    stubengine::OnMessageThread([&] { before = output->GetRegistrationCount(); });
+    ASSERT_GT(before, 0u);
+    {
+        std::lock_guard<std::mutex> lock(keyboard->sent->mutex);
+        before = keyboard->sent->messages.size();
+    }
+    rig->Stop();
+    EXPECT_EQ(keyboard->outputGone->load(), 0);
+    EXPECT_EQ(controller->GetOutputMidiManager(), nullptr);
+    std::lock_guard<std::mutex> lock(keyboard->sent->mutex);
+    ASSERT_GT(keyboard->sent->messages.size(), before);
+    // the soft disconnect of the controller's on_close action comes last
+    const MidiBytes& last = keyboard->sent->messages.back();
+    const MidiBytes disconnect = {0x7F, 0x42, 0x00, 0x00, 0x02, 0x00};
+    EXPECT_NE(std::search(last.begin(), last.end(), disconnect.begin(), disconnect.end()), last.end());
 }
 
 // A keyboard found connected at start gets the screens of its description

@@ -1691,10 +1691,12 @@ TEST_F(ProductEditor, TheToolbarsMidiMenuAndTheSettingsPagesAssignmentsAreShown)
         EXPECT_GT(Colours(page, area), 2u) << what << " shows no text over " << Text(area);
     Korvane::TestSupport::SaveArtefactPng(page, "screens/qv-37-100-settings-midi.png");
     // The assignments' first row (the factory configuration's mod wheel) is
-    // written in the page's type: its CC, parameter name and range are no
-    // taller than the label "Controller" (the name's "_" reaches 2 pixels
-    // lower). A text's height: the lines of the area with a pixel well
-    // brighter than the area's most common colour.
+    // written in the page's type: its CC and parameter name are no taller
+    // than the label "Controller" (the name's "_" reaches 2 pixels lower).
+    // Its range is written at half the row height, taller than the cells
+    // beside it and never taller than that font. A text's height: the lines
+    // of the area with a pixel well brighter than the area's most common
+    // colour.
     const auto textHeight = [&](const juce::Rectangle<int>& area) {
         const auto brightness = [](juce::Colour c) { return std::max({c.getRed(), c.getGreen(), c.getBlue()}); };
         const int background = brightness(CommonColour(page, area));
@@ -1711,14 +1713,21 @@ TEST_F(ProductEditor, TheToolbarsMidiMenuAndTheSettingsPagesAssignmentsAreShown)
     const int labelHeight = textHeight({414, kPageArea.getY() + 122, 64, 22});
     ASSERT_GT(labelHeight, 0) << "no label \"Controller\"";
     const int rowY = kPageArea.getY() + 194;
+    const juce::Rectangle<int> cc{455, rowY, 56, 21};
     const std::pair<const char*, juce::Rectangle<int>> cells[] = {
-        {"the CC", {455, rowY, 56, 21}}, {"the parameter's name", {511, rowY, 131, 21}}, {"the minimum", {642, rowY, 60, 21}}};
+        {"the CC", cc}, {"the parameter's name", {511, rowY, 131, 21}}};
     for (const auto& [what, area] : cells) {
         const int height = textHeight(area);
         EXPECT_GT(height, 0) << what << " shows no text over " << Text(area);
         EXPECT_LE(height, labelHeight + 2) << what << " is written taller than the page's labels (" << labelHeight
                                            << " pixels) over " << Text(area);
     }
+    // The list's row height at this size (its "row-height").
+    constexpr int kRowHeight = 22;
+    const juce::Rectangle<int> minimum{642, rowY, 60, 21};
+    const int rangeHeight = textHeight(minimum);
+    EXPECT_GT(rangeHeight, textHeight(cc)) << "the minimum is written in the row's type over " << Text(minimum);
+    EXPECT_LE(rangeHeight, kRowHeight / 2) << "the minimum is written taller than half the row over " << Text(minimum);
     // Without a connected controller the generic one is chosen.
     const std::string controllerName = Ask("get \"MidiControllerName\"");
     EXPECT_NE(controllerName.find("Generic MIDI Controller"), std::string::npos) << controllerName;

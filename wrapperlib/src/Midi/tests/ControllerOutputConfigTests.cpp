@@ -261,7 +261,7 @@ TEST(ControllerOutputConfig, StandaloneSettings)
     };
     auto describe = [](const StandaloneMidiSettings& s) {
         std::string t = std::to_string(s.openAllInputs) + std::to_string(s.openAllOutputs) +
-                        std::to_string(s.midiOutputEnabled) + "|";
+                        std::to_string(s.enableMidiOutput) + "|";
         for (const auto* l : {&s.midiInputs, &s.midiOutputs, &s.excludedMidiInputs, &s.excludedMidiOutputs})
         {
             for (const auto& n : *l)

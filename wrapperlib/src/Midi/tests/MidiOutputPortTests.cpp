@@ -15,7 +15,9 @@
 #include "../../Params/tests/LogCapture.h"
 #include "basictools/Resources.h"
 #include "wrapperlib/Midi/JuceMidiOutputPort.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 #include "wrapperlib/Midi/UnoMidiOutputPort.h"
+#include "platform/MidiOutputLibrary.h"
 
 namespace fs = std::filesystem;
 using namespace Korvane;
@@ -24,9 +26,12 @@ using Korvane::WrapperLib::Testing::LogCapture;
 
 namespace {
 
+// No library file, and the platform's built-in form stands in for it.
+constexpr const char* kBuiltIn = "built-in";
+
 // Installs one variant of the fake library where the resources' library
 // search finds it, and reaches its test hooks through a second handle on the
-// same loaded file.
+// same loaded file. No variant: no file, and the library is missing.
 class FakeUnoInstall
 {
 public:
@@ -34,7 +39,9 @@ public:
     {
         mRoot = fs::temp_directory_path() / ("qv_unomidiout_" + std::to_string(::getpid()) + "_" + std::to_string(++sCount));
         fs::create_directories(mRoot / "Res");
-        if (variant != nullptr)
+        if (variant == nullptr)
+            Platform::SetSimulatedMidiOutputLibrary(&mAbsent);
+        else if (std::string(variant) != kBuiltIn)
         {
             fs::create_directories(mRoot / "Shared" / "x64");
             mLibPath = mRoot / "Shared" / "x64" / "libunomidiout.so";
@@ -44,6 +51,7 @@ public:
     }
     ~FakeUnoInstall()
     {
+        Platform::SetSimulatedMidiOutputLibrary(nullptr);
         if (mHooks != nullptr)
             ::dlclose(mHooks);
         Resources::GetInstance().SetResourcesFolder("");
@@ -74,6 +82,7 @@ private:
     }
 
     static inline int sCount = 0;
+    const Platform::SimulatedMidiOutputLibrary mAbsent;
     fs::path mRoot;
     fs::path mLibPath;
     void* mHooks = nullptr;
@@ -109,6 +118,7 @@ TEST(UnoMidiOutputPortFactory, BindsAllNineEntryPointsOrFailsWithTheMissingName)
         {QV_FAKE_UNO_FAIL_INDEX_3, "constructed"},
         {QV_FAKE_UNO_NO_IS_PORT_OPENED, "Could not locate the function UnoMidiOutput_IsPortOpened\n"},
         {nullptr, "ERROR : unable to find unomidiout folder"},
+        {kBuiltIn, "constructed"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConstructionFailure(c.variant), c.expected) << (c.variant ? c.variant : "no library");
@@ -216,6 +226,7 @@ TEST(MidiOutputPortFactories, TheChoiceFallsBackToJuceWhenTheLibraryIsMissingOrI
         {QV_FAKE_UNO_FULL, true, ""},
         {QV_FAKE_UNO_NO_IS_PORT_OPENED, false, "Could not locate the function UnoMidiOutput_IsPortOpened\n"},
         {nullptr, false, "ERROR : unable to find unomidiout folder"},
+        {kBuiltIn, true, ""},
     };
     for (const Case& c : cases)
     {
@@ -226,6 +237,44 @@ TEST(MidiOutputPortFactories, TheChoiceFallsBackToJuceWhenTheLibraryIsMissingOrI
         EXPECT_EQ(dynamic_cast<UnoMidiOutputPortFactory*>(f.get()) != nullptr, c.uno);
         EXPECT_EQ(dynamic_cast<JuceMidiOutputPortFactory*>(f.get()) != nullptr, !c.uno);
         EXPECT_EQ(failure, c.failure);
+    }
+}
+
+// The manager that falls back on JUCE's devices logs the missing library and
+// has its host tell the user once; a complete library tells nothing.
+TEST(MidiOutputPortFactories, TheManagerTellsOfAMissingLibrary)
+{
+    struct CountingHost : OutputMidiManager::Host
+    {
+        int told = 0;
+        void ShowMissingFilesMessage() override { ++told; }
+    };
+    struct Case
+    {
+        const char* variant;
+        int told;
+    };
+    const std::vector<Case> cases = {
+        {QV_FAKE_UNO_FULL, 0},
+        {QV_FAKE_UNO_NO_IS_PORT_OPENED, 1},
+        {nullptr, 1},
+        {kBuiltIn, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.variant != nullptr ? c.variant : "no library");
+        FakeUnoInstall install(c.variant);
+        LogCapture capture;
+        CLog::GetInstance().SetCategoryLevel("midi", kLogError);
+        CountingHost host;
+        {
+            OutputMidiManager manager(&host, nullptr, false);
+            EXPECT_EQ(capture.Count("unomidiout.dll not found !"), c.told) << capture.All();
+        }
+        EXPECT_EQ(host.told, c.told);
+        // without a host the log line stays and nothing else happens
+        OutputMidiManager alone(nullptr, nullptr, false);
+        EXPECT_EQ(capture.Count("unomidiout.dll not found !"), 2 * c.told) << capture.All();
     }
 }
 

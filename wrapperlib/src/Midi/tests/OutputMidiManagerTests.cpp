@@ -201,7 +201,7 @@ TEST_F(OutputMidiManagerTest, SelectionOpensTheMatchingDeviceAndRunsInitAndClose
         mFactory->opened.clear();
         mFactory->fail = c.failOpen;
         mHost.events.clear();
-        EXPECT_EQ(mManager->SetCurrentController(mManager->FindControllerDesc(c.name), mManager->devices, "", ""),
+        EXPECT_EQ(mManager->SetCurrentController(mManager->FindController(c.name), mManager->devices, "", ""),
                   c.result);
         EXPECT_EQ(mFactory->opened, c.opened);
         EXPECT_EQ(mManager->HasOpenPort(), c.result == 1);
@@ -441,8 +441,8 @@ TEST_F(OutputMidiManagerTest, LearnedRpnActionsGoToTheirControllerAndLeaveThroug
     config.AssignRPN(6, 0, kCutoff, true, true);    // Cutoff has an action already
     config.AssignRPN(7, 0, kMode + 100, false, false);  // not sent by action
     mManager->AddMidiLearnRpnActions(config);
-    EXPECT_EQ(mManager->FindControllerDesc("Fast").mParamActions.count(kDrive), 0u);
-    MidiControllerDesc& keys = mManager->FindControllerDesc("Keys");
+    EXPECT_EQ(mManager->FindController("Fast").mParamActions.count(kDrive), 0u);
+    MidiControllerDesc& keys = mManager->FindController("Keys");
     ASSERT_EQ(keys.mParamActions.count(kDrive), 1u);
     EXPECT_EQ(keys.mParamActions.at(kDrive).mType, kActionRpn);
     EXPECT_EQ(keys.mParamActions.at(kDrive).mItemId, 5 + 16384);

@@ -21,7 +21,7 @@
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "wrapperlib/Remote/RemoteController.h"
 #include "RuntimeFolder.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "jucekorvanelib/Json/RecordFileHost.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
@@ -29,7 +29,7 @@
 #include "wrapperlib/Interfaces/IParamManager.h"
 
 using namespace Korvane::WrapperLib;
-using Korvane::JuceKorvaneLib::IPlaylistController;
+using Korvane::JuceKorvaneLib::IPlaylistAccess;
 using Korvane::JuceKorvaneLib::IPresetBrowserController;
 using Korvane::JuceKorvaneLib::PresetCandidate;
 using Korvane::JuceKorvaneLib::PresetData;
@@ -45,7 +45,7 @@ std::string Joined(const std::vector<std::string>& items)
     return out;
 }
 
-struct FakePlaylists : IPlaylistController
+struct FakePlaylists : IPlaylistAccess
 {
     std::string GetPlaylistFileExtension() const override { return ".kplst"; }
     bool ImportPlaylist(const std::filesystem::path& path) override
@@ -80,7 +80,7 @@ struct FakeBrowser : IPresetBrowserController
     std::vector<PresetDataId> results;
     int32_t current = 0;
     PresetDataId currentId;
-    IPlaylistController* playlists = nullptr;
+    IPlaylistAccess* playlists = nullptr;
     bool loadAnswer = true;
     std::vector<std::string> completions{"Saw", "Saw Lead"};
     mutable std::vector<std::string> calls;
@@ -89,7 +89,7 @@ struct FakeBrowser : IPresetBrowserController
     int32_t GetCurrentIndex() const override { return current; }
     PresetDataId GetCurrentPresetId() const override { return currentId; }
     std::vector<std::string> GetInstrumentKeys() const override { return keys; }
-    IPlaylistController* GetPlaylistController() override { return playlists; }
+    IPlaylistAccess* GetPlaylistController() override { return playlists; }
     bool LoadPreset(int32_t index) override
     {
         calls.push_back("LoadPreset " + std::to_string(index));

@@ -1712,7 +1712,7 @@ TEST_F(ControllerTest, ControllerActionsCountTheItemsOfTheirDiscreteParameter)
         mController->CreateOutputMidiManager();
         mController->LoadOutputMidiControllers(file);
         OutputMidiManager& out = *mController->GetOutputMidiManager();
-        const auto& actions = out.FindControllerDesc("Pads").mParamActions;
+        const auto& actions = out.FindController("Pads").mParamActions;
         EXPECT_EQ(!actions.empty(), c.read);
         if (c.read)
         {

@@ -25,7 +25,7 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
-#include "jucekorvanelib/UserPresets/IPlaylistController.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "basictools/Resources.h"
@@ -526,7 +526,7 @@ TEST_F(BrowserWidgetTest, ClearingAllFiltersShowsEveryPresetAndIsAnnounced)
 }
 
 // A playlist open in a view on screen: the browser's playlist mode.
-struct OpenPlaylist : IPlaylistController
+struct OpenPlaylist : IPlaylistAccess
 {
     std::string GetPlaylistFileExtension() const override { return ".kplst"; }
     bool ImportPlaylist(const std::filesystem::path&) override { return false; }

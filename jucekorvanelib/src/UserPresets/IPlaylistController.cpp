@@ -1,4 +1,4 @@
-#include "jucekorvanelib/UserPresets/PlaylistModel.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 
 #include <algorithm>
 #include <ctime>
@@ -44,12 +44,12 @@ bool NameRefused(const std::string& name, const std::string& label, std::string&
 
 }  // namespace
 
-PlaylistModel::PlaylistModel(IRecordFileHost& files, IPlaylistPresetManager* presetManager, bool copyPresets)
+IPlaylistController::IPlaylistController(IRecordFileHost& files, IPlaylistPresetManager* presetManager, bool copyPresets)
     : mFiles(files), mPresetManager(presetManager), mCopyPresets(copyPresets)
 {
 }
 
-void PlaylistModel::Post(std::function<void()> call)
+void IPlaylistController::Post(std::function<void()> call)
 {
     if (mPost)
         mPost(std::move(call));
@@ -66,14 +66,14 @@ void PlaylistModel::Post(std::function<void()> call)
         call();
 }
 
-PlaylistFile PlaylistModel::OpenFile(const std::string& name, std::optional<bool> fixedLayout)
+PlaylistFile IPlaylistController::OpenFile(const std::string& name, std::optional<bool> fixedLayout)
 {
     return PlaylistFile(name, mInstrumentName, mHost, mCopyPresets, fixedLayout.value_or(IsLayoutFixed()));
 }
 
 // ---------------------------------------------------------------- reading
 
-void PlaylistModel::ReadPlaylists()
+void IPlaylistController::ReadPlaylists()
 {
     mPlaylists.clear();
     GetModel().Run("SELECT p.name, p.idx FROM Playlists_V2 p WHERE instrument_key = ? ORDER BY p.idx",
@@ -83,7 +83,7 @@ void PlaylistModel::ReadPlaylists()
                    });
 }
 
-PlaylistEntry PlaylistModel::GetPlaylist(int32_t index) const
+PlaylistEntry IPlaylistController::GetPlaylist(int32_t index) const
 {
     if (index >= 0 && static_cast<size_t>(index) < mPlaylists.size())
         return mPlaylists[static_cast<size_t>(index)];
@@ -92,7 +92,7 @@ PlaylistEntry PlaylistModel::GetPlaylist(int32_t index) const
     return {};
 }
 
-PlaylistEntry PlaylistModel::GetPlaylist(const std::string& name) const
+PlaylistEntry IPlaylistController::GetPlaylist(const std::string& name) const
 {
     for (const PlaylistEntry& entry : mPlaylists)
         if (entry.name == name)
@@ -102,7 +102,7 @@ PlaylistEntry PlaylistModel::GetPlaylist(const std::string& name) const
     return {};
 }
 
-bool PlaylistModel::GetSongs(const std::string& playlist, std::vector<PlaylistSong>& songs)
+bool IPlaylistController::GetSongs(const std::string& playlist, std::vector<PlaylistSong>& songs)
 {
     if (playlist.empty())
         return false;
@@ -123,7 +123,7 @@ bool PlaylistModel::GetSongs(const std::string& playlist, std::vector<PlaylistSo
     return result == Database::kOk;
 }
 
-void PlaylistModel::GetSongPresets(std::vector<PlaylistPresetInfo>& presets, const std::string& playlist,
+void IPlaylistController::GetSongPresets(std::vector<PlaylistPresetInfo>& presets, const std::string& playlist,
                                    int32_t songKey)
 {
     const std::vector<PlaylistPresetInfo> read = QueryPresets(
@@ -137,7 +137,7 @@ void PlaylistModel::GetSongPresets(std::vector<PlaylistPresetInfo>& presets, con
     presets.insert(presets.end(), read.begin(), read.end());
 }
 
-std::vector<PlaylistPresetInfo> PlaylistModel::QueryPresets(const std::string& sql,
+std::vector<PlaylistPresetInfo> IPlaylistController::QueryPresets(const std::string& sql,
                                                             const std::vector<Database::Value>& values)
 {
     std::vector<PlaylistPresetInfo> out;
@@ -167,7 +167,7 @@ std::vector<PlaylistPresetInfo> PlaylistModel::QueryPresets(const std::string& s
     return out;
 }
 
-std::string PlaylistModel::GetCurrentPlaylistInfo()
+std::string IPlaylistController::GetCurrentPlaylistInfo()
 {
     if (mCurrentPlaylist.empty())
         return {};
@@ -202,7 +202,7 @@ std::string PlaylistModel::GetCurrentPlaylistInfo()
     return text + " - Last updated on " + buffer;
 }
 
-void PlaylistModel::RefreshPlaylists()
+void IPlaylistController::RefreshPlaylists()
 {
     ReadPlaylists();
     Post([this] {
@@ -211,7 +211,7 @@ void PlaylistModel::RefreshPlaylists()
     });
 }
 
-void PlaylistModel::SetCurrentPlaylist(const std::string& name)
+void IPlaylistController::SetCurrentPlaylist(const std::string& name)
 {
     if (mKeepCurrentPlaylist && name == mCurrentPlaylist)
         return;
@@ -235,7 +235,7 @@ void PlaylistModel::SetCurrentPlaylist(const std::string& name)
     });
 }
 
-void PlaylistModel::BuildItems(const std::string& playlist, std::vector<PlaylistSong>& songs,
+void IPlaylistController::BuildItems(const std::string& playlist, std::vector<PlaylistSong>& songs,
                                std::vector<PlaylistItem>& items)
 {
     items.clear();
@@ -249,7 +249,7 @@ void PlaylistModel::BuildItems(const std::string& playlist, std::vector<Playlist
     }
 }
 
-void PlaylistModel::BuildFixedItems(const std::string& playlist, std::vector<PlaylistSong>& songs,
+void IPlaylistController::BuildFixedItems(const std::string& playlist, std::vector<PlaylistSong>& songs,
                                     std::vector<PlaylistItem>& items)
 {
     items.clear();
@@ -312,7 +312,7 @@ void PlaylistModel::BuildFixedItems(const std::string& playlist, std::vector<Pla
     songs.insert(songs.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
 }
 
-void PlaylistModel::ReloadCurrentPlaylist()
+void IPlaylistController::ReloadCurrentPlaylist()
 {
     if (mLoadingItem)
         return;
@@ -326,7 +326,7 @@ void PlaylistModel::ReloadCurrentPlaylist()
         SelectItemByUuid(mCurrentPresetUuid);
 }
 
-std::vector<PlaylistPresetInfo> PlaylistModel::GetSelectedPresets(const std::set<int32_t>& rows) const
+std::vector<PlaylistPresetInfo> IPlaylistController::GetSelectedPresets(const std::set<int32_t>& rows) const
 {
     std::vector<PlaylistPresetInfo> out;
     for (const int32_t row : rows)
@@ -335,7 +335,7 @@ std::vector<PlaylistPresetInfo> PlaylistModel::GetSelectedPresets(const std::set
     return out;
 }
 
-std::vector<PlaylistSong> PlaylistModel::GetSelectedSongs(const std::set<int32_t>& rows) const
+std::vector<PlaylistSong> IPlaylistController::GetSelectedSongs(const std::set<int32_t>& rows) const
 {
     std::vector<PlaylistSong> out;
     for (const int32_t row : rows)
@@ -344,21 +344,21 @@ std::vector<PlaylistSong> PlaylistModel::GetSelectedSongs(const std::set<int32_t
     return out;
 }
 
-void PlaylistModel::AddView(IView* view)
+void IPlaylistController::AddView(IView* view)
 {
     if (std::find(mViews.begin(), mViews.end(), view) == mViews.end())
         mViews.push_back(view);
 }
 
-void PlaylistModel::RemoveView(IView* view) { std::erase(mViews, view); }
+void IPlaylistController::RemoveView(IView* view) { std::erase(mViews, view); }
 
-bool PlaylistModel::IsPlaylistOpen() const
+bool IPlaylistController::IsPlaylistOpen() const
 {
     return !mCurrentPlaylist.empty() &&
            std::any_of(mViews.begin(), mViews.end(), [](const IView* view) { return view->IsOpen(); });
 }
 
-void PlaylistModel::ClosePlaylist()
+void IPlaylistController::ClosePlaylist()
 {
     mCurrentPlaylist.clear();
     mCurrentItem = -1;
@@ -376,13 +376,13 @@ void PlaylistModel::ClosePlaylist()
     });
 }
 
-void PlaylistModel::ClearPlaylistHighlight()
+void IPlaylistController::ClearPlaylistHighlight()
 {
     if (mPlaylistsMenu != nullptr)
         mPlaylistsMenu->SetHighlightedItem(-1);
 }
 
-void PlaylistModel::HighlightPlaylist(const std::string& name)
+void IPlaylistController::HighlightPlaylist(const std::string& name)
 {
     if (mPlaylistsMenu == nullptr)
         return;
@@ -394,13 +394,13 @@ void PlaylistModel::HighlightPlaylist(const std::string& name)
 
 // ---------------------------------------------------------------- editing
 
-bool PlaylistModel::PlaylistExists(const std::string& name)
+bool IPlaylistController::PlaylistExists(const std::string& name)
 {
     const int32_t key = static_cast<int32_t>(GetProductIdFromDisplayName(mInstrumentName));
     return !GetModel().GetPlaylistKey(name, key).empty();
 }
 
-bool PlaylistModel::ValidateNewPlaylistName(std::string& name, std::string& error, bool autoName)
+bool IPlaylistController::ValidateNewPlaylistName(std::string& name, std::string& error, bool autoName)
 {
     // The name becomes a folder and a file name.
     if (NameRefused(name, GetPlaylistLabel(false), error))
@@ -419,7 +419,7 @@ bool PlaylistModel::ValidateNewPlaylistName(std::string& name, std::string& erro
     return true;
 }
 
-bool PlaylistModel::ValidateNewSongName(const std::string& playlist, std::string& name, std::string& error,
+bool IPlaylistController::ValidateNewSongName(const std::string& playlist, std::string& name, std::string& error,
                                         bool autoName)
 {
     // The name becomes a folder and a file name.
@@ -440,7 +440,7 @@ bool PlaylistModel::ValidateNewSongName(const std::string& playlist, std::string
     return true;
 }
 
-std::string PlaylistModel::GetNextSongName()
+std::string IPlaylistController::GetNextSongName()
 {
     const int32_t key = static_cast<int32_t>(GetProductIdFromDisplayName(mInstrumentName));
     for (int n = 1;; ++n)
@@ -451,14 +451,14 @@ std::string PlaylistModel::GetNextSongName()
     }
 }
 
-void PlaylistModel::MarkPlaylistChanged(const std::string& playlist)
+void IPlaylistController::MarkPlaylistChanged(const std::string& playlist)
 {
     GetModel().TouchPlaylist(playlist);
     if (playlist == mCurrentPlaylist)
         ReloadCurrentPlaylist();
 }
 
-void PlaylistModel::ReloadIfListed()
+void IPlaylistController::ReloadIfListed()
 {
     if (mCurrentPlaylist.empty())
         return;
@@ -467,7 +467,7 @@ void PlaylistModel::ReloadIfListed()
             return MarkPlaylistChanged(mCurrentPlaylist);
 }
 
-bool PlaylistModel::CreatePlaylist(std::string& name, std::string& error, bool autoName,
+bool IPlaylistController::CreatePlaylist(std::string& name, std::string& error, bool autoName,
                                    const std::vector<PlaylistPresetEntry>& presets)
 {
     if (!ValidateNewPlaylistName(name, error, autoName))
@@ -481,7 +481,7 @@ bool PlaylistModel::CreatePlaylist(std::string& name, std::string& error, bool a
     return true;
 }
 
-bool PlaylistModel::DuplicatePlaylist(const std::string& source, const std::string& newName, std::string& error)
+bool IPlaylistController::DuplicatePlaylist(const std::string& source, const std::string& newName, std::string& error)
 {
     if (source == newName)
         return error = "You must select a different name", false;
@@ -499,7 +499,7 @@ bool PlaylistModel::DuplicatePlaylist(const std::string& source, const std::stri
     return true;
 }
 
-bool PlaylistModel::RenamePlaylist(const std::string& oldName, const std::string& newName, std::string& error)
+bool IPlaylistController::RenamePlaylist(const std::string& oldName, const std::string& newName, std::string& error)
 {
     if (oldName != newName)
     {
@@ -530,7 +530,7 @@ bool PlaylistModel::RenamePlaylist(const std::string& oldName, const std::string
     return true;
 }
 
-void PlaylistModel::MovePlaylist(int32_t playlistIdx, int32_t target)
+void IPlaylistController::MovePlaylist(int32_t playlistIdx, int32_t target)
 {
     if (target < -1 || target >= static_cast<int32_t>(mPlaylists.size()))
     {
@@ -555,7 +555,7 @@ void PlaylistModel::MovePlaylist(int32_t playlistIdx, int32_t target)
     });
 }
 
-bool PlaylistModel::DeletePlaylist(const std::string& name)
+bool IPlaylistController::DeletePlaylist(const std::string& name)
 {
     const PlaylistEntry entry = GetPlaylist(name);
     if (!entry.name.empty())
@@ -590,7 +590,7 @@ bool PlaylistModel::DeletePlaylist(const std::string& name)
     return true;
 }
 
-bool PlaylistModel::AddSong(const std::string& playlist, std::string& song, std::string& error, bool autoName)
+bool IPlaylistController::AddSong(const std::string& playlist, std::string& song, std::string& error, bool autoName)
 {
     if (!ValidateNewSongName(playlist, song, error, autoName))
         return false;
@@ -601,7 +601,7 @@ bool PlaylistModel::AddSong(const std::string& playlist, std::string& song, std:
     return true;
 }
 
-bool PlaylistModel::RenameSong(const std::string& playlist, const std::string& oldName, const std::string& newName,
+bool IPlaylistController::RenameSong(const std::string& playlist, const std::string& oldName, const std::string& newName,
                                std::string& error)
 {
     if (oldName == newName)
@@ -628,7 +628,7 @@ bool PlaylistModel::RenameSong(const std::string& playlist, const std::string& o
     return true;
 }
 
-bool PlaylistModel::RenamePreset(const std::string& playlist, const std::string& currentName, const std::string& uuid,
+bool IPlaylistController::RenamePreset(const std::string& playlist, const std::string& currentName, const std::string& uuid,
                                  const std::string& newName, std::string& error)
 {
     if (currentName == newName)
@@ -652,7 +652,7 @@ bool PlaylistModel::RenamePreset(const std::string& playlist, const std::string&
     return true;
 }
 
-void PlaylistModel::DeleteSongs(const std::string& playlist, const std::vector<std::string>& songs)
+void IPlaylistController::DeleteSongs(const std::string& playlist, const std::vector<std::string>& songs)
 {
     PlaylistFile file = OpenFile(playlist);
     for (const std::string& song : songs)
@@ -661,7 +661,7 @@ void PlaylistModel::DeleteSongs(const std::string& playlist, const std::vector<s
     MarkPlaylistChanged(playlist);
 }
 
-void PlaylistModel::AddPresets(const std::vector<PlaylistPresetEntry>& presets, const std::string& playlist,
+void IPlaylistController::AddPresets(const std::vector<PlaylistPresetEntry>& presets, const std::string& playlist,
                                int32_t row)
 {
     PlaylistFile file = OpenFile(playlist);
@@ -675,7 +675,7 @@ void PlaylistModel::AddPresets(const std::vector<PlaylistPresetEntry>& presets, 
     ReloadIfListed();
 }
 
-void PlaylistModel::AddPresetsToSlots(PlaylistFile& file, const std::vector<PlaylistPresetEntry>& presets, int32_t row,
+void IPlaylistController::AddPresetsToSlots(PlaylistFile& file, const std::vector<PlaylistPresetEntry>& presets, int32_t row,
                                       int32_t slots)
 {
     // Each song takes its song row and its slots: the row's slot in its song.
@@ -709,7 +709,7 @@ void PlaylistModel::AddPresetsToSlots(PlaylistFile& file, const std::vector<Play
     }
 }
 
-void PlaylistModel::DeletePresets(const std::set<int32_t>& rows)
+void IPlaylistController::DeletePresets(const std::set<int32_t>& rows)
 {
     const std::vector<PlaylistPresetInfo> presets = GetSelectedPresets(rows);
     std::vector<std::string> uuids;
@@ -729,7 +729,7 @@ void PlaylistModel::DeletePresets(const std::set<int32_t>& rows)
     file.Save(true);
 }
 
-std::vector<PlaylistFile::ContentRow> PlaylistModel::ContentOf(const std::vector<PlaylistItem>& rows)
+std::vector<PlaylistFile::ContentRow> IPlaylistController::ContentOf(const std::vector<PlaylistItem>& rows)
 {
     std::vector<PlaylistFile::ContentRow> out;
     out.reserve(rows.size());
@@ -739,7 +739,7 @@ std::vector<PlaylistFile::ContentRow> PlaylistModel::ContentOf(const std::vector
     return out;
 }
 
-void PlaylistModel::OrderPresets(const std::string& playlist, std::vector<PlaylistItem>& rows,
+void IPlaylistController::OrderPresets(const std::string& playlist, std::vector<PlaylistItem>& rows,
                                  const std::vector<PlaylistPresetInfo>& moved, int32_t target)
 {
     KLOG(kModelChannel, kLogInfo, "Order Presets in playlist ", playlist, " moving to index ", target);
@@ -782,7 +782,7 @@ void PlaylistModel::OrderPresets(const std::string& playlist, std::vector<Playli
     file.Save(true);
 }
 
-void PlaylistModel::OrderSongs(const std::string& playlist, std::vector<PlaylistSong>& songs,
+void IPlaylistController::OrderSongs(const std::string& playlist, std::vector<PlaylistSong>& songs,
                                const std::vector<PlaylistSong>& moved, int32_t target)
 {
     if (target < -1 || target >= static_cast<int32_t>(songs.size()))
@@ -817,7 +817,7 @@ void PlaylistModel::OrderSongs(const std::string& playlist, std::vector<Playlist
     file.Save(false);
 }
 
-void PlaylistModel::CopyItems(const std::set<int32_t>& rows)
+void IPlaylistController::CopyItems(const std::set<int32_t>& rows)
 {
     mClipboardSource = mCurrentPlaylist;
     mClipboard.clear();
@@ -826,7 +826,7 @@ void PlaylistModel::CopyItems(const std::set<int32_t>& rows)
             mClipboard.push_back(mItems[static_cast<size_t>(row)]);
 }
 
-void PlaylistModel::MoveLastItems(const std::string& playlist, int32_t count, int32_t target)
+void IPlaylistController::MoveLastItems(const std::string& playlist, int32_t count, int32_t target)
 {
     if (target == -2)
         return;
@@ -841,13 +841,13 @@ void PlaylistModel::MoveLastItems(const std::string& playlist, int32_t count, in
 
 // ---------------------------------------------------- current item and navigation
 
-void PlaylistModel::NotifySelected()
+void IPlaylistController::NotifySelected()
 {
     for (IView* view : mViews)
         view->SelectedItemChanged(mSelectedItem);
 }
 
-void PlaylistModel::SelectItem(int32_t row, bool skipSongRow)
+void IPlaylistController::SelectItem(int32_t row, bool skipSongRow)
 {
     const int32_t size = static_cast<int32_t>(mItems.size());
     if (row < -1 || row >= size)
@@ -860,7 +860,7 @@ void PlaylistModel::SelectItem(int32_t row, bool skipSongRow)
         ShowItem(mSelectedItem);
 }
 
-void PlaylistModel::ShowItem(int32_t row)
+void IPlaylistController::ShowItem(int32_t row)
 {
     const int32_t target = row == -1 ? mCurrentItem : row;
     if (target < 0 || target >= static_cast<int32_t>(mItems.size()))
@@ -869,7 +869,7 @@ void PlaylistModel::ShowItem(int32_t row)
         view->ShowItem(target);
 }
 
-bool PlaylistModel::LoadNextPreset()
+bool IPlaylistController::LoadNextPreset()
 {
     const int32_t n = static_cast<int32_t>(mItems.size());
     int32_t i = mCurrentItem;
@@ -885,7 +885,7 @@ bool PlaylistModel::LoadNextPreset()
     return LoadItem(i + 1, false);
 }
 
-bool PlaylistModel::LoadPreviousPreset()
+bool IPlaylistController::LoadPreviousPreset()
 {
     int32_t i = mCurrentItem;
     while (i > 0)
@@ -898,7 +898,7 @@ bool PlaylistModel::LoadPreviousPreset()
     return false;
 }
 
-void PlaylistModel::LoadAdjacentSong(bool forward)
+void IPlaylistController::LoadAdjacentSong(bool forward)
 {
     const int32_t count = static_cast<int32_t>(mSongs.size());
     if (count < 2)
@@ -918,7 +918,7 @@ void PlaylistModel::LoadAdjacentSong(bool forward)
     LoadSongPreset(d, 0);
 }
 
-bool PlaylistModel::SelectItemByUuid(const std::string& uuid)
+bool IPlaylistController::SelectItemByUuid(const std::string& uuid)
 {
     for (size_t row = 0; row < mItems.size(); ++row)
         if (!mItems[row].isSong && mItems[row].preset.uuid == uuid)
@@ -929,7 +929,7 @@ bool PlaylistModel::SelectItemByUuid(const std::string& uuid)
     return false;
 }
 
-PlaylistSong PlaylistModel::GetSongOfItem(int32_t row) const
+PlaylistSong IPlaylistController::GetSongOfItem(int32_t row) const
 {
     if (row < 0 || row >= static_cast<int32_t>(mItems.size()))
         return {};
@@ -939,7 +939,7 @@ PlaylistSong PlaylistModel::GetSongOfItem(int32_t row) const
     return {};
 }
 
-std::string PlaylistModel::GetCurrentSongName() const
+std::string IPlaylistController::GetCurrentSongName() const
 {
     if (mSelectedItem == -1)
         return {};
@@ -949,7 +949,7 @@ std::string PlaylistModel::GetCurrentSongName() const
     return {};
 }
 
-bool PlaylistModel::LoadSongPreset(int32_t song, int32_t position)
+bool IPlaylistController::LoadSongPreset(int32_t song, int32_t position)
 {
     if (song < 0)
         return false;

@@ -11,7 +11,7 @@ namespace {
 
 using namespace PlaylistTest;
 
-class PlaylistModelTest : public ControllerTest
+class IPlaylistControllerTest : public ControllerTest
 {
 protected:
     // The controller of a layout of three songs of two slots, on the
@@ -19,7 +19,7 @@ protected:
     void OpenFixedGig(const std::vector<std::pair<std::string, std::vector<std::string>>>& songs);
 };
 
-TEST_F(PlaylistModelTest, RowsFollowTheSongsAndTheirItems)
+TEST_F(IPlaylistControllerTest, RowsFollowTheSongsAndTheirItems)
 {
     MakePlaylist("Gig", {{"A", {"x", "y"}}, {"B", {}}});
     EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "x", "y", "[B]"}));
@@ -39,7 +39,7 @@ TEST_F(PlaylistModelTest, RowsFollowTheSongsAndTheirItems)
     EXPECT_EQ(controller->GetPlaylist("Gig").idx, 0);
 }
 
-TEST_F(PlaylistModelTest, TheInfoLineCountsSongsAndGivesTheLastChange)
+TEST_F(IPlaylistControllerTest, TheInfoLineCountsSongsAndGivesTheLastChange)
 {
     EXPECT_EQ(controller->GetCurrentPlaylistInfo(), "");
     const std::time_t stamp = 1707325500;  // a fixed moment, shown in local time
@@ -72,7 +72,7 @@ TEST_F(PlaylistModelTest, TheInfoLineCountsSongsAndGivesTheLastChange)
     EXPECT_TRUE(log.Contains("GetCurrentPlaylistInfo() could not get the right time"));
 }
 
-TEST_F(PlaylistModelTest, AnItemWithoutTypeRowIsNotShown)
+TEST_F(IPlaylistControllerTest, AnItemWithoutTypeRowIsNotShown)
 {
     MakePlaylist("Gig", {{"A", {"x", "y"}}});
     const std::string typeKey = Text("SELECT type_v2 FROM Preset_Id WHERE file_path = ?", {controller->GetItems()[1].preset.filePath});
@@ -84,7 +84,7 @@ TEST_F(PlaylistModelTest, AnItemWithoutTypeRowIsNotShown)
     EXPECT_EQ(Rows(), (std::vector<std::string>{"[A]", "y"}));
 }
 
-TEST_F(PlaylistModelTest, StepsFromPresetToPresetOverSongRows)
+TEST_F(IPlaylistControllerTest, StepsFromPresetToPresetOverSongRows)
 {
     MakePlaylist("Gig", {{"A", {"a1", "a2"}}, {"B", {"b1"}}});
     struct Case
@@ -114,7 +114,7 @@ TEST_F(PlaylistModelTest, StepsFromPresetToPresetOverSongRows)
     }
 }
 
-TEST_F(PlaylistModelTest, APlaylistEndingOnAnEmptySongStopsOnItsRow)
+TEST_F(IPlaylistControllerTest, APlaylistEndingOnAnEmptySongStopsOnItsRow)
 {
     MakePlaylist("Gig", {{"A", {"a1"}}, {"B", {}}});
     ASSERT_TRUE(controller->LoadItem(1, true));
@@ -123,7 +123,7 @@ TEST_F(PlaylistModelTest, APlaylistEndingOnAnEmptySongStopsOnItsRow)
     EXPECT_TRUE(browser.loads.empty());
 }
 
-TEST_F(PlaylistModelTest, SongStepsSkipEmptySongsAndWrap)
+TEST_F(IPlaylistControllerTest, SongStepsSkipEmptySongsAndWrap)
 {
     MakePlaylist("Gig", {{"A", {"a1"}}, {"B", {}}, {"C", {"c1", "c2"}}});
     // Rows: 0 [A], 1 a1, 2 [B], 3 [C], 4 c1, 5 c2.
@@ -138,7 +138,7 @@ TEST_F(PlaylistModelTest, SongStepsSkipEmptySongsAndWrap)
     EXPECT_EQ(browser.loads.size(), 4u);
 }
 
-TEST_F(PlaylistModelTest, SongStepsWithNothingElseToReachDoNothing)
+TEST_F(IPlaylistControllerTest, SongStepsWithNothingElseToReachDoNothing)
 {
     MakePlaylist("Gig", {{"A", {"a1"}}, {"B", {}}});
     ASSERT_TRUE(controller->LoadItem(1, true));
@@ -152,7 +152,7 @@ TEST_F(PlaylistModelTest, SongStepsWithNothingElseToReachDoNothing)
     EXPECT_TRUE(browser.loads.empty());
 }
 
-TEST_F(PlaylistModelTest, TheCurrentItemIsFoundAgainAfterItMoved)
+TEST_F(IPlaylistControllerTest, TheCurrentItemIsFoundAgainAfterItMoved)
 {
     MakePlaylist("Gig", {{"A", {"a1", "a2"}}, {"B", {"b1"}}});
     ASSERT_TRUE(controller->LoadItem(2, false));
@@ -169,7 +169,7 @@ TEST_F(PlaylistModelTest, TheCurrentItemIsFoundAgainAfterItMoved)
     EXPECT_FALSE(model->GetKeyIdFromFilePath(controller->GetItems()[4].preset.filePath).empty());
 }
 
-TEST_F(PlaylistModelTest, PresetsAddedAtARowGoToTheEndAndAreMovedThere)
+TEST_F(IPlaylistControllerTest, PresetsAddedAtARowGoToTheEndAndAreMovedThere)
 {
     MakePlaylist("Gig", {{"A", {"a1"}}, {"B", {"b1"}}});
     MakePlaylist("Other", {{"X", {}}});
@@ -190,7 +190,7 @@ TEST_F(PlaylistModelTest, PresetsAddedAtARowGoToTheEndAndAreMovedThere)
     EXPECT_TRUE(fs::exists(controller->GetItems()[2].preset.filePath));
 }
 
-TEST_F(PlaylistModelTest, SelectionSkipsSongRowsOnlyWhereAnItemFollows)
+TEST_F(IPlaylistControllerTest, SelectionSkipsSongRowsOnlyWhereAnItemFollows)
 {
     MakePlaylist("Gig", {{"A", {"a1"}}, {"B", {}}});
     struct Case
@@ -210,7 +210,7 @@ TEST_F(PlaylistModelTest, SelectionSkipsSongRowsOnlyWhereAnItemFollows)
     EXPECT_EQ(controller->GetCurrentSongName(), "A");
 }
 
-TEST_F(PlaylistModelTest, NewPlaylistNamesAreCheckedAndNumbered)
+TEST_F(IPlaylistControllerTest, NewPlaylistNamesAreCheckedAndNumbered)
 {
     std::string error;
     for (const char* existing : {"Live", "Live (1)"})
@@ -257,7 +257,7 @@ TEST_F(PlaylistModelTest, NewPlaylistNamesAreCheckedAndNumbered)
     EXPECT_EQ(songs[0].presets.size(), 1u);
 }
 
-TEST_F(PlaylistModelTest, DuplicateRenameAndDeleteKeepTheListInStep)
+TEST_F(IPlaylistControllerTest, DuplicateRenameAndDeleteKeepTheListInStep)
 {
     MakePlaylist("Gig", {{"A", {"a1"}}});
     std::string error;
@@ -287,7 +287,7 @@ TEST_F(PlaylistModelTest, DuplicateRenameAndDeleteKeepTheListInStep)
     EXPECT_FALSE(controller->DeletePlaylist("Tour 2026"));
 }
 
-TEST_F(PlaylistModelTest, MovedPlaylistsLandAroundTheTarget)
+TEST_F(IPlaylistControllerTest, MovedPlaylistsLandAroundTheTarget)
 {
     struct Case
     {
@@ -329,7 +329,7 @@ TEST_F(PlaylistModelTest, MovedPlaylistsLandAroundTheTarget)
     }
 }
 
-TEST_F(PlaylistModelTest, PresetRowsMoveAsOneBlock)
+TEST_F(IPlaylistControllerTest, PresetRowsMoveAsOneBlock)
 {
     MakePlaylist("Gig", {{"A", {"a1", "a2"}}, {"B", {"b1"}}});
     struct Case
@@ -378,7 +378,7 @@ TEST_F(PlaylistModelTest, PresetRowsMoveAsOneBlock)
     EXPECT_TRUE(log.Contains("Trying to move presets to invalid index 99"));
 }
 
-TEST_F(PlaylistModelTest, CopyTakesPresetRowsOnlyAndDeleteRemovesThemFromTheClipboard)
+TEST_F(IPlaylistControllerTest, CopyTakesPresetRowsOnlyAndDeleteRemovesThemFromTheClipboard)
 {
     MakePlaylist("Gig", {{"A", {"a1", "a2"}}, {"B", {"b1"}}});
     controller->CopyItems({0, 1, 3, 4, 17});
@@ -395,7 +395,7 @@ TEST_F(PlaylistModelTest, CopyTakesPresetRowsOnlyAndDeleteRemovesThemFromTheClip
     EXPECT_TRUE(model->GetKeyIdFromFilePath(copy).empty());
 }
 
-TEST_F(PlaylistModelTest, SongsAreRenamedMovedAndDeleted)
+TEST_F(IPlaylistControllerTest, SongsAreRenamedMovedAndDeleted)
 {
     MakePlaylist("Gig", {{"A", {"a1"}}, {"B", {"b1"}}, {"C", {}}});
     std::string error;
@@ -434,7 +434,7 @@ public:
     std::optional<int32_t> GetFixedSongSize() const override { return 2; }
 };
 
-void PlaylistModelTest::OpenFixedGig(const std::vector<std::pair<std::string, std::vector<std::string>>>& songs)
+void IPlaylistControllerTest::OpenFixedGig(const std::vector<std::pair<std::string, std::vector<std::string>>>& songs)
 {
     MakePlaylist("Gig", songs);
     controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
@@ -443,7 +443,7 @@ void PlaylistModelTest::OpenFixedGig(const std::vector<std::pair<std::string, st
     controller->SetCurrentPlaylist("Gig");
 }
 
-TEST_F(PlaylistModelTest, AFixedLayoutFillsEverySlotAndAddsMissingSongs)
+TEST_F(IPlaylistControllerTest, AFixedLayoutFillsEverySlotAndAddsMissingSongs)
 {
     OpenFixedGig({{"A", {"x", "y", "w"}}, {"B", {}}});
 
@@ -473,7 +473,7 @@ TEST_F(PlaylistModelTest, AFixedLayoutFillsEverySlotAndAddsMissingSongs)
     EXPECT_TRUE(controller->GetItems()[7].preset.isPlaceholder);
 }
 
-TEST_F(PlaylistModelTest, PresetsDroppedAtAFixedSlotReplaceTheSlotsFromThere)
+TEST_F(IPlaylistControllerTest, PresetsDroppedAtAFixedSlotReplaceTheSlotsFromThere)
 {
     OpenFixedGig({{"A", {"x", "y"}}, {"B", {}}});
     // [A] x y [B] Init Init [Song 3] Init Init
@@ -497,7 +497,7 @@ TEST_F(PlaylistModelTest, PresetsDroppedAtAFixedSlotReplaceTheSlotsFromThere)
     EXPECT_TRUE(fs::exists(controller->GetItems()[5].preset.filePath));
 }
 
-TEST_F(PlaylistModelTest, PresetsMovedInAFixedLayoutTakeTheSlotsTheyLandIn)
+TEST_F(IPlaylistControllerTest, PresetsMovedInAFixedLayoutTakeTheSlotsTheyLandIn)
 {
     OpenFixedGig({{"A", {"x", "y"}}, {"B", {}}});
     // [A] x y [B] Init Init [Song 3] Init Init: x moved after B's song row.
@@ -512,7 +512,7 @@ TEST_F(PlaylistModelTest, PresetsMovedInAFixedLayoutTakeTheSlotsTheyLandIn)
     EXPECT_EQ(controller->GetItems()[4].preset.index, 0);
 }
 
-TEST_F(PlaylistModelTest, AFixedLayoutPastesIntoTheSlotsFromTheTargetRowOn)
+TEST_F(IPlaylistControllerTest, AFixedLayoutPastesIntoTheSlotsFromTheTargetRowOn)
 {
     OpenFixedGig({{"A", {"x", "y"}}, {"B", {}}});
     // [A] x y [B] Init Init [Song 3] Init Init
