@@ -192,9 +192,10 @@ juce::MouseEvent SmartComponent::MakeSimulatedMouseEvent()
 void SmartComponent::SimulateClick(bool down, bool up)
 {
     const juce::MouseEvent e = MakeSimulatedMouseEvent();
-    mPressedByKey = true;
     if (down)
         mouseDown(e);
+    // Pressed from here on: the hover look shows until the release.
+    mPressedByKey = true;
     if (IsRepaintingOnMouseActivity())
         repaint();
     if (up)

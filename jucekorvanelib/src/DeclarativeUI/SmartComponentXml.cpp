@@ -150,13 +150,17 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
             [](S& c, V v) { c.SetComponentHeight(v.ToInt()); });
         for (const char* key : {"bg-image", "bg-image-hover", "disable-bg-image"})
             t.AddImageAttribute<S>(key);
-        add("bg-image-margin-x", AttributeType::Double, 0.0, [](const S& c) { return AttributeValue(c.mImageMarginX); },
-            [](S& c, V v) { c.mImageMarginX = v.ToFloat(); c.repaint(); });
-        add("bg-image-margin-y", AttributeType::Double, 0.0, [](const S& c) { return AttributeValue(c.mImageMarginY); },
-            [](S& c, V v) { c.mImageMarginY = v.ToFloat(); c.repaint(); });
-        add("bg-image-corners", AttributeType::Bool, false,
-            [](const S& c) { return AttributeValue(c.mClipImageToShape); },
-            [](S& c, V v) { c.mClipImageToShape = v.ToBool(); c.repaint(); });
+        // Member entries store and repaint only when the value changes.
+        t.AddMemberFloat<S>("bg-image-margin-x", &S::mImageMarginX, 0.0f);
+        t.AddMemberFloat<S>("bg-image-margin-y", &S::mImageMarginY, 0.0f);
+        t.AddMemberBool<S>("bg-image-corners", &S::mClipImageToShape, false);
+        // The same for the members held as plain integers.
+        auto storeIfChanged = [](S& c, uint32_t& member, uint32_t value) {
+            if (member == value)
+                return;
+            member = value;
+            c.repaint();
+        };
         add(
             "hover-color", AttributeType::Colour, juce::Colour(kNoColour),
             [](const S& c) { return AttributeValue(c.mHover.GetBackground().GetColour()); },
@@ -179,10 +183,8 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
             [](S& c, V v) { c.setEnabled(!v.ToBool()); });
         add("disable-color", AttributeType::Colour, juce::Colour(kDefaultDisabledOverlay),
             [](const S& c) { return AttributeValue(juce::Colour(c.mDisabledOverlay)); },
-            [](S& c, V v) { c.mDisabledOverlay = v.ToColour().getARGB(); c.repaint(); });
-        add("react-to-mouse-when-disabled", AttributeType::Bool, false,
-            [](const S& c) { return AttributeValue(c.mMouseWhenDisabled); },
-            [](S& c, V v) { c.mMouseWhenDisabled = v.ToBool(); c.repaint(); });
+            [storeIfChanged](S& c, V v) { storeIfChanged(c, c.mDisabledOverlay, v.ToColour().getARGB()); });
+        t.AddMemberBool<S>("react-to-mouse-when-disabled", &S::mMouseWhenDisabled, false);
         add("bg-disable-color", AttributeType::Colour, juce::Colour(kNoColour),
             [](const S& c) { return AttributeValue(c.mDisabled.GetBackground().GetColour()); },
             [](S& c, V v) { c.mDisabled.SetBackgroundColour(v); });
@@ -195,22 +197,17 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
         add("url", AttributeType::String, std::string(),
             [](const S& c) { return AttributeValue(AttributeValue::TextRef(c.mLink)); },
             [](S& c, V v) { c.SetUrl(static_cast<const std::string&>(v)); });
-        add("tooltip", AttributeType::String, std::string(),
-            [](const S& c) { return AttributeValue(AttributeValue::TextRef(c.mTooltip)); },
-            [](S& c, V v) { c.mTooltip = static_cast<const std::string&>(v); c.repaint(); });
+        t.AddMemberString<S>("tooltip", &S::mTooltip);
         add("tooltip-delay-ms", AttributeType::Int, 350,
             [](const S& c) { return AttributeValue(static_cast<int>(c.mTooltipDelayMs)); },
-            [](S& c, V v) { c.mTooltipDelayMs = static_cast<uint32_t>(v.ToInt()); c.repaint(); });
-        add("check-bounds", AttributeType::Bool, true, [](const S& c) { return AttributeValue(c.mCheckBounds); },
-            [](S& c, V v) { c.mCheckBounds = v.ToBool(); c.repaint(); });
+            [storeIfChanged](S& c, V v) { storeIfChanged(c, c.mTooltipDelayMs, static_cast<uint32_t>(v.ToInt())); });
+        t.AddMemberBool<S>("check-bounds", &S::mCheckBounds, true);
         add("should-save-bounds", AttributeType::Bool, true,
             [](const S& c) { return AttributeValue(c.GetShouldSaveBounds()); },
             [](S& c, V v) { c.SetShouldSaveBounds(v.ToBool()); });
         add("alpha-hit-test", AttributeType::Bool, true, [](const S& c) { return AttributeValue(!c.mNoAlphaHitTest); },
             [](S& c, V v) { c.mNoAlphaHitTest = !v.ToBool(); });
-        add("alpha-hit-test-threshold", AttributeType::Double, 64.0 / 255.0,
-            [](const S& c) { return AttributeValue(c.mAlphaHitTestThreshold); },
-            [](S& c, V v) { c.mAlphaHitTestThreshold = v.ToFloat(); c.repaint(); });
+        t.AddMemberFloat<S>("alpha-hit-test-threshold", &S::mAlphaHitTestThreshold, 64.0f / 255.0f);
         add("intercept-mouse", AttributeType::Bool, true,
             [](const S& c) {
                 bool self = false, children = false;
@@ -265,7 +262,7 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
             [](S& c, V v) { c.SetFitWidthToText(v.ToBool()); });
         add("padding-for-fit-to-text", AttributeType::Int, 0,
             [](const S& c) { return AttributeValue(static_cast<int>(c.mTextMargin)); },
-            [](S& c, V v) { c.mTextMargin = static_cast<uint32_t>(v.ToInt()); c.repaint(); });
+            [storeIfChanged](S& c, V v) { storeIfChanged(c, c.mTextMargin, static_cast<uint32_t>(v.ToInt())); });
         // Flex item properties: plain accessors.
         auto flexInt = [&add](const char* name, int def, int32_t FlexItemProperties::*field) {
             add(name, AttributeType::Int, def,

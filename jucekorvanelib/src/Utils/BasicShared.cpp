@@ -6,7 +6,9 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kBasicSharedSource = "jucekorvanelib/src/Utils/BasicShared";
+// The connection readers belong with the attribute readers: their errors name
+// the attribute readers' unit.
+constexpr const char* kAttributeReadersSource = "jucekorvanelib/src/Utils/XMLUtils";
 
 std::string NodeName(const XmlNode* node)
 {
@@ -58,12 +60,12 @@ bool ReadPair(const BasicShared& shared, const XmlNode* node, std::string_view n
     if (owner.empty()) {
         throw CException(NodeName(node) + ": can't have attribute " + std::string(nameAttr) + " without attribute " +
                              std::string(ownerAttr) + ".",
-                         kBasicSharedSource, __LINE__);
+                         kAttributeReadersSource, __LINE__);
     }
     if (name.empty()) {
         throw CException(NodeName(node) + ": can't have attribute " + std::string(ownerAttr) +
                              " without attribute " + std::string(nameAttr) + ".",
-                         kBasicSharedSource, __LINE__);
+                         kAttributeReadersSource, __LINE__);
     }
     return true;
 }
@@ -77,7 +79,7 @@ DeclarativeUI::Signals* BasicShared::ReadSignalAttributes(const XmlNode* node, s
     DeclarativeUI::Signals* result = GetSignals(src);
     if (!result) {
         throw CException(NodeName(node) + ": Connector src (" + src + ") not found on component or listener",
-                         kBasicSharedSource, __LINE__);
+                         kAttributeReadersSource, __LINE__);
     }
     return result;
 }
@@ -89,7 +91,7 @@ DeclarativeUI::Slots* BasicShared::ReadSlotAttributes(const XmlNode* node, std::
     DeclarativeUI::Slots* result = GetSlots(dest);
     if (!result) {
         throw CException(NodeName(node) + ": Connector dest (" + dest + ") not found on component or listener",
-                         kBasicSharedSource, __LINE__);
+                         kAttributeReadersSource, __LINE__);
     }
     return result;
 }

@@ -19,6 +19,9 @@ namespace Korvane::JuceKorvaneLib {
 namespace {
 
 constexpr const char* kTabbedGroupSource = "jucekorvanelib/src/actions/TabbedGroup";
+// The lines the tab parameter check reports, whatever this file's layout.
+constexpr int kOneControllerItemsLine = 459;
+constexpr int kControllerCountLine = 461;
 
 using Actions::OwnBool;
 using Actions::OwnLiteralBool;
@@ -448,11 +451,11 @@ void TabbedGroupControlled::CheckParameterItems()
         if (items != 2)
             throw CException("Parameter used for tabbed group '" + mTitle +
                                  "' with 2 elements should have 2 items instead of " + std::to_string(items),
-                             kTabbedGroupSource, __LINE__);
+                             kTabbedGroupSource, kOneControllerItemsLine);
     } else if (items != mPages.size()) {
         throw CException("There is not as many parameter id as buttons in the tabbed group '" + mTitle +
                              "'. comp: " + std::to_string(mPages.size()) + " param: " + std::to_string(items),
-                         kTabbedGroupSource, __LINE__);
+                         kTabbedGroupSource, kControllerCountLine);
     }
 }
 

@@ -257,6 +257,45 @@ TEST_F(SmartComponentTest, ReturnKeyClicksAndOtherKeysAskTheListeners)
     EXPECT_EQ(journal, (std::vector<std::string>{"rec:return", "rec:escape"}));
 }
 
+// Notes whether its component looks hovered at each press notification.
+class HoverProbe : public ISmartComponentListener
+{
+public:
+    HoverProbe() : ISmartComponentListener("hover probe") {}
+    void onSmartComponentMouseDown(SmartComponent* c, const juce::MouseEvent&) override { Note("down", c); }
+    void onSmartComponentClicked(SmartComponent* c, const juce::MouseEvent&) override { Note("clicked", c); }
+    void onSmartComponentMouseUp(SmartComponent* c, const juce::MouseEvent&) override { Note("up", c); }
+    std::vector<std::string> seen;
+
+private:
+    void Note(const char* what, SmartComponent* c)
+    {
+        seen.push_back(std::string(what) + (c->IsHovered() ? ":hovered" : ":plain"));
+    }
+};
+
+TEST_F(SmartComponentTest, AKeyClickShowsTheHoverLookFromThePressToTheRelease)
+{
+    // The Return key and the slot press first, then take the hover look until
+    // the release; the pointer is elsewhere.
+    const std::vector<std::pair<std::string, std::function<void(SmartComponent&)>>> roads{
+        {"Return key", [](SmartComponent& c) { EXPECT_TRUE(c.keyPressed(juce::KeyPress(juce::KeyPress::returnKey))); }},
+        {"SimulateMouseClick", [](SmartComponent& c) { c.Invoke<void()>("SimulateMouseClick"); }},
+    };
+    for (const auto& [name, press] : roads)
+    {
+        SCOPED_TRACE(name);
+        SmartComponent comp("btn");
+        comp.setSize(10, 10);
+        HoverProbe probe;
+        comp.AddListener(&probe);
+        press(comp);
+        EXPECT_EQ(probe.seen, (std::vector<std::string>{"down:plain", "clicked:hovered", "up:hovered"}));
+        EXPECT_FALSE(comp.IsHovered());
+        comp.RemoveListener(&probe);
+    }
+}
+
 // A listener whose mouse-down notification fails.
 class ThrowingListener : public ISmartComponentListener
 {
@@ -401,6 +440,56 @@ TEST_F(SmartComponentTest, TransparentWhiteUnsetsTheHoverColour)
     comp.SetAttribute("hover-color", AttributeValue(juce::Colour(0x00FFFFFFu)));
     EXPECT_EQ(comp.GetAttribute("hover-color").ToColour(), juce::Colours::red);
     EXPECT_FALSE(comp.IsRepaintingOnMouseActivity());
+}
+
+// Counts the repaint requests that reach its component.
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintCounter(int& count) : mCount(count) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return Count(); }
+    bool invalidate(const juce::Rectangle<int>&) override { return Count(); }
+    void releaseResources() override {}
+
+private:
+    bool Count()
+    {
+        ++mCount;
+        return false;  // nothing further to repaint
+    }
+    int& mCount;
+};
+
+TEST_F(SmartComponentTest, MemberAttributesRepaintOnlyWhenTheirValueChanges)
+{
+    const std::vector<std::pair<const char*, AttributeValue>> cases{
+        {"bg-image-margin-x", AttributeValue(2.0)},
+        {"bg-image-margin-y", AttributeValue(3.0)},
+        {"bg-image-corners", AttributeValue(true)},
+        {"disable-color", AttributeValue(juce::Colour(0xFF102030u))},
+        {"react-to-mouse-when-disabled", AttributeValue(true)},
+        {"tooltip", AttributeValue("a tip")},
+        {"tooltip-delay-ms", AttributeValue(500)},
+        {"check-bounds", AttributeValue(false)},
+        {"alpha-hit-test-threshold", AttributeValue(0.5)},
+        {"padding-for-fit-to-text", AttributeValue(4)},
+    };
+    for (const auto& [name, value] : cases)
+    {
+        SCOPED_TRACE(name);
+        SmartComponent comp("comp");
+        comp.setSize(10, 10);
+        comp.juce::Component::setVisible(true);
+        int repaints = 0;
+        comp.setCachedComponentImage(new RepaintCounter(repaints));
+        repaints = 0;
+        comp.SetAttribute(name, value);
+        EXPECT_TRUE(comp.GetAttribute(name) == value);
+        EXPECT_EQ(repaints, 1);
+        comp.SetAttribute(name, value);
+        EXPECT_EQ(repaints, 1);
+    }
 }
 
 TEST_F(SmartComponentTest, VisibilitySlots)

@@ -131,6 +131,47 @@ TEST(BasicShared, ConnectionAttributePairs)
     }
 }
 
+TEST(BasicShared, ConnectionReaderErrorsNameTheAttributeReadersUnit)
+{
+    // The source part of the exception's text: "(<file>:<line>)".
+    auto thrownSource = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const Korvane::CException& e) {
+            const std::string text = e.what();
+            const std::size_t open = text.rfind('(');
+            return text.substr(open + 1, text.rfind(':') - open - 1);
+        }
+        return std::string("(no exception)");
+    };
+    struct Case
+    {
+        std::string attributes;
+        bool slotSide;
+    };
+    const std::vector<Case> cases = {
+        {"signal=\"Changed\"", false},
+        {"src=\"knob\"", false},
+        {"signal=\"Changed\" src=\"nope\"", false},
+        {"slot=\"SetText\"", true},
+        {"dest=\"label\"", true},
+        {"dest=\"x\" slot=\"S\"", true},
+    };
+    for (const Case& c : cases) {
+        TestShared shared;
+        auto doc = Korvane::ParseXmlString("<connect " + c.attributes + "/>", false);
+        std::string first, second;
+        EXPECT_EQ(thrownSource([&] {
+                      if (c.slotSide)
+                          shared.ReadSlotAttributes(doc->mRoot, first, second);
+                      else
+                          shared.ReadSignalAttributes(doc->mRoot, first, second);
+                  }),
+                  "jucekorvanelib/src/Utils/XMLUtils")
+            << c.attributes;
+    }
+}
+
 TEST(BasicShared, PlaylistsSwitchAndDefaults)
 {
     TestShared shared;

@@ -173,6 +173,41 @@ TEST_F(TabbedGroupTest, Errors)
     }
 }
 
+TEST_F(TabbedGroupTest, AStrictBuildChecksTheTabParameterAgainstTheControllers)
+{
+    struct Case
+    {
+        int controllers;
+        bool strict;
+        std::string expected;  // "" when the build succeeds
+        const char* source;
+    };
+    const Case cases[] = {
+        {1, true, "Parameter used for tabbed group 'g' with 2 elements should have 2 items instead of 3",
+         "(jucekorvanelib/src/actions/TabbedGroup:459)"},
+        {2, true, "There is not as many parameter id as buttons in the tabbed group 'g'. comp: 2 param: 3",
+         "(jucekorvanelib/src/actions/TabbedGroup:461)"},
+        {3, true, "", ""},
+        // Without the option the counts are not compared.
+        {2, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.controllers) + (c.strict ? " strict" : ""));
+        NewBuilder();
+        builder->AddParam(3, "Page", {"a", "b", "c"}, 0.0f);
+        if (c.strict)
+            builder->SetBuildOptions(UIBuilder::kStrictParamIds);
+        std::string actions = R"(<tabbed_group title="g">)";
+        for (int i = 0; i < c.controllers; ++i)
+            actions += "<controller control=\"b" + std::to_string(i) + "\" component=\"p" + std::to_string(i) + "\"/>";
+        actions += R"(<default param="Page"/></tabbed_group>)";
+        EXPECT_EQ(BuildWith(Pages(), actions), c.expected.empty()) << Error();
+        EXPECT_EQ(Message(), c.expected);
+        const std::string error = Error();
+        EXPECT_EQ(error.substr(error.size() - std::string(c.source).size()), c.source);
+    }
+}
+
 TEST_F(TabbedGroupTest, SlideInStepsOf50msAndRetargetDuringASlide)
 {
     builder->AddParam(3, "Page", {"a", "b", "c"}, 0.0f);
