@@ -136,8 +136,7 @@ void WidgetEditorAdvancedPanel::LoadComponent(const std::string& title, BasicSha
 
 void WidgetEditorAdvancedPanel::CollectStyles(const XmlNode* element, BasicShared* shared)
 {
-    const XmlAttribute* reference = element->first_attribute("predefined-style");
-    std::string name = reference != nullptr ? std::string(reference->value(), reference->value_size()) : "";
+    std::string name = GetXmlStyleName(element);
     // A parent chain that comes back to a style already taken stops there.
     std::set<std::string> taken;
     while (!name.empty() && taken.insert(name).second) {
@@ -147,8 +146,8 @@ void WidgetEditorAdvancedPanel::CollectStyles(const XmlNode* element, BasicShare
         if (style.node != nullptr) {
             mStyleTexts.push_back(XmlNodeToString(style.node));
             mStyleSources.push_back({style.fileName, style.loopValues});
-            const XmlAttribute* title = style.node->first_attribute("title");
-            name = title != nullptr ? std::string(title->value(), title->value_size()) : "";
+            // A style's reference is its own title ("name:parent").
+            name = GetXmlStyleName(style.node);
         }
         const auto colon = name.find(':');
         if (colon == std::string::npos)

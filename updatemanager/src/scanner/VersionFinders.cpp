@@ -7,7 +7,7 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include "basictools/Log.h"
-#include "platform/FileVersion.h"
+#include "basictools/SystemTools.h"
 #include "platform/KnownFolders.h"
 #include "platform/PathConversion.h"
 #include "platform/Registry.h"
@@ -27,14 +27,10 @@ bool Exists(const std::string& path)
     return !ec && e;
 }
 
+// The base tools' reader, on the path in the platform's form.
 bool ReadFileVersion(const std::string& path, std::string& version)
 {
-    uint32_t ms = 0;
-    uint32_t ls = 0;
-    if (!Platform::ReadFileVersionWords(Platform::ToNativePath(path), ms, ls))
-        return false;
-    version = Platform::FormatFileVersion(ms, ls);
-    return true;
+    return GetFileVersion(Platform::ToNativePath(path), version);
 }
 
 std::string Slashed(std::string path)

@@ -711,8 +711,10 @@ void ISlider::mouseEnter(const juce::MouseEvent& e)
         if (mHoverAnimation)
             mHoverTimer.Restart(true);
         SmartComponent::mouseEnter(e);
-        int id = mLastEventParamId;
-        HandleMouseEvent(kMouseEnterExit, e, id);
+        // The chain works on the current mouse parameter itself: what a view
+        // or a feature writes there on hover is the parameter the pointer is
+        // over (the tooltip marks it).
+        HandleMouseEvent(kMouseEnterExit, e, mLastEventParamId);
     });
 }
 
@@ -725,8 +727,7 @@ void ISlider::mouseExit(const juce::MouseEvent& e)
             mHoverTimer.Restart(false);
         mWasDragged = false;
         SmartComponent::mouseExit(e);
-        int id = mLastEventParamId;
-        HandleMouseEvent(kMouseEnterExit, e, id);
+        HandleMouseEvent(kMouseEnterExit, e, mLastEventParamId);
     });
 }
 
@@ -734,8 +735,7 @@ void ISlider::mouseMove(const juce::MouseEvent& e)
 {
     GuardMouse("mouseMove", [&] {
         SmartComponent::mouseMove(e);
-        int id = mLastEventParamId;
-        HandleMouseEvent(kMouseMove, e, id);
+        HandleMouseEvent(kMouseMove, e, mLastEventParamId);
         if (mLastEventParamId == -1 && !GetEntries().empty())
             mLastEventParamId = GetParamIdFromIdx(0);
     });

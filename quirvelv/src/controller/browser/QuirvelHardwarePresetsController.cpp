@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -168,6 +169,12 @@ std::vector<HardwarePresetSlot> QuirvelHardwarePresetsController::GetClipboard()
 {
     std::lock_guard<std::mutex> lock(mLock);
     return mClipboard;
+}
+
+std::vector<HardwarePresetSlot> QuirvelHardwarePresetsController::TakeClipboard()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return std::exchange(mClipboard, {});
 }
 
 void QuirvelHardwarePresetsController::SetDraggedSlots(std::set<uint16_t> slots, bool fromHardware)

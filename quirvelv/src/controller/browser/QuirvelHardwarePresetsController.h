@@ -112,6 +112,8 @@ public:
     void CopySlots(const std::set<uint16_t>& slots);
     void SetClipboard(const std::vector<JuceKorvaneLib::PresetData>& presets);
     std::vector<HardwarePresetSlot> GetClipboard() const;
+    // The clipboard's presets, leaving it empty (one step under the lock).
+    std::vector<HardwarePresetSlot> TakeClipboard();
 
     // The slots dragged out of the view, and whether they are the unit's.
     void SetDraggedSlots(std::set<uint16_t> slots, bool fromHardware);

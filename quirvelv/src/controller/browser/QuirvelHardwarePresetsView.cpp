@@ -737,7 +737,6 @@ void QuirvelHardwarePresetsView::HideMessage()
 
 void QuirvelHardwarePresetsView::Paste(uint16_t first)
 {
-    const std::vector<HardwarePresetSlot> clipboard = mController.GetClipboard();
     if (!IsBankMode())
     {
         Emit(mSetTransferDirection.get(), 1);
@@ -745,7 +744,10 @@ void QuirvelHardwarePresetsView::Paste(uint16_t first)
     }
     QuirvelPresetBrowserController& browser = mBrowser;
     QuirvelHardwarePresetsController& model = mController;
-    mBrowser.QueueJob("Uploading presets", 0, [this, alive = mAlive, &browser, &model, clipboard, first] {
+    mBrowser.QueueJob("Uploading presets", 0, [this, alive = mAlive, &browser, &model, first] {
+        // The clipboard as it stands when the command runs, emptied by it: a
+        // second paste queued behind this one finds nothing left to write.
+        const std::vector<HardwarePresetSlot> clipboard = model.TakeClipboard();
         std::size_t written = 0;
         for (const HardwarePresetSlot& entry : clipboard)
         {
@@ -758,7 +760,6 @@ void QuirvelHardwarePresetsView::Paste(uint16_t first)
             const float progress = static_cast<float>(written) / static_cast<float>(clipboard.size());
             PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
         }
-        model.SetClipboard({});
         PostWhileAlive(alive, [this, first, written] {
             for (std::size_t k = 0; k < written; ++k)
                 RefreshSlotItem(static_cast<uint16_t>(first + k));

@@ -556,6 +556,25 @@ TEST_F(HardwarePresetsViewTest, PasteAtSlot510WritesTheLastTwoSlotsOnly)
     EXPECT_TRUE(std::filesystem::exists(folder / "512_B.qrvx"));
 }
 
+// A paste writes the clipboard as it stands when its command runs and empties
+// it: a second paste queued behind the first finds nothing to write.
+TEST_F(HardwarePresetsViewTest, ASecondPasteQueuedBehindTheFirstWritesNothing)
+{
+    ASSERT_EQ(BuildPage(), "");
+    ShowBank("Live", {});
+    stubengine::OnMessageThread([&] {
+        browser->GetHardwarePresetsController().SetClipboard({NamedPreset("A"), NamedPreset("B")});
+        view->RunMenuChoice(5, Quirvel::QuirvelHardwarePresetsView::kMenuPaste);
+        view->RunMenuChoice(20, Quirvel::QuirvelHardwarePresetsView::kMenuPaste);
+    });
+    Settle();
+    EXPECT_EQ(ItemName(5), "A");
+    EXPECT_EQ(ItemName(6), "B");
+    for (const uint16_t slot : {20, 21})
+        EXPECT_TRUE(ItemName(slot).empty() || browser->GetBankPresets().IsInit(slot)) << slot << " " << ItemName(slot);
+    EXPECT_TRUE(browser->GetHardwarePresetsController().GetClipboard().empty());
+}
+
 TEST_F(HardwarePresetsViewTest, ImportFillsTheFreeSlotsFromTheFirstOnAndReportsTheRest)
 {
     ASSERT_EQ(BuildPage(), "");

@@ -238,6 +238,38 @@ TEST_F(Sliders2Fixture, ModulationDeadZones)
     EXPECT_FLOAT_EQ(dynamic_cast<WithModulationDisplay*>(plain.get())->ComputeNewValue(0.6f, -0.2f, 1).value, -1.0f);
 }
 
+// What the features write into the parameter id while the pointer moves over
+// the slider becomes its current mouse parameter: with the modulation shown
+// the pointer is over the amount, whose tooltip record is marked.
+TEST_F(Sliders2Fixture, HoverMakesTheParameterAFeatureNamesTheCurrentOne)
+{
+    struct Case
+    {
+        bool assign;
+        int expectedId;
+    };
+    for (const Case c : {Case{true, 1}, Case{false, 0}}) {
+        SCOPED_TRACE(c.assign ? "modulation shown" : "modulation hidden");
+        auto slider = Build(ModXml(""));
+        slider->setBounds(0, 0, 40, 40);
+        auto* mod = dynamic_cast<WithModulationDisplay*>(slider.get());
+        ASSERT_NE(mod, nullptr);
+        mod->SetAssignMode(c.assign);
+        slider->mouseEnter(Mouse(*slider, 20, 20));
+        slider->mouseMove(Mouse(*slider, 20, 20));
+        slider->mouseMove(Mouse(*slider, 21, 20));
+        EXPECT_EQ(slider->mLastEventParamId, c.expectedId);
+        std::vector<TooltipContent> list;
+        slider->GetParamDisplayInfos(list);
+        for (const TooltipContent& record : list)
+            EXPECT_EQ(record.highlighted, record.paramId == c.expectedId) << record.paramId;
+        if (c.assign) {
+            ASSERT_FALSE(list.empty());
+            EXPECT_TRUE(list.back().highlighted);  // the amount's record
+        }
+    }
+}
+
 TEST_F(Sliders2Fixture, ModulationReverseTextsAndAlwaysOn)
 {
     P(1).value = 0.5f;
