@@ -30,6 +30,7 @@
 #include "jucekorvanelib/graphics/TagColourIcon.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
+#include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/presettoolbar/ProductLinks.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -129,19 +130,14 @@ BrowserToolbarPreset::Options ReadToolbarOptions(const XmlNode* node, Declarativ
     o.popupShownCharacteristics = NodeOrStyleText(node, "popup-shown-characs", shared).value_or(std::string());
     o.popupSubtypeTypes =
         SplitDroppingEmpty(NodeOrStyleText(node, "popup-show-subtype-for-types", shared).value_or(std::string()));
-    if (const auto delay = NodeOrStyleText(node, "preset-load-delay", shared)) {
-        double value = 0.0;
-        try {
-            value = std::stod(*delay);
-        } catch (const std::exception&) {
-            throw CException("Invalid value '" + *delay + "' for attribute preset-load-delay",
-                             "jucekorvanelib/src/widgets/presettoolbar/BrowserToolbarPreset", __LINE__);
-        }
-        if (!(value >= 0.0) || value > static_cast<double>(std::numeric_limits<int32_t>::max()))
-            throw CException("Value '" + *delay + "' of attribute preset-load-delay is out of range",
-                             "jucekorvanelib/src/widgets/presettoolbar/BrowserToolbarPreset", __LINE__);
-        o.presetLoadDelay = static_cast<int32_t>(value);
-    }
+    // An arithmetic expression over the description's numeric constants, as
+    // every numeric attribute; a negative delay would stop the load's timer
+    // instead of starting it.
+    o.presetLoadDelay = GetAttributeValue<int32_t>("preset-load-delay", node, shared.GetStyle(node), o.presetLoadDelay,
+                                                   shared.mNumericConstants, std::numeric_limits<int32_t>::max());
+    if (o.presetLoadDelay < 0)
+        throw CException("Value " + std::to_string(o.presetLoadDelay) + " of attribute preset-load-delay is out of range",
+                         "jucekorvanelib/src/widgets/presettoolbar/BrowserToolbarPreset", __LINE__);
     o.uiBuilder = builder;
     o.usingPlaylists = shared.IsUsingPlaylists();
     return o;

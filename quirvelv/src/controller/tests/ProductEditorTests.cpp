@@ -526,6 +526,9 @@ TEST_F(ProductEditorTest, TheToolbarReadsItsExtensionsAndSettings)
          R"(popup-show-subtype="1" popup-show-subtype-for-types="Bass,Lead" preset-load-delay="250")",
          {"*.qvpreset", "*.old.bak"}, true, false, true, {"Bass", "Lead"}, 250},
         {true, R"(extension="qvpreset" backup-extension="qvbak")", {}, false, true, false, {}, 10},
+        // The delay is read as an expression, like every number of the description.
+        {false, R"(extension="qvpreset" backup-extension="qvbak" preset-load-delay="2 * 60 + 5")",
+         {"*.qvpreset", "*.qvbak"}, false, true, false, {}, 125},
     };
     for (const auto& c : cases)
     {

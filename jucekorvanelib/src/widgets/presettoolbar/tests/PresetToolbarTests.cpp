@@ -1151,6 +1151,7 @@ TEST_F(PresetToolbarTest, TheMenusPresetListGoesWithAManagerReset)
 TEST_F(PresetToolbarTest, ElementAttributesGiveTheOptions)
 {
     const std::string style =
+        "<constants><double name=\"LOAD_DELAY\" value=\"40\"/></constants>"
         "<predefined-styles><predefined-style title=\"tb\" inline-delete=\"1\" enable-save=\"0\" preset-load-delay=\"25\" "
         "instruments-img-path=\"/from/style\"/>"
         "</predefined-styles>";
@@ -1173,6 +1174,9 @@ TEST_F(PresetToolbarTest, ElementAttributesGiveTheOptions)
         // "inline-delete" and "instruments-img-path" are read from the
         // element itself only.
         {"style", "predefined-style=\"tb\"", false, false, true, 25, {}, true, std::nullopt},
+        // The delay is a number like any other: an expression over the
+        // description's numeric constants.
+        {"expression", "preset-load-delay=\"LOAD_DELAY * 2 + 5\"", false, true, true, 85, {}, true, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -1192,9 +1196,21 @@ TEST_F(PresetToolbarTest, ElementAttributesGiveTheOptions)
         EXPECT_FALSE(o.popupShowSubtype);
         EXPECT_EQ(o.uiBuilder, builder.get());
     }
-    NewBuilder();
-    builder->GetShared().mPresetManager = &manager;
-    EXPECT_FALSE(Build(Gui(ToolbarXml("browser_toolbar_preset", "preset-load-delay=\"2147483648\""))));
+    const struct
+    {
+        const char* delay;
+        const char* error;
+    } refused[] = {
+        {"2147483648", "attribute preset-load-delay out of range"},
+        {"-1", "Value -1 of attribute preset-load-delay is out of range"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.delay);
+        NewBuilder();
+        builder->GetShared().mPresetManager = &manager;
+        EXPECT_FALSE(Build(Gui(ToolbarXml("browser_toolbar_preset", std::string("preset-load-delay=\"") + r.delay + "\""))));
+        EXPECT_NE(Error().find(r.error), std::string::npos) << Error();
+    }
 }
 
 // The simple toolbar's menu: "ALL" 1, the banks, then the types.
