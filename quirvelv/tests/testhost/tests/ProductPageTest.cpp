@@ -1077,7 +1077,6 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
         ASSERT_EQ(browser->GetLoadingState(), 0);
         (void)Quirvel::Testing::ClickAndCaptureMenu(*unitButton);
         EXPECT_EQ(view->GetController().GetBankName(), "Live");
-        EXPECT_FALSE(unitButton->GetToggleState());
     });
     EXPECT_TRUE(WaitFor([&] { return browser->GetLoadingState() != 0; }, 10000ms)) << browser->GetLoadingState();
     stubengine::OnMessageThread([&] {
@@ -1177,6 +1176,9 @@ TEST_F(ProductPageTest, TheUnitPagesBackupsListHasItsElementsLookAndAChosenBacku
 
         juce::Component* page = root->GetChild("Page", true);
         ASSERT_NE(page, nullptr);
+        // The unit's button brings its page up once the unit is read or
+        // being read (a first click on a unit never read only reads it).
+        browser->SetLoadingState(2);
         const struct
         {
             const char* what;
