@@ -930,6 +930,22 @@ void ProcessorsMixer::FinishRun(SlotRun& run, Vst::ProcessData& data, const Slot
     }
 }
 
+void ProcessorsMixer::FlushParameterChanges(Vst::IParameterChanges* changes)
+{
+    for (uint32_t slot = 0; slot < mManager.GetSlotCount(); ++slot)
+    {
+        if (!mManager.TryLockSlotForAudio(slot))
+            continue;
+        // The list may have shrunk before the lock was taken.
+        if (slot >= mManager.GetSlotCount())
+            AudioThreadReport::Instance().Count(AudioThreadReport::kInvalidProcessorSlot);
+        else if (ProcessorHandler* handler = mManager.GetCurrentHandler(slot);
+                 handler != nullptr && handler->IsInitialised())
+            PushParamsOnly(changes, slot, handler);
+        mManager.UnlockSlotForAudio(slot);
+    }
+}
+
 int32_t ProcessorsMixer::PushParamsOnly(Vst::IParameterChanges* changes, uint32_t slot, ProcessorHandler* handler)
 {
     if (handler == nullptr)

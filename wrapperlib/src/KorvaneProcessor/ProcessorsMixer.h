@@ -89,6 +89,10 @@ public:
     // Audio thread: the host's parameter changes of a block without audio;
     // 1 when one of them is a transition trigger.
     int32_t PushParamsOnly(Steinberg::Vst::IParameterChanges* changes, uint32_t slot, ProcessorHandler* handler);
+    // Audio thread: hands a block's parameter changes, without audio, to the
+    // ready engine of every slot. A slot the controller holds or wants is
+    // skipped for this block, never waited for.
+    void FlushParameterChanges(Steinberg::Vst::IParameterChanges* changes);
 
     // The id of the controller's CPU-load parameter (-1: the load packet is
     // still queued but reaches no parameter).

@@ -1484,13 +1484,8 @@ void BaseController::LimitOutputs(Vst::ProcessData& data)
 void BaseController::FlushParameterChanges(Vst::ProcessData& data)
 {
     // A call without audio still delivers the block's parameter changes.
-    if (!mProcessorsManager || !mProcessorsMixer || mProcessorsManager->GetSlotCount() == 0)
-        return;
-    if (!mProcessorsManager->TryLockSlotForAudio(0))
-        return;
-    if (ProcessorHandler* handler = mProcessorsManager->GetCurrentHandler(0); handler != nullptr && handler->IsInitialised())
-        mProcessorsMixer->PushParamsOnly(data.inputParameterChanges, 0, handler);
-    mProcessorsManager->UnlockSlotForAudio(0);
+    if (mProcessorsManager && mProcessorsMixer)
+        mProcessorsMixer->FlushParameterChanges(data.inputParameterChanges);
 }
 
 void BaseController::ProcessCore(Vst::ProcessData& data)

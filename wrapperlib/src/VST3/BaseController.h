@@ -316,6 +316,9 @@ public:
     // channels or of one) of the main slot.
     bool IsChannelWheelHelper(uint32_t id) const;
     virtual void PushParamToProcessor(uint32_t id, const ParamValue& value);
+    // False for a registered controller's change of a part slot's parameter
+    // that drives mapping targets: the targets carry it to the engines.
+    bool DrivesNoMappingTarget(int32_t source, uint32_t slot, uint32_t id) const;
     // The parameters that follow an edit of `id` in that slot: each (id, value)
     // pair put in `out` is set with the same source. None by default.
     virtual void GetLinkedParamChanges(int32_t slot, uint32_t id, std::vector<std::pair<uint32_t, float>>& out,

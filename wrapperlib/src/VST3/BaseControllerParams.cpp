@@ -607,7 +607,8 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
                           " value ", v);
         }
     }
-    else if (!mProcessorsManager || slot < mProcessorsManager->GetSlotCount())
+    else if (DrivesNoMappingTarget(source, slot, id) &&
+             (!mProcessorsManager || slot < mProcessorsManager->GetSlotCount()))
     {
         // Only a slot with an engine entry takes values; an engine set up
         // later gets every present value then. A value edited while the
@@ -618,6 +619,24 @@ bool BaseController::ApplyParamChange(int32_t source, uint32_t id, ParamValue& v
     if (source == kHardwareNotification)
         endEdit(id);
     return true;
+}
+
+bool BaseController::DrivesNoMappingTarget(int32_t source, uint32_t slot, uint32_t id) const
+{
+    // A registered controller's change of a part's parameter that drives
+    // mapping targets reaches the engines through its targets.
+    if (source < kFirstAvailable || slot == 0)
+        return true;
+    EngineTargetList targets;
+    try
+    {
+        mParamMappingMgr.CollectEngineTargets(static_cast<int32_t>(id), targets);
+    }
+    catch (const std::length_error&)
+    {
+        return false;
+    }
+    return targets.mCount == 0;
 }
 
 void BaseController::PushParamToProcessor(uint32_t id, const ParamValue& value)

@@ -81,6 +81,8 @@ public:
     virtual bool IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const = 0;
     virtual bool IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const = 0;
     virtual bool HasParamFlag8(const std::string& name, int32_t instrumentId) const = 0;
+    // A hook left to products; the controller's does nothing.
+    virtual void Hook() {}
     // A preset about to go to the hardware, with the sample files it names.
     virtual void PrepareToSendToHardware(JuceKorvaneLib::PresetData& preset,
                                          std::vector<JuceKorvaneLib::FileToExport>& resources, bool convert) = 0;

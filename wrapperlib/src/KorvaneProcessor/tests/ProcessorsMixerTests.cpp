@@ -765,6 +765,43 @@ TEST_F(ProcessorsMixerPartsTest, WithoutATransitionAPartFollowsItsFadeAndGainZer
         ASSERT_EQ(mixer.GetPartBuffer(0, 0)[i], 0.0f) << i;
 }
 
+// A block without audio still hands each slot's engine the values queued
+// for it; a slot the controller holds is skipped for that block and gets
+// its values with a later one.
+TEST_F(ProcessorsMixerPartsTest, ABlockWithoutAudioFeedsEveryReadySlotAndSkipsAHeldOne)
+{
+    const ParamDescriptor& cutoff = InstrumentParamDescArray::Get().GetInstrumentParamDesc(66).GetDescriptor(kCutoff);
+    pdm.SetControllerSlotCount(3);
+    for (uint32_t slot : {1u, 2u})
+        pdm.SetSlotInstrumentId(slot, 66);
+    pdm.MarkProcessing();
+    FakeEngine* engines[] = {mainFactory.last, partAFactory.last, partBFactory.last};
+    for (FakeEngine* e : engines)
+        e->ClearPending();
+    const float values[] = {0.125f, 0.25f, 0.75f};
+    for (uint32_t slot = 0; slot < 3; ++slot)
+        ASSERT_TRUE(pdm.PushValue(MakeSlotParamId(slot, kCutoff), ParamValue(values[slot]), cutoff)) << slot;
+    const auto received = [](FakeEngine* e) {
+        std::vector<float> got;
+        for (const ParameterPacket& p : e->PendingParameters())
+            if (p.id == 0)
+                got.push_back(p.value);
+        return got;
+    };
+
+    manager.LockSlot(true, 2);
+    mixer.FlushParameterChanges(nullptr);
+    EXPECT_EQ(received(engines[0]), std::vector<float>{values[0]});
+    EXPECT_EQ(received(engines[1]), std::vector<float>{values[1]});
+    EXPECT_TRUE(received(engines[2]).empty());
+    EXPECT_TRUE(pdm.GetQueues(0).mParamInputQueue.Empty());
+
+    manager.LockSlot(false, 2);
+    mixer.FlushParameterChanges(nullptr);
+    EXPECT_EQ(received(engines[2]), std::vector<float>{values[2]});
+    EXPECT_EQ(received(engines[1]), std::vector<float>{values[1]});
+}
+
 // With parallel parts the second part runs on its own thread, named for it,
 // while the audio thread waits: the block's result is the same.
 TEST_F(ProcessorsMixerPartsTest, TheSecondPartRunsOnItsWorkerWithParallelParts)

@@ -378,6 +378,31 @@ TEST_F(SlotLoad, EngineValuesOfAMacroAndAControl)
     EXPECT_EQ(baseCopy, (EngineValueList{{drive, 0.3f}}));
 }
 
+// A registered controller's change of a part's parameter is pushed to the
+// engine only when the parameter drives no mapping target; other sources,
+// and the main slot, always push.
+TEST_F(SlotLoad, ARegisteredControllerOnAPartPushesOnlyAParameterThatDrivesNoTarget)
+{
+    LoadDefaults();
+    struct Case
+    {
+        int32_t source;
+        uint32_t slot;
+        uint32_t id;
+        bool push;
+    };
+    const Case cases[] = {
+        {kFirstAvailable, 1, in.macro, false},      // drives resonance and cutoff
+        {kMidiRPN, 2, in.hw, false},                // drives drive
+        {kFirstAvailable, 1, in.cutoff, true},      // a target, driving nothing
+        {kHardwareNotification, 1, in.macro, true}, // not a registered controller
+        {kFirstAvailable, 0, in.macro, true},       // the main slot
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(controller->DrivesNoMappingTarget(c.source, c.slot, c.id), c.push)
+            << c.source << " " << c.slot << " " << c.id;
+}
+
 // The audio thread computes the engine's values over the caches that the
 // message thread publishes, with the message thread's own computation: the
 // same values and base values, also for a macro moved to a value that its
