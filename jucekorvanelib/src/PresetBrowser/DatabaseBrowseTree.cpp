@@ -252,7 +252,8 @@ BrowseDisplay DatabaseBrowserController::GetDisplay() const
         return PlaylistDisplay();
     if (mBrowseCurrent == nullptr)
         return display;
-    display.title = mBrowseCurrent->name;
+    display.title = !mFilterHeading.empty() && mBrowseCurrent->parent == &mBrowseRoot ? mFilterHeading
+                                                                                        : mBrowseCurrent->name;
     if (mBrowseCurrent->backSelected) {
         display.value = "Back";
         return display;

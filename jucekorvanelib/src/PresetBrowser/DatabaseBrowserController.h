@@ -579,6 +579,7 @@ public:
 
     // ---- the browse tree of controller keyboards ----
     void SetKeyboardOptions(const KeyboardOptions& options) override { mKeyboardOptions = options; }
+    void SetFilterHeading(const std::string& heading) override { mFilterHeading = heading; }
     const KeyboardOptions& GetKeyboardOptions() const { return mKeyboardOptions; }
     void SetKeyboardBrowseHooks(KeyboardBrowseHooks hooks) override { mKeyboardHooks = std::move(hooks); }
     const KeyboardBrowseHooks& GetKeyboardBrowseHooks() const { return mKeyboardHooks; }
@@ -807,6 +808,7 @@ protected:
     std::string mBrowserText;
     int32_t mBrowserValue = 0;
     KeyboardOptions mKeyboardOptions;
+    std::string mFilterHeading;
     KeyboardBrowseHooks mKeyboardHooks;
     BrowseButtons mBrowseButtons;
     // Calls posted to the message thread run only while this lives.

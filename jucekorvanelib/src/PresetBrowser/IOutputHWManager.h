@@ -44,6 +44,11 @@ public:
     virtual bool IsTSE3Controller() const = 0;
     virtual bool IsPocklet3Controller() const = 0;
     virtual bool IsTS3Controller() const = 0;
+    // The two models whose playlist names mark the loaded entry their own
+    // way: A ("Tastrel mk3") shows no mark, B ("Tastrel Essential mk3") puts
+    // it first.
+    virtual bool IsModelA() const = 0;
+    virtual bool IsModelB() const = 0;
     virtual bool ControllerSkipsBrowsedPreset() const = 0;
     virtual void RefreshBrowsingDisplay(bool flag) = 0;
     virtual void RepaintBrowser() = 0;

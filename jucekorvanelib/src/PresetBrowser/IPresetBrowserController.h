@@ -95,6 +95,9 @@ public:
     virtual BrowseDisplay GetDisplay() const = 0;
     // Jumps to a top-level category (a keyboard's category buttons).
     virtual void SetCurrentFilterCategory(int32_t category) = 0;
+    // The heading a top-level category shows in place of its name (empty:
+    // its name).
+    virtual void SetFilterHeading(const std::string& heading) { (void)heading; }
     virtual bool SelectHardwareCategory(int32_t current, int32_t requested) = 0;
     // The previous and next buttons; `flag` loads at once even while the
     // keyboard browses the tree.

@@ -122,6 +122,10 @@ public:
             mManager->SetUndoRecording(on);
     }
     bool HasPlaylistDisplay() override { return mManager != nullptr && mManager->HasPlaylistDisplay(); }
+    IOutputHWManager* GetOutputHWManager() override
+    {
+        return mManager != nullptr ? mManager->GetOutputHWManager() : nullptr;
+    }
     void ShowPlaylistInfo(const std::string& item, const std::string& song) override
     {
         if (mManager != nullptr)

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "jucekorvanelib/Json/PlaylistFile.h"
+#include "jucekorvanelib/PresetBrowser/IOutputHWManager.h"
 #include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "jucekorvanelib/UserPresets/PlaylistRecords.h"
 
@@ -44,6 +45,8 @@ public:
     // connected; it shows the item's display name and its song's name.
     virtual bool HasPlaylistDisplay() { return false; }
     virtual void ShowPlaylistInfo(const std::string& item, const std::string& song) { (void)item, (void)song; }
+    // The controller-keyboard manager, none while there is none.
+    virtual IOutputHWManager* GetOutputHWManager() { return nullptr; }
 };
 
 // The playlists menu, told when the list or the current playlist changes.

@@ -481,11 +481,15 @@ std::pair<std::string, std::string> PlaylistController::GetCurrentSongAndPresetN
 
 std::string PlaylistController::GetPresetDisplayName(const PlaylistPresetInfo& preset, bool withNumber) const
 {
-    // No controller keyboard shows playlists in this product: neither of its
-    // two display forms applies.
-    std::string text;
+    // Two keyboard models mark the loaded entry their own way: one puts the
+    // mark first, the other shows none.
+    const IOutputHWManager* keyboard = mPresetManager != nullptr ? mPresetManager->GetOutputHWManager() : nullptr;
+    const bool modelA = keyboard != nullptr && keyboard->IsModelA();
+    const bool modelB = keyboard != nullptr && keyboard->IsModelB();
+    const bool loaded = mCurrentItem == mSelectedItem;
+    std::string text = loaded && modelB ? "*" : "";
     if (withNumber)
-        text += std::to_string(preset.index + 1) + " " + (mCurrentItem == mSelectedItem ? "*" : "");
+        text += std::to_string(preset.index + 1) + " " + (loaded && !modelA && !modelB ? "*" : "");
     return text + preset.name;
 }
 

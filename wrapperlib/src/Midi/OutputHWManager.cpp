@@ -1050,6 +1050,9 @@ void OutputHWManager::SetFilterCategory(int32_t category)
         return;
     mHost->ClearBrowserFilters(category == 1);
     mFilterCategory = category;
+    // The genres button browses the characteristics under the heading
+    // "Genres"; the other categories show their own names.
+    mHost->SetBrowseHeading(category == 1 ? "Genres" : "");
     switch (category)
     {
     case 0:

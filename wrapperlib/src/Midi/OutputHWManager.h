@@ -138,6 +138,8 @@ public:
         virtual void ClearBrowserFilters(bool genres) { (void)genres; }
         // Opens a top-level category of the browse tree.
         virtual void SelectBrowseCategory(int32_t category) { (void)category; }
+        // The heading the browse entries of the next category show.
+        virtual void SetBrowseHeading(const std::string& heading) { (void)heading; }
         // The first entry of the browser's results becomes the current one.
         virtual void HighlightFirstBrowserEntry() {}
         // The preset browser hears that preset editing, or part editing,
@@ -479,6 +481,8 @@ public:
     // preset is not shown on a reset).
     bool IsTSE3Controller() const override { return IsModel("Tastrel Essential mk3"); }
     bool IsTS3Controller() const override { return IsModel("Tastrel mk3"); }
+    bool IsModelA() const override { return IsModel("Tastrel mk3"); }
+    bool IsModelB() const override { return IsModel("Tastrel Essential mk3"); }
     bool IsPocklet3Controller() const override { return IsModel("Pocklet 3"); }
     bool ControllerSkipsBrowsedPreset() const override;
 

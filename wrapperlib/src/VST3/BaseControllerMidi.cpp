@@ -1117,6 +1117,11 @@ public:
         if (auto* browser = Browser())
             browser->ClearFilters(genres ? 1 : 0);
     }
+    void SetBrowseHeading(const std::string& heading) override
+    {
+        if (JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree())
+            tree->SetFilterHeading(heading);
+    }
     void SelectBrowseCategory(int32_t category) override
     {
         if (JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree())

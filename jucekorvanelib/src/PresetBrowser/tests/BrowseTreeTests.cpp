@@ -252,6 +252,22 @@ TEST_F(BrowseTreeTest, CategoryJumpsAndTheLikedNode)
     EXPECT_EQ(controller->GetModel().GetQueryState().listMode, 1);
 }
 
+// A heading given before a category jump names the category's own entry;
+// the nodes below it keep their names.
+TEST_F(BrowseTreeTest, AFilterHeadingNamesTheCategoryJumpedTo)
+{
+    controller->SetFilterHeading("Genres");
+    controller->SetCurrentFilterCategory(SearchFilters::kCharacteristics);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().title, "Genres");
+    EXPECT_EQ(controller->GetDisplay().title, "Genres");
+    const BrowseDisplay below = PressIt();
+    EXPECT_NE(below.title, "Genres");
+    controller->SetFilterHeading("");
+    controller->SetCurrentFilterCategory(SearchFilters::kCharacteristics);
+    EXPECT_EQ(controller->GetDisplay().title, "Characteristics");
+}
+
 TEST_F(BrowseTreeTest, ASectionChangeKeepsTheKeyboardsItemWhileOfferedElseGoesUpAndShowsIt)
 {
     controller->StartBrowsing();

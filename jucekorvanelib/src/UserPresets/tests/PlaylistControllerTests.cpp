@@ -210,6 +210,41 @@ TEST_F(PlaylistControllerTest, NamesForSmallDisplays)
     EXPECT_EQ(controller->GetCurrentSongAndPresetNames(), (std::pair<std::string, std::string>{"B", "No preset"}));
 }
 
+// The loaded entry's mark in a playlist name follows the connected
+// keyboard's model.
+TEST_F(PlaylistControllerTest, TheLoadedEntrysMarkFollowsTheKeyboardsModel)
+{
+    MakePlaylist("Gig", {{"A", {"Pad", "Lead"}}});
+    ASSERT_TRUE(controller->LoadItem(1, false));
+    const PlaylistPresetInfo pad = controller->GetItems()[1].preset;
+    ModelKeyboard keyboard;
+    manager.keyboard = &keyboard;
+    struct Case
+    {
+        const char* what;
+        bool a, b, withNumber;
+        const char* loaded;    // the loaded entry selected
+        const char* selected;  // another entry selected
+    };
+    const Case cases[] = {
+        {"another keyboard, numbered", false, false, true, "1 *Pad.qvp", "1 Pad.qvp"},
+        {"another keyboard", false, false, false, "Pad.qvp", "Pad.qvp"},
+        {"model A, numbered: no mark", true, false, true, "1 Pad.qvp", "1 Pad.qvp"},
+        {"model B, numbered: the mark first", false, true, true, "*1 Pad.qvp", "1 Pad.qvp"},
+        {"model B", false, true, false, "*Pad.qvp", "Pad.qvp"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        keyboard.modelA = c.a;
+        keyboard.modelB = c.b;
+        controller->SelectItem(1, false);
+        EXPECT_EQ(controller->GetPresetDisplayName(pad, c.withNumber), c.loaded);
+        controller->SelectItem(2, false);
+        EXPECT_EQ(controller->GetPresetDisplayName(pad, c.withNumber), c.selected);
+    }
+}
+
 TEST_F(PlaylistControllerTest, RowsOfPlaylistsWhoseFolderWentAreRemoved)
 {
     MakePlaylist("Kept", {{"A", {"a1"}}});

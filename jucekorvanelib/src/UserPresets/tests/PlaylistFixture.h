@@ -76,6 +76,43 @@ public:
     }
     void SetPlaylistPosition(double position) override { positions.push_back(position); }
     void SetUndoRecording(bool) override {}
+    IOutputHWManager* GetOutputHWManager() override { return keyboard; }
+    IOutputHWManager* keyboard = nullptr;
+};
+
+// A controller keyboard of a model given by the two model tests.
+class ModelKeyboard : public IOutputHWManager
+{
+public:
+    bool modelA = false, modelB = false;
+    bool IsModelA() const override { return modelA; }
+    bool IsModelB() const override { return modelB; }
+    void ShowPreset(const PresetData&, bool, bool) override {}
+    void RefreshPresetDisplay(bool) override {}
+    void ShowBrowseEntry(const BrowseDisplay&) override {}
+    void ShowSplitPoint(int32_t, bool) override {}
+    bool ShowLiked(bool, const std::string&) override { return false; }
+    void RefreshPartRanges() override {}
+    void ShowPartOctave(int32_t) override {}
+    void ShowPartMidiChannel(int32_t) override {}
+    void ShowRemovePart2() override {}
+    void ValidatePreset(bool) override {}
+    void BrowseFilter(int32_t, float, bool) override {}
+    void ValidateFilter(bool) override {}
+    void OnPartSelectionChanged() override {}
+    void SelectPart(int32_t, bool) override {}
+    void SetBrowsingMode(bool) override {}
+    std::string GetLikedMarker() const override { return {}; }
+    bool ShowAddOrReplacePart(int32_t) override { return false; }
+    void OnPartSelectedFromHardware() override {}
+    void ResetBrowsing() override {}
+    void SetBrowserPartFlag(int32_t) override {}
+    bool IsTSE3Controller() const override { return false; }
+    bool IsPocklet3Controller() const override { return false; }
+    bool IsTS3Controller() const override { return false; }
+    bool ControllerSkipsBrowsedPreset() const override { return false; }
+    void RefreshBrowsingDisplay(bool) override {}
+    void RepaintBrowser() override {}
 };
 
 class ControllerTest : public LibraryTest

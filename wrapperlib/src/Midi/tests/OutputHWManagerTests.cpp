@@ -187,6 +187,7 @@ struct KeyboardHost : OutputHWManager::Host
     }
     void ClearBrowserFilters(bool genres) override { calls.push_back(genres ? "clear genres" : "clear"); }
     void SelectBrowseCategory(int32_t category) override { calls.push_back("category " + std::to_string(category)); }
+    void SetBrowseHeading(const std::string& heading) override { calls.push_back("heading " + heading); }
     int32_t flags = 0;
     int32_t GetControllerFlags() const override { return flags; }
     void RemovePart(int32_t part) override { calls.push_back("remove " + std::to_string(part)); }
@@ -980,11 +981,11 @@ TEST_F(OutputHWManagerTest, FilterCategoriesClearTheFiltersThenOpenTheirNode)
         bool warned;
     };
     const Case cases[] = {
-        {0, {"clear", "category 1"}, false},
-        {1, {"clear genres", "category 4"}, false},
-        {2, {"clear"}, false},
-        {3, {"clear", "category 0"}, false},
-        {4, {"clear"}, true},
+        {0, {"clear", "heading ", "category 1"}, false},
+        {1, {"clear genres", "heading Genres", "category 4"}, false},
+        {2, {"clear", "heading "}, false},
+        {3, {"clear", "heading ", "category 0"}, false},
+        {4, {"clear", "heading "}, true},
     };
     for (const Case& c : cases)
     {
