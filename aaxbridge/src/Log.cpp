@@ -22,6 +22,7 @@
 #include <spdlog/sinks/daily_file_sink.h>
 
 #include "LogFormatters.h"
+#include "platform/Console.h"
 #include "LoggerRegistry.h"
 #include "PathTools.h"
 #include "platform/KnownFolders.h"
@@ -412,13 +413,26 @@ bool ExpandPathMacros(std::string& path, const std::string& configFolder)
 
 } // namespace Korvane::CLogConfig
 
+CLog::ConsoleGuard::ConsoleGuard() : savedOutputBuffer(std::cout.rdbuf()) {}
+
+void CLog::ConsoleGuard::Restore()
+{
+    if (restored)
+        return;
+    restored = true;
+    std::cout.rdbuf(savedOutputBuffer);
+    // Code pages are a Windows console's; this build saves none.
+    if (consoleAttached)
+        Korvane::Platform::ReleaseConsole();
+}
+
 CLog::CLog()
 {
     mStartSeconds = static_cast<int64_t>(std::time(nullptr));
     mStartTicks = Korvane::SpdlogWrapper::NowTicks();
     mAllSettings.push_back(std::make_unique<const Korvane::CLogConfig::Settings>());
     mSettings.store(mAllSettings.back().get());
-    mFilters.push_back(std::make_unique<const Filter>());
+    mFilters.push_back(std::make_unique<const CategoryFilter>());
     mFilter.store(mFilters.back().get());
     mRegistry = std::make_unique<Korvane::LoggerRegistry>();
     // No console sink yet: the host's standard output stays quiet until a
@@ -433,6 +447,7 @@ void CLog::OnRetired()
 {
     for (const auto& [name, logger] : mRegistry->Current().loggers)
         logger->flush();
+    mConsoleGuard.Restore();
 }
 
 const Korvane::CLogConfig::Settings& CLog::GetSettings() const
@@ -451,9 +466,9 @@ void CLog::PublishSettings(Korvane::CLogConfig::Settings settings)
     mSettings.store(mAllSettings.back().get(), std::memory_order_release);
 }
 
-std::unique_ptr<const CLog::Filter> CLog::MakeCategoryFilter(const Korvane::CLogConfig::Settings& settings) const
+std::unique_ptr<const CLog::CategoryFilter> CLog::MakeCategoryFilter(const Korvane::CLogConfig::Settings& settings) const
 {
-    auto filter = std::make_unique<Filter>();
+    auto filter = std::make_unique<CategoryFilter>();
     filter->categories = settings.categories;
     filter->defaultThreshold = settings.debugAllFlag ? kLogDebug : kLogWarning;
     filter->logInRelease = settings.logInRelease;
@@ -475,6 +490,13 @@ void CLog::Init(const std::string& configPath, const std::string& overrideOutput
         if (!user.empty())
             read = Korvane::CLogConfig::MergeLogSettings(read, Korvane::CLogConfig::ReadLogConfig(user));
         PublishSettings(std::move(read));
+        // A release build that logs wants a console to show the lines in.
+        if (GetSettings().logInRelease && !mConsoleGuard.consoleAttached)
+        {
+            Korvane::Platform::DebugOutput("InitLog");
+            mConsoleGuard.consoleAttached = Korvane::Platform::AttachConsole();
+            Korvane::Platform::SetUtf8Output();
+        }
     }
     if (!overrideOutput.empty())
     {
@@ -563,7 +585,7 @@ spdlog::sink_ptr CLog::CreateFileSink(const std::string& name, const Korvane::CL
 
 bool CLog::Enabled(std::string_view category, ELogLevel level) const
 {
-    const Filter* filter = mFilter.load(std::memory_order_acquire);
+    const CategoryFilter* filter = mFilter.load(std::memory_order_acquire);
     if (filter == nullptr || (!filter->logInRelease && !filter->fileOpened))
         return false;
     const auto it = filter->categories.find(category);

@@ -230,12 +230,27 @@ private:
     friend class CSingleton<CLog>;
     CLog();
 
-    struct Filter
+    struct CategoryFilter
     {
         std::map<std::string, ELogLevel, std::less<>> categories;
         ELogLevel defaultThreshold = kLogWarning;
         bool logInRelease = false;
         bool fileOpened = false;
+    };
+    // What InitLog changed in the process's console, put back when the
+    // logger is retired (or freed without having been retired).
+    struct ConsoleGuard
+    {
+        ConsoleGuard();
+        ~ConsoleGuard() { Restore(); }
+        void Restore();
+        ConsoleGuard(const ConsoleGuard&) = delete;
+        ConsoleGuard& operator=(const ConsoleGuard&) = delete;
+        std::streambuf* savedOutputBuffer = nullptr;
+        bool consoleAttached = false;
+        uint32_t savedOutputCodePage = 0;  // 0: none saved
+        uint32_t savedInputCodePage = 0;
+        bool restored = false;
     };
 
     void Init(const std::string& configPath, const std::string& overrideOutput);
@@ -246,11 +261,12 @@ private:
     std::shared_ptr<spdlog::sinks::sink> CreateFileSink(const std::string& name,
                                                         const Korvane::CLogConfig::Settings& settings);
     static void CreateAsyncThreadPool();
-    std::unique_ptr<const Filter> MakeCategoryFilter(const Korvane::CLogConfig::Settings& settings) const;
+    std::unique_ptr<const CategoryFilter> MakeCategoryFilter(const Korvane::CLogConfig::Settings& settings) const;
 
     std::mutex mInitMutex;
-    std::atomic<const Filter*> mFilter{nullptr};
-    std::vector<std::unique_ptr<const Filter>> mFilters;
+    std::atomic<const CategoryFilter*> mFilter{nullptr};
+    std::vector<std::unique_ptr<const CategoryFilter>> mFilters;
+    ConsoleGuard mConsoleGuard;
     std::atomic<const Korvane::CLogConfig::Settings*> mSettings{nullptr};
     std::vector<std::unique_ptr<const Korvane::CLogConfig::Settings>> mAllSettings;
     std::unique_ptr<Korvane::LoggerRegistry> mRegistry;

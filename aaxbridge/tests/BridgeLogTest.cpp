@@ -21,6 +21,7 @@
 #include "LoggerRegistry.h"
 #include "PathTools.h"
 #include "Resources.h"
+#include "platform/Console.h"
 #include "testsupport/TempFolder.h"
 
 namespace {
@@ -170,6 +171,39 @@ TEST(BridgeLog, CategoryThresholds)
     EXPECT_TRUE(CLog::IsEnabled("unlisted", kLogDebug));
     EXPECT_TRUE(CLog::IsEnabled("late", kLogDebug)) << "categories after DebugAllFlag 1 are at debug";
     CSingleton<CLog>::DestroyInstance();
+}
+
+// A configuration that logs in release takes a console once, with UTF-8
+// output; the logger's end gives it back and leaves the standard output
+// stream's buffer as it found it.
+TEST(BridgeLog, LoggingInReleaseTakesAConsoleThatTheLoggersEndGivesBack)
+{
+    struct Case
+    {
+        bool attachSucceeds;
+        int releases;
+    };
+    for (const Case& c : {Case{true, 1}, Case{false, 0}})
+    {
+        SCOPED_TRACE(c.attachSucceeds);
+        Korvane::Platform::SimulatedConsole console;
+        console.attachSucceeds = c.attachSucceeds;
+        Korvane::Platform::SetSimulatedConsole(&console);
+        std::streambuf* const before = std::cout.rdbuf();
+        Configure("LogInRelease 0\n");
+        EXPECT_EQ(console.attaches, 0);
+        Configure("LogInRelease 1\n");
+        CLog::InitLog(Write(TempFolder() + "/again.conf", "LogInRelease 1\n"), "");
+        EXPECT_EQ(console.attaches, c.attachSucceeds ? 1 : 2) << "a console taken is kept";
+        EXPECT_EQ(console.debugTexts.front(), "InitLog");
+        EXPECT_GE(console.utf8Switches, 1);
+        std::ostringstream elsewhere;
+        std::cout.rdbuf(elsewhere.rdbuf());
+        CSingleton<CLog>::DestroyInstance();
+        EXPECT_EQ(console.releases, c.releases);
+        EXPECT_EQ(std::cout.rdbuf(), before);
+        Korvane::Platform::SetSimulatedConsole(nullptr);
+    }
 }
 
 TEST(BridgeLog, OutputFileTakesTheLinesAndAnOverridePathWins)

@@ -8,16 +8,16 @@ namespace Korvane::WrapperLib {
 
 SysexBrowserTree::SysexBrowserTree(OutputHWManager& manager, BaseController* controller,
                                    const std::string& controllerName)
-    : mManager(manager), mRoot(std::make_unique<SysexComponent>(controllerName)),
-      mShared(std::make_unique<SysexShared>(&manager, controller, mRoot.get()))
+    : mManager(manager), mSysexComponent(std::make_unique<SysexComponent>(controllerName)),
+      mSysexShared(std::make_unique<SysexShared>(&manager, controller, mSysexComponent.get()))
 {
 }
 
 SysexBrowserTree::~SysexBrowserTree()
 {
     // the components before the context whose actions they may reach
-    mRoot.reset();
-    mShared.reset();
+    mSysexComponent.reset();
+    mSysexShared.reset();
 }
 
 template <class F>

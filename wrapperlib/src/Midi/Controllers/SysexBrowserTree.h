@@ -16,7 +16,7 @@ public:
     SysexBrowserTree(OutputHWManager& manager, BaseController* controller, const std::string& controllerName);
     ~SysexBrowserTree() override;
 
-    const std::string& GetControllerName() const override { return mRoot->GetName(); }
+    const std::string& GetControllerName() const override { return mSysexComponent->GetName(); }
     bool Dispatch(const SysexEvent& event) override;
     bool CanShowPreset() const override;
     void PresetShown(bool returnToBrowsing) override;
@@ -33,8 +33,8 @@ public:
     void LikedModeChanged(int32_t flag) override;
     void RefreshFilters() override;
 
-    SysexComponent& GetRoot() { return *mRoot; }
-    SysexShared& GetShared() { return *mShared; }
+    SysexComponent& GetRoot() { return *mSysexComponent; }
+    SysexShared& GetShared() { return *mSysexShared; }
 
     // The builder the output manager is given: a tree from the description
     // file, or none when its build fails.
@@ -47,8 +47,8 @@ private:
     void WithBrowser(F&& f) const;
 
     OutputHWManager& mManager;
-    std::unique_ptr<SysexComponent> mRoot;
-    std::unique_ptr<SysexShared> mShared;
+    std::unique_ptr<SysexComponent> mSysexComponent;
+    std::unique_ptr<SysexShared> mSysexShared;
 };
 
 } // namespace Korvane::WrapperLib
