@@ -259,8 +259,7 @@ void SoundStoreController::UpdateStoreLists(bool forceAll)
                              : std::string());
     mView->OnPacksChanged();
     // The shown pack's presets may have changed with the tables.
-    if (!mCurrentPackName.empty())
-        mView->OnPackPresetsChanged();
+    UpdateStorePresetList();
     // Before the store is first opened the badges tell what is new.
     if (!mStoreOpenedOnce)
         mView->UpdateNewPackCounts();
@@ -666,8 +665,7 @@ void SoundStoreController::PurchasablePackSelected(PurchasablePacksController& l
     const CTiming timing("[SoundStore] PurchasablePackSelected", kLogInfo, "timing");
     if (list.GetSelectedCount() == 0)
     {
-        if (mView != nullptr)
-            mView->OnPackPresetsChanged();
+        UpdateStorePresetList();
         ClearCurrentPack();
         return;
     }
@@ -705,7 +703,7 @@ void SoundStoreController::PurchasablePackSelected(PurchasablePacksController& l
         // with its presets from the top, and its demo song starts over.
         if (mView != nullptr)
         {
-            mView->OnPackPresetsChanged();
+            UpdateStorePresetList();
             mView->OnCurrentPackChanged();
             PlayCurrentPackDemoSong();
         }
@@ -753,12 +751,12 @@ void SoundStoreController::MakeCurrentPack(const std::string& name)
         UpdateCurrentPackStatus();
     }
     mInstallPending = false;
+    UpdateStorePresetList();
+    if (mView != nullptr)
+        mView->OnCurrentPackChanged();
     AdvanceStoreState();
     if (mView != nullptr)
-    {
-        mView->OnCurrentPackChanged();
         PlayCurrentPackDemoSong();
-    }
 }
 
 void SoundStoreController::ShowStorePack(const std::string& pack, const std::string& preset)

@@ -113,8 +113,9 @@ public:
     // The pack area again (the shown pack's page and preset list).
     virtual void RefreshPackArea() {}
     virtual void OnCurrentPackChanged() {}
-    // The presets of the shown pack in the preset database changed.
-    virtual void OnPackPresetsChanged() {}
+    // The store result list's rows replaced (the shown pack's presets) and
+    // the list refreshed.
+    virtual void ShowStorePresetRows(const std::vector<StorePresetRow>& rows) { (void)rows; }
     // The number of new packs may have changed (the badges).
     virtual void UpdateNewPackCounts() {}
     // The store has closed: its search is cleared.
@@ -356,6 +357,9 @@ public:
     // instrument, 3 type), loadable ones first when sorted by name. A preset
     // of another instrument than this product's is listed but not allowed.
     std::vector<StorePresetRow> GetCurrentPackPresetRows() const;
+    // The view's store result list shows the current list's pack presets
+    // (empty without a chosen pack).
+    void UpdateStorePresetList();
     void SetPresetSort(int32_t column, bool ascending)
     {
         mSortColumn = column;

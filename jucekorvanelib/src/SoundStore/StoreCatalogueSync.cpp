@@ -693,4 +693,10 @@ std::vector<StorePresetRow> SoundStoreController::GetCurrentPackPresetRows() con
     return rows;
 }
 
+void SoundStoreController::UpdateStorePresetList()
+{
+    if (mView != nullptr)
+        mView->ShowStorePresetRows(GetCurrentPackPresetRows());
+}
+
 } // namespace Korvane::JuceKorvaneLib

@@ -2,6 +2,8 @@
 // ranking, the browser's condition on hidden presets while the store is
 // shown, the comments of presets, the cart mark of the shown pack, the
 // shown pack's preset list, and the small catalogue texts.
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "OfferFixtures.h"
@@ -235,7 +237,17 @@ TEST_F(StoreQueries, TheSelectedPacksConditionTakesThePresetsOfTheirProductIds)
     indexPtr->GetScanner().GetPathsAndStamps(stamps, PresetDatabaseScanner::kAllInstruments);
     indexPtr->GetScanner().ProcessPresetsFiles(scanned, stamps, "Store Bank", false);
     ASSERT_EQ(Count("SELECT COUNT(*) FROM Preset_Id"), 3);
-    ISoundStoreView view;
+    // The store result list: the rows the store last handed it.
+    struct PresetListView : ISoundStoreView
+    {
+        std::optional<Names> rows;
+        void ShowStorePresetRows(const std::vector<StorePresetRow>& presets) override
+        {
+            rows.emplace();
+            for (const StorePresetRow& row : presets)
+                rows->push_back(row.presetName);
+        }
+    } view;
     store->SetSoundStore(&view);
 
     const std::string allowedOnly = " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = 1";
@@ -299,6 +311,15 @@ TEST_F(StoreQueries, TheSelectedPacksConditionTakesThePresetsOfTheirProductIds)
     for (const StorePresetRow& row : store->GetCurrentPackPresetRows())
         listed.push_back(row.presetName);
     EXPECT_EQ(listed, (Names{"Of Bob's"}));
+    // The store hands the rows to the view's list itself: on the choice, on
+    // every refresh of the lists, and as none once no pack is chosen.
+    EXPECT_EQ(view.rows, (std::optional<Names>{Names{"Of Bob's"}}));
+    view.rows.reset();
+    store->UpdateStoreLists();
+    EXPECT_EQ(view.rows, (std::optional<Names>{Names{"Of Bob's"}}));
+    store->GetStoreList().SetSelectedItems({}, true);
+    store->PurchasablePackSelected(store->GetStoreList());
+    EXPECT_EQ(view.rows, (std::optional<Names>{Names{}}));
     store->SetSoundStore(nullptr);
 }
 

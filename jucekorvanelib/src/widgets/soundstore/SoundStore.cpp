@@ -344,7 +344,7 @@ void SoundStore::ClearPackPresetArea()
     else
     {
         mController.SetPresetSort(0, true);
-        OnPackPresetsChanged();
+        mController.UpdateStorePresetList();
     }
     ShowPresetComment({});
 }
@@ -361,12 +361,12 @@ void SoundStore::SelectFirstPreviewPreset()
     OnRowAction(0, 1);
 }
 
-void SoundStore::OnPackPresetsChanged()
+void SoundStore::ShowStorePresetRows(const std::vector<StorePresetRow>& presets)
 {
     if (mPresetList != nullptr)
     {
         std::vector<StoreResultListRow> rows;
-        for (const StorePresetRow& row : mController.GetCurrentPackPresetRows())
+        for (const StorePresetRow& row : presets)
         {
             StoreResultListRow r;
             static_cast<StorePresetRow&>(r) = row;
@@ -453,7 +453,7 @@ void SoundStore::OnSortChanged(int column, int64_t choice, bool descending)
 {
     (void)choice;
     mController.SetPresetSort(column, !descending);
-    OnPackPresetsChanged();
+    mController.UpdateStorePresetList();
 }
 
 void SoundStore::OnHoveredRowChanged(int row)

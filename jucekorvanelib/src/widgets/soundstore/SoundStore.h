@@ -60,7 +60,7 @@ public:
     bool IsPackPanelShown() const override;
     void RefreshPackArea() override;
     void OnCurrentPackChanged() override;
-    void OnPackPresetsChanged() override;
+    void ShowStorePresetRows(const std::vector<StorePresetRow>& presets) override;
     // The new-pack badges outside the store ("Left_Panel_SoundStore_New_Packs",
     // "Toolbar_New_Packs" and "Store_New_Free_Packs"): each shows the count
     // in its child "<badge>_Count" ("99+" from 100) and only while it is
