@@ -272,18 +272,19 @@ juce::Rectangle<float> Button::GetSwitchKnobBounds() const
     const float w = s * mSwitch.w;
     const float h = s * mSwitch.h;
     const float margin = std::min((height - h) / 2.0f, (width - w) / 2.0f);
-    const int side = mState ? mSwitch.positionOn : mSwitch.positionOff;
-    float x = 0.0f;
-    float y = 0.0f;
-    if ((side & ADrawable::Right) != 0)
-        x = width - w - margin;
-    else if (side != 0)
-        x = margin;
-    if ((side & ADrawable::Bottom) != 0)
-        y = height - h - margin;
-    else if (side != 0)
-        y = margin;
-    return {x, y, w, h};
+    // One side places the knob; any other value (two sides, all four, none)
+    // leaves it in the top-left corner without a margin.
+    switch (mState ? mSwitch.positionOn : mSwitch.positionOff) {
+    case ADrawable::Top:
+    case ADrawable::Left:
+        return {margin, margin, w, h};
+    case ADrawable::Bottom:
+        return {margin, height - h - margin, w, h};
+    case ADrawable::Right:
+        return {width - w - margin, margin, w, h};
+    default:
+        return {0.0f, 0.0f, w, h};
+    }
 }
 
 void Button::DrawSwitch(juce::Graphics& g)

@@ -98,7 +98,8 @@ Joystick* Joystick::Create(const XmlNode* node, const std::string& name, Declara
     auto joystick = std::make_unique<Joystick>(name, attributes, shared.mControllerGenerator,
                                                std::vector<int>(ids.begin(), ids.end()));
     if (!attributes.image.empty() && !joystick->ReloadImage("image", attributes.image))
-        throw CException("Can't find image " + attributes.image + " for joystick " + name, kJoystickSource, 490);
+        throw CException(Prefix(node, name) + "Can't find image " + attributes.image + " for joystick " + name,
+                         kJoystickSource, 490);
     joystick->FitSizeToImage("image");
     joystick->InitMidiAssignables(midi, joystick.get());
     DeclarativeUI::RegisterParamTooltip(joystick.get(), *joystick, shared.mParamTooltipManager, params);

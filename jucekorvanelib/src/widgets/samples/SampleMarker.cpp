@@ -624,6 +624,7 @@ SampleMarker::Geometry SampleMarker::ComputeGeometry(float width, float height, 
 {
     Geometry g;
     auto rect = [&](float x0, float y0, float x1, float y1, juce::Colour c) {
+        g.order.push_back({false, g.rects.size()});
         g.rects.push_back({juce::Rectangle<float>::leftTopRightBottom(std::min(x0, x1), std::min(y0, y1),
                                                                       std::max(x0, x1), std::max(y0, y1)),
                            c});
@@ -650,8 +651,10 @@ SampleMarker::Geometry SampleMarker::ComputeGeometry(float width, float height, 
             c = c.withAlpha(static_cast<juce::uint8>(102));
         const float x = ToPixels(mMarkers[static_cast<std::size_t>(i)]);
         rect(x - w / 2, 0, x + w / 2, height, c);
-        for (const Triangle& t : mMarkerShapes[static_cast<std::size_t>(i)])
+        for (const Triangle& t : mMarkerShapes[static_cast<std::size_t>(i)]) {
+            g.order.push_back({true, g.triangles.size()});
             g.triangles.emplace_back(t, c);
+        }
     }
     if (mWithBottomLine && xe >= 0 && xs <= width)
         rect(xs, height, xe, height - w, mMarkerColours[0]);
@@ -703,20 +706,23 @@ void SampleMarker::DrawMarkers(const Geometry& geometry)
     auto colour = [](juce::Colour c) {
         glColor4f(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), c.getFloatAlpha());
     };
-    for (const Geometry::Rect& r : geometry.rects) {
+    for (const Geometry::Step& step : geometry.order) {
+        if (step.triangle) {
+            const auto& [t, c] = geometry.triangles[step.index];
+            colour(c);
+            glBegin(GL_TRIANGLES);
+            for (const juce::Point<float>& p : t)
+                glVertex2f(p.x, p.y);
+            glEnd();
+            continue;
+        }
+        const Geometry::Rect& r = geometry.rects[step.index];
         colour(r.colour);
         glBegin(GL_QUADS);
         glVertex2f(r.area.getX(), r.area.getY());
         glVertex2f(r.area.getRight(), r.area.getY());
         glVertex2f(r.area.getRight(), r.area.getBottom());
         glVertex2f(r.area.getX(), r.area.getBottom());
-        glEnd();
-    }
-    for (const auto& [t, c] : geometry.triangles) {
-        colour(c);
-        glBegin(GL_TRIANGLES);
-        for (const juce::Point<float>& p : t)
-            glVertex2f(p.x, p.y);
         glEnd();
     }
 }

@@ -59,8 +59,18 @@ public:
             juce::Rectangle<float> area;
             juce::Colour colour;
         };
+        // One shape of the frame: a rectangle or a handle, by its index in
+        // its list.
+        struct Step
+        {
+            bool triangle = false;
+            std::size_t index = 0;
+        };
         std::vector<Rect> rects;
         std::vector<std::pair<Triangle, juce::Colour>> triangles;
+        // The shapes in the order they are drawn: each marker's handle right
+        // after its line, the bottom, tune and play lines over them.
+        std::vector<Step> order;
     };
 
     // Element "samplemarker": the parameter list is required; a snap role

@@ -340,7 +340,11 @@ TEST_F(DeclarativeButton, SwitchKnobSlidesBetweenItsSides)
     // A 20 x 10 knob in a 60 x 20 button: 5 px from the edges.
     const Case cases[] = {
         {"left to right", "", {5, 5, 20, 10}, {35, 5, 20, 10}},
-        {"top to bottom-right", R"(switch-position="t" switch-active="br")", {5, 5, 20, 10}, {35, 5, 20, 10}},
+        {"top to right", R"(switch-position="t" switch-active="r")", {5, 5, 20, 10}, {35, 5, 20, 10}},
+        // A position of two sides, or of all four, names no single side:
+        // the knob sits in the corner, without a margin.
+        {"top to bottom-right", R"(switch-position="t" switch-active="br")", {5, 5, 20, 10}, {0, 0, 20, 10}},
+        {"all sides to left", R"(switch-position="a" switch-active="l")", {0, 0, 20, 10}, {5, 5, 20, 10}},
     };
     for (const Case& c : cases) {
         auto b = Make<Button>(std::string(R"(<button switch="1" switch-w="20" switch-h="10" switch-color="FFFF0000" )") +
@@ -355,6 +359,8 @@ TEST_F(DeclarativeButton, SwitchKnobSlidesBetweenItsSides)
     // bottom side apart from the top one.
     auto tall = Make<Button>(R"(<button switch="1" switch-w="20" switch-h="10" switch-position="b"/>)", 40, 60);
     EXPECT_EQ(tall->GetSwitchKnobBounds(), juce::Rectangle<float>(10, 40, 20, 10));
+    auto corner = Make<Button>(R"(<button switch="1" switch-w="20" switch-h="10" switch-position="lb"/>)", 40, 60);
+    EXPECT_EQ(corner->GetSwitchKnobBounds(), juce::Rectangle<float>(0, 0, 20, 10));
     // Without "switch-inactive-color" the knob keeps its colour when off.
     auto plain = Make<Button>(R"(<button switch="1" switch-w="20" switch-h="10" switch-color="FF00FF00"/>)", 60, 20);
     EXPECT_FALSE(plain->GetSwitch().hasInactiveColour);

@@ -351,17 +351,26 @@ TEST_F(PadFixture, JoystickFramesAndDragsOnTheGrid)
         "four", nullptr, shared));
     EXPECT_EQ(four->FrameFor(1.0f, 0.0f), 16);
     const std::string bare = images.Write("pad.png", juce::Colours::grey);
-    EXPECT_EQ(WidgetTest::ErrorOf([&] {
-                  Joystick::Create(nodes.Node("<joystick image=\"" + bare + "\">" + kTwoParams + "</joystick>"), "j",
-                                   nullptr, shared);
-              }),
-              "j: Attribute (image-nb) required not defined");
-    EXPECT_EQ(WidgetTest::ErrorOf([&] {
-                  Joystick::Create(nodes.Node("<joystick image-nb=\"4\" mapping-min=\"0\" image=\"" + bare + "\">" +
-                                              kTwoParams + "</joystick>"),
-                                   "j", nullptr, shared);
-              }),
-              "j: Attribute (mapping-max) required not defined");
+    // A strip named with its count that is not on disk.
+    const std::string missing =
+        juce::File(bare).getParentDirectory().getChildFile("gone_16.png").getFullPathName().toStdString();
+    struct Failure
+    {
+        std::string attributes;
+        std::string message;
+    };
+    const Failure failures[] = {
+        {"image=\"" + bare + "\"", "j: Attribute (image-nb) required not defined"},
+        {"image-nb=\"4\" mapping-min=\"0\" image=\"" + bare + "\"", "j: Attribute (mapping-max) required not defined"},
+        {"image=\"" + missing + "\"", "j: Can't find image " + missing + " for joystick j"},
+    };
+    for (const Failure& f : failures)
+        EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                      Joystick::Create(nodes.Node("<joystick " + f.attributes + ">" + kTwoParams + "</joystick>"), "j",
+                                       nullptr, shared);
+                  }),
+                  f.message)
+            << f.attributes;
 }
 
 // ---------------------------------------------------------------- ribbon

@@ -24,16 +24,17 @@ TEST_F(SampleBuilderFixture, TheMarkersAreDrawnThroughOpenGL)
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests need an X display: run them under xvfb-run";
     Korvane::Resources::GetInstance().AddNewResourcesPath(QV_GRAPHICS_RESOURCES);
     constexpr int kW = 200, kH = 100;
-    const char* names[] = {"ss", "se", "ls", "le", "la"};
+    const char* names[] = {"ss", "se", "ls", "le", "la", "tp"};
     std::vector<int> ids;
     std::vector<std::string> roles;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         builder->AddParam(20 + i, names[i], {}, 0.0f);
         ids.push_back(20 + i);
         roles.push_back(SampleMarker::RoleNames()[static_cast<std::size_t>(i)]);
     }
-    const float values[] = {0.25f, 0.75f, 0.4f, 0.6f, 1.0f};
-    for (int i = 0; i < 5; ++i)
+    // The tune line at x = 55 crosses the sample start's handle.
+    const float values[] = {0.25f, 0.75f, 0.4f, 0.6f, 1.0f, 0.275f};
+    for (int i = 0; i < 6; ++i)
         builder->params[20 + i].value = values[i];
 
     UIBuilder viewBuilder;
@@ -89,6 +90,10 @@ TEST_F(SampleBuilderFixture, TheMarkersAreDrawnThroughOpenGL)
     // The start's handle points right at the top: 10 px wide at mid-height of the handle.
     EXPECT_GT(image.getPixelAt(56, 7).getRed(), 200);
     EXPECT_LT(image.getPixelAt(56, 40).getRed(), 100);
+    // The tune line is drawn over the handle: its white lightens the red.
+    const juce::Colour crossing = image.getPixelAt(55, 5);
+    EXPECT_GT(crossing.getRed(), 200) << crossing.toString();
+    EXPECT_GT(crossing.getGreen(), 60) << crossing.toString();
     // The grey of the fill outside lightens what is under it, left of the start.
     const juce::Colour outside = image.getPixelAt(20, 50), inside = image.getPixelAt(65, 50);
     EXPECT_GT(outside.getRed(), inside.getRed()) << outside.toString() << " " << inside.toString();

@@ -452,6 +452,18 @@ TEST_F(MarkerTest, TheFrameGeometry)
     ExpectArea(g.rects[8].area, 119, 0, 2, 100);
     EXPECT_EQ(g.rects[8].colour.getARGB(), 0xccff0000u);
     ASSERT_EQ(g.triangles.size(), 4u);
+    // The drawing order: the fills, each line with its handle, then the
+    // tune and play lines over the handles.
+    using Step = SampleMarker::Geometry::Step;
+    const std::vector<std::pair<bool, std::size_t>> order{{false, 0}, {false, 1}, {false, 2}, {false, 3}, {true, 0},
+                                                          {false, 4}, {true, 1},  {false, 5}, {true, 2},  {false, 6},
+                                                          {true, 3},  {false, 7}, {false, 8}};
+    ASSERT_EQ(g.order.size(), order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Step& step = g.order[i];
+        EXPECT_EQ(step.triangle, order[i].first) << i;
+        EXPECT_EQ(step.index, order[i].second) << i;
+    }
     // Hovered: halfway to white.
     marker->mHoveredMarker = 0;
     EXPECT_EQ(marker->ComputeGeometry(400, 100, 2).rects[3].colour,
