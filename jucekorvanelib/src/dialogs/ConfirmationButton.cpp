@@ -3,6 +3,7 @@
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/widgets/buttons/IButton.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -55,10 +56,15 @@ void ConfirmationButton::mouseDown(const juce::MouseEvent& e)
     popup.Reset(IMessagePopup::Warning);
     if (popup.mMessage != nullptr)
         popup.SetMessageText(mInfoText);
-    if (popup.mButtons[0].button != nullptr)
+    // Each answer button takes the width of its text.
+    if (IButton* ok = popup.mButtons[0].button) {
         popup.SetupButton(0, "Ok", [this] { return Confirm(); }, true);
-    if (popup.mButtons[1].button != nullptr)
+        ok->FitWidthToText();
+    }
+    if (IButton* cancel = popup.mButtons[1].button) {
         popup.SetupButton(1, "Cancel", [] { return true; }, true);
+        cancel->FitWidthToText();
+    }
     popup.ShowPopup();
 }
 

@@ -269,6 +269,28 @@ TEST_F(ConfirmationTest, APressAsksAndOnlyOkPerformsIt)
     EXPECT_FALSE(button->HasPendingPress());
 }
 
+// The popup's buttons are 80 pixels wide in the description; the question
+// gives "Ok" and "Cancel" the widths of their texts.
+TEST_F(ConfirmationTest, TheAnswerButtonsTakeTheWidthsOfTheirTexts)
+{
+    ASSERT_TRUE(BuildButton(R"(info-text="Reset all the pads?")")) << Error();
+    auto* button = As<ConfirmationButton>("reset");
+    auto* popup = As<MessagePopup>("MessagePopup");
+    ASSERT_TRUE(button != nullptr && popup != nullptr);
+    ASSERT_TRUE(popup->mButtons[0].button != nullptr && popup->mButtons[1].button != nullptr);
+    SmartComponent& ok = *popup->mButtons[0].button;
+    SmartComponent& cancel = *popup->mButtons[1].button;
+    ASSERT_EQ(ok.getWidth(), 80);
+    Press(*button);
+    for (SmartComponent* b : {&ok, &cancel}) {
+        SCOPED_TRACE(b->GetText());
+        const float textWidth = b->GetTextDrawable().GetFont().getStringWidthFloat(juce::String(b->GetText()));
+        EXPECT_GE(static_cast<float>(b->getWidth()), textWidth);
+    }
+    EXPECT_LT(ok.getWidth(), 80);
+    EXPECT_LT(ok.getWidth(), cancel.getWidth());
+}
+
 TEST_F(ConfirmationTest, WithoutInfoTextTheMessageIsHiddenAndADisabledButtonNeverAsks)
 {
     ASSERT_TRUE(BuildButton("")) << Error();

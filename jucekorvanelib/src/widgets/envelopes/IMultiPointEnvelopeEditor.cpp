@@ -516,10 +516,12 @@ int IMultiPointEnvelopeEditor::InsertPoint(int px, int py, float leftCurve, floa
     mY[n] = std::clamp(PixelToPointY(py), 0.0f, 1.0f);
     mRandomX[n] = 0.0f;
     mRandomY[n] = 0.0f;
-    if (d + 1 < last) {
+    // Relative x values: the following point keeps its place. Rates without
+    // relative x are plain positions and stay as they are.
+    if (mXRelative && d + 1 < last) {
         if (mUsingRates)
             mX[n + 1] = std::clamp(1.0f - mX[n] + mX[n + 1], 0.0f, 1.0f);
-        else if (mXRelative)
+        else
             mX[n + 1] -= mX[n];
     }
     const int curves = mPointCount - 1;
@@ -547,10 +549,10 @@ void IMultiPointEnvelopeEditor::RemovePoint(int index, bool notify)
         if (!l->CanRemovePoint(index))
             return;
     const auto u = static_cast<std::size_t>(index);
-    if (index < mPointCount - 1) {
+    if (mXRelative && index < mPointCount - 1) {
         if (mUsingRates)
             mX[u + 1] = std::clamp(mX[u + 1] - (1.0f - mX[u]), 0.0f, 1.0f);
-        else if (mXRelative)
+        else
             mX[u + 1] += mX[u];
     }
     for (int j = index; j + 1 < mPointCount; ++j) {

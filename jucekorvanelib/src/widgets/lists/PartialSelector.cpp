@@ -287,7 +287,7 @@ void PartialSelector::UpdateAfterChildrenLoading()
         attributes.fadeOutSteps = 4;
         attributes.refreshRate = 20;
         attributes.refreshCompColorOnFlash = true;
-        mFlasher = std::make_unique<ComponentFlasher>("flash-box-opt-" + GetComponentName(), attributes);
+        mFlasher = std::make_unique<ComponentFlasher>("flash-box-opt-" + GetDrawableName(), attributes);
         for (std::size_t i = 0; i < ItemCount(); ++i)
             mFlasher->AddComponent(ItemAt(static_cast<int>(i)), "bg-color",
                                    juce::Colour(ComponentFlasher::kMarkerColour));

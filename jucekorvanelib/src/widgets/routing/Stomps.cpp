@@ -157,7 +157,8 @@ void EffectPedals::UpdateAfterChildrenLoading()
     }
     const int W = std::max(1, getWidth());
     mSlotWidth = static_cast<float>(mConfig.slotWidth) / static_cast<float>(W);
-    const int positions = mPositionCount + 1 > 0 ? mPositionCount + 1 : 0;
+    // Position 0 holds the pedal, positions 1 to N the effect slots.
+    const int positions = std::max(mPositionCount, 0);
     mLinkCables.clear();
     mLinkCables.resize(static_cast<std::size_t>(std::max(0, positions - 1)));
     mInCables.resize(static_cast<std::size_t>(positions));
@@ -171,7 +172,7 @@ void EffectPedals::UpdateAfterChildrenLoading()
     const int PR = mPedals[0]->getRight();
     const int PT = mPedals[0]->getY();
     const double slot = static_cast<double>(W) * mSlotWidth;
-    for (int k = 0; k <= mPositionCount; ++k) {
+    for (int k = 0; k < positions; ++k) {
         const auto uk = static_cast<std::size_t>(k);
         int iw = 0, ih = 0;
         mInCables[uk] = MakeCable("In Cable " + std::to_string(k));
@@ -180,7 +181,7 @@ void EffectPedals::UpdateAfterChildrenLoading()
             continue;
         }
         PlaceCable(mInCables[uk], {static_cast<int>(slot * k), g / 6 + PT - ih, iw, ih}, false);
-        for (int m = k + 1; m <= mPositionCount; ++m) {
+        for (int m = k + 1; m < positions; ++m) {
             SmartComponent* cable = MakeCable("Link Cable " + std::to_string(k) + " to " + std::to_string(m));
             const auto li = static_cast<std::size_t>(m - k - 1);
             const std::string image = li < mConfig.linkCableImages.size() ? mConfig.linkCableImages[li] : "";

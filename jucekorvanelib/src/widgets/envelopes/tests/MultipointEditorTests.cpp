@@ -238,6 +238,47 @@ TEST_F(MultipointTest, ListenersHearAddedAndMovedPointsAndMayRefuseARemoval)
     EXPECT_EQ(listener.journal, (std::vector<std::string>{"added 2", "remove? 2", "remove? 2"}));
 }
 
+// Adding a point before another one changes that one's x only where x values
+// are relative to the previous point; as plain positions (rates included)
+// they stay, and removing the added point again gives the old value back.
+TEST_F(MultipointTest, AddingAndRemovingAPointShiftsTheNextXOnlyWhenXValuesAreRelative)
+{
+    struct Case
+    {
+        const char* attributes;
+        float (*next)(float added);  // x of the following point once the point is added
+        bool restored;               // removing the point gives 0.4 back
+    };
+    const Case cases[] = {
+        {"", [](float) { return 0.4f; }, true},
+        {"using-rates=\"1\"", [](float) { return 0.4f; }, true},
+        {"x-relative=\"1\"", [](float added) { return 0.4f - added; }, true},
+        {"x-relative=\"1\" using-rates=\"1\"", [](float added) { return std::clamp(1.0f - added + 0.4f, 0.0f, 1.0f); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        EnvelopeSetup setup;
+        setup.count = 3;
+        setup.xs = {0.0f, 0.4f, 0.8f};
+        setup.attributes = std::string("constrained-last-point=\"0\" min-points=\"2\" ") + c.attributes;
+        auto* env = Make(setup);
+        ASSERT_NE(env, nullptr) << Error();
+        env->mouseDown(Event(*env, 20, 60, 20, 60));
+        env->mouseUp(Event(*env, 20, 60, 20, 60));
+        ASSERT_EQ(env->GetPointCount(), 4);
+        const float added = env->mX[1];
+        EXPECT_GT(added, 0.0f);
+        EXPECT_NEAR(env->mX[2], c.next(added), 1e-6);
+        EXPECT_NEAR(Param(XId(2)), c.next(added), 1e-6);
+        Click(*env->GetPointComponent(1), kRight);
+        ASSERT_EQ(env->GetPointCount(), 3);
+        if (c.restored) {
+            EXPECT_NEAR(env->mX[1], 0.4f, 1e-6);
+        }
+    }
+}
+
 TEST_F(MultipointTest, RightClicksRemovePointsButNeverPointZeroNorTheConstrainedLast)
 {
     EnvelopeSetup setup;

@@ -199,6 +199,17 @@ TEST_F(PartialSelectorTest, ThirteenValuesMakePartialFourFiveTwelfths)
     EXPECT_EQ(store.writes.size(), writes);
 }
 
+// The flasher is named after the selector's drawable name (its text), not
+// its component title.
+TEST_F(PartialSelectorTest, TheFlasherIsNamedAfterTheDrawableName)
+{
+    PartialSelector* ps = Build(5, "flash-partial=\"1\" text=\"Partials\"");
+    ASSERT_NE(ps, nullptr);
+    ASSERT_EQ(ps->GetDrawableName(), "Partials");
+    ASSERT_NE(ps->GetFlasher(), nullptr);
+    EXPECT_EQ(ps->GetFlasher()->GetListenerName(), "flash-box-opt-Partials");
+}
+
 TEST_F(PartialSelectorTest, BlinksAlternateImagesOnTheDrivenTimerAndIgnoreOtherItems)
 {
     WriteImages();

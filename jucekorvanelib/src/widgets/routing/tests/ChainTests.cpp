@@ -312,6 +312,29 @@ TEST_F(PedalsTest, ALinkCableStartsHalfASlotInWholePixelsBeforeThePedalsEdge)
     EXPECT_EQ(pedals->GetLinkCable(0, 1)->getX(), 30);
 }
 
+// The pedal and three slots are positions 0 to 3: each has its cables, none
+// stands for a position beyond the last slot, and with a picture for every
+// position nothing is reported missing.
+TEST_F(PedalsTest, CablesExistForThePedalAndEachSlotOnly)
+{
+    WidgetTest::LogCapture log({"init"});
+    Make(1.0f, 1, {1, 2, 3});
+    for (int k = 0; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NE(pedals->GetInCable(k), nullptr);
+        EXPECT_NE(pedals->GetOutCable(k), nullptr);
+        EXPECT_NE(pedals->GetDirectOutCable(k), nullptr);
+    }
+    EXPECT_NE(pedals->GetLinkCable(0, 3), nullptr);
+    EXPECT_EQ(pedals->GetInCable(4), nullptr);
+    EXPECT_EQ(pedals->GetOutCable(4), nullptr);
+    EXPECT_EQ(pedals->GetLinkCable(0, 4), nullptr);
+    EXPECT_EQ(pedals->GetLinkCable(3, 4), nullptr);
+    EXPECT_EQ(pedals->GetChild("In Cable 4", false), nullptr);
+    EXPECT_EQ(pedals->GetChild("Out Cable 4", false), nullptr);
+    EXPECT_FALSE(log.Contains("There is no background image")) << ::testing::PrintToString(log.lines);
+}
+
 TEST_F(PedalsTest, WithNothingChosenOnlyANoStompCableShows)
 {
     for (float routing : {0.0f, 1.0f}) {
