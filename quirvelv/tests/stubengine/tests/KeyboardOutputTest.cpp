@@ -591,7 +591,8 @@ TEST(KeyboardOutput, APlaylistItemLoadedShowsOnTheKeyboardWithItsSong)
                     return true;
             return false;
         };
-        EXPECT_TRUE(WaitFor([&] { return shows("1 *Stage Pad") && shows("Opener"); }, kLongEnough))
+        // A "Tastrel Essential mk3" marks the loaded item ahead of its number.
+        EXPECT_TRUE(WaitFor([&] { return shows("*1 Stage Pad") && shows("Opener"); }, kLongEnough))
             << "the playlist item did not reach the keyboard's display";
 
         // A click in the playlists menu: while no view shows the playlist

@@ -652,8 +652,9 @@ TEST_F(StoreWidgetTest, PresetListRowsAndCartSummary)
 {
     ASSERT_TRUE(BuildStore()) << Error();
     StoreResultList& list = *view->GetPresetList();
-    // Before the first pack: one empty row that cannot be loaded.
-    EXPECT_EQ(list.GetNumRows(), 1);
+    // Before the first pack: the store's first refresh of its lists leaves
+    // the list empty, nothing to load.
+    EXPECT_EQ(list.GetNumRows(), 0);
     EXPECT_FALSE(list.IsRowEnabled(0));
     StoreResultListRow row;
     row.presetName = "A";
