@@ -6,6 +6,7 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include "jucekorvanelib/DeclarativeUI/ParameterValues.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
@@ -47,14 +48,6 @@ void DrawColouredVertices(const std::vector<ColouredVertex>& vertices, GLenum mo
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     OpenGLGraphicalUtility::CheckGLError(kVisualizerSource, __LINE__);
-}
-
-int ValueIndex(const IParameterController& c)
-{
-    const int n = c.GetNbValues();
-    if (n < 1)
-        return 0;
-    return std::clamp(static_cast<int>(static_cast<float>(n) * c.GetValue()), 0, n - 1);
 }
 
 }  // namespace
@@ -356,7 +349,7 @@ void CreativeSamplerVisualizer::UpdateViewFromModel(int paramId)
     case kLoopStart: follow(mLoopStart, true); break;
     case kLoopStop: follow(mLoopStop, true); break;
     case kLoopMode: {
-        const int mode = ValueIndex(*controller);
+        const int mode = DeclarativeUI::GetValueIndex(*controller);
         if (mode == mLoopMode)
             return;
         const bool bothLooping = mode != 0 && mLoopMode != 0;
@@ -377,7 +370,7 @@ void CreativeSamplerVisualizer::UpdateViewFromModel(int paramId)
         break;
     }
     case kReverse: {
-        const bool reverse = ValueIndex(*controller) > 0;
+        const bool reverse = DeclarativeUI::GetValueIndex(*controller) > 0;
         if (reverse != mReverse) {
             mReverse = reverse;
             RequestRepaint();
