@@ -4,6 +4,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/ParameterValues.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/modulation/ModulationSupport.h"
@@ -33,12 +34,9 @@ std::optional<float> ReadThrough(DeclarativeUI::IViewControlled& view, std::size
 
 int IndexThrough(DeclarativeUI::IViewControlled& view, std::size_t spare, int id)
 {
-    const std::optional<float> v = ReadThrough(view, spare, id);
-    if (!v)
+    if (!ReadThrough(view, spare, id))
         return 0;
-    IParameterController* c = view.GetParameterControllerAt(spare);
-    const int n = c->GetNbValues();
-    return n < 1 ? 0 : std::clamp(static_cast<int>(static_cast<float>(n) * *v), 0, n - 1);
+    return DeclarativeUI::GetValueIndex(*view.GetParameterControllerAt(spare));
 }
 
 void WriteThrough(DeclarativeUI::IViewControlled& view, std::size_t spare, int id, float value)

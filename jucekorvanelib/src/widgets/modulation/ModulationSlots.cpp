@@ -4,6 +4,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/ParameterValues.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/widgets/modulation/ModulationSupport.h"
 
@@ -125,8 +126,7 @@ int ModulationSlotsParamController::SourceIndexOf(uint32_t k, uint32_t j)
     IParameterController* c = GetParameterControllerAt(p);
     if (c == nullptr)
         return 0;
-    const int n = c->GetNbValues();
-    return n < 1 ? 0 : std::clamp(static_cast<int>(static_cast<float>(n) * c->GetValue()), 0, n - 1);
+    return DeclarativeUI::GetValueIndex(*c);
 }
 
 float ModulationSlotsParamController::AmountOf(uint32_t k, uint32_t j)
