@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "jucekorvanelib/DeclarativeUI/ParameterValues.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/BaseLookAndFeel.h"
@@ -504,7 +503,7 @@ void FunctionEditor::ReadMarkerParameter(std::size_t which)
     IParameterController* c = ControllerOf(which);
     if (c == nullptr)
         return;
-    (which == kSustainPoint ? mSustainIndex : mLoopStartIndex) = DeclarativeUI::GetValueIndex(*c);
+    (which == kSustainPoint ? mSustainIndex : mLoopStartIndex) = c->GetValueIndex();
     PlacePins();
     RecolourPoints();
     repaint();
@@ -625,13 +624,13 @@ void FunctionEditor::UpdateFromParameter(int paramId)
             mFeedbackPhase[0] = c->GetValue();
             PublishFeedback();
         } else if (is(kFeedbackSegment)) {
-            mFeedbackSegment[0] = DeclarativeUI::GetValueIndex(*c);
+            mFeedbackSegment[0] = c->GetValueIndex();
             PublishFeedback();
         } else if (is(kFeedbackPhaseAdditional) && stereoFeedback) {
             mFeedbackPhase[1] = c->GetValue();
             PublishFeedback();
         } else if (is(kFeedbackSegmentAdditional) && stereoFeedback) {
-            mFeedbackSegment[1] = DeclarativeUI::GetValueIndex(*c);
+            mFeedbackSegment[1] = c->GetValueIndex();
             PublishFeedback();
         } else if (is(kSustainPoint)) {
             ReadMarkerParameter(kSustainPoint);
@@ -642,7 +641,7 @@ void FunctionEditor::UpdateFromParameter(int paramId)
             mShownBipolar = mBipolar;
             repaint();
         } else if (is(kDrawMode)) {
-            mDrawMode = DeclarativeUI::GetValueIndex(*c);
+            mDrawMode = c->GetValueIndex();
             setMouseCursor(mDrawMode != 0 ? mDrawCursor : juce::MouseCursor(juce::MouseCursor::NormalCursor));
         }
     }

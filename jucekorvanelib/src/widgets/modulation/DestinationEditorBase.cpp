@@ -7,7 +7,6 @@
 #include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "jucekorvanelib/DeclarativeUI/ParameterValues.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
@@ -194,7 +193,7 @@ void DestinationEditorBase::UpdateSidechainColours(const Row& row)
     row.sidechainAmount->setVisible(shown);
     if (row.sidechainAmountBorder != nullptr)
         row.sidechainAmountBorder->setVisible(shown);
-    const int index = DeclarativeUI::GetValueIndex(*c);
+    const int index = c->GetValueIndex();
     if (mSourceEditor != nullptr && index >= 1 && static_cast<std::size_t>(index) <= mSourceEditor->mSrcColours.size()) {
         const juce::Colour colour = mSourceEditor->mSrcColours[static_cast<std::size_t>(index - 1)];
         row.sidechainAmount->GetCurrentDrawable().GetForeground().SetColour(colour);

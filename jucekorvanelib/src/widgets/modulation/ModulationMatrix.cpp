@@ -4,7 +4,6 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "jucekorvanelib/DeclarativeUI/ParameterValues.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/modulation/ModulationSupport.h"
@@ -36,7 +35,7 @@ int IndexThrough(DeclarativeUI::IViewControlled& view, std::size_t spare, int id
 {
     if (!ReadThrough(view, spare, id))
         return 0;
-    return DeclarativeUI::GetValueIndex(*view.GetParameterControllerAt(spare));
+    return view.GetParameterControllerAt(spare)->GetValueIndex();
 }
 
 void WriteThrough(DeclarativeUI::IViewControlled& view, std::size_t spare, int id, float value)

@@ -4,7 +4,6 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "jucekorvanelib/DeclarativeUI/ParameterValues.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/widgets/modulation/ModulationSupport.h"
 
@@ -126,7 +125,7 @@ int ModulationSlotsParamController::SourceIndexOf(uint32_t k, uint32_t j)
     IParameterController* c = GetParameterControllerAt(p);
     if (c == nullptr)
         return 0;
-    return DeclarativeUI::GetValueIndex(*c);
+    return c->GetValueIndex();
 }
 
 float ModulationSlotsParamController::AmountOf(uint32_t k, uint32_t j)

@@ -6,7 +6,6 @@
 
 #include <juce_opengl/juce_opengl.h>
 
-#include "jucekorvanelib/DeclarativeUI/ParameterValues.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
@@ -349,7 +348,7 @@ void CreativeSamplerVisualizer::UpdateViewFromModel(int paramId)
     case kLoopStart: follow(mLoopStart, true); break;
     case kLoopStop: follow(mLoopStop, true); break;
     case kLoopMode: {
-        const int mode = DeclarativeUI::GetValueIndex(*controller);
+        const int mode = controller->GetValueIndex();
         if (mode == mLoopMode)
             return;
         const bool bothLooping = mode != 0 && mLoopMode != 0;
@@ -370,7 +369,7 @@ void CreativeSamplerVisualizer::UpdateViewFromModel(int paramId)
         break;
     }
     case kReverse: {
-        const bool reverse = DeclarativeUI::GetValueIndex(*controller) > 0;
+        const bool reverse = controller->GetValueIndex() > 0;
         if (reverse != mReverse) {
             mReverse = reverse;
             RequestRepaint();

@@ -10,7 +10,6 @@
 #include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "jucekorvanelib/DeclarativeUI/ParameterValues.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
@@ -423,7 +422,7 @@ void SwappableSampleMemory::UpdateViewFromModel(int paramId)
         MultiSampleMemory::UpdateViewFromModel(paramId);
         return;
     }
-    const double plain = DeclarativeUI::GetPlainValue(*GetParameterController(paramId));
+    const double plain = GetParameterController(paramId)->GetPlainValue();
     if (!(plain >= 0.0) || plain >= static_cast<double>(mSlots.size()))
         return;
     const auto v = static_cast<uint64_t>(plain);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "jucekorvanelib/DeclarativeUI/ParameterValues.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
@@ -136,8 +135,8 @@ void PolyVisualizer::UpdateViewFromModel(int paramId)
         if (GetOrderedId(i) != paramId)
             continue;
         const DeclarativeUI::IParameterController& c = *GetParameterController(paramId);
-        mValues[i].store(i == kBlendingMode ? static_cast<float>(DeclarativeUI::GetValueIndex(c))
-                                            : DeclarativeUI::GetPlainValue(c));
+        mValues[i].store(i == kBlendingMode ? static_cast<float>(c.GetValueIndex())
+                                            : c.GetPlainValue());
         return;
     }
 }
