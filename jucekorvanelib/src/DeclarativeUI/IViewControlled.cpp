@@ -6,9 +6,28 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/Midi/IMidiAssignmentManager.h"
 
 namespace Korvane::JuceKorvaneLib::DeclarativeUI {
+
+int IParameterController::GetValueIndex() const
+{
+    const int n = GetNbValues();
+    if (n < 1)
+        return 0;
+    return std::clamp(static_cast<int>(static_cast<float>(n) * GetValue()), 0, n - 1);
+}
+
+float IParameterController::GetPlainValue() const
+{
+    if (IsDiscrete() && GetNbValues() > 1)
+        return static_cast<float>(GetValueIndex());
+    const float value = GetValue();
+    if (const MappingTools::MappingHolder* mapping = GetMapping())
+        return mapping->ToPlain(value);
+    return value;
+}
 
 namespace {
 

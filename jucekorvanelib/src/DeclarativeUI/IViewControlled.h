@@ -60,6 +60,13 @@ public:
     virtual std::string GetValueText() const = 0;
     virtual const std::string& GetDisplayName() const { return GetName(); }
     virtual const std::vector<std::string>& GetItemList() const = 0;
+    // The index of the current value among the discrete values: with n
+    // values, clamp(int(n x value), 0, n - 1); 0 without values.
+    int GetValueIndex() const;
+    // The step index of a stepped parameter (discrete, at least two values);
+    // else the value through the parameter's mapping, the normalized value
+    // itself without one.
+    float GetPlainValue() const;
     virtual bool IsData() const { return false; }
     // A data parameter that carries an engine feedback stream (see
     // FeedbackStreams.h).

@@ -54,14 +54,6 @@ std::vector<unsigned char> TableFromTexts(const std::vector<std::string>& texts,
     return t.empty() ? fallback : t;
 }
 
-int DiscreteIndex(const IParameterController& c)
-{
-    const int k = c.GetNbValues();
-    if (k < 1)
-        return 0;
-    return std::clamp(static_cast<int>(static_cast<float>(k) * c.GetValue()), 0, k - 1);
-}
-
 }  // namespace
 
 // ---- attributes ---------------------------------------------------------------------------
@@ -511,7 +503,7 @@ void FunctionEditor::ReadMarkerParameter(std::size_t which)
     IParameterController* c = ControllerOf(which);
     if (c == nullptr)
         return;
-    (which == kSustainPoint ? mSustainIndex : mLoopStartIndex) = DiscreteIndex(*c);
+    (which == kSustainPoint ? mSustainIndex : mLoopStartIndex) = c->GetValueIndex();
     PlacePins();
     RecolourPoints();
     repaint();
@@ -632,13 +624,13 @@ void FunctionEditor::UpdateFromParameter(int paramId)
             mFeedbackPhase[0] = c->GetValue();
             PublishFeedback();
         } else if (is(kFeedbackSegment)) {
-            mFeedbackSegment[0] = DiscreteIndex(*c);
+            mFeedbackSegment[0] = c->GetValueIndex();
             PublishFeedback();
         } else if (is(kFeedbackPhaseAdditional) && stereoFeedback) {
             mFeedbackPhase[1] = c->GetValue();
             PublishFeedback();
         } else if (is(kFeedbackSegmentAdditional) && stereoFeedback) {
-            mFeedbackSegment[1] = DiscreteIndex(*c);
+            mFeedbackSegment[1] = c->GetValueIndex();
             PublishFeedback();
         } else if (is(kSustainPoint)) {
             ReadMarkerParameter(kSustainPoint);
@@ -649,7 +641,7 @@ void FunctionEditor::UpdateFromParameter(int paramId)
             mShownBipolar = mBipolar;
             repaint();
         } else if (is(kDrawMode)) {
-            mDrawMode = DiscreteIndex(*c);
+            mDrawMode = c->GetValueIndex();
             setMouseCursor(mDrawMode != 0 ? mDrawCursor : juce::MouseCursor(juce::MouseCursor::NormalCursor));
         }
     }

@@ -193,8 +193,7 @@ void DestinationEditorBase::UpdateSidechainColours(const Row& row)
     row.sidechainAmount->setVisible(shown);
     if (row.sidechainAmountBorder != nullptr)
         row.sidechainAmountBorder->setVisible(shown);
-    const int k = c->GetNbValues();
-    const int index = k < 1 ? 0 : std::clamp(static_cast<int>(static_cast<float>(k) * v), 0, k - 1);
+    const int index = c->GetValueIndex();
     if (mSourceEditor != nullptr && index >= 1 && static_cast<std::size_t>(index) <= mSourceEditor->mSrcColours.size()) {
         const juce::Colour colour = mSourceEditor->mSrcColours[static_cast<std::size_t>(index - 1)];
         row.sidechainAmount->GetCurrentDrawable().GetForeground().SetColour(colour);

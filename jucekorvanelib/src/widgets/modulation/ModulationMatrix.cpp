@@ -33,12 +33,9 @@ std::optional<float> ReadThrough(DeclarativeUI::IViewControlled& view, std::size
 
 int IndexThrough(DeclarativeUI::IViewControlled& view, std::size_t spare, int id)
 {
-    const std::optional<float> v = ReadThrough(view, spare, id);
-    if (!v)
+    if (!ReadThrough(view, spare, id))
         return 0;
-    IParameterController* c = view.GetParameterControllerAt(spare);
-    const int n = c->GetNbValues();
-    return n < 1 ? 0 : std::clamp(static_cast<int>(static_cast<float>(n) * *v), 0, n - 1);
+    return view.GetParameterControllerAt(spare)->GetValueIndex();
 }
 
 void WriteThrough(DeclarativeUI::IViewControlled& view, std::size_t spare, int id, float value)

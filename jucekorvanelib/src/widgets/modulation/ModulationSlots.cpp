@@ -125,8 +125,7 @@ int ModulationSlotsParamController::SourceIndexOf(uint32_t k, uint32_t j)
     IParameterController* c = GetParameterControllerAt(p);
     if (c == nullptr)
         return 0;
-    const int n = c->GetNbValues();
-    return n < 1 ? 0 : std::clamp(static_cast<int>(static_cast<float>(n) * c->GetValue()), 0, n - 1);
+    return c->GetValueIndex();
 }
 
 float ModulationSlotsParamController::AmountOf(uint32_t k, uint32_t j)

@@ -286,23 +286,29 @@ void DraggableSlotContainer::SetSnapshotPainting(bool on)
     }
 }
 
+juce::ScaledImage DraggableSlotContainer::DragImageOf(DraggableSlot& slot)
+{
+    SmartComponent* style = slot.GetDragStyle();
+    if (style != nullptr)
+        style->setVisible(true);
+    const juce::Image image = slot.TakeSnapshot();
+    if (style != nullptr)
+        style->setVisible(false);
+    // The snapshot holds the display's pixels per point.
+    const float scale = slot.getWidth() > 0 && image.isValid()
+                            ? static_cast<float>(image.getWidth()) / static_cast<float>(slot.getWidth())
+                            : 1.0f;
+    return juce::ScaledImage(image, scale);
+}
+
 void DraggableSlotContainer::dragOperationStarted(const juce::DragAndDropTarget::SourceDetails& details)
 {
     auto* slot = dynamic_cast<DraggableSlot*>(details.sourceComponent.get());
     if (slot == nullptr)
         return;
-    SmartComponent* style = slot->GetDragStyle();
-    if (style != nullptr)
-        style->setVisible(true);
-    // The image of the drag, with the style component shown (only while the
-    // toolkit runs a drag, which owns the image's component).
-    if (isDragAndDropActive()) {
-        const float scale = GetScaleFactor();
-        const juce::Image image = slot->createComponentSnapshot(slot->getLocalBounds(), true, scale);
-        setCurrentDragImage(juce::ScaledImage(image, scale));
-    }
-    if (style != nullptr)
-        style->setVisible(false);
+    // The toolkit owns the image's component only while it runs a drag.
+    if (isDragAndDropActive())
+        setCurrentDragImage(DragImageOf(*slot));
     slot->setVisible(false);
     SetSnapshotPainting(true);
 }

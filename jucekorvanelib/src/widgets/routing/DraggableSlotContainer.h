@@ -82,6 +82,9 @@ public:
 
     void MoveSlot(DraggableSlot* dragged, DraggableSlot* target);
     void ApplyDisplayOrder();
+    // The picture a drag of the slot shows: the slot's snapshot at the
+    // display's scale, taken with its drag style component shown.
+    static juce::ScaledImage DragImageOf(DraggableSlot& slot);
 
     const std::vector<DraggableSlot*>& GetSlots() const { return mSlots; }
     const std::vector<uint8_t>& GetOrder() const { return mOrder; }

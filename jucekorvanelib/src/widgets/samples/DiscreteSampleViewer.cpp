@@ -49,14 +49,6 @@ void DrawColouredVertices(const std::vector<ColouredVertex>& vertices, GLenum mo
     OpenGLGraphicalUtility::CheckGLError(kVisualizerSource, __LINE__);
 }
 
-int ValueIndex(const IParameterController& c)
-{
-    const int n = c.GetNbValues();
-    if (n < 1)
-        return 0;
-    return std::clamp(static_cast<int>(static_cast<float>(n) * c.GetValue()), 0, n - 1);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ bars
@@ -356,7 +348,7 @@ void CreativeSamplerVisualizer::UpdateViewFromModel(int paramId)
     case kLoopStart: follow(mLoopStart, true); break;
     case kLoopStop: follow(mLoopStop, true); break;
     case kLoopMode: {
-        const int mode = ValueIndex(*controller);
+        const int mode = controller->GetValueIndex();
         if (mode == mLoopMode)
             return;
         const bool bothLooping = mode != 0 && mLoopMode != 0;
@@ -377,7 +369,7 @@ void CreativeSamplerVisualizer::UpdateViewFromModel(int paramId)
         break;
     }
     case kReverse: {
-        const bool reverse = ValueIndex(*controller) > 0;
+        const bool reverse = controller->GetValueIndex() > 0;
         if (reverse != mReverse) {
             mReverse = reverse;
             RequestRepaint();

@@ -7,7 +7,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include "basictools/math/mapping/MappingTools.h"
 #include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -55,18 +54,6 @@ std::wstring Utf8ToWide(const std::string& utf8)
 {
     const juce::String text = juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
     return std::wstring(text.toWideCharPointer());
-}
-
-// The plain value of a parameter: the step of a stepped one, else its value
-// through its mapping.
-double PlainValue(const IParameterController& controller)
-{
-    const float value = controller.GetValue();
-    if (controller.IsDiscrete() && controller.GetNbValues() > 1)
-        return std::round(static_cast<double>(value) * (controller.GetNbValues() - 1));
-    if (const MappingTools::MappingHolder* mapping = controller.GetMapping())
-        return mapping->ToPlain(value);
-    return value;
 }
 
 }  // namespace
@@ -435,7 +422,7 @@ void SwappableSampleMemory::UpdateViewFromModel(int paramId)
         MultiSampleMemory::UpdateViewFromModel(paramId);
         return;
     }
-    const double plain = PlainValue(*GetParameterController(paramId));
+    const double plain = GetParameterController(paramId)->GetPlainValue();
     if (!(plain >= 0.0) || plain >= static_cast<double>(mSlots.size()))
         return;
     const auto v = static_cast<uint64_t>(plain);

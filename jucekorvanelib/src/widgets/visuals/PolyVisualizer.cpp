@@ -8,7 +8,6 @@
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
-#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -135,15 +134,9 @@ void PolyVisualizer::UpdateViewFromModel(int paramId)
     for (std::size_t i = 0; i < kParamCount; ++i) {
         if (GetOrderedId(i) != paramId)
             continue;
-        DeclarativeUI::IParameterController* c = GetParameterController(paramId);
-        const float v = c->GetValue();
-        if (i == kBlendingMode) {
-            const int n = c->GetNbValues();
-            mValues[i].store(n > 1 ? std::round(v * static_cast<float>(n - 1)) : 0.0f);
-        } else {
-            const MappingTools::MappingHolder* m = c->GetMapping();
-            mValues[i].store(m != nullptr ? m->ToPlain(v) : v);
-        }
+        const DeclarativeUI::IParameterController& c = *GetParameterController(paramId);
+        mValues[i].store(i == kBlendingMode ? static_cast<float>(c.GetValueIndex())
+                                            : c.GetPlainValue());
         return;
     }
 }

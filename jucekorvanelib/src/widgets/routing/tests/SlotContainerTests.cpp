@@ -1,7 +1,9 @@
 // The reorderable slots over the slider tests' recording controllers: the
 // order record read and written, invalid records replaced, moves by drags
-// over the slots, the position parameters and the build errors.
+// over the slots and the picture they drag, the position parameters and the
+// build errors.
 #include "EnvelopeWidgetTestSupport.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/widgets/routing/DraggableSlotContainer.h"
 
 namespace RoutingTest::Slots {
@@ -257,6 +259,57 @@ TEST_F(SlotTest, HandlesTakeTheDragFromTheBody)
     EXPECT_FALSE(handled.IsDragging());
     handled.onSmartComponentMouseExit(&grip, Mouse(grip, 1, 1));
     EXPECT_EQ(grip.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+}
+
+}  // namespace
+}  // namespace RoutingTest::Slots
+
+namespace RoutingTest::Slots {
+namespace {
+
+// A component that paints itself in one colour.
+class Filled : public DeclarativeUI::SmartComponent
+{
+public:
+    Filled(const std::string& name, juce::Colour colour) : SmartComponent(name), mColour(colour) {}
+    void PaintContent(juce::Graphics& g) override { g.fillAll(mColour); }
+
+private:
+    juce::Colour mColour;
+};
+
+// The picture of a drag is the slot's snapshot at the display's scale, not
+// at the editor's zoom, taken with the drag style component shown for it
+// and hidden again afterwards.
+TEST_F(SlotTest, TheDragImageIsTheSnapshotAtTheDisplayScaleWithTheDragStyleShown)
+{
+    SShared context([](const std::string&) -> std::pair<int32_t, bool> { return {-1, false}; });
+    Korvane::JuceKorvaneLib::RootRenderContext zoomed;
+    zoomed.mUIScale = 2.0f;
+    DraggableSlot slot("d", 0, {}, &context);
+    slot.SetRenderContext(&zoomed);
+    slot.setBounds(0, 0, 100, 40);
+    slot.setVisible(true);
+    auto* style = new Filled("d_Drag_and_Drop_Style", juce::Colours::red);
+    style->setBounds(0, 0, 100, 40);
+    slot.addChildComponent(style);
+    slot.AddSmartChild(style);
+    context.mComponents["d_Drag_and_Drop_Style"] = style;
+    slot.UpdateAfterChildrenLoading();
+    ASSERT_EQ(slot.GetDragStyle(), style);
+
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE(display, nullptr);
+    const auto displayScale = static_cast<float>(display->scale);
+    const juce::ScaledImage picture = DraggableSlotContainer::DragImageOf(slot);
+    const juce::Image& image = picture.getImage();
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getWidth(), juce::roundToInt(100.0f * displayScale));
+    EXPECT_EQ(image.getHeight(), juce::roundToInt(40.0f * displayScale));
+    EXPECT_FLOAT_EQ(static_cast<float>(picture.getScale()), displayScale);
+    EXPECT_EQ(image.getPixelAt(image.getWidth() / 2, image.getHeight() / 2), juce::Colours::red);
+    EXPECT_FALSE(style->isVisible());
+    slot.SetRenderContext(nullptr);
 }
 
 }  // namespace

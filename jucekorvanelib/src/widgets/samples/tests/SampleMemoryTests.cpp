@@ -335,6 +335,10 @@ TEST_F(SampleMemoryTest, TheSwappableMemoryHoldsTheSelectedSlotOnly)
     SetValue(kSelected, 0.0f);
     EXPECT_EQ(memory->GetSample(0)->frames, 4800u);
     EXPECT_EQ(first.changed.size(), 2u);
+    // Between two values the index is truncated: 4 x 0.2 is still slot 0.
+    SetValue(kSelected, 0.2f);
+    EXPECT_EQ(memory->GetSelectedSlot(), 0u);
+    EXPECT_EQ(first.changed.size(), 2u);
     // Slot 2 has no path: selecting it leaves it empty, without a popup text.
     SetValue(kSelected, 2.0f / 3.0f);
     EXPECT_EQ(memory->GetSelectedSlot(), 2u);

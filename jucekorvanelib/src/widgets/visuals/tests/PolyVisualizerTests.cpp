@@ -4,6 +4,7 @@
 // read back, and the animation clock as a table.
 #include <chrono>
 
+#include "BuilderTestSupport.h"
 #include "GLReadBack.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "testsupport/Artefacts.h"
@@ -203,6 +204,52 @@ TEST_F(PolyTest, TheProductSceneDrawsGrainsOverTheBackground)
     // Some grains, not a filled screen.
     EXPECT_GT(lit, 20);
     EXPECT_LT(lit, picture.getWidth() * picture.getHeight() / 2);
+}
+
+// The values the parameters give, through a built "poly_visualizer": the
+// blending mode is the index of the current value (the value times the
+// number of values, truncated), a stepped parameter gives its step and a
+// continuous one its value.
+class PolyParamsTest : public BuilderTest::BuilderFixture
+{
+};
+
+TEST_F(PolyParamsTest, TheBlendingModeIsTheValueIndexAndASteppedParameterItsStep)
+{
+    NewBuilder();
+    builder->AddParam(20, "Blend", {"add", "screen", "multiply"}, 0.0f);
+    builder->AddParam(21, "Spr", {"0", "1", "2", "3", "4"}, 0.0f);
+    builder->AddParam(22, "A25", {}, 0.0f);
+    ASSERT_TRUE(Build(BuilderTest::Placed(
+        "<rootnode><components><poly_visualizer title=\"poly\" w=\"40\" h=\"30\">"
+        "<multiple_params param=\"Blend\" title=\"BlendingMode\"/>"
+        "<multiple_params param=\"Spr\" title=\"Spread\"/>"
+        "<multiple_params param=\"A25\" title=\"Amount25\"/>"
+        "</poly_visualizer></components></rootnode>")))
+        << Error();
+    auto* v = dynamic_cast<PolyVisualizer*>(Comp("poly"));
+    ASSERT_NE(v, nullptr);
+    struct Case
+    {
+        int param;
+        float value;
+        std::size_t stored;
+        float expected;
+    };
+    const Case cases[] = {
+        {20, 0.3f, PolyVisualizer::kBlendingMode, 0.0f},  // 3 x 0.3 = 0.9: the first value, not the nearest
+        {20, 0.4f, PolyVisualizer::kBlendingMode, 1.0f},
+        {20, 1.0f, PolyVisualizer::kBlendingMode, 2.0f},
+        {21, 0.5f, PolyVisualizer::kSpread, 2.0f},        // the step, not the normalized value
+        {21, 0.19f, PolyVisualizer::kSpread, 0.0f},
+        {22, 0.3f, PolyVisualizer::kAmount1 + 24, 0.3f},  // no values, no mapping: the value itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.param) + " at " + std::to_string(c.value));
+        builder->params[c.param].value = c.value;
+        v->NotifyViewFromModel(c.param);
+        EXPECT_FLOAT_EQ(v->GetValue(c.stored), c.expected);
+    }
 }
 
 }  // namespace
