@@ -595,9 +595,8 @@ void QuirvelButton::ShowUnit()
         if (mOpenHardwareView)
             (*mOpenHardwareView)();
         mController.LoadBank({});
-        return;
     }
-    if (auto* view = dynamic_cast<QuirvelHardwarePresetsView*>(mController.GetView()))
+    else if (auto* view = dynamic_cast<QuirvelHardwarePresetsView*>(mController.GetView()))
     {
         view->LoadHardwarePresets();
     }
@@ -613,6 +612,10 @@ void QuirvelButton::ShowUnit()
                               browser.SetLoadingState(2);
                           });
     }
+    // A click has flipped the button as a toggle before it gets here; the
+    // light says whether the unit's slots are shown, and a click that only
+    // starts the read leaves shown what was shown.
+    SetToggleState(mController.GetBankName().empty());
 }
 
 void QuirvelButton::onSmartComponentClicked(SmartComponent*)

@@ -178,7 +178,9 @@ public:
     static QuirvelButton* Create(const XmlNode* node, const std::string& name, JuceKorvaneLib::IPresetManager* manager,
                                  JuceKorvaneLib::DeclarativeUI::SShared& shared);
 
-    // The click: the unit shown, read first when it was never read.
+    // The click: the unit shown once its slots are read or being read; before
+    // that the click only starts reading them. The button is then lit while
+    // the unit's slots are shown.
     void ShowUnit();
 
     void InitAfterAllGUILoaded() override;

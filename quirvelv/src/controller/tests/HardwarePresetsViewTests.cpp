@@ -24,6 +24,7 @@
 #include "MultiInstanceManagerImpl.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
+#include "ToolbarTestSupport.h"
 #include "browser/QuirvelHardwarePresetsController.h"
 #include "browser/QuirvelHardwareBackupsList.h"
 #include "browser/QuirvelHardwarePresetsView.h"
@@ -382,6 +383,43 @@ TEST_F(HardwarePresetsViewTest, TheUnitButtonReadsTheUnitFirstAndShowsItOnceRead
     Settle();
     EXPECT_EQ(model.GetBankName(), "");
     EXPECT_EQ(*reads, 1) << "read once";
+}
+
+// After a click the unit's button is lit exactly while the unit's slots are
+// shown: a click that only starts the read leaves the slots, and the light,
+// as they were.
+TEST_F(HardwarePresetsViewTest, AfterAClickTheUnitButtonIsLitExactlyWhileTheUnitIsShown)
+{
+    ASSERT_EQ(BuildPage(), "");
+    ShowBank("Live", {0});
+    Quirvel::QuirvelHardwarePresetsController& model = browser->GetHardwarePresetsController();
+    const struct
+    {
+        std::string shown;
+        int loadingState;
+        std::string shownAfter;
+    } cases[] = {
+        {"Live", 0, "Live"},
+        {"", 0, ""},
+        {"Live", 2, ""},
+        {"", 2, ""},
+    };
+    for (const auto& c : cases)
+    {
+        browser->SetLoadingState(c.loadingState);
+        stubengine::OnMessageThread([&] {
+            auto* unit = dynamic_cast<Quirvel::QuirvelButton*>(root->GetChild("Unit Button", true));
+            ASSERT_NE(unit, nullptr);
+            model.LoadBank(c.shown);
+            // Lit as the editor lights it for the slots shown.
+            unit->SetToggleState(c.shown.empty());
+            (void)Quirvel::Testing::ClickAndCaptureMenu(*unit);
+            EXPECT_EQ(model.GetBankName(), c.shownAfter) << "'" << c.shown << "' " << c.loadingState;
+            EXPECT_EQ(unit->GetToggleState(), c.shownAfter.empty()) << "'" << c.shown << "' " << c.loadingState;
+        });
+        // A read the click started ends before the next case.
+        Settle();
+    }
 }
 
 TEST_F(HardwarePresetsViewTest, ArrowKeysWrapAroundTheSlots)

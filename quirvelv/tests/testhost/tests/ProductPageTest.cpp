@@ -1077,6 +1077,7 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
         ASSERT_EQ(browser->GetLoadingState(), 0);
         (void)Quirvel::Testing::ClickAndCaptureMenu(*unitButton);
         EXPECT_EQ(view->GetController().GetBankName(), "Live");
+        EXPECT_FALSE(unitButton->GetToggleState());
     });
     EXPECT_TRUE(WaitFor([&] { return browser->GetLoadingState() != 0; }, 10000ms)) << browser->GetLoadingState();
     stubengine::OnMessageThread([&] {
