@@ -196,6 +196,7 @@ namespace XMLUtils {
 // The attribute readers, also under the name the description readers use.
 using JuceKorvaneLib::GetAttributeValue;
 using JuceKorvaneLib::GetOptionalAttributeValue;
+using JuceKorvaneLib::GetOptionalPrefixedAttributeValue;
 using JuceKorvaneLib::GetPrefixedAttributeValue;
 using JuceKorvaneLib::GetRequiredAttributeValue;
 

@@ -1,6 +1,7 @@
 #include "jucekorvanelib/actions/GroupDispatcher.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/actions/ActionParamList.h"
@@ -143,7 +144,7 @@ void GroupDispatcher::onSmartComponentClicked(SmartComponent* component)
         const int now = GetNodeGroup(i);
         if (mGroupCounts[static_cast<std::size_t>(now)] == 0)
             mGroupIsNonEmpty(now);
-        ++mGroupCounts[static_cast<std::size_t>(now)];
+        AddToCount(now);
         if (old >= 1 && old <= kMaxGroup) {
             if (--mGroupCounts[static_cast<std::size_t>(old)] == 0)
                 mGroupIsEmpty(old);
@@ -206,14 +207,22 @@ void GroupDispatcher::RefreshAll()
     }
 }
 
+void GroupDispatcher::AddToCount(int group)
+{
+    // The count of group 0 is never reset: it stops at the largest value.
+    int32_t& count = mGroupCounts[static_cast<std::size_t>(group)];
+    if (count < std::numeric_limits<int32_t>::max())
+        ++count;
+}
+
 void GroupDispatcher::RefreshEmptyness()
 {
+    // Only groups 1 .. 4 start again from 0: every node is counted, so the
+    // count of group 0 keeps growing and a click that takes a node out of
+    // its group never reports group 0 as newly filled.
     std::fill(mGroupCounts.begin() + 1, mGroupCounts.end(), 0);
-    for (std::size_t i = 0; i < mNodes.size(); ++i) {
-        const int group = GetNodeGroup(i);
-        if (group >= 1)
-            ++mGroupCounts[static_cast<std::size_t>(group)];
-    }
+    for (std::size_t i = 0; i < mNodes.size(); ++i)
+        AddToCount(GetNodeGroup(i));
     for (int g = 1; g <= kMaxGroup; ++g) {
         if (mGroupCounts[static_cast<std::size_t>(g)] != 0)
             mGroupIsNonEmpty(g);

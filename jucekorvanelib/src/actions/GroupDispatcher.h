@@ -59,6 +59,7 @@ public:
 private:
     void SetNodeGroup(std::size_t node, int group);
     void ShowNodeGroup(std::size_t node);
+    void AddToCount(int group);
 
     std::vector<GroupNode> mNodes;
     std::array<int32_t, kMaxGroup + 1> mGroupCounts{};

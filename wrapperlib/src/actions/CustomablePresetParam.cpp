@@ -35,6 +35,10 @@ std::unique_ptr<CustomablePresetParam> CustomablePresetParam::Create(const XmlNo
     ParseMacroNode(
         node, context, "lock_param",
         [&](const XmlNode* c) { lockParam = ActionReading::RequiredParamId(context, c, "name"); }, 0);
+    // Checked before the presets are read: a missing preset parameter is
+    // reported before a preset with the wrong number of values.
+    if (presetParam < 0)
+        throw CException("[CustomablePresetParam] should declare one preset_param node", kCustomSource, __LINE__);
     ParseMacroNode(
         node, context, "preset",
         [&](const XmlNode* c) {
@@ -72,8 +76,6 @@ std::unique_ptr<CustomablePresetParam> CustomablePresetParam::Create(const XmlNo
             presets.push_back(std::move(values));
         },
         0);
-    if (presetParam < 0)
-        throw CException("[CustomablePresetParam] should declare one preset_param node", kCustomSource, __LINE__);
     auto action = std::make_unique<CustomablePresetParam>(controller, static_cast<uint32_t>(presetParam),
                                                           std::move(targets), std::move(presets), lockParam, noRecall);
     if (controller != nullptr)

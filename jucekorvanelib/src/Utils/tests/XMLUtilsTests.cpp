@@ -164,6 +164,23 @@ TEST(XMLUtilsNumbers, ValuesLimitsAndMessages)
               "attribute x too big: 12 (max 10)");
 }
 
+// The description readers reach all five forms under XMLUtils, the prefixed
+// optional one included.
+TEST(XMLUtilsNumbers, EveryReaderFormIsReachedUnderXMLUtils)
+{
+    Doc d("<r><e x=\"WIDTH / 3\" hover-x=\"WIDTH / 30\"/></r>");
+    const XmlNode* e = d.Node("e");
+    EXPECT_EQ(XMLUtils::GetAttributeValue<int>("x", e, nullptr, 0, kConstants, 1000), 100);
+    EXPECT_EQ(XMLUtils::GetOptionalAttributeValue<int>("x", e, nullptr, kConstants, 1000), 100);
+    EXPECT_EQ(XMLUtils::GetRequiredAttributeValue<int>("x", e, nullptr, kConstants, "ctx", 1000), 100);
+    EXPECT_EQ(XMLUtils::GetPrefixedAttributeValue<int>("hover-", "x", e, nullptr, 7, kConstants, 1000), 10);
+    EXPECT_EQ(XMLUtils::GetOptionalPrefixedAttributeValue<int>("hover-", "x", e, nullptr, kConstants, 1000), 10);
+    EXPECT_EQ(XMLUtils::GetOptionalPrefixedAttributeValue<int>("pressed-", "x", e, nullptr, kConstants, 1000),
+              std::nullopt);
+    EXPECT_EQ(Message([&] { XMLUtils::GetOptionalPrefixedAttributeValue<int>("hover-", "x", e, nullptr, kConstants, 5); }),
+              "attribute x too big: 10 (max 5)");
+}
+
 // The required float reader of the preferences: only a value above the
 // maximum fails, so NaN passes and a value beyond the float range does not.
 TEST(XMLUtilsNumbers, RequiredFloatNumber)

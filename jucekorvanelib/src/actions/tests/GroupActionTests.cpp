@@ -85,6 +85,32 @@ TEST_F(GroupDispatcherTest, ClicksInEditModeToggleTheCurrentGroup)
     EXPECT_EQ(Border("c0"), GroupDispatcher::kUngroupedColour);
 }
 
+// The recount that a node's change runs counts the nodes of group 0 too, so
+// taking a node out of its group never reports group 0 as newly filled,
+// while a group that a click fills for the first time is still reported.
+TEST_F(GroupDispatcherTest, TakingANodeOutOfItsGroupNeverReportsGroupZeroFilled)
+{
+    Make({1.0f, 0.0f, 0.0f});
+    Invoke<void(int)>(*gd, "EditModeChanged", 1);
+    Invoke<void(int)>(*gd, "CurrentGroupNumberChanged", 1);
+    Clear();
+
+    Click("c0");  // group 1 -> 0
+    EXPECT_EQ(Group("G0"), 0);
+    EXPECT_EQ(Recorder("rec")->calls, (std::vector<std::string>{"IntInt(0,0)"}));
+    EXPECT_EQ(Recorder("full")->calls, std::vector<std::string>{});
+    EXPECT_EQ(Recorder("empty")->calls, (std::vector<std::string>{"Int(1)", "Int(2)", "Int(3)", "Int(4)"}));
+    EXPECT_GT(gd->GetGroupCounts()[0], 0);
+
+    Clear();
+    Click("c2");  // group 0 -> 1
+    EXPECT_EQ(Group("G2"), 1);
+    EXPECT_EQ(Recorder("full")->calls, (std::vector<std::string>{"Int(1)"}));
+    Clear();
+    Click("c2");  // group 1 -> 0 again
+    EXPECT_EQ(Recorder("full")->calls, std::vector<std::string>{});
+}
+
 TEST_F(GroupDispatcherTest, ClearAndRefreshSlots)
 {
     Make({3.0f, 3.0f, 1.0f});

@@ -274,5 +274,40 @@ TEST_F(CustomablePresetTest, NoRecallAndCreationRules)
     EXPECT_THROW(Make<CustomablePresetParam>(R"(<c><preset_param name="A"/></c>)"), CException); // not discrete
 }
 
+// Each description breaks the rule of its row and every rule after it: the
+// error of the first broken rule is the one reported.
+TEST_F(CustomablePresetTest, CreationErrorsComeInTheOrderOfTheChecks)
+{
+    struct Case
+    {
+        const char* xml;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"(<c><param name="A"/><preset values="0.1,0.2"/></c>)",
+         "[CustomablePresetParam] should declare one preset_param node"},
+        {R"(<c><preset_param name="A"/><param name="A"/><preset values="0.1,0.2"/></c>)",
+         "[CustomablePresetParam] not enough or too many values given in preset node according to the number of "
+         "affected parameter given"},
+        {R"(<c><preset_param name="A"/><param name="B"/><preset values="0.1"/></c>)",
+         "[CustomablePresetParam] preset param must be discrete"},
+        {R"(<c><preset_param name="Preset"/><param name="B"/><preset values="0.1"/></c>)",
+         "[CustomablePresetParam] not enough preset nodes were given"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string message = "(no exception)";
+        try
+        {
+            Make<CustomablePresetParam>(c.xml);
+        }
+        catch (const CException& e)
+        {
+            message = e.what();
+        }
+        EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << c.xml;
+    }
+}
+
 } // namespace
 } // namespace Korvane::WrapperLib::Testing
