@@ -169,8 +169,6 @@ LocalPresetManager::LocalPresetManager(const std::string& title,
 {
     RegisterSignal<void(int)>("LocalPresetLoading", &mLoading);
     RegisterSlot<void()>("LoadPrevious", [this] {
-        if (mTargets.empty())
-            return;
         const std::size_t count = GetPresetCount();
         const uint32_t index = mCurrentPreset == 0 ? static_cast<uint32_t>(count - 1) : mCurrentPreset - 1;
         LoadPreset(index, mCurrentTarget);
@@ -301,24 +299,30 @@ bool LocalPresetManager::LoadPreset(uint32_t preset, uint32_t target)
     mBusy = true;
     bool loadingAnnounced = false;
     bool groupOpen = false;
-    // Every way out, an exception included, closes what was opened.
+    bool loaded = false;
+    // Every way out, an exception included, closes what was opened. A load
+    // that succeeded announces its end while still busy, so a load asked for
+    // from that announcement is refused; a failed one is no longer busy then.
     struct Finish
     {
         LocalPresetManager& self;
         bool& announced;
         bool& group;
+        bool& succeeded;
         ~Finish()
         {
             if (group && self.mUndo != nullptr)
                 self.mUndo->EndTransaction(false);
             self.mWorkList.clear();
-            self.mBusy = false;
             if (self.mPresetManager != nullptr)
                 self.mPresetManager->SetLocalPresetLoading(false);
-            if (announced)
+            if (succeeded && announced)
+                self.mLoading(0);
+            self.mBusy = false;
+            if (!succeeded && announced)
                 self.mLoading(0);
         }
-    } finish{*this, loadingAnnounced, groupOpen};
+    } finish{*this, loadingAnnounced, groupOpen, loaded};
 
     mLoading(1);
     loadingAnnounced = true;
@@ -363,6 +367,7 @@ bool LocalPresetManager::LoadPreset(uint32_t preset, uint32_t target)
     SetTargetPresetName(target, presetName);
     mCurrentTarget = target;
     mCurrentPreset = preset;
+    loaded = true;
     return true;
 }
 

@@ -300,6 +300,79 @@ TEST_F(LocalPresetManagerTest, LoadDuringALoadIsRefusedAtOnce)
     EXPECT_FALSE(lpm->IsBusy());
 }
 
+// The closing announcement of a load that succeeded comes while the manager
+// is still busy: a load asked for from it is refused. A failed load is no
+// longer busy when it closes, so a load asked for then runs.
+TEST_F(LocalPresetManagerTest, ALoadAskedForFromTheClosingAnnouncementRunsOnlyAfterAFailure)
+{
+    LocalPresetManager* lpm = Build();
+    ASSERT_NE(lpm, nullptr);
+    ASSERT_TRUE(lpm->SavePreset("One", 0, false));
+    struct Case
+    {
+        const char* what;
+        uint32_t preset;
+        bool result;
+        std::vector<std::string> journal;
+    };
+    const Case cases[] = {
+        {"a load that succeeds", 0, true, {"signal 1", "signal 0", "nested false"}},
+        {"a load that fails", 5, false, {"signal 1", "signal 0", "signal 1", "signal 0", "nested true"}},
+    };
+    std::vector<std::string> journal;
+    bool nest = true;
+    lpm->RegisterSlot<void(int)>("Closing", [&](int v) {
+        journal.push_back("signal " + std::to_string(v));
+        if (v == 0 && nest) {
+            nest = false;
+            journal.push_back(lpm->LoadPreset(0, 0) ? "nested true" : "nested false");
+        }
+    });
+    Korvane::JuceKorvaneLib::SignalConnector(lpm, lpm).Connect("LocalPresetLoading", "Closing");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        journal.clear();
+        nest = true;
+        EXPECT_EQ(lpm->LoadPreset(c.preset, 0), c.result);
+        EXPECT_EQ(journal, c.journal);
+        EXPECT_FALSE(lpm->IsBusy());
+    }
+}
+
+// "LoadPrevious" asks for the preset before the current one whatever the
+// manager holds: without a preset, or without a target, the load fails with
+// its error and still announces its start and its end.
+TEST_F(LocalPresetManagerTest, LoadPreviousWithoutPresetOrTargetFailsWithTheLoadsError)
+{
+    struct Case
+    {
+        const char* what;
+        std::string blocks;
+        int32_t error;
+    };
+    const Case cases[] = {
+        {"a target, no preset", "<controlled-block><controlled param=\"Wave\"/></controlled-block>", 2},
+        {"no target", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        ASSERT_TRUE(BuildStore("", "<localpresetmanager title=\"LPM\" extension=\"env\" path=\"Empty\">" + c.blocks +
+                                       "</localpresetmanager>"))
+            << Error();
+        LocalPresetManager* lpm = Action<LocalPresetManager>("LPM");
+        ASSERT_NE(lpm, nullptr);
+        ASSERT_EQ(lpm->GetPresetCount(), 0u);
+        std::vector<int> loading;
+        lpm->RegisterSlot<void(int)>("Probe", [&](int v) { loading.push_back(v); });
+        Korvane::JuceKorvaneLib::SignalConnector(lpm, lpm).Connect("LocalPresetLoading", "Probe");
+        Invoke<void()>(*lpm, "LoadPrevious");
+        EXPECT_EQ(loading, (std::vector<int>{1, 0}));
+        EXPECT_EQ(lpm->GetLastError(), c.error);
+        EXPECT_FALSE(lpm->IsBusy());
+    }
+}
+
 TEST_F(LocalPresetManagerTest, PresetManagerKnowsWhileALocalPresetLoads)
 {
     Korvane::JuceKorvaneLib::IPresetManager presets(nullptr);

@@ -198,7 +198,7 @@ std::string IButton::GetCurrentImageKey() const
     if (mActive) {
         if (IsButtonDisabled() && HasImage(kDisableActiveKey))
             return kDisableActiveKey;
-        if (!IsButtonDisabled() && IsHovered() && HasImage(kHoverActiveKey))
+        if (IsHovered() && HasImage(kHoverActiveKey))
             return kHoverActiveKey;
         if (HasImage(kActiveKey))
             return kActiveKey;

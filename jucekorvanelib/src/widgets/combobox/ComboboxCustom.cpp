@@ -9,7 +9,6 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/buttons/ButtonBase.h"
-#include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -38,14 +37,13 @@ ComboboxCustom::ComboboxCustom(const std::string& name, DeclarativeUI::IParamete
         throw CException("The window associated to ComboboxCustom " + name +
                              " has not been found. It needs to be defined in the root XML",
                          kCustomSource, __LINE__);
-    mTopLevel = dynamic_cast<ATopLevelComponent*>(mWindow);
-    // The placement of a window is that of a top-level component.
-    if (mTopLevel == nullptr)
+    mWindowPosition = dynamic_cast<ReferencePositionHandler*>(mWindow);
+    if (mWindowPosition == nullptr)
         throw CException("The window associated to ComboboxCustom " + name + " needs to be a ReferencePositionHandler.",
                          kCustomSource, __LINE__);
     SmartComponent::AddListener(mWindow, this);
-    mPosition.mReferences[name] = this;
-    mPosition.mCurrentReference = name;
+    mReferencePosition.mReferences[name] = this;
+    mReferencePosition.mCurrentReference = name;
     const std::string closeName = mWindow->GetComponentName() + "_Close";
     if (auto* close = dynamic_cast<ButtonBase*>(mWindow->GetChild(closeName, true))) {
         mCloseButton = close;
@@ -96,7 +94,7 @@ ComboboxCustom* ComboboxCustom::Create(const XmlNode* node, const std::string& n
 
     std::vector<std::string> containers;
     DeclarativeUI::GetStringListAttribute(shared, containers, "rf-container-ref", node, style, ";");
-    DeclarativeUI::ReferencePosition& position = combo->mPosition;
+    DeclarativeUI::ReferencePosition& position = combo->mReferencePosition;
     position.InitFromXML(node, style, name, shared);
     position.mReferences.clear();
     position.mReferences[name] = combo.get();
@@ -170,16 +168,17 @@ void ComboboxCustom::OpenCustomComp()
     if (mItems.size() != TextArray().size())
         BuildItemButtons();
     RefreshCustomComp();
-    if (mTopLevel == nullptr)
+    if (mWindow == nullptr || mWindowPosition == nullptr)
         return;
-    mTopLevel->GetReferencePositionData() = mPosition;
-    mTopLevel->OpenComponent();
+    mWindowPosition->GetReferencePositionData() = mReferencePosition;
+    // A top-level window opens (and places itself) through its show.
+    mWindow->Show();
 }
 
 void ComboboxCustom::CloseCustomComp()
 {
-    if (mTopLevel != nullptr)
-        mTopLevel->CloseComponent();
+    if (mWindow != nullptr)
+        mWindow->Hide();
 }
 
 void ComboboxCustom::mouseDown(const juce::MouseEvent& e)
@@ -256,7 +255,7 @@ void ComboboxCustom::onSmartComponentDeleted(DeclarativeUI::SmartComponent* comp
 {
     (void)component;
     mWindow = nullptr;
-    mTopLevel = nullptr;
+    mWindowPosition = nullptr;
     mCloseButton = nullptr;
     mItems.clear();
     mOpen = false;
@@ -279,7 +278,7 @@ void ComboboxCustom::UpdateAfterChildrenLoading()
     // The placement must fit the window's parent: a copy is checked, the
     // window places itself from the description's values at each opening.
     if (mWindow != nullptr) {
-        DeclarativeUI::ReferencePosition check = mPosition;
+        DeclarativeUI::ReferencePosition check = mReferencePosition;
         check.InitRefPosition(mWindow);
     }
 }
@@ -287,12 +286,12 @@ void ComboboxCustom::UpdateAfterChildrenLoading()
 void ComboboxCustom::UpdateChildrenBounds()
 {
     Combobox::UpdateChildrenBounds();
-    if (!mOpen || mTopLevel == nullptr || !mPosition.mChangePosition)
+    if (!mOpen || mWindowPosition == nullptr || !mReferencePosition.mChangePosition)
         return;
     // The window's copy of the placement, which it turned into fractions of
     // its parent when it opened; the combobox's own keeps the description's
     // pixels.
-    const DeclarativeUI::ReferencePosition& placed = mTopLevel->GetReferencePositionData();
+    const DeclarativeUI::ReferencePosition& placed = mWindowPosition->GetReferencePositionData();
     if (placed.mX < 0.0f || placed.mX > 1.0f || placed.mY < 0.0f || placed.mY > 1.0f)
         return;
     if (juce::Component* parent = mWindow->getParentComponent())

@@ -11,13 +11,15 @@
 
 #include "jucekorvanelib/DeclarativeUI/ReferencePosition.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
+#include "jucekorvanelib/widgets/panels/ReferencePositionHandler.h"
 
 namespace Korvane::JuceKorvaneLib {
 
-class ATopLevelComponent;
 class ButtonBase;
 
-class ComboboxCustom : public Combobox, public DeclarativeUI::ISmartComponentListener
+// Its own reference position (the combobox as the reference) is the one the
+// window takes when it opens.
+class ComboboxCustom : public Combobox, public DeclarativeUI::ISmartComponentListener, public ReferencePositionHandler
 {
 public:
     ComboboxCustom(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, int paramId,
@@ -42,7 +44,6 @@ public:
     DeclarativeUI::SmartComponent* GetWindow() const { return mWindow; }
     const std::vector<ButtonBase*>& GetItemButtons() const { return mItems; }
     ButtonBase* GetCloseButton() const { return mCloseButton; }
-    DeclarativeUI::ReferencePosition& GetReferencePosition() { return mPosition; }
 
     bool mCloseOnClick = true;
     bool mCloseOnDoubleClick = false;
@@ -69,11 +70,11 @@ private:
     void EmitClickOnItem(int index);
 
     DeclarativeUI::SmartComponent* mWindow = nullptr;
-    ATopLevelComponent* mTopLevel = nullptr;
+    // The window's own placement, replaced by the combobox's at each opening.
+    ReferencePositionHandler* mWindowPosition = nullptr;
     bool mOpen = false;
     std::vector<ButtonBase*> mItems;
     ButtonBase* mCloseButton = nullptr;
-    DeclarativeUI::ReferencePosition mPosition;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

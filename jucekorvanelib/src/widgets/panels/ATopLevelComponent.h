@@ -15,12 +15,15 @@
 #include "jucekorvanelib/DeclarativeUI/ReferencePosition.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/widgets/panels/OpenGLRenderedSmartComponent.h"
+#include "jucekorvanelib/widgets/panels/ReferencePositionHandler.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 class Button;
 
-class ATopLevelComponent : public OpenGLRenderedSmartComponent, public DeclarativeUI::ISmartComponentListener
+class ATopLevelComponent : public OpenGLRenderedSmartComponent,
+                           public DeclarativeUI::ISmartComponentListener,
+                           public ReferencePositionHandler
 {
 public:
     // Behaviour flags; "toplevel" and "window" start with kCenterOnOpening.
@@ -74,7 +77,6 @@ public:
     DeclarativeUI::SmartComponent& GetTransparentPanel() { return mTransparentPanel; }
     DeclarativeUI::SmartComponent* GetParentSmartComponent() const { return mParent; }
     DeclarativeUI::SmartComponent* GetPreviousFocusOwner() const { return mPreviousFocusOwner; }
-    DeclarativeUI::ReferencePosition& GetReferencePositionData() { return mReferencePosition; }
     DeclarativeUI::ReferencePosition& GetDeclaredReferencePosition() { return mDeclaredReferencePosition; }
 
     // ---- SmartComponent ----
@@ -106,7 +108,6 @@ private:
     // Read from the description: hidden once its children are loaded.
     bool mStartsClosed = false;
     DeclarativeUI::ReferencePosition mDeclaredReferencePosition;
-    DeclarativeUI::ReferencePosition mReferencePosition;
     // The active placement holds fractions of the parent's size.
     bool mPositionInFractions = false;
     DeclarativeUI::SShared* mShared = nullptr;

@@ -253,6 +253,45 @@ TEST_F(ButtonFixture, DisabledButtonIgnoresTheMouseButNotTheSlots)
     parent.removeChildComponent(b.get());
 }
 
+// The ON look's image follows the same order as the OFF look's: the disabled
+// image when the button is disabled and has one, else the hovered image when
+// it is hovered, disabled or not.
+TEST_F(ButtonFixture, TheOnImageIsTheDisabledThenTheHoveredThenThePlainOne)
+{
+    TempImages images;
+    const std::string active = images.Write("on.png", juce::Colours::red);
+    const std::string hover = images.Write("on_hover.png", juce::Colours::green);
+    const std::string disabled = images.Write("on_disabled.png", juce::Colours::blue);
+    struct Case
+    {
+        const char* what;
+        bool withDisabledImage;
+        bool enabled;
+        bool hovered;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"enabled", false, true, false, "active-bg-image"},
+        {"enabled, hovered", false, true, true, "hover-active-bg-image"},
+        {"disabled without its image, hovered", false, false, true, "hover-active-bg-image"},
+        {"disabled without its image", false, false, false, "active-bg-image"},
+        {"disabled with its image, hovered", true, false, true, "disable-active-bg-image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string xml = "<ibutton active-bg-image=\"" + active + "\" hover-active-bg-image=\"" + hover + "\"";
+        if (c.withDisabledImage)
+            xml += " disable-active-bg-image=\"" + disabled + "\"";
+        auto b = Make(xml + "/>");
+        b->SetToggleState(true);
+        b->setEnabled(c.enabled);
+        b->SetHoverState(c.hovered);
+        EXPECT_EQ(b->GetCurrentImageKey(), c.key);
+        b->SetToggleState(false);
+        EXPECT_EQ(b->GetCurrentImageKey(), "bg-image");
+    }
+}
+
 // Hears the toggle notifications of the buttons it watches.
 class ToggleListener : public DeclarativeUI::ISmartComponentListener
 {

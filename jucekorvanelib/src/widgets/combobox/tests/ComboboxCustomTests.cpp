@@ -265,6 +265,45 @@ TEST_F(CustomFixture, AGivenPlacementHoldsWhenTheComboboxIsResizedWhileOpen)
     EXPECT_NEAR(Shapes()->getY(), 150, 1);
 }
 
+// Any component that holds a reference position can be the window: opening
+// hands it the combobox's placement (the combobox as its reference) and
+// shows it. A top-level window and a custom combobox both hold one.
+TEST_F(CustomFixture, TheWindowIsAnyReferencePositionHandlerAndTakesTheComboboxsPlacement)
+{
+    using Korvane::JuceKorvaneLib::ReferencePositionHandler;
+    NewABBuilder();
+    ASSERT_TRUE(BuildWith(Window() + R"(<combobox-custom title="c" param="Shape" x="20" y="20" w="120" h="22" )"
+                                     R"(custom-comp="shapes" rf-x="300" rf-y="150"/>)"
+                                     R"(<combobox-custom title="d" param="Shape" x="20" y="60" w="120" h="22" )"
+                                     R"(custom-comp="c" rf-x="40" rf-y="100"/>)",
+                          ""))
+        << Message();
+    auto* c = dynamic_cast<ComboboxCustom*>(Comp("c"));
+    auto* d = dynamic_cast<ComboboxCustom*>(Comp("d"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(d, nullptr);
+    struct Case
+    {
+        const char* what;
+        ComboboxCustom* combobox;
+        SmartComponent* window;
+    };
+    const Case cases[] = {{"a top-level window", c, Shapes()}, {"a custom combobox", d, c}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto* handler = dynamic_cast<ReferencePositionHandler*>(k.window);
+        ASSERT_NE(handler, nullptr);
+        k.window->setVisible(false);
+        Press(*k.combobox);
+        EXPECT_TRUE(k.combobox->IsOpen());
+        EXPECT_TRUE(k.window->isVisible());
+        const auto& placed = handler->GetReferencePositionData();
+        EXPECT_EQ(placed.mCurrentReference, k.combobox->GetComponentName());
+        ASSERT_EQ(placed.mReferences.count(k.combobox->GetComponentName()), 1u);
+        EXPECT_EQ(placed.mReferences.at(k.combobox->GetComponentName()), k.combobox);
+    }
+}
+
 TEST_F(CustomFixture, ExcludedValuesHideTheirButtonsAndDisabledValuesDisableThem)
 {
     ComboboxCustom* c = Make(R"(exclude-elements="Saw" set-item-text="1" custom-comp-text="Pick")");

@@ -210,9 +210,11 @@ void WithFeedback::UpdateViewFromModel(int paramId)
                                    mHistory.begin() + static_cast<std::ptrdiff_t>(mHistory.size() - keep));
                 mHistory.insert(mHistory.end(), samples.begin(), samples.end());
             } else {
+                // The slider's value in its own direction; the feedback's
+                // reverse applies to the band below.
                 if (mHistory.size() >= mHistorySize)
                     mHistory.erase(mHistory.begin());
-                mHistory.push_back(c->GetValue());
+                mHistory.push_back(FeatureSupport::ValueAt(*s, mFeedbackParamIdx));
             }
             FeedbackBand band{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
             if (!mHistory.empty()) {

@@ -35,6 +35,35 @@ TEST_F(Sliders2Fixture, FeedbackValueWithoutHistory)
     EXPECT_FLOAT_EQ(f.mBand.value, 0.7f);
 }
 
+// The history of an ordinary feedback parameter holds its values in the
+// slider's direction, as the plain feedback value is; the feedback's own
+// reverse then turns the band.
+TEST_F(Sliders2Fixture, FeedbackHistoryOfAnOrdinaryParameterFollowsTheSlidersDirection)
+{
+    struct Case
+    {
+        const char* attributes;
+        float sample;
+        float bandValue;
+    };
+    const Case cases[] = {
+        {"feedback-history-size=\"4\"", 0.2f, 0.2f},
+        {"feedback-history-size=\"4\" reverse=\"1\"", 0.8f, 0.8f},
+        {"feedback-history-size=\"4\" feedback-reverse=\"1\"", 0.2f, 0.8f},
+        {"feedback-history-size=\"4\" reverse=\"1\" feedback-reverse=\"1\"", 0.8f, 0.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        P(1).value = 0.2f;
+        auto slider = Build(FeedbackXml(c.attributes));
+        WithFeedback& f = Feedback(slider);
+        slider->UpdateViewFromModel(1);
+        ASSERT_EQ(f.mHistory.size(), 1u);
+        EXPECT_NEAR(f.mHistory[0], c.sample, 1e-6f);
+        EXPECT_NEAR(f.mBand.value, c.bandValue, 1e-6f);
+    }
+}
+
 TEST_F(Sliders2Fixture, FeedbackDataWindowsAndHistory)
 {
     // Float block of 16 bytes, no sizes given: window and history 16.
