@@ -13,7 +13,6 @@ struct TooltipContent
     int paramId = -1;
     std::string displayName;
     std::string valueText;
-    std::string tooltip;
     uint32_t colour = 0x00FFFFFF;
     bool highlighted = false;
     std::string normalizedText;

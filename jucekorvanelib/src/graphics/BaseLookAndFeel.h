@@ -31,6 +31,8 @@ public:
     virtual juce::Font GetIconFont();
     virtual juce::Font CreatePopupMenuFont();
     virtual juce::Font GetGlyphFont();
+    // The glyph font, or the given fallback when it cannot be loaded (logged).
+    juce::Font GlyphFontOr(const juce::Font& fallback);
     virtual void SetPopupMenuFont(const juce::Font& font) { mPopupMenuFont = font; }
     // The glow of the path (DrawGlow), then the path stroked with the line
     // thickness in the colour (mitred joints, butt ends).
@@ -110,8 +112,6 @@ protected:
 
 private:
     void ReadXmlFile(const XmlNode* child, BasicShared& shared, const ColourSetter& setter);
-    // The glyph font, or the given fallback when it cannot be loaded (logged).
-    juce::Font GlyphFontOr(const juce::Font& fallback);
 
     bool mDefaultToggleDrawing = true;
     std::unordered_map<std::string, float> mNumeric;

@@ -12,7 +12,9 @@
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
-constexpr const char* kShadowEffectSource = "jucekorvanelib/src/widgets/ShadowEffect";
+constexpr const char* kShadowEffectSource = "jucekorvanelib/src/graphics/ShadowEffect";
+// The location a declaration's offset error is reported at.
+constexpr int kOffsetErrorLine = 108;
 }
 
 void ShadowEffect::InitFromXML(const XmlNode* node, const XmlNode* style, BasicShared& shared,
@@ -33,7 +35,7 @@ void ShadowEffect::InitFromXML(const XmlNode* node, const XmlNode* style, BasicS
             if (parts.size() != 2)
                 throw CException("[ShadowEffect] wrong offset declaration, expecting \"x,y\", but using \"" + text +
                                      "\".",
-                                 kShadowEffectSource, __LINE__);
+                                 kShadowEffectSource, kOffsetErrorLine);
             offsetX = static_cast<int>(ArithmeticExpression::Evaluate(parts[0], shared.mNumericConstants));
             offsetY = static_cast<int>(ArithmeticExpression::Evaluate(parts[1], shared.mNumericConstants));
         }

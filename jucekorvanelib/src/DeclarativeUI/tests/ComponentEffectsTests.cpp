@@ -133,6 +133,21 @@ TEST_F(EffectsTest, ReadingErrors)
                   message)
             << element;
     }
+    // The offset error names the shadow's own source and line.
+    SmartComponent c("c");
+    try
+    {
+        ComponentFXStack::CreateFromXML(c, nodes.Node(R"(<c fx1="drop-shadow" fx1-drop-shadow-offset="3"/>)"), nullptr,
+                                        shared);
+        ADD_FAILURE() << "no error";
+    }
+    catch (const Korvane::CException& e)
+    {
+        const std::string text = e.what();
+        const std::string location = "(jucekorvanelib/src/graphics/ShadowEffect:108)";
+        ASSERT_GE(text.size(), location.size());
+        EXPECT_EQ(text.substr(text.size() - location.size()), location) << text;
+    }
 }
 
 // The builder's attribute reader installs the stack, and a later element

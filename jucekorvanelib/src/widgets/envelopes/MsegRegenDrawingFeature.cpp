@@ -7,27 +7,24 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
-#include "jucekorvanelib/graphics/BaseLookAndFeel.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-// A cursor picture: one glyph of the look-and-feel's icon font.
-juce::Image GlyphImage(juce::LookAndFeel& lookAndFeel, juce::juce_wchar glyph, juce::Colour colour)
+// A cursor picture: one glyph of the look-and-feel's default font, the face
+// that carries the editor's icon glyphs.
+juce::Image GlyphImage(juce::juce_wchar glyph, juce::Colour colour)
 {
     juce::Image image(juce::Image::ARGB, 30, 30, true);
     juce::Graphics g(image);
     g.setColour(colour);
     // The glyph's point size is the picture's height.
-    juce::Font font = juce::Font().withPointHeight(30.0f);
-    if (auto* lf = dynamic_cast<BaseLookAndFeel*>(&lookAndFeel))
-        font = lf->GetIconFont().withPointHeight(30.0f);
-    g.setFont(font);
+    g.setFont(ALookAndFeel::GetInstance().GlyphFontOr(juce::Font()).withPointHeight(30.0f));
     g.drawSingleLineText(juce::String::charToString(glyph), -5, 30, juce::Justification::left);
     return image;
 }
-
 }  // namespace
 
 template <class Editor>
@@ -83,8 +80,8 @@ void MsegRegenDrawingFeature<Editor>::UpdateAfterChildrenLoading()
     mCentres.clear();
     for (int i = 0; i < this->mPointCount; ++i)
         mCentres.push_back(this->GetPointComponent(i)->GetCentre());
-    mDrawingCursorImage = GlyphImage(this->getLookAndFeel(), 0xE9FE, mCursorColour);
-    mSelectionCursorImage = GlyphImage(this->getLookAndFeel(), 0xE9F1, mCursorColour);
+    mDrawingCursorImage = GlyphImage(0xE9FE, mCursorColour);
+    mSelectionCursorImage = GlyphImage(0xE9F1, mCursorColour);
     mDrawingCursor = std::make_unique<juce::MouseCursor>(mDrawingCursorImage, 0, 29, 1.0f);
     mSelectionCursor = std::make_unique<juce::MouseCursor>(mSelectionCursorImage, 0, 29, 1.0f);
 }

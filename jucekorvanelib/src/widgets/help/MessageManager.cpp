@@ -320,8 +320,10 @@ TooltipContent MessageManagerControlled::HoveredEntry(const std::string& engineT
     TooltipContent record;
     record.paramId = mHoveredParamId;
     record.displayName = mDisplayName;
-    record.tooltip = engineText;
-    record.valueText = mValueText;
+    // The engine's answer is the entry's text, what the popup shows; the
+    // parameter's value goes where a record keeps the value as text.
+    record.valueText = engineText;
+    record.normalizedText = mValueText;
     record.paramName = mParamName;
     return record;
 }

@@ -52,6 +52,8 @@ public:
 
     KorvaneViewport& GetViewport() { return *mViewport; }
     DeclarativeUI::SmartComponent* GetAttached() const { return mAttached; }
+    // "attached_comp": the name of the component it shows.
+    const std::string& GetAttachedName() const { return mAttachedName; }
     juce::Point<float> GetScrollProportions() const { return mScrollProportion; }
     bool IsScrolling() const { return mIsScrolling; }
     double GetScrollBarWidth() const { return mScrollBarWidth; }

@@ -148,8 +148,11 @@ void ResultList::parentHierarchyChanged()
 
 void ResultList::FindZoomableView()
 {
-    if (juce::Viewport* viewport = GetViewport())
-        mZoomableView = viewport;
+    // The zoomable view that shows the list by its name; any other view
+    // leaves the one it had.
+    auto* zoomable = findParentComponentOfClass<ZoomableComponent>();
+    if (zoomable != nullptr && zoomable->GetAttachedName() == GetComponentName())
+        mZoomableView = zoomable;
 }
 
 void ResultList::SetRowModel(ISRows* rows)
@@ -187,7 +190,7 @@ int ResultList::RowAt(int y) const
     return r >= GetNumRows() + mExtraRows ? -1 : r;
 }
 
-int ResultList::GetRowPosition(int row) const
+int ResultList::RowTop(int row) const
 {
     return row >= 0 && row < GetNumRows() + mExtraRows ? row * GetRowHeight() : 0;
 }
@@ -223,13 +226,8 @@ void ResultList::LayOutGuarded()
 
 void ResultList::AutoScrollTo(int row, int speed)
 {
-    juce::Viewport* view = mZoomableView.getComponent();
-    if (view == nullptr || view->getViewedComponent() != this)
-        return;
-    // The viewport's auto-scroll rule for the row's top taken as a pointer
-    // position in the viewport.
-    const juce::Point<int> viewPosition = view->getViewPosition();
-    view->autoScroll(0 - viewPosition.x, GetRowPosition(row) - viewPosition.y, 3 * GetRowHeight(), speed);
+    if (ZoomableComponent* view = mZoomableView.getComponent())
+        view->AutoScrollAt(0, RowTop(row), 3 * GetRowHeight(), speed);
 }
 
 void ResultList::ScrollToRow(int row)
@@ -240,19 +238,20 @@ void ResultList::ScrollToRow(int row)
 int ResultList::FirstVisibleRow() const
 {
     const int rows = GetNumRows();
-    juce::Viewport* view = mZoomableView.getComponent();
-    if (view == nullptr || view->getViewedComponent() != this)
+    ZoomableComponent* view = mZoomableView.getComponent();
+    if (view == nullptr)
         return 0;
-    return std::min(rows, std::max(0, RowAt(view->getViewPositionY()) - 1));
+    return std::min(rows, std::max(0, RowAt(view->GetViewport().getViewPositionY()) - 1));
 }
 
 int ResultList::LastVisibleRow() const
 {
     const int rows = GetNumRows();
-    juce::Viewport* view = mZoomableView.getComponent();
-    if (view == nullptr || view->getViewedComponent() != this)
+    ZoomableComponent* view = mZoomableView.getComponent();
+    if (view == nullptr)
         return rows;
-    return std::min(rows, std::max(0, RowAt(view->getViewPositionY() + view->getViewHeight() - 1) + 1));
+    const juce::Viewport& viewport = view->GetViewport();
+    return std::min(rows, std::max(0, RowAt(viewport.getViewPositionY() + viewport.getViewHeight() - 1) + 1));
 }
 
 // ------------------------------------------------------------ painting

@@ -22,6 +22,7 @@
 #include <boost/signals2/signal.hpp>
 
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -227,14 +228,14 @@ public:
     // -1 outside the rows and the extra rows.
     int RowAt(int y) const;
     // The top of a row; 0 outside the rows and the extra rows.
-    int GetRowPosition(int row) const;
+    int RowTop(int row) const;
     int GetRowHeight() const;
     int GetNumRows() const { return mRowModel != nullptr ? mRowModel->GetNumRows() : 0; }
-    // Through the enclosing viewport: the row ends at least three rows away
-    // from the visible edges.
+    // Through the zoomable view: the row ends at least three rows away from
+    // the visible edges.
     void ScrollToRow(int row);
     // The visible rows, from the first to the last (exclusive); all rows
-    // without a viewport.
+    // without a zoomable view.
     int FirstVisibleRow() const;
     int LastVisibleRow() const;
 
@@ -278,6 +279,8 @@ public:
     const std::vector<int>& GetDraggedRows() const { return mDraggedRows; }
     // The viewport that shows this list (its viewed component); null when none.
     juce::Viewport* GetViewport() const;
+    // The zoomable view whose attached component is this list; null when none.
+    ZoomableComponent* GetZoomableView() const { return mZoomableView.getComponent(); }
     const Attributes& GetAttributes() const { return mAttributes; }
     // The font of the rows at the list's point height.
     juce::Font GetRowFont() const;
@@ -387,7 +390,7 @@ private:
     int64_t mNextScrollTickNs = 0;
     std::vector<int> mScrollOffsets;
     std::vector<int> mColumnOverflows;
-    juce::Component::SafePointer<juce::Viewport> mZoomableView;
+    juce::Component::SafePointer<ZoomableComponent> mZoomableView;
     bool mRightClickActions = false;
     bool mDragging = false;
     bool mDragEnabled = false;

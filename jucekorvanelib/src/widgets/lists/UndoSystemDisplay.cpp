@@ -191,7 +191,7 @@ void UndoSystemDisplayList::UndoHistoryChanged()
     repaint();
     NotifyListChanged();
     if (juce::Viewport* viewport = GetViewport())
-        viewport->setViewPosition(viewport->getViewPositionX(), GetRowPosition(std::max(current - 2, 0)));
+        viewport->setViewPosition(viewport->getViewPositionX(), RowTop(std::max(current - 2, 0)));
 }
 
 void UndoSystemDisplayList::OnRowsChanged()

@@ -540,7 +540,7 @@ void PresetsResultList::PaintContent(juce::Graphics& g)
             mark = a.textActiveColour;
         else if (i == GetHoveredRow() || i == GetCurrentRow())
             mark = a.textHoverColour;
-        const int top = GetRowPosition(i);
+        const int top = RowTop(i);
         if (row.featured) {
             g.setColour(mark);
             g.drawText(juce::String::fromUTF8(kFeaturedGlyph), featuredCentre - h / 2, top, h, h,

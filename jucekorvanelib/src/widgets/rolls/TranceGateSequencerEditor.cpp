@@ -415,8 +415,10 @@ bool TranceGateSequencerEditor::RegisterSlotImpl(const std::string& name)
         juce::Colour& target = name == "SetStepOnColor" ? mColours.stepOn : mColours.currentOn;
         RegisterSlot<void(const std::string&)>(name, std::function<void(const std::string&)>(
                                                          [this, &target](const std::string& text) {
-                                                             // Unreadable text gives transparent white.
-                                                             target = JuceKorvaneLib::ParseHexColour(text);
+                                                             // A colour name or a hexadecimal value; an
+                                                             // unreadable text gives transparent white.
+                                                             target = AColour::StringToColour(text).value_or(
+                                                                 juce::Colour(0x00FFFFFFu));
                                                              repaint();
                                                          }));
         return true;

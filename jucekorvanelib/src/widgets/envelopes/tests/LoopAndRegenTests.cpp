@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "EnvelopeTestSupport.h"
-#include "jucekorvanelib/graphics/BaseLookAndFeel.h"
+#include "basictools/Resources.h"
+#include "jucekorvanelib/graphics/AFont.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/widgets/envelopes/LoopableMultipointEnvelopEditor.h"
 #include "jucekorvanelib/widgets/envelopes/MsegRegenDrawingFeature.h"
 #include "testsupport/Artefacts.h"
@@ -319,12 +321,26 @@ bool RegenSamePixels(const juce::Image& a, const juce::Image& b)
     return true;
 }
 
+bool RegenHasInk(const juce::Image& image)
+{
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() != 0)
+                return true;
+    return false;
+}
+
+// The glyphs come from the look-and-feel's default font, the face of the
+// editor's icon glyphs (its pencil and cross-hair), at a point size of the
+// picture's height.
 TEST_F(RegenTest, CursorGlyphsTakeThePictureHeightAsTheirPointSize)
 {
+    // The product's fonts folder, with the glyph face.
+    Korvane::Resources::GetInstance().AddNewResourcesPath(std::string(QV_TEST_RESOURCES_DIR) + "/");
     auto* env = MakeRegen();
     ASSERT_NE(env, nullptr) << Error();
-    auto* lf = dynamic_cast<BaseLookAndFeel*>(&env->getLookAndFeel());
-    const juce::Font face = lf != nullptr ? lf->GetIconFont() : juce::Font();
+    const juce::Font face = ALookAndFeel::GetInstance().GetGlyphFont();
+    ASSERT_EQ(face.getTypefaceName(), AFont::GetInstance().GetFont("Korvane.ttf").getTypefaceName());
     const juce::Colour colour = env->GetCursorColour();
     struct Case
     {
@@ -339,6 +355,8 @@ TEST_F(RegenTest, CursorGlyphsTakeThePictureHeightAsTheirPointSize)
         // A 30-pixel font height draws a smaller glyph: the case tells them apart.
         ASSERT_FALSE(RegenSamePixels(byPoints, RegenCursorGlyph(c.glyph, face.withHeight(30.0f), colour))) << c.label;
         EXPECT_TRUE(RegenSamePixels(c.image, byPoints)) << c.label;
+        // The face has the glyph: the picture is not empty.
+        EXPECT_TRUE(RegenHasInk(c.image)) << c.label;
     }
 }
 

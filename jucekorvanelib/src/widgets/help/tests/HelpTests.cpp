@@ -555,6 +555,63 @@ TEST_F(HelpBuilderTest, TheTooltipContainerIsShownInThePopup)
     EXPECT_NE(Error().find("The tooltip container nope has not been found."), std::string::npos) << Error();
 }
 
+// The parameter-bound message manager built by the real builder: the popup
+// of a hovered parameter shows the engine's answer (and not the parameter's
+// value text); an answer ending in "@" waits for the widget's own records and
+// then leads them without its "@".
+TEST_F(HelpBuilderTest, TheHoveredParametersPopupShowsTheEnginesAnswer)
+{
+    builder->AddParam(1, "Cutoff", {"Low", "High"}, 1.0f);
+    builder->AddParam(2, "Request", {}, 0.0f);
+    builder->AddParam(3, "Description", {}, 0.0f);
+    builder->params[3].dataSize = 64;
+    ASSERT_TRUE(Build(R"(<rootnode><sharedcomponents>
+        <messagemanager parent="Main" popup-active="1">
+          <multiple_params param="Request"/><multiple_params param="Description"/>
+        </messagemanager>
+      </sharedcomponents>
+      <components><smartcomponent title="Main" w="300" h="200">
+        <paramtext title="cut" param="Cutoff" x="100" y="50" w="60" h="20"/>
+      </smartcomponent></components></rootnode>)"))
+        << Error();
+    auto* manager = dynamic_cast<MessageManagerControlled*>(Comp("Message Manager"));
+    ASSERT_NE(manager, nullptr);
+    auto* view = dynamic_cast<IViewControlled*>(Comp("cut"));
+    ASSERT_NE(view, nullptr);
+    struct Case
+    {
+        std::string answer;
+        bool waitsForTheWidget;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {"Low-pass cutoff", false, "Low-pass cutoff"},
+        {"Cutoff@", true, "Cutoff"},
+    };
+    for (const Case& c : cases)
+    {
+        manager->SetHoveredParameter(nullptr);
+        manager->SetPopupRequest(true);
+        manager->SetHoveredParameter(view);
+        ASSERT_EQ(manager->GetHoveredParamId(), 1) << c.answer;
+        manager->timerCallback(MessageManager::kRequestTimer);  // the request goes out
+        ASSERT_FALSE(builder->params[2].guiWrites.empty()) << c.answer;
+        EXPECT_FLOAT_EQ(builder->params[2].guiWrites.back(), 1.0f) << c.answer;
+        builder->params[3].bytes = c.answer;  // the engine answers
+        manager->UpdateViewFromModel(3);
+        if (c.waitsForTheWidget)
+        {
+            std::vector<TooltipContent> records;
+            view->GetParamDisplayInfos(records);
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records.front().valueText, "High");
+            manager->ShowPopup(records, nullptr);
+        }
+        ASSERT_TRUE(manager->GetPopup().isVisible()) << c.answer;
+        EXPECT_EQ(manager->GetPopup().mShownText, c.shown);
+    }
+}
+
 // The popup is drawn through OpenGL; while it is outside the component tree
 // the manager hands it the context's coming and going, and the manager's
 // first OpenGL pass gives it its state when it missed the context's coming.

@@ -6,6 +6,8 @@
 // text scrolling, the header's sort, selector and header-component clicks,
 // and painted fixtures.
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -28,6 +30,7 @@ using Korvane::JuceKorvaneLib::ResultList;
 using Korvane::JuceKorvaneLib::ResultListHeader;
 using Korvane::JuceKorvaneLib::SimulatedMouseParams;
 using Korvane::JuceKorvaneLib::SRows;
+using Korvane::JuceKorvaneLib::ZoomableComponent;
 using Korvane::JuceKorvaneLib::DeclarativeUI::ActionClock;
 using Korvane::JuceKorvaneLib::DeclarativeUI::ElementRequest;
 using Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent;
@@ -79,6 +82,28 @@ public:
     juce::Image dragImage;
     juce::Point<int> dragOffset;
     int drags = 0;
+};
+
+// A zoomable view that records the auto-scrolls asked of it.
+class RecordingZoomable : public ZoomableComponent
+{
+public:
+    using ZoomableComponent::ZoomableComponent;
+    static SmartComponent* Create(const ElementRequest& r)
+    {
+        auto& shared = r.builder.GetShared();
+        const auto* style = shared.GetStyle(r.node);
+        auto zoomable = std::make_unique<RecordingZoomable>(
+            r.title, shared.GetRequiredAttribute("attached_comp", r.node, style, r.title), false, false, true, true);
+        zoomable->ReadAttributes(r.node, style, shared);
+        return zoomable.release();
+    }
+    void AutoScrollAt(int x, int y, int border, int maximumSpeed) override
+    {
+        calls.push_back({x, y, border, maximumSpeed});
+        ZoomableComponent::AutoScrollAt(x, y, border, maximumSpeed);
+    }
+    std::vector<std::array<int, 4>> calls;
 };
 
 // A header of three columns "Name" (one choice), "Value" (choices "Value",
@@ -181,6 +206,22 @@ protected:
             List()->AddListener(&journal);
         return ok;
     }
+    // The list "L" in a zoomable view "F" of ten rows that shows the
+    // component named `attached` ("Other" is a second, empty component).
+    bool BuildFramedList(int rows, const std::string& attached)
+    {
+        builder->GetElementRegistry().Register("testresultlist", &TestList::Create);
+        builder->GetElementRegistry().Register("recordingzoomable", &RecordingZoomable::Create);
+        return Build("<rootnode><components x=\"0\" y=\"0\" w=\"1000\" h=\"600\">"
+                     "<recordingzoomable title=\"F\" x=\"0\" y=\"40\" w=\"306\" h=\"200\" attached_comp=\"" +
+                     attached +
+                     "\" zooming=\"0\" show-scrollbar=\"vertical\" scroll-x-on-drag=\"0\" scrollbar-width=\"6\">"
+                     "<testresultlist title=\"L\" x=\"0\" y=\"0\" w=\"300\" h=\"20\" rows=\"" +
+                     std::to_string(rows) + "\" " + kLook +
+                     "/><smartcomponent title=\"Other\" x=\"0\" y=\"0\" w=\"300\" h=\"20\"/>"
+                     "</recordingzoomable></components></rootnode>");
+    }
+    RecordingZoomable* Frame() const { return dynamic_cast<RecordingZoomable*>(Comp("F")); }
     TestList* List() const { return dynamic_cast<TestList*>(Comp("L")); }
     TestHeader* Header() const { return dynamic_cast<TestHeader*>(Comp("H")); }
     void AdvanceMs(int ms) { nowNs += static_cast<int64_t>(ms) * 1'000'000; }
@@ -229,8 +270,8 @@ TEST_F(ResultListTest, TenRowsAndTheExtraRowAndAClickInTheExtraRowOnlyCountsItsT
     EXPECT_EQ(list.RowAt(219), 10);
     EXPECT_EQ(list.RowAt(220), -1);
     EXPECT_EQ(list.RowAt(-1), -1);
-    EXPECT_EQ(list.GetRowPosition(10), 200);
-    EXPECT_EQ(list.GetRowPosition(11), 0);
+    EXPECT_EQ(list.RowTop(10), 200);
+    EXPECT_EQ(list.RowTop(11), 0);
 
     ClickRow(0);
     EXPECT_EQ(list.GetSelection(), std::vector<int>{0});
@@ -376,15 +417,20 @@ TEST_F(ResultListTest, ArrowKeysWrapAroundAndDeleteFollowsItsSwitch)
 
 TEST_F(ResultListTest, TheSelectionScrollsTheViewportAndOnlyVisibleRowsArePainted)
 {
-    ASSERT_TRUE(BuildList(100)) << Error();
+    // The list in the zoomable view that shows it by name, as the editor
+    // places its lists.
+    ASSERT_TRUE(BuildFramedList(100, "L")) << Error();
     TestList& list = *List();
-    juce::Viewport viewport;
-    viewport.setSize(300, 200);  // ten rows
-    viewport.setScrollBarsShown(true, false);
-    viewport.setViewedComponent(&list, false);
+    RecordingZoomable& frame = *Frame();
+    ASSERT_EQ(list.GetZoomableView(), &frame);
+    juce::Viewport& viewport = frame.GetViewport();
+    ASSERT_EQ(viewport.getViewHeight(), 200);  // ten rows
     list.SetKeepScrollPosition(true);
-    // A row chosen by the program: it ends three rows above the bottom edge.
+    // A row chosen by the program: it ends three rows above the bottom edge,
+    // through the zoomable view's own auto-scroll.
+    frame.calls.clear();
     list.SetSelection({50}, true);
+    EXPECT_EQ(frame.calls, (std::vector<std::array<int, 4>>{{0, 50 * 20, 3 * 20, INT_MAX}}));
     EXPECT_EQ(viewport.getViewPositionY(), 50 * 20 - (200 - 3 * 20));
     // Down near the bottom edge scrolls by at most one and a half rows.
     viewport.setViewPosition(0, 280);
@@ -411,6 +457,32 @@ TEST_F(ResultListTest, TheSelectionScrollsTheViewportAndOnlyVisibleRowsArePainte
     // Rows 0 to 10 at most, never the hundred.
     EXPECT_GE(list.GetPaintedRowCount(), 10);
     EXPECT_LE(list.GetPaintedRowCount(), 11);
+}
+
+// Only the zoomable view that shows the list by name scrolls it: in one that
+// shows another component, or in a plain viewport, the list has no view,
+// shows all its rows and asks nothing to scroll.
+TEST_F(ResultListTest, OnlyTheZoomableViewAttachedToTheListScrollsIt)
+{
+    ASSERT_TRUE(BuildFramedList(100, "Other")) << Error();
+    TestList& list = *List();
+    EXPECT_EQ(list.GetZoomableView(), nullptr);
+    list.SetSelection({50}, true);
+    EXPECT_TRUE(Frame()->calls.empty());
+    EXPECT_EQ(list.FirstVisibleRow(), 0);
+    EXPECT_EQ(list.LastVisibleRow(), 100);
+
+    NewBuilder();
+    ASSERT_TRUE(BuildList(100)) << Error();
+    TestList& plain = *List();
+    juce::Viewport viewport;
+    viewport.setSize(300, 200);
+    viewport.setViewedComponent(&plain, false);
+    plain.parentHierarchyChanged();
+    EXPECT_EQ(plain.GetZoomableView(), nullptr);
+    plain.SetSelection({50}, true);
+    EXPECT_EQ(viewport.getViewPositionY(), 0);
+    EXPECT_EQ(plain.LastVisibleRow(), 100);
     viewport.setViewedComponent(nullptr, false);
 }
 

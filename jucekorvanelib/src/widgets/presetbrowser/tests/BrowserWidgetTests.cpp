@@ -175,7 +175,7 @@ protected:
     void ClickRow(int row, int x, int mods = juce::ModifierKeys::leftButtonModifier)
     {
         PresetBrowserResultList& list = *browser->GetResultList();
-        const int y = list.GetRowPosition(row) + list.GetRowHeight() / 2;
+        const int y = list.RowTop(row) + list.GetRowHeight() / 2;
         // Far from the last click: never a double click.
         db.nowNs += 2'000'000'000;
         const juce::MouseEvent e = ClickAt(list, x, y, mods);
@@ -1413,7 +1413,7 @@ TEST_F(BrowserWidgetTest, TheContextMenuOffersDeletionAndThePlaylists)
             }
             return id;
         });
-        const int y = list.GetRowPosition(1) + list.GetRowHeight() / 2;
+        const int y = list.RowTop(1) + list.GetRowHeight() / 2;
         list.ShowContextMenu(ClickAt(list, 400, y, juce::ModifierKeys::rightButtonModifier));
         EXPECT_EQ(texts, (std::vector<std::string>{"Delete Preset", "Tags... (off)", "Add To Playlist", "Live Set",
                                                    "+ New Playlist", "Copy To Bank", "Factory", "Keys Bank",
@@ -1441,7 +1441,7 @@ TEST_F(BrowserWidgetTest, TheContextMenusTagsTagAndUntagTheRows)
     std::vector<std::string> said;
     database->SetAnnouncer([&said](const std::string& text) { said.push_back(text); });
     PresetBrowserResultList& list = *browser->GetResultList();
-    const int y = list.GetRowPosition(1) + list.GetRowHeight() / 2;
+    const int y = list.RowTop(1) + list.GetRowHeight() / 2;
     const std::string rowName = RowNames()[1];
     std::vector<std::pair<std::string, bool>> tagItems;
     auto choose = [&](const std::string& choice) {
@@ -1544,7 +1544,7 @@ TEST_F(BrowserWidgetTest, CopyToBankCopiesTheRightClickedPresetIntoAUserBankOrAN
                     }
             return 0;
         });
-        const int y = list.GetRowPosition(row) + list.GetRowHeight() / 2;
+        const int y = list.RowTop(row) + list.GetRowHeight() / 2;
         list.ShowContextMenu(ClickAt(list, 400, y, juce::ModifierKeys::rightButtonModifier));
         EXPECT_TRUE(action) << "no item " << choice << " among " << ::testing::PrintToString(items);
         if (action)

@@ -331,8 +331,8 @@ TEST_F(TranceGate, RotationsAreUndoneByTheirInverseAndByFullTurns)
     }
 }
 
-// Colour texts: hexadecimal ARGB, anything unreadable transparent white;
-// the on steps are painted in the colour set.
+// Colour texts: hexadecimal ARGB or a colour name, anything unreadable
+// transparent white; the on steps are painted in the colour set.
 TEST_F(TranceGate, ColourSlotsReadHexadecimalTextsAndPaintTheOnSteps)
 {
     struct Case
@@ -341,7 +341,8 @@ TEST_F(TranceGate, ColourSlotsReadHexadecimalTextsAndPaintTheOnSteps)
         uint32_t argb;
     };
     for (const Case& c : {Case{"ff00ff00", 0xff00ff00u}, Case{"80123456", 0x80123456u}, Case{"", 0x00ffffffu},
-                          Case{"green", 0x00ffffffu}, Case{"1ff00ff00", 0x00ffffffu}}) {
+                          Case{"green", 0xff008000u}, Case{"red", 0xffff0000u}, Case{"greenish", 0x00ffffffu},
+                          Case{"1ff00ff00", 0x00ffffffu}}) {
         SCOPED_TRACE(c.text);
         ASSERT_TRUE(gate->Invoke<void(const std::string&)>("SetStepOnColor", std::string(c.text)));
         ASSERT_TRUE(gate->Invoke<void(const std::string&)>("SetCurrentStepOnColor", std::string(c.text)));
