@@ -608,7 +608,9 @@ void DatabaseBrowserController::TimerTick()
 {
     CatchUpWrittenPresetRows();
     FollowPopulation();
-    StartTicking(TickPeriodMs());
+    // The first look at a population comes soon (see InitFilters); every
+    // later one after the long period.
+    StartTicking(kTimerPeriodMs);
     const bool scanning = IsOwnPopulationRunning();
     if (!mPopulationSeenFinished && !scanning) {
         FinishPopulation();
@@ -639,7 +641,6 @@ void DatabaseBrowserController::TimerTick()
         mWaitingForPopulation = false;
         if (mScanner != nullptr)
             mScanner->EndWaitForOtherInstance();
-        StartTicking(TickPeriodMs());
         mPopulating = false;
         NotifyDatabaseUpdated();
     } else {

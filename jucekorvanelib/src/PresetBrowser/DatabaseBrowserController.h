@@ -220,8 +220,9 @@ class DatabaseBrowserController : public IPresetBrowserController,
 {
 public:
     static constexpr int32_t kTimerPeriodMs = 5000;
-    // The ticks while this instance's own scan runs, and while it waits for
-    // another instance's.
+    // The first tick after the filters start while this instance's own scan
+    // runs, and while it waits for another instance's; every tick after the
+    // first comes after kTimerPeriodMs.
     static constexpr int32_t kScanTickMs = 1000;
     static constexpr int32_t kWaitTickMs = 500;
     static constexpr int32_t kOwnInstrument = 66;
@@ -591,7 +592,7 @@ public:
     // is built again when the node comes or goes.
     void RebuildPlaylistEntries() override;
     void NotifyPlaylistClicked() override;
-    // The tick period the population calls for now.
+    // The period of the first tick, as the population stands.
     int32_t TickPeriodMs() const;
     // Hands the value to the preset manager's browser observer, if any.
     virtual void NotifyBrowserObserver(bool value);

@@ -155,12 +155,14 @@ void OutputMidiSender::WaitAndSendQueueDataToOutput()
     catch (...)
     {
     }
-    while (!mQuit.load())
+    for (;;)
     {
         mWake.wait(0, std::memory_order_acquire);
         mWake.exchange(0, std::memory_order_acq_rel);
-        if (mQuit.load())
-            break;
+        // The stop's own wake-up still empties the rings: what was queued
+        // before the stop (an all-notes-off) goes out on the port, which is
+        // released only once this thread has ended.
+        const bool quitting = mQuit.load();
         try
         {
             DrainParameterOutputQueue();
@@ -170,6 +172,8 @@ void OutputMidiSender::WaitAndSendQueueDataToOutput()
         {
             LogError("message", "OutputMidiManager::WaitAndSendQueueDataToOutput working quit unexpectedly");
         }
+        if (quitting)
+            break;
     }
 }
 

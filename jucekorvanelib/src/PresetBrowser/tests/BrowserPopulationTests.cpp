@@ -243,14 +243,16 @@ TEST_F(BrowserPopulationTest, AnInstanceWaitsForAnotherProcessesScanAndRefreshes
         };
         index.Initialize(true);
         // While the other process scans, this instance counts as scanning and
-        // its ticks leave the empty lists alone.
+        // its ticks leave the empty lists alone. Its first look comes after
+        // half a second, every later one after the long period.
         EXPECT_TRUE(index.GetScanner().IsScanning());
         EXPECT_TRUE(index.GetScanner().IsWaitingForOtherInstance());
+        EXPECT_EQ(controller.GetTickPeriodMs(), DatabaseBrowserController::kWaitTickMs);
         tick();
         EXPECT_TRUE(index.GetScanner().IsScanning());
         EXPECT_TRUE(controller.IsPopulating());
         EXPECT_TRUE(controller.GetResultList().empty());
-        EXPECT_EQ(controller.GetTickPeriodMs(), DatabaseBrowserController::kWaitTickMs) << "a waiting instance looks often";
+        EXPECT_EQ(controller.GetTickPeriodMs(), DatabaseBrowserController::kTimerPeriodMs);
 
         ASSERT_EQ(::write(go[1], "g", 1), 1);
         int status = 0;

@@ -502,6 +502,31 @@ TEST_F(OutputMidiManagerTest, RebindingControlActionsFollowsTheLearnedAssignment
     EXPECT_EQ(Hex(Sent()[0]), Hex(Expected(actions.at(7), 0.5f)));
 }
 
+TEST_F(OutputMidiManagerTest, WhatTheAudioThreadQueuedBeforeTheManagerGoesIsSentOnItsPort)
+{
+    // The all-notes-off of a linked instance's slot set-up, queued without a
+    // wake-up right before the instance closes: the sender thread's last
+    // wake-up (the stop) still sends them, on the port that is released only
+    // after the thread has ended. The capture outlives the manager.
+    auto factory = std::make_unique<SharedCaptureFactory>();
+    const std::shared_ptr<CapturingMidiPort> capture = factory->capture;
+    auto manager = std::make_unique<TestManager>(&mHost, std::move(factory), true);
+    XmlDocument doc(kConfig, false, "test");
+    ASSERT_TRUE(manager->LoadMIDIControllers(doc.mRoot, "cfg.xml", &NameToId));
+    ASSERT_TRUE(manager->SelectControllerByName("Fast"));
+    ASSERT_TRUE(manager->HasOpenPort());
+    capture->Clear();
+    manager->SetHardwareLinked(true);
+    manager->GetSender().SetMidiForwardMode(2);
+    ASSERT_TRUE(manager->GetSender().SendAllNotesOffOnAudioMidiOutputQueue(0));
+    ASSERT_TRUE(manager->GetSender().SendAllNotesOffOnAudioMidiOutputQueue(1));
+    manager.reset();
+    const std::vector<MidiBytes> sent = capture->Messages();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(Hex(sent[0]), Hex({0xB0, 0x7B, 0x00}));
+    EXPECT_EQ(Hex(sent[1]), Hex({0xB1, 0x7B, 0x00}));
+}
+
 TEST_F(OutputMidiManagerTest, NoForwardedNoteUsesAPortBeingReplaced)
 {
     // The sender thread forwards notes while the message thread switches
