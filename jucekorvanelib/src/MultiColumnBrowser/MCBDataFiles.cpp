@@ -86,7 +86,10 @@ MCBGroupList ReadRegroupFile(const std::string& path)
 MCBGroupList ReadUnlistedContent(const std::string& path, const MCBTreeNode& root, const std::string& category)
 {
     std::vector<std::string> listed;
-    ReadFileLines(path, [&listed](const std::string& line) { listed.push_back(line); });
+    // A list that cannot be read names nothing, and must not send every
+    // child of the root to the unlisted category: the tree stays as built.
+    if (!ReadFileLines(path, [&listed](const std::string& line) { listed.push_back(line); }))
+        return {};
     MCBGroupList list{MCBGroup{}};
     for (const auto& child : root.GetChildren()) {
         if (child == nullptr)

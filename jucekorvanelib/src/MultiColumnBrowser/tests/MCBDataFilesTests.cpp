@@ -167,6 +167,12 @@ TEST_F(DataFiles, UnlistedContentSendsTheRestToItsCategory)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Dump(ReadUnlistedContent(Write("listed.txt", c.file), *root, "Other")), c.expected) << c.file;
+    // A list that cannot be opened gives no group at all (an empty file
+    // names nothing and sends every child on).
+    Warnings warnings;
+    EXPECT_EQ(Dump(ReadUnlistedContent((folder / "absent.txt").string(), *root, "Other")), "");
+    EXPECT_EQ(warnings.Count("Unable to open file: " + (folder / "absent.txt").string()), 1);
+    EXPECT_EQ(Dump(ReadUnlistedContent(Write("empty.txt", ""), *root, "Other")), ": Bass>Other Keys>Other Lead>Other");
 }
 
 TEST_F(DataFiles, DummyItemIsCreatedOnlyWhereMissing)
@@ -252,10 +258,14 @@ TEST_F(DataFiles, PreparationRunsEachStepInOrderAndSurvivesMissingFiles)
         MCBTreePreparation options;
         options.folder = folder.string();
         options.reorderFile = "missing.txt";
+        options.unlistedContentFile = "missing-listed.txt";
+        options.unlistedContentCategory = "Misc";
         options.regroupFile = "missing-too.txt";
         PrepareTree(*root, options);
+        // No file names anything: nothing moves into "Misc" either.
         EXPECT_EQ(Names(*root), before);
         EXPECT_EQ(warnings.Count("Unable to open file: " + DataFilePath(folder.string(), "missing.txt")), 1);
+        EXPECT_EQ(warnings.Count("Unable to open file: " + DataFilePath(folder.string(), "missing-listed.txt")), 1);
         EXPECT_EQ(warnings.Count("Unable to open file: " + DataFilePath(folder.string(), "missing-too.txt")), 1);
     }
 }

@@ -189,7 +189,9 @@ void PresetsResultList::HandleRowAction(int action, int row, int x, juce::Modifi
 {
     if (row < 0 || row >= GetNumRows())
         return;
-    if (action != kDoubleClick && IsInLikeZone(x)) {
+    // Every click in the heart zone, the second of a double click too, is a
+    // click on the heart.
+    if (IsInLikeZone(x)) {
         const std::vector<int>& selection = GetSelection();
         const bool inSelection = std::find(selection.begin(), selection.end(), row) != selection.end();
         SetLiked(inSelection ? selection : std::vector<int>{row}, !mRows[static_cast<size_t>(row)].liked);

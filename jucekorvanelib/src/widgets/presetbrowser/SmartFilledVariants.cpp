@@ -148,10 +148,13 @@ void SmartFilledTypes::HighlightItem(size_t index)
 {
     const int previous = GetHighlightedIndex();
     SmartFilledComponent::HighlightItem(index);
+    // A type's title looks and reacts as under the mouse while its type is
+    // highlighted (its hover look, the layout's enter and exit wiring).
     const auto look = [this](size_t i, bool on) {
         if (auto* title = dynamic_cast<DeclarativeUI::SmartComponent*>(GetItemTitle(i))) {
             title->SetHoverState(on);
             title->repaint();
+            title->Invoke<void(int)>("SimulateMouseHover", on ? 1 : 0);
         }
         if (EditableButton* b = GetItemButton(i))
             if (SmartFilledComponent* sub = GetSubtypeList(b->GetText()))

@@ -199,11 +199,12 @@ void SmartSearchBarPresetBrowser::focusGained(FocusChangeType cause)
     DeclarativeUI::SmartComponent::focusGained(cause);
 }
 
-void SmartSearchBarPresetBrowser::textEditorFocusLost(juce::TextEditor& editor)
+void SmartSearchBarPresetBrowser::focusLost(FocusChangeType cause)
 {
-    SmartSearchBar::textEditorFocusLost(editor);
+    // The component taking the focus is already the focused one here.
     if (juce::Component::getCurrentlyFocusedComponent() == &GetEditor())
         RefreshResults();
+    SmartSearchBar::focusLost(cause);
 }
 
 void SmartSearchBarPresetBrowser::textEditorEscapeKeyPressed(juce::TextEditor& editor)

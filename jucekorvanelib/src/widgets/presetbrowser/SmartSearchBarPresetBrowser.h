@@ -51,7 +51,9 @@ public:
     void UpdateEditorTitle() override;
     void mouseDown(const juce::MouseEvent& e) override;
     void focusGained(FocusChangeType cause) override;
-    void textEditorFocusLost(juce::TextEditor& editor) override;
+    // The bar hands the focus to its own editor when an edit starts: the
+    // suggestions of the text it holds come back.
+    void focusLost(FocusChangeType cause) override;
     void textEditorEscapeKeyPressed(juce::TextEditor& editor) override;
     // A click outside the bar that ends its edit closes the suggestions too.
     void SetClosedByOutsideClick(bool closed) override;

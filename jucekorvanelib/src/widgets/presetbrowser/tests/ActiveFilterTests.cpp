@@ -293,6 +293,61 @@ TEST_F(ActiveFiltersTest, TypesCarryTheirSubtypesAndArrowsEnterThem)
     root->removeFromDesktop();
 }
 
+// The type the keys highlight shows its title (a title button) as under
+// the mouse: the title hears an enter when its type is highlighted and an
+// exit when another one is, as the items themselves do.
+TEST_F(ActiveFiltersTest, AHighlightedTypesTitleEntersAndLeavesAsUnderTheMouse)
+{
+    db.Add({.name = "Sub", .pack = "Factory", .type = "Bass", .subtype = "Sub Bass"});
+    db.Add({.name = "Tine", .pack = "Keys", .type = "Keys", .subtype = "Electric Piano"});
+    controller->UpdateSmartFilledControllers(true);
+    ASSERT_TRUE(Build("<rootnode><components><smartfilledtypes title=\"types\" x=\"0\" y=\"0\" w=\"800\" h=\"20\" "
+                      "item-h=\"120\" display-title-out-of-element=\"1\" is-title-button=\"1\" "
+                      "title-bounds=\"10,0,200,30\" elem-by-row=\"1\"/></components></rootnode>"))
+        << Error();
+    auto* types = dynamic_cast<SmartFilledTypes*>(Comp("types"));
+    ASSERT_NE(types, nullptr);
+    types->BindController(&controller->GetTypesController());
+    controller->GetTypesController().AddComponent(types);
+    const auto indexOf = [types](const char* type) {
+        EditableButton* item = types->FindItem(type);
+        return item != nullptr ? types->IndexOfButton(item) : -1;
+    };
+    const int bass = indexOf("Bass");
+    const int keys = indexOf("Keys");
+    ASSERT_GE(bass, 0);
+    ASSERT_GE(keys, 0);
+    auto* bassTitle = dynamic_cast<DeclarativeUI::SmartComponent*>(types->GetItemTitle(static_cast<size_t>(bass)));
+    auto* keysTitle = dynamic_cast<DeclarativeUI::SmartComponent*>(types->GetItemTitle(static_cast<size_t>(keys)));
+    ASSERT_NE(bassTitle, nullptr);
+    ASSERT_NE(keysTitle, nullptr);
+
+    struct Hover : DeclarativeUI::ISmartComponentListener
+    {
+        void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* c, const juce::MouseEvent&) override
+        {
+            events.push_back(c->GetComponentName() + " enter");
+        }
+        void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* c, const juce::MouseEvent&) override
+        {
+            events.push_back(c->GetComponentName() + " exit");
+        }
+        std::vector<std::string> events;
+    } hover;
+    bassTitle->AddListener(&hover);
+    keysTitle->AddListener(&hover);
+
+    types->HighlightItem(static_cast<size_t>(bass));
+    EXPECT_TRUE(bassTitle->IsPressedByKey());
+    types->HighlightItem(static_cast<size_t>(keys));
+    EXPECT_FALSE(bassTitle->IsPressedByKey());
+    EXPECT_TRUE(keysTitle->IsPressedByKey());
+    EXPECT_EQ(hover.events, (std::vector<std::string>{"types title Bass enter", "types title Keys enter",
+                                                      "types title Bass exit"}));
+    DeclarativeUI::SmartComponent::RemoveListener(bassTitle, &hover);
+    DeclarativeUI::SmartComponent::RemoveListener(keysTitle, &hover);
+}
+
 // A type's subtypes sit in a scrolling container below its title: a list
 // of more subtypes than its rows show scrolls, and keyboard browsing brings
 // the subtype it reaches into view. The subtype list is framed and rounded

@@ -936,6 +936,40 @@ TEST_F(BrowserWidgetTest, LikingFromTheHeartZoneAndCtrlL)
     list.RemovePresetListener(&recorder);
 }
 
+// A double click in the heart zone is two clicks on the heart: the flag
+// changes twice and comes back, and the row is not taken as a double click
+// (no load). On the name a double click is the list's double click.
+TEST_F(BrowserWidgetTest, ADoubleClickOnAHeartLikesTwiceAndIsNoDoubleClickOfTheRow)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    ASSERT_EQ(list.GetNumRows(), 3);
+    ListRecorder recorder;
+    list.AddPresetListener(&recorder);
+    int doubleClicks = 0;
+    boost::signals2::scoped_connection heard =
+        Listen<void()>(list, "ListDoubleClicked", [&doubleClicks] { ++doubleClicks; });
+    const auto doubleClickRow = [&](int row, int x) {
+        ClickRow(row, x);
+        const juce::MouseEvent e = ClickAt(list, x, list.GetRowPosition(row) + list.GetRowHeight() / 2,
+                                           juce::ModifierKeys::leftButtonModifier);
+        list.mouseDown(e);
+        list.mouseUp(e);
+    };
+    const bool before = list.GetRows()[2].liked;
+    doubleClickRow(2, list.GetLikeZoneCentre());
+    ASSERT_EQ(recorder.liked.size(), 2u);
+    EXPECT_EQ(recorder.liked[0], (std::vector<int>{2 * 2 + (before ? 0 : 1)}));
+    EXPECT_EQ(recorder.liked[1], (std::vector<int>{2 * 2 + (before ? 1 : 0)}));
+    EXPECT_EQ(list.GetRows()[2].liked, before);
+    EXPECT_EQ(doubleClicks, 0);
+
+    doubleClickRow(2, list.getWidth() / 2);
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(recorder.liked.size(), 2u);
+    list.RemovePresetListener(&recorder);
+}
+
 // A heart clicked in the result list is kept in the preset's own file (a
 // factory preset's edit file), so a rebuilt database keeps it; the current
 // preset's heart and the toolbar follow; a file that cannot be read leaves

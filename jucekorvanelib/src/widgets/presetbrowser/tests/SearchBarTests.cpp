@@ -296,6 +296,39 @@ TEST_F(SearchBarTest, ArrowsWalkTheRowsAndEscapeClosesThenLeavesTheEdit)
     EXPECT_EQ(bar->GetText(), "pad");
 }
 
+// The bar itself focused (as keyboard navigation leaves it) closes the
+// suggestions; Return on it starts the edit again and, as its editor takes
+// the focus, brings back the suggestions of the text it holds.
+TEST_F(SearchBarTest, ReturnOnTheBarBringsBackTheSuggestionsOfItsText)
+{
+    ASSERT_TRUE(BuildBar()) << Error();
+    if (!ShowOnDesktop())
+        GTEST_SKIP() << "this display gives no window the keyboard focus (run under xvfb-run)";
+    Type("pad");
+    ASSERT_TRUE(dialog->IsOpen());
+    bar->setWantsKeyboardFocus(true);
+    const auto focusTheBar = [this] {
+        bar->mEditing = false;
+        bar->grabKeyboardFocus();
+    };
+    focusTheBar();
+    ASSERT_TRUE(bar->hasKeyboardFocus(false));
+    EXPECT_FALSE(dialog->IsOpen());
+    EXPECT_TRUE(Dispatch(Key(juce::KeyPress::returnKey)));
+    EXPECT_TRUE(bar->GetEditor().hasKeyboardFocus(true));
+    EXPECT_TRUE(dialog->IsOpen());
+    EXPECT_FALSE(dialog->GetItems().empty());
+    EXPECT_EQ(bar->GetText(), "pad");
+
+    // With an empty text there is nothing to bring back.
+    focusTheBar();
+    ASSERT_TRUE(bar->hasKeyboardFocus(false));
+    bar->SetText({});
+    EXPECT_TRUE(Dispatch(Key(juce::KeyPress::returnKey)));
+    EXPECT_TRUE(bar->GetEditor().hasKeyboardFocus(true));
+    EXPECT_FALSE(dialog->IsOpen());
+}
+
 // A click elsewhere on the desktop ends the edit and closes the
 // suggestions; a click on the bar itself leaves both as they are.
 TEST_F(SearchBarTest, AClickOutsideTheBarClosesTheSuggestions)
