@@ -198,8 +198,7 @@ bool PlaylistFile::ConvertPresetToPlaylistPreset(PresetData& preset, const std::
     }
     const int32_t instrumentId = static_cast<int32_t>(GetProductIdFromDisplayName(mRecord.instrument));
     PresetDataId& id = preset.mId;
-    if (instrumentId == kHostProductId)
-        id.mInstrumentVersion = "5.0.0.6875";
+    SetVintrixVersions(instrumentId, id, true);
     if (id.mIsFactory)
     {
         id.mOriginalFactory = id.mIsFactory;

@@ -606,7 +606,7 @@ bool PlaylistController::ImportInNewThread(const fs::path& path)
     }
     PlaylistLegacyImporter names(fs::path(LibraryFolderText(GetModel())));
     std::string unique = name;
-    names.MakeUniqueName(unique);
+    names.MakeUniquePlaylistName(unique);
     if (!PrepareUnpacked(unpacked, name, unique))
         return false;
     return FinishImport(unpacked, unique);
@@ -804,8 +804,8 @@ bool PlaylistController::ImportLegacy(const std::string& name, const fs::path& f
         PlaylistLegacyImporter::ClearPath(folder);
         return false;
     }
-    UserPresets::LegacyPresetMoves moves{name, {}};
-    importer.MakeUniqueName(moves.name);
+    UserPresets::PresetsToMove moves{name, {}};
+    importer.MakeUniquePlaylistName(moves.name);
     if (!importer.UpdatePathPresetToMove(playlistFolder, playlists, moves))
     {
         KLOG_LOC(kControllerChannel, kLogError, "[PlaylistController::ImportLegacy] Couldn't UpdatePathPresetToMove : ",

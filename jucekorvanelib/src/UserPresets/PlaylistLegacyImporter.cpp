@@ -114,18 +114,19 @@ bool PlaylistLegacyImporter::ParseFromFile(std::vector<LegacyPlaylistInfo>& outI
     }
     if (outInfo.empty())
     {
-        KLOG(kLegacyChannel, kLogError, "[ImportLegacyVTX::ParseFromFile] Failed to parse playlist file, outInfo is empty");
+        KLOG(kLegacyChannel, kLogError, "[ImportLegacyVTX::ParseFromFile] Failed to parse playlist file, outInfo is empty",
+             filePath);
         return false;
     }
     return true;
 }
 
-bool PlaylistLegacyImporter::ExistsUnderPresetsRoot(const fs::path& relative) const
+bool PlaylistLegacyImporter::ExistsInPresetsFolder(const fs::path& relative) const
 {
     return fs::exists(mPresetsRoot / relative);
 }
 
-void PlaylistLegacyImporter::MakeUniqueName(std::string& name) const
+void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name) const
 {
     int n = 0;
     for (bool clash = true; clash;)
@@ -135,13 +136,13 @@ void PlaylistLegacyImporter::MakeUniqueName(std::string& name) const
         {
             const std::string product = GetProductDisplayName(id, true);
             const fs::path folder = product.empty() ? fs::path(kPlaylistsFolderName) : fs::path(product) / kPlaylistsFolderName;
-            if (!ExistsUnderPresetsRoot(folder / name))
+            if (!ExistsInPresetsFolder(folder / name))
                 continue;
             clash = true;
             std::string candidate;
             do
                 candidate = name + " (" + std::to_string(++n) + ")";
-            while (ExistsUnderPresetsRoot(folder / candidate));
+            while (ExistsInPresetsFolder(folder / candidate));
             name = candidate;
         }
     }
@@ -149,9 +150,9 @@ void PlaylistLegacyImporter::MakeUniqueName(std::string& name) const
 
 bool PlaylistLegacyImporter::UpdatePathPresetToMove(const fs::path& playlistFolder,
                                                     std::vector<LegacyPlaylistInfo>& playlists,
-                                                    LegacyPresetMoves& presetsToMove) const
+                                                    PresetsToMove& presetsToMove) const
 {
-    std::vector<LegacyPresetMove> moves;
+    std::vector<PresetToMove> moves;
     const fs::path project = playlistFolder.parent_path();
     for (LegacyPlaylistInfo& playlist : playlists)
     {
@@ -194,7 +195,7 @@ bool PlaylistLegacyImporter::UpdatePathPresetToMove(const fs::path& playlistFold
     return true;
 }
 
-bool PlaylistLegacyImporter::CopyPlaylists(const LegacyPresetMoves& moves) const
+bool PlaylistLegacyImporter::CopyPlaylists(const PresetsToMove& moves) const
 {
     if (moves.presets.empty())
         return true;
@@ -204,7 +205,7 @@ bool PlaylistLegacyImporter::CopyPlaylists(const LegacyPresetMoves& moves) const
         return staging / fs::path(path).lexically_relative(target);
     };
     bool ok = true;
-    for (const LegacyPresetMove& move : moves.presets)
+    for (const PresetToMove& move : moves.presets)
     {
         std::error_code ec;
         fs::create_directories(staged(move.folder), ec);
@@ -397,8 +398,8 @@ bool PlaylistLegacyImporter::ImportLegacyVTX()
         if (!ParseFromFile(playlists, description.string()))
             continue;
         std::string unique = name;
-        MakeUniqueName(unique);
-        LegacyPresetMoves moves{unique, {}};
+        MakeUniquePlaylistName(unique);
+        PresetsToMove moves{unique, {}};
         if (UpdatePathPresetToMove(folder / (name + ".kplst") / "Playlist", playlists, moves) && CopyPlaylists(moves))
         {
             ClearPath(folder);

@@ -29,17 +29,17 @@ struct LegacyPlaylistInfo
     std::vector<LegacyPresetInfo> presets;
 };
 
-struct LegacyPresetMove
+struct PresetToMove
 {
     std::string source;
     std::string folder;
     std::string destination;
 };
 
-struct LegacyPresetMoves
+struct PresetsToMove
 {
     std::string name;
-    std::vector<LegacyPresetMove> presets;
+    std::vector<PresetToMove> presets;
 };
 
 class PlaylistLegacyImporter
@@ -52,15 +52,15 @@ public:
     PlaylistLegacyImporter(std::filesystem::path presetsRoot, std::filesystem::path resources = {});
 
     static bool ParseFromFile(std::vector<LegacyPlaylistInfo>& outInfo, const std::string& filePath);
-    bool ExistsUnderPresetsRoot(const std::filesystem::path& relative) const;
-    void MakeUniqueName(std::string& name) const;
+    bool ExistsInPresetsFolder(const std::filesystem::path& relative) const;
+    void MakeUniquePlaylistName(std::string& name) const;
     // Plans a copy of every readable preset whose names and path are plain
     // and stay inside the legacy folder; the others are left out and logged.
     bool UpdatePathPresetToMove(const std::filesystem::path& playlistFolder, std::vector<LegacyPlaylistInfo>& playlists,
-                                LegacyPresetMoves& presetsToMove) const;
+                                PresetsToMove& presetsToMove) const;
     // Copies into a staging folder beside the playlists, moved into place
     // once every copy is there; nothing is left behind on failure.
-    bool CopyPlaylists(const LegacyPresetMoves& moves) const;
+    bool CopyPlaylists(const PresetsToMove& moves) const;
     static bool ClearPath(const std::filesystem::path& path);
 
     // ---- the older program's projects ----

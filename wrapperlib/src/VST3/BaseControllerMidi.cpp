@@ -1045,6 +1045,15 @@ public:
         return JuceKorvaneLib::IsProductId(instrumentId) ? JuceKorvaneLib::GetProductName(static_cast<uint32_t>(instrumentId))
                                                          : std::string();
     }
+    // The instrument of a filter entry, by its name as GetInstrumentName gives
+    // it (or the table's own name); 0, no instrument, for any other name.
+    int32_t GetInstrumentIdByName(const std::string& name) const override
+    {
+        if (name.empty())
+            return 0;
+        return static_cast<int32_t>(
+            JuceKorvaneLib::GetProductIdFromName(JuceKorvaneLib::GetCanonicalProductName(name)));
+    }
     // The liked page of the preset browser, or its explore page, comes up.
     void SetBrowserLikedFilter(bool on) override
     {

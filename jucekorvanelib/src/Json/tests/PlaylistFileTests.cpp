@@ -6,6 +6,7 @@
 
 #include "LibraryFixture.h"
 #include "jucekorvanelib/Json/PlaylistFile.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace {
 
@@ -220,6 +221,45 @@ TEST_F(PlaylistFileTest, AFactoryPresetBecomesAHiddenUserCopy)
     }
     EXPECT_FALSE(file->ConvertPresetToPlaylistPreset(converted, source + ".gone", destination + "2"));
     EXPECT_TRUE(log.Contains("Preset " + source + ".gone could not be read"));
+}
+
+// A copy made for a playlist of the preset-library host carries the host's
+// version texts (the first one only for a factory preset that had none); a
+// copy for this instrument keeps them as they were.
+TEST_F(PlaylistFileTest, AHostPlaylistsCopyCarriesTheHostVersions)
+{
+    const std::string hostName = GetProductDisplayName(60, true);
+    ASSERT_FALSE(hostName.empty());
+    struct Case
+    {
+        std::string instrument;
+        bool factory;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        {hostName, true, "5.0.0.6875", "5.0.0.6875"},
+        {hostName, false, "", "5.0.0.6875"},
+        {"Quirvel V", true, "", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.instrument + (c.factory ? " factory" : " user"));
+        const std::string source = AddPreset("Src" + std::to_string(n) + ".qvp", c.factory, "Pads");
+        PlaylistFile file("Gig" + std::to_string(n), c.instrument, host, true, false);
+        const std::string destination = file.GetPlaylistFolder() + "/S/0000-0000-0000-0000/Copy.qvp";
+        ++n;
+        PresetData converted;
+        ASSERT_TRUE(file.ConvertPresetToPlaylistPreset(converted, source, destination));
+        PresetData read;
+        ASSERT_TRUE(PresetData::ReadPresetFile(destination, read, 3));
+        for (const PresetDataId* id : {&converted.mId, &read.mId})
+        {
+            EXPECT_EQ(id->mVintrixVersionFirst, c.first);
+            EXPECT_EQ(id->mVintrixVersionLast, c.last);
+        }
+    }
 }
 
 TEST_F(PlaylistFileTest, PresetsGoWhereThePositionSays)

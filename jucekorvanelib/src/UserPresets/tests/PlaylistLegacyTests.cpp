@@ -83,11 +83,12 @@ TEST_F(PlaylistLegacyTest, TheDescriptionIsReadWholeOrReported)
             EXPECT_TRUE(log.Contains(c.logged));
         }
     }
-    // The empty description's line is that text alone, with no path after it.
+    // The empty description's line ends with the file's path, written right
+    // after the text.
     log.Clear();
     std::vector<LegacyPlaylistInfo> none;
     PlaylistLegacyImporter::ParseFromFile(none, (inbox / "no playlist.xml").string());
-    const std::string ending = "outInfo is empty";
+    const std::string ending = "outInfo is empty" + (inbox / "no playlist.xml").string();
     bool ends = false;
     for (std::string line : log.Lines())
     {

@@ -19,6 +19,7 @@
 #include "ControllerTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -325,6 +326,27 @@ TEST_F(GapsTest, TheKeyboardsLikedFilterOpensTheBrowsersLikedOrExplorePage)
     keyboard->SetBrowserLikedFilter(false);
     EXPECT_EQ(pages, (std::vector<std::string>{"liked", "explore"}));
     mBrowser->SetBrowserComponent(nullptr);
+}
+
+// The keyboard's filter page finds an instrument entry's instrument (for its
+// icon) by the instrument's name, short or as the product table has it.
+TEST_F(GapsTest, TheKeyboardFindsAnInstrumentByItsName)
+{
+    mController->SetHardwareStatusText({});
+    mController->CreateOutputHWManager();
+    OutputHWManager* keyboard = mController->GetOutputHWManager();
+    ASSERT_NE(keyboard, nullptr);
+    // (60, the preset-library host, bears the name of 1, "Multi", which finds 1.)
+    for (const int32_t id : {1, 66, 110})
+    {
+        const std::string name = JuceKorvaneLib::GetProductName(static_cast<uint32_t>(id));
+        ASSERT_FALSE(name.empty()) << id;
+        EXPECT_EQ(keyboard->GetInstrumentIdByName(name), id) << name;
+        EXPECT_EQ(keyboard->GetInstrumentIdByName(JuceKorvaneLib::GetProductTableName(static_cast<uint32_t>(id))), id)
+            << name;
+    }
+    for (const char* unknown : {"", "No Such Instrument"})
+        EXPECT_EQ(keyboard->GetInstrumentIdByName(unknown), 0) << unknown;
 }
 
 // The keyboard's "Part 1" and "Part 2" buttons follow "Live" in the
