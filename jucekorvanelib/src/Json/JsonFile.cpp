@@ -19,7 +19,7 @@ void LogInvalidFile(const std::string& path)
 
 void LogInvalidData(const std::string& path, const std::string& what)
 {
-    KLOG_LOC("preset", kLogError, "[INVALID JSON] The json data is not valid ", path, " ", what);
+    KLOG_LOC("preset", kLogError, "[INVALID JSON] The json data is not valid ", path, what);
 }
 
 bool ReadDocument(const std::string& path, nlohmann::json& document)

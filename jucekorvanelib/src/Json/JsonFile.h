@@ -50,7 +50,10 @@ public:
         try
         {
             T read = record;
-            JsonData::FromJson(document, read);
+            // A record of another library brings its own conversions,
+            // found beside the record's type.
+            using JsonData::FromJson;
+            FromJson(document, read);
             record = std::move(read);
         }
         catch (const std::exception&)
@@ -66,7 +69,8 @@ public:
         std::string text;
         try
         {
-            text = JsonData::ToJson(record).dump();
+            using JsonData::ToJson;
+            text = ToJson(record).dump();
         }
         catch (const std::exception& e)
         {

@@ -121,23 +121,30 @@ private:
     bool mFailed = false;
 };
 
-void WriteCompanions(Writer& writer, const PurchasablePackInfo& pack, bool updated)
+// The pack's preview names and preset names.
+void AddPackPresetNames(Writer& writer, const PurchasablePackInfo& pack)
 {
     const Value id = Int(pack.mPackId);
     const Value iid = Int(SoundStoreController::kInstrumentId);
-    writer.Run("DELETE FROM Purchasable_Packs_Preview WHERE product_id=? AND instrument_id=?", {id, iid});
     for (const std::string& name : pack.mPreviewablePresets)
         writer.Run("INSERT OR IGNORE INTO Purchasable_Packs_Preview (product_id, instrument_id, name) VALUES (?, ?, ?)",
                    {id, iid, Value{name}});
-    writer.Run("DELETE FROM Purchasable_Packs_Presets WHERE product_id=?", {id});
     for (const std::string& name : pack.mAllPresets)
         writer.Run("INSERT OR IGNORE INTO Purchasable_Packs_Presets (product_id, name) VALUES (?, ?)", {id, Value{name}});
-    if (updated)
-        writer.Run("DELETE FROM Purchasable_Packs_SubGenres WHERE product_id=?", {id});
+}
 
+// The pack's sub-genre links (genres and sub-genres made when new); true
+// when one was written.
+bool AddPackGenres(Writer& writer, const PurchasablePackInfo& pack)
+{
     if (pack.mGenres.empty())
+    {
         CLog::Log("database", kLogWarning, "No genre found for the preset pack ", pack.mName, " (product ID: ",
                   pack.mPackId, ")");
+        return false;
+    }
+    const Value id = Int(pack.mPackId);
+    bool added = false;
     for (const auto& [genre, subGenres] : pack.mGenres)
     {
         if (subGenres.empty())
@@ -153,15 +160,28 @@ void WriteCompanions(Writer& writer, const PurchasablePackInfo& pack, bool updat
         {
             const std::string subId =
                 writer.GetOrInsertKeyId("SubGenres", "name", sub, {{"name", sub}, {"genre_id", genreId}});
-            if (!subId.empty())
-                writer.Run(std::string(StoreCatalogueText::kInsertPackSubgenres) + " (?, ?)",
-                           {id, Int(std::stoll(subId))});
+            if (subId.empty())
+                continue;
+            writer.Run(std::string(StoreCatalogueText::kInsertPackSubgenres) + " (?, ?)",
+                       {id, Int(std::stoll(subId))});
+            added = true;
         }
     }
+    return added;
+}
 
+// The pack's demo-song links (songs made when new); true when one was
+// written.
+bool AddPackDemoSongs(Writer& writer, const PurchasablePackInfo& pack)
+{
     if (pack.mDemoSongs.empty())
+    {
         CLog::Log("database", kLogWarning, "No demo song found for the preset pack ", pack.mName, " (product ID: ",
                   pack.mPackId, ")");
+        return false;
+    }
+    const Value id = Int(pack.mPackId);
+    bool added = false;
     for (const DemoSong& song : pack.mDemoSongs)
     {
         // The texts of a song: its address, title, file and description.
@@ -169,10 +189,29 @@ void WriteCompanions(Writer& writer, const PurchasablePackInfo& pack, bool updat
         const std::string songId = writer.GetOrInsertKeyId(
             "Demo_Songs", "url", url,
             {{"title", song.mTexts[1]}, {"file", song.mTexts[2]}, {"description", song.mTexts[3]}, {"url", url}});
-        if (!songId.empty())
-            writer.Run(std::string(StoreCatalogueText::kInsertPackDemoSongs) + " (?, ?)",
-                       {id, Int(std::stoll(songId))});
+        if (songId.empty())
+            continue;
+        writer.Run(std::string(StoreCatalogueText::kInsertPackDemoSongs) + " (?, ?)",
+                   {id, Int(std::stoll(songId))});
+        added = true;
     }
+    return added;
+}
+
+// A written pack's companion rows, made again: its preview and preset
+// names, and (for an updated pack, whose old links go first) its genre and
+// demo-song links.
+void WriteCompanions(Writer& writer, const PurchasablePackInfo& pack, bool updated)
+{
+    const Value id = Int(pack.mPackId);
+    const Value iid = Int(SoundStoreController::kInstrumentId);
+    writer.Run("DELETE FROM Purchasable_Packs_Preview WHERE product_id=? AND instrument_id=?", {id, iid});
+    writer.Run("DELETE FROM Purchasable_Packs_Presets WHERE product_id=?", {id});
+    AddPackPresetNames(writer, pack);
+    if (updated)
+        writer.Run("DELETE FROM Purchasable_Packs_SubGenres WHERE product_id=?", {id});
+    AddPackGenres(writer, pack);
+    AddPackDemoSongs(writer, pack);
 }
 
 // A row of (product_id, hash): the stored hash of that pack.

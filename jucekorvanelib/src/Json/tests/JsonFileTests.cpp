@@ -224,6 +224,9 @@ TEST(JsonFileTest, AFailedSaveKeepsThePreviousFileAndLeavesNoTemporaryFile)
     EXPECT_FALSE(PlaylistJson::SerializeJsonFile(path.generic_string(), broken));
     EXPECT_EQ(ReadText(path), written);
     EXPECT_TRUE(log.Contains("[INVALID JSON] The json data is not valid " + path.generic_string()));
+    // The library's reason follows the path at once.
+    EXPECT_TRUE(log.Contains("[INVALID JSON] The json data is not valid " + path.generic_string() +
+                             "[json.exception.type_error.316]"));
 
     // A folder in the file's place: the new text cannot replace it.
     const fs::path blocked = dir / "Lists" / "Q.json";

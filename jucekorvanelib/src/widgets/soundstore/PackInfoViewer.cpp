@@ -7,6 +7,7 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 
@@ -93,7 +94,9 @@ void PackInfoViewer::UpdateAfterChildrenLoading()
     mInstrumentIcons = dynamic_cast<SmartFilledComponent*>(child("Pack Info Inst Icons"));
     mPriceText = child("Pack Info Price");
     mCountText = child("Pack Info Count");
-    mActionButton = child("Pack Action Button");
+    // The action must be a button: another component of that name is left
+    // alone (neither labelled nor listened to).
+    mActionButton = dynamic_cast<Button*>(child("Pack Action Button"));
     mBusyIndicator = child("Pack Action Busy");
     mInstrumentsText = child("Pack Info Instruments");
     mStatusBar = dynamic_cast<IStatusBar*>(child("Pack Status Bar"));

@@ -15,6 +15,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+class Button;
 class BasicShared;
 class IStatusBar;
 class SmartFilledComponent;
@@ -67,7 +68,8 @@ public:
     using DeclarativeUI::ISmartComponentListener::onSmartComponentClicked;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
 
-    DeclarativeUI::SmartComponent* GetActionButton() const { return mActionButton; }
+    // The action button; null without a button of that name.
+    Button* GetActionButton() const { return mActionButton; }
 
 private:
     SoundStoreController& mController;
@@ -82,7 +84,7 @@ private:
     SmartFilledComponent* mInstrumentIcons = nullptr;
     DeclarativeUI::SmartComponent* mPriceText = nullptr;
     DeclarativeUI::SmartComponent* mCountText = nullptr;
-    DeclarativeUI::SmartComponent* mActionButton = nullptr;
+    Button* mActionButton = nullptr;
     DeclarativeUI::SmartComponent* mBusyIndicator = nullptr;
     DeclarativeUI::SmartComponent* mInstrumentsText = nullptr;
     IStatusBar* mStatusBar = nullptr;

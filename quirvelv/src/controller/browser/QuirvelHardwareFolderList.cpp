@@ -19,40 +19,31 @@ namespace Korvane::Quirvel {
 
 using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 
-// One row: a file of the folder, with its menu.
-class QuirvelHardwareFolderList::Item : public SmartComponent
+Item::Item(const std::string& name, QuirvelHardwareFolderList& list, Hardware::RemotePath path)
+    : SmartComponent(name), mList(list), mPath(std::move(path))
 {
-public:
-    Item(const std::string& name, QuirvelHardwareFolderList& list, Hardware::RemotePath path)
-        : SmartComponent(name), mList(list), mPath(std::move(path))
-    {
-    }
-    void mouseDown(const juce::MouseEvent& e) override
-    {
-        if (!e.mods.isRightButtonDown())
-        {
-            SmartComponent::mouseDown(e);
-            return;
-        }
-        juce::PopupMenu menu;
-        menu.addItem(1, "Get from hardware");
-        menu.addItem(2, "Remove");
-        juce::Component::SafePointer<Item> self(this);
-        JuceKorvaneLib::DeclarativeUI::ShowPopupMenuAsync(menu, {}, [self](int choice) {
-            if (self == nullptr)
-                return;
-            if (choice == 1)
-                self->mList.GetFromHardware(self->mPath);
-            else if (choice == 2)
-                self->mList.AskRemove(self->mPath);
-        });
-    }
-    const Hardware::RemotePath& GetPath() const { return mPath; }
+}
 
-private:
-    QuirvelHardwareFolderList& mList;
-    Hardware::RemotePath mPath;
-};
+void Item::mouseDown(const juce::MouseEvent& e)
+{
+    if (!e.mods.isRightButtonDown())
+    {
+        SmartComponent::mouseDown(e);
+        return;
+    }
+    juce::PopupMenu menu;
+    menu.addItem(1, "Get from hardware");
+    menu.addItem(2, "Remove");
+    juce::Component::SafePointer<Item> self(this);
+    JuceKorvaneLib::DeclarativeUI::ShowPopupMenuAsync(menu, {}, [self](int choice) {
+        if (self == nullptr)
+            return;
+        if (choice == 1)
+            self->mList.GetFromHardware(self->mPath);
+        else if (choice == 2)
+            self->mList.AskRemove(self->mPath);
+    });
+}
 
 QuirvelHardwareFolderList::QuirvelHardwareFolderList(const std::string& name, FolderListHost host,
                                                      Hardware::RemotePath folder,
@@ -155,12 +146,12 @@ void QuirvelHardwareFolderList::CopyLook(SmartComponent& row) const
         row.CopyLookFrom(*mTemplate);
 }
 
-void QuirvelHardwareFolderList::AddRow(std::unique_ptr<SmartComponent> row)
+void QuirvelHardwareFolderList::AddItem(std::unique_ptr<SmartComponent> component)
 {
-    row->SetRootContext(GetRootContext());
-    row->AddListener(this);
-    addAndMakeVisible(row.get());
-    AddSmartChild(row.release());
+    component->SetRootContext(GetRootContext());
+    component->AddListener(this);
+    addAndMakeVisible(component.get());
+    AddSmartChild(component.release());
 }
 
 std::vector<std::string> QuirvelHardwareFolderList::GetRowTexts() const
@@ -179,7 +170,7 @@ void QuirvelHardwareFolderList::Refresh()
     auto loading = std::make_unique<SmartComponent>(GetName() + "_Listener_Loading");
     CopyLook(*loading);
     loading->SetText("Loading...");
-    AddRow(std::move(loading));
+    AddItem(std::move(loading));
     PerformLayout();
     const std::optional<Hardware::ContentKind> kind = mFolder.GetKind();
     const std::string word = !kind ? "<unknown>" : *kind == Hardware::ContentKind::Wavetable ? "wavetables" : "samples";
@@ -243,16 +234,19 @@ std::string QuirvelHardwareFolderList::RowText(const Hardware::RemotePath& path)
     return (boost::format("%1% (%2%)") % path.GetPath().filename().string() % users).str();
 }
 
+std::unique_ptr<Item> QuirvelHardwareFolderList::CreateItem(const std::string& index, const Hardware::RemotePath& path)
+{
+    auto item = std::make_unique<Item>(GetName() + "_Listener_" + index, *this, path);
+    CopyLook(*item);
+    item->SetText(RowText(path));
+    return item;
+}
+
 void QuirvelHardwareFolderList::BuildRows(const std::vector<Hardware::RemotePath>& entries)
 {
     DeleteAllChildren();
     for (std::size_t i = 0; i < entries.size(); ++i)
-    {
-        auto row = std::make_unique<Item>(GetName() + "_Listener_" + std::to_string(i), *this, entries[i]);
-        CopyLook(*row);
-        row->SetText(RowText(entries[i]));
-        AddRow(std::move(row));
-    }
+        AddItem(CreateItem(std::to_string(i), entries[i]));
     PerformLayout();
 }
 

@@ -49,6 +49,22 @@ struct FolderListHost
     std::function<void()> scanContent;
 };
 
+class QuirvelHardwareFolderList;
+
+// One row of a folder list: a file of the unit's folder. A right click
+// offers "Get from hardware" and "Remove".
+class Item : public JuceKorvaneLib::DeclarativeUI::SmartComponent
+{
+public:
+    Item(const std::string& name, QuirvelHardwareFolderList& list, Hardware::RemotePath path);
+    void mouseDown(const juce::MouseEvent& e) override;
+    const Hardware::RemotePath& GetPath() const { return mPath; }
+
+private:
+    QuirvelHardwareFolderList& mList;
+    Hardware::RemotePath mPath;
+};
+
 class QuirvelHardwareFolderList : public JuceKorvaneLib::DeclarativeUI::Flex
 {
 public:
@@ -78,15 +94,18 @@ public:
     void Remove(const Hardware::RemotePath& path);
     // The "%1% (%2%)" text of a file and the presets that use it.
     std::string RowText(const Hardware::RemotePath& path) const;
+    // The row of an entry: named by the list's listener name, "_" and the
+    // index text, with the declared row's look and the file's text.
+    std::unique_ptr<Item> CreateItem(const std::string& index, const Hardware::RemotePath& path);
+    // A row joins the list, shown and listened to.
+    void AddItem(std::unique_ptr<JuceKorvaneLib::DeclarativeUI::SmartComponent> component);
 
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
     bool RegisterSlotImpl(const std::string& name) override;
 
 private:
-    class Item;
     void BuildRows(const std::vector<Hardware::RemotePath>& entries);
-    void AddRow(std::unique_ptr<JuceKorvaneLib::DeclarativeUI::SmartComponent> row);
     void CopyLook(JuceKorvaneLib::DeclarativeUI::SmartComponent& row) const;
     IContentPopup* Popup();
     static void PostWhileAlive(const FolderListHost& host, const std::shared_ptr<bool>& alive,

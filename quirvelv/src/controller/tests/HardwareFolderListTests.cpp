@@ -156,6 +156,26 @@ TEST_F(FolderListFixture, FilesAreListedInByteOrderWithTheirPresetCount)
     EXPECT_EQ(list->GetChildAt(0)->getHeight(), 20);
 }
 
+// Each file's row is an Item of that file, named by the list's listener
+// name and its index; the loading row is none.
+TEST_F(FolderListFixture, EachFileRowIsAnItemOfItsFileNamedByItsIndex)
+{
+    filesystem.names = {"b.wav", "A.wav"};
+    filesystem.open = false;
+    list->Refresh();
+    EXPECT_EQ(dynamic_cast<Item*>(list->GetChildAt(0)), nullptr);
+    filesystem.Open();
+    ASSERT_TRUE(DispatchUntil([&] { return list->GetRowTexts().size() == 2; }));
+    const char* const files[] = {"A.wav", "b.wav"};
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const auto* item = dynamic_cast<const Item*>(list->GetChildAt(i));
+        ASSERT_NE(item, nullptr) << i;
+        EXPECT_EQ(item->GetName(), "Samples HW List_Listener_" + std::to_string(i));
+        EXPECT_EQ(item->GetPath().GetPath().filename().string(), files[i]);
+    }
+}
+
 TEST_F(FolderListFixture, RowsTakeEveryDrawableAttributeAndTheEffectsOfTheDeclaredRow)
 {
     using Korvane::JuceKorvaneLib::AttributeValue;

@@ -549,6 +549,36 @@ TEST_F(StoreWidgetTest, ThePackPageFollowsTheSelectedPackAndInstallsIt)
     EXPECT_FALSE(Comp("Pack Action Busy")->isVisible());
 }
 
+// A "Pack Action Button" that is no button is not the page's action: the
+// page neither labels it nor hides it for a busy pack, and a click on it
+// installs nothing.
+TEST_F(StoreWidgetTest, ThePackPagesActionIsOnlyAButtonOfThatName)
+{
+    std::string page = StorePage();
+    const std::string button = "<button title=\"Pack Action Button\"";
+    const size_t at = page.find(button);
+    ASSERT_NE(at, std::string::npos);
+    page.replace(at, button.size(), "<smartcomponent title=\"Pack Action Button\"");
+    ASSERT_TRUE(Build(page)) << Error();
+    view = dynamic_cast<SoundStore*>(Comp("Sound Store"));
+    ASSERT_NE(view, nullptr);
+    SmartComponent* other = Comp("Pack Action Button");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(Page().GetActionButton(), nullptr);
+
+    Deliver("Pack 7");
+    ASSERT_TRUE(view->Invoke<void(const std::string&)>("OpenPackPage", std::string("Pack 7")));
+    ASSERT_EQ(ctrl->GetStoreState(), Ctrl::kStateReadyToInstall);
+    EXPECT_EQ(Comp("Pack Info Name")->GetText(), "Pack 7");
+    EXPECT_EQ(other->GetText(), "");
+    Page().ShowPackStatus(4);
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_FALSE(Comp("Pack Action Busy")->isVisible());
+    Page().onSmartComponentClicked(other);
+    EXPECT_EQ(ctrl->GetStoreState(), Ctrl::kStateReadyToInstall);
+    EXPECT_EQ(manager.CountEvents("Install Pack"), 0u);
+}
+
 // The page's icon (its own, else the folder's default), the instruments
 // with an icon for each one that is not special, the short description, the
 // count placed after the price, the store's constants (required), and a

@@ -135,6 +135,8 @@ using namespace HardwarePresetFiles;
 
 namespace {
 constexpr const char* kChannel = "preset";
+using BankFile = JuceKorvaneLib::JsonFile<JsonData::HardwareBank>;
+constexpr const char kUnreadName[] = "\xFF";
 
 std::tm CurrentLocalTime()
 {
@@ -331,37 +333,21 @@ bool HardwareBankStore::CreateBank(const std::string& name) const
 
 bool HardwareBankStore::WriteBankJson(const JsonData::HardwareBank& bank) const
 {
-    const fs::path json = BankJson(bank.name);
-    std::string text;
-    try
-    {
-        text = JsonData::ToJson(bank).dump();
-    }
-    catch (const std::exception& e)
-    {
-        KLOG_LOC(kChannel, kLogError, "[INVALID JSON] The json data is not valid ", json.string(), e.what());
-        return false;
-    }
-    return JuceKorvaneLib::JsonFileDetail::WriteFileAtomically(json.string(), text);
+    return BankFile::SerializeJsonFile(BankJson(bank.name).string(), bank);
 }
 
 std::optional<JsonData::HardwareBank> HardwareBankStore::ReadBankJson(const std::string& name) const
 {
     // A bank without its file is no bank: nothing to read, nothing to tell.
-    // A file that is no bank is told by its path alone.
-    const fs::path json = BankJson(name);
-    std::error_code error;
-    if (!fs::exists(json, error))
+    // A file that is no bank is told by its path alone, and the record is
+    // then left as it was: its name, which no JSON text can hold (not
+    // UTF-8), tells that nothing was read.
+    JsonData::HardwareBank bank{std::string(kUnreadName), {}};
+    nlohmann::json document;
+    BankFile::ParseJsonFile(BankJson(name).string(), document, bank);
+    if (bank.name == kUnreadName)
         return std::nullopt;
-    try
-    {
-        return ParseBank(ReadWholeFile(json));
-    }
-    catch (const std::exception&)
-    {
-        KLOG_LOC(kChannel, kLogError, "[INVALID JSON] The json file is not valid ", json.string());
-        return std::nullopt;
-    }
+    return bank;
 }
 
 std::optional<JsonData::HardwareBank> HardwareBankStore::OpenBankJson(const std::string& name) const
@@ -451,9 +437,11 @@ void HardwareBankStore::RenameBank(const std::string& oldName, const std::string
     if (fs::exists(fs::symlink_status(to, error)) || fs::exists(fs::symlink_status(BankJson(newName), error)))
         throw fs::filesystem_error("the bank exists", from, to, std::make_error_code(std::errc::file_exists));
     fs::rename(from, to);
+    // A JSON that cannot be read leaves an empty bank, written under the
+    // new name.
     JsonData::HardwareBank bank;
-    if (auto read = ReadBankJson(oldName))
-        bank = std::move(*read);
+    nlohmann::json document;
+    BankFile::ParseJsonFile(BankJson(oldName).string(), document, bank);
     bank.name = newName;
     WriteBankJson(bank);
     fs::remove(BankJson(oldName), error);

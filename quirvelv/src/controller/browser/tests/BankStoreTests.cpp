@@ -2,6 +2,7 @@
 // changing one slot, renaming and duplicating.
 #include "BankTestSupport.h"
 #include "LogCapture.h"
+#include "jucekorvanelib/Json/JsonFile.h"
 
 #include <optional>
 #include <stdexcept>
@@ -170,6 +171,25 @@ TEST_F(BankStoreTest, ABankThatCannotBeWrittenAsJsonIsToldWithItsPathAndTheReaso
                              "[json.exception.type_error.316]"))
         << log.All();
     EXPECT_FALSE(fs::exists(store.BankJson(bank.name)));
+}
+
+// A bank's JSON is the shared JSON file of the browser: what the store
+// writes the shared reader reads, and the other way round, non-ASCII names
+// and the last 16-bit slot included.
+TEST_F(BankStoreTest, TheBankJsonIsTheSharedJsonFileOfABank)
+{
+    using BankFile = JuceKorvaneLib::JsonFile<JsonData::HardwareBank>;
+    const JsonData::HardwareBank bank{"Bänk", {{"1_Pâd.qrvx", 0}, {"x.qrvx", 65535}}};
+    ASSERT_TRUE(store.WriteBankJson(bank));
+    JsonData::HardwareBank read;
+    nlohmann::json document;
+    BankFile::ParseJsonFile(store.BankJson(bank.name).string(), document, read);
+    EXPECT_EQ(read, bank);
+    EXPECT_EQ(document, JsonData::ToJson(bank));
+
+    const JsonData::HardwareBank other{"Other", {{"7_Keys.qrvx", 6}}};
+    ASSERT_TRUE(BankFile::SerializeJsonFile(store.BankJson(other.name).string(), other));
+    EXPECT_EQ(store.ReadBankJson(other.name), other);
 }
 
 TEST_F(BankStoreTest, WritingASlotRenamesItsFileAndKeepsTheJsonInStep)
