@@ -234,6 +234,10 @@ std::vector<TutoFileEntry> ListTutorialFiles(const std::string& folder)
         const std::string path = it->path().string();
         if (path.size() < 4 || path.compare(path.size() - 4, 4, ".xml") != 0)
             continue;
+        // Only files are tutorials: a folder named like one is walked into.
+        std::error_code kind;
+        if (!it->is_regular_file(kind))
+            continue;
         if (std::any_of(files.begin(), files.end(), [&](const TutoFileEntry& f) { return f.path == path; }))
             continue;
         const std::string file = it->path().filename().string();

@@ -357,6 +357,21 @@ TEST_F(ActionTest, APopupOverTheTourBecomesAHoleAndFreezesTheHover)
     EXPECT_FALSE(popup.isVisible());
 }
 
+// A folder whose name ends in ".xml" is no tutorial: the list panel shows
+// the tutorials in it and none named after the folder.
+TEST_F(ActionTest, AFolderNamedLikeATutorialIsWalkedIntoNotListed)
+{
+    WriteTutorial("01_Intro.xml", File(Screen("Hello")));
+    WriteTutorial("Advanced.xml/02_Arp.xml", File(Screen("Arp")));
+    ASSERT_TRUE(BuildTourEditor("")) << Error();
+    EXPECT_EQ(Action().GetTutoNames(), (std::vector<std::string>{"01_Intro", "02_Arp"}));
+    ASSERT_EQ(List().GetCategories().size(), 1u);
+    std::vector<std::string> shown;
+    for (const auto& button : List().GetCategories()[0].buttons)
+        shown.push_back(button->GetText());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Intro", "Arp"}));
+}
+
 TEST_F(ActionTest, TheFactoryMakesTheTutorialClasses)
 {
     Korvane::XmlDocument doc("<e title='t'/>", false, "e");
