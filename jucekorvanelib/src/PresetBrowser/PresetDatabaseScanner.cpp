@@ -360,12 +360,15 @@ void PresetDatabaseScanner::BumpUpdateCounter()
     std::string value;
     uint64_t stamp = 0;
     if (mModel.GetStatus(kUpdateCounterStatusKey, value, stamp) == Database::kOk) {
+        // Only plain decimal digits count: the library conversion would take
+        // a sign or leading blanks, and "-5" would wrap to a huge counter.
         std::string next = "0";
-        if (!value.empty()) {
+        const bool digits = !value.empty() && std::all_of(value.begin(), value.end(), [](unsigned char c) {
+            return c >= '0' && c <= '9';
+        });
+        if (digits) {
             try {
-                size_t used = 0;
-                const unsigned long long n = std::stoull(value, &used);
-                next = used == value.size() ? std::to_string(n + 1) : "0";
+                next = std::to_string(std::stoull(value) + 1);
             } catch (const std::exception&) {
                 next = "0";
             }

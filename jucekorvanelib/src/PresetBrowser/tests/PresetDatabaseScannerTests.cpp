@@ -613,7 +613,10 @@ TEST_F(PresetDatabaseScannerTest, TheUpdateCounterCountsUpOrRestarts)
 {
     PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
     PresetDatabaseScanner scanner(model);
-    const std::vector<std::pair<std::string, std::string>> cases = {{"41", "42"}, {"abc", "0"}, {"", "0"}, {"7x", "0"}};
+    // A sign, a blank or a number past the counter's range is no counter.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"41", "42"}, {"abc", "0"}, {"", "0"},    {"7x", "0"},
+        {"-5", "0"},  {" 41", "0"}, {"+41", "0"}, {"99999999999999999999", "0"}};
     for (const auto& [before, after] : cases) {
         model.SetStatus("UpdateCounter", before);
         scanner.BumpUpdateCounter();
