@@ -951,7 +951,7 @@ TEST_F(BrowserWidgetTest, ADoubleClickOnAHeartLikesTwiceAndIsNoDoubleClickOfTheR
         Listen<void()>(list, "ListDoubleClicked", [&doubleClicks] { ++doubleClicks; });
     const auto doubleClickRow = [&](int row, int x) {
         ClickRow(row, x);
-        const juce::MouseEvent e = ClickAt(list, x, list.GetRowPosition(row) + list.GetRowHeight() / 2,
+        const juce::MouseEvent e = ClickAt(list, x, list.RowTop(row) + list.GetRowHeight() / 2,
                                            juce::ModifierKeys::leftButtonModifier);
         list.mouseDown(e);
         list.mouseUp(e);
