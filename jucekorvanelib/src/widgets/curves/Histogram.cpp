@@ -10,6 +10,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/actions/Easing.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -279,8 +280,10 @@ void Histogram::Animate()
 
 void Histogram::timerCallback()
 {
+    // The bars grow along the quartic ease-in-out curve over ten steps.
+    static const int32_t kInOutQuart = GetEasingTypeFromString("InOutQuart");
     const float k = static_cast<float>(mAnimationStep) * 0.1f;
-    const float e = k < 0.5f ? 8.0f * k * k * k * k : 1.0f - 8.0f * std::pow(k - 1.0f, 4.0f);
+    const float e = ComputeEasing(k, kInOutQuart);
     bool reached = true;
     for (std::size_t i = 0; i < mValues.size(); ++i) {
         const float t = mTargets[i];

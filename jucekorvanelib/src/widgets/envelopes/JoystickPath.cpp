@@ -329,25 +329,33 @@ std::optional<juce::Point<float>> JoystickPath::GetMarkerCentre() const
     return PointCentre(mFeedbackNextPoint - 1) * (1.0f - t) + PointCentre(mFeedbackNextPoint) * t;
 }
 
+void JoystickPath::FillLine(juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float thickness)
+{
+    juce::Path path;
+    path.addLineSegment({a, b}, thickness);
+    if (!g.getClipBounds().isEmpty() && !path.isEmpty())
+        g.fillPath(path);
+}
+
+void JoystickPath::DrawCross(juce::Graphics& g)
+{
+    const float k = GetScaleFactor();
+    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
+    // The point colour with its alpha replaced by 89.25, rounded.
+    g.setColour(juce::Colour(kPointColour).withAlpha(static_cast<juce::uint8>(89)));
+    FillLine(g, {w / 2.0f, 0.0f}, {w / 2.0f, h}, 4.0f * k);
+    FillLine(g, {0.0f, h / 2.0f}, {w, h / 2.0f}, 4.0f * k);
+}
+
 void JoystickPath::PaintContent(juce::Graphics& g)
 {
     SmartComponent::PaintContent(g);
     const float k = GetScaleFactor();
-    const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
-    auto line = [&](juce::Point<float> a, juce::Point<float> b) {
-        juce::Path path;
-        path.addLineSegment({a, b}, 4.0f * k);
-        if (!g.getClipBounds().isEmpty() && !path.isEmpty())
-            g.fillPath(path);
-    };
-    if (mDrawCross) {
-        g.setColour(juce::Colour(kPointColour).withAlpha(static_cast<juce::uint8>(89)));
-        line({w / 2.0f, 0.0f}, {w / 2.0f, h});
-        line({0.0f, h / 2.0f}, {w, h / 2.0f});
-    }
+    if (mDrawCross)
+        DrawCross(g);
     g.setColour(juce::Colour(mSegmentColour));
     for (uint32_t i = 0; i < mLastActiveIndex && i + 1 < mN; ++i)
-        line(PointCentre(i), PointCentre(i + 1));
+        FillLine(g, PointCentre(i), PointCentre(i + 1), 4.0f * k);
     if (const auto c = GetMarkerCentre()) {
         const float d = k * mMarkerDiameter;
         juce::Path disc;

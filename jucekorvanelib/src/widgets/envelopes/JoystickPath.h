@@ -40,6 +40,9 @@ public:
 
     virtual void ClampPosition(float& x, float& y);
     virtual int GetPointSize();
+    // The centre cross: a vertical and a horizontal line through the middle,
+    // in the point colour at alpha 89.
+    void DrawCross(juce::Graphics& g);
 
     void ResetPath();
     void GenerateRandomPath();
@@ -87,6 +90,8 @@ private:
     void PlacePoint(uint32_t i, float x, float yScreen);
     void CopyToProxy(Role proxy, int32_t from);
     juce::Point<float> PointCentre(uint32_t i) const;
+    // A filled line-segment path, skipped when the clip or the path is empty.
+    static void FillLine(juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float thickness);
     // A random integer 0 .. 32767.
     int NextRandom();
 

@@ -141,11 +141,11 @@ bool EnvelopeShapeScreen::PrepareFrame()
         return false;
     const std::lock_guard<std::mutex> lock(mMutex);
     mDirty = false;
-    RebuildLocked();
+    RebuildCurve();
     return true;
 }
 
-void EnvelopeShapeScreen::RebuildLocked()
+void EnvelopeShapeScreen::RebuildCurve()
 {
     const int shape = mShapeNumber.load();
     const float a = mAmount.load(), m = mStart, w = mCurveWidth;

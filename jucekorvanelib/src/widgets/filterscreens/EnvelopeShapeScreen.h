@@ -77,7 +77,9 @@ protected:
     virtual uint8_t TopAlpha() const = 0;
 
 private:
-    void RebuildLocked();
+    // The curve samples (one per pixel column), the stroke strip and the fill
+    // polygon, from the current shape and amount (lock held).
+    void RebuildCurve();
 
     std::vector<int> mShapeOrder;
     std::atomic<float> mAmount{0.0f};

@@ -201,7 +201,7 @@ void HpLp(const Values& freqs, Values& out, float fc, float remapped, int mode)
     }
 }
 
-const std::vector<float>& ClusterSpread(int count)
+const std::vector<float>& ClusterSpreadTable(int count)
 {
     static const std::array<std::vector<float>, 5> rows = {{
         {0.0f},
@@ -217,7 +217,7 @@ void Cluster(const Values& freqs, Values& out, float fc, int mode, float spread,
              float qLowHigh, float qPeak, float qNotch, Axis& axis)
 {
     const int n = std::clamp(count, 1, 5);
-    const std::vector<float>& factors = ClusterSpread(n);
+    const std::vector<float>& factors = ClusterSpreadTable(n);
     auto centre = [&](int i) {
         return std::clamp(std::pow(static_cast<float>(n), factors[static_cast<std::size_t>(i)] * spread) * fc, 20.0f,
                           20000.0f);
@@ -369,25 +369,34 @@ void Phaser(const Values& freqs, Values& out, float fc, int stages)
 
 // ---------------------------------------------------------------- formant, biquad, ripple
 
+const FormantTable& GetFormantTable()
+{
+    static constexpr FormantTable table = {{{650, 1080, 2650, 2900, 3250},
+                                            {400, 1620, 2400, 2800, 3100},
+                                            {290, 1870, 2800, 3250, 3540},
+                                            {400, 800, 2600, 2800, 3000},
+                                            {202, 1400, 2200, 3800, 5000}},
+                                           {{0, -6, -7, -8, -22},
+                                            {0, -12, -9, -12, -18},
+                                            {0, -15, -18, -20, -30},
+                                            {0, -10, -12, -12, -26},
+                                            {0, -12, -19, -20, -29}},
+                                           {{80, 90, 120, 130, 140},
+                                            {40, 80, 100, 120, 120},
+                                            {40, 90, 100, 120, 120},
+                                            {40, 80, 100, 120, 120},
+                                            {40, 60, 100, 120, 120}}};
+    return table;
+}
+
 void Formant(const Values& freqs, Values& out, float frequencyShift, float formantQ, float vowel)
 {
     if (!(frequencyShift > 0.0f))
         return;
-    static constexpr float F[5][5] = {{650, 1080, 2650, 2900, 3250},
-                                      {400, 1620, 2400, 2800, 3100},
-                                      {290, 1870, 2800, 3250, 3540},
-                                      {400, 800, 2600, 2800, 3000},
-                                      {202, 1400, 2200, 3800, 5000}};
-    static constexpr float Amp[5][5] = {{0, -6, -7, -8, -22},
-                                        {0, -12, -9, -12, -18},
-                                        {0, -15, -18, -20, -30},
-                                        {0, -10, -12, -12, -26},
-                                        {0, -12, -19, -20, -29}};
-    static constexpr float B[5][5] = {{80, 90, 120, 130, 140},
-                                      {40, 80, 100, 120, 120},
-                                      {40, 90, 100, 120, 120},
-                                      {40, 80, 100, 120, 120},
-                                      {40, 60, 100, 120, 120}};
+    const FormantTable& table = GetFormantTable();
+    const auto& F = table.frequencies;
+    const auto& Amp = table.amplitudes;
+    const auto& B = table.bandwidths;
     const float v = std::clamp(vowel, 0.0f, 4.0f);
     const int d = static_cast<int>(v);
     const int n = (d + 1) % 5;

@@ -93,8 +93,9 @@ void HpLp(const Values& freqs, Values& out, float fc, float q, int mode);
 // written into `axis`. A count outside 1..5 is taken as the nearest of them.
 void Cluster(const Values& freqs, Values& out, float fc, int mode, float spread, int count, float qBandPass,
              float qLowHigh, float qPeak, float qNotch, Axis& axis);
-// The five rows of filter position factors, by count.
-const std::vector<float>& ClusterSpread(int count);
+// The five rows of filter position factors, by count (a count outside 1..5
+// is taken as the nearest of them).
+const std::vector<float>& ClusterSpreadTable(int count);
 // The ladder feedback of the drive screen for a resonance 0..1.
 float RageFeedback(float resonance);
 void Rage(const Values& freqs, Values& out, float fc, float resonance, float drive);
@@ -103,6 +104,17 @@ float ReverbShelfDepth(float damping);
 // Comb teeth at the multiples of `combFrequency`; flat until it is positive.
 void Comb(const Values& freqs, Values& out, float combFrequency, float gain, bool feedForward);
 void Phaser(const Values& freqs, Values& out, float fc, int stages);
+// The vowel table of the formant screen: five vowels (rows 0..4), each with
+// five formants, of which the screen uses the first four.
+struct FormantTable
+{
+    static constexpr int kVowels = 5;
+    static constexpr int kFormants = 5;
+    float frequencies[kVowels][kFormants];  // Hz
+    float amplitudes[kVowels][kFormants];   // dB
+    float bandwidths[kVowels][kFormants];   // Hz
+};
+const FormantTable& GetFormantTable();
 // Four vowel formants; flat while the frequency shift is not positive.
 void Formant(const Values& freqs, Values& out, float frequencyShift, float q, float vowel);
 // The biquad cascade; `q` is the quality used (resonance or its remap),

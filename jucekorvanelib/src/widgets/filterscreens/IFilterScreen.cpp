@@ -233,8 +233,6 @@ juce::Colour IFilterScreen::FillColour() const
 
 bool IFilterScreen::PrepareFrame()
 {
-    std::vector<juce::Point<float>>& points = mScratchPoints;
-    float width = 0.0f, height = 0.0f, scale = 1.0f;
     {
         const std::lock_guard<std::mutex> lock(mStateMutex);
         bool empty;
@@ -245,6 +243,16 @@ bool IFilterScreen::PrepareFrame()
         if (!mCurveDirty.load() && !empty)
             return false;
         mCurveDirty = false;
+    }
+    return UpdateCurve();
+}
+
+bool IFilterScreen::UpdateCurve()
+{
+    std::vector<juce::Point<float>>& points = mScratchPoints;
+    float width = 0.0f, height = 0.0f, scale = 1.0f;
+    {
+        const std::lock_guard<std::mutex> lock(mStateMutex);
         if (mFrequencies.empty())
             return false;
         mResponse.assign(mFrequencies.size(), 0.0f);

@@ -71,6 +71,10 @@ public:
     // dirty (or was never built). True when it rebuilt. The bench and the
     // tests call it alone.
     bool PrepareFrame();
+    // The curve rebuild: the response at the evaluation frequencies, the
+    // adaptive axis, the points on the axis and the line, glow and fill
+    // geometry. False when there is no frequency to evaluate yet.
+    bool UpdateCurve();
 
     // ---- state the tests and the bench read ----
     bool IsCurveDirty() const { return mCurveDirty.load(); }

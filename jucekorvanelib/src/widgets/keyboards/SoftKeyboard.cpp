@@ -5,7 +5,6 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
-#include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
@@ -19,24 +18,6 @@ constexpr float kSoftStep = 0.007874016f;  // 1 / 127
 float Clamped(float v)
 {
     return std::clamp(v, kSoftStep, 1.0f);
-}
-
-// The key takes the template's size and look: its images, colours and
-// effects.
-void TakeTemplate(IButton& key, IButton& from)
-{
-    key.setSize(from.getWidth(), from.getHeight());
-    for (const char* image : {"bg-image", "active-bg-image", "bg-image-hover", "active-bg-image-hover"}) {
-        const std::string path = from.GetImagePath(image);
-        if (!path.empty())
-            key.ReloadImage(image, path);
-    }
-    key.SetBackgroundColour(from.GetBackground().GetColour());
-    key.mActiveDrawable.SetBackgroundColour(from.mActiveDrawable.GetBackground().GetColour());
-    key.SetBorderEnabled(from.GetBorder().GetColour().getAlpha() != 0);
-    key.SetBorderColour(from.GetBorder().GetColour());
-    if (const ComponentFXStack* effects = from.GetEffectsStack())
-        ComponentFXStack::CopyTo(*effects, key);
 }
 
 }  // namespace
@@ -119,9 +100,12 @@ void SoftKeyboard::UpdateAfterChildrenLoading()
         auto* key = new IButton(GetName() + "_Key" + std::to_string(j));
         key->setVisible(true);
         mContainer->addChildComponent(key, -1);
-        TakeTemplate(*key, black ? *mBlackTemplate : *mWhiteTemplate);
+        // The key takes the template's size, drawable attributes and
+        // effects, then draws in the container's own pass.
+        key->CopyLookFrom(black ? *mBlackTemplate : *mWhiteTemplate);
         key->mMonostable = true;
         key->AddListener(this);
+        key->SetRenderContext(nullptr);
         key->setBounds(black ? blackX : whiteX, key->getY(), key->getWidth() + widen, key->getHeight());
         mKeyIndex[key] = j;
         mKeys.push_back(key);

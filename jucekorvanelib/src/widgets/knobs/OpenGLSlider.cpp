@@ -21,7 +21,7 @@ constexpr float kPi = 3.14159265358979f;
 
 // The ring sector between radii r1 and r2 from a0 to a1; nothing when the
 // sector is empty.
-void Ring(int segments, GL::Point centre, float r1, juce::Colour c1, float r2, juce::Colour c2, float a0, float a1)
+void DrawRing(int segments, GL::Point centre, float r1, juce::Colour c1, float r2, juce::Colour c2, float a0, float a1)
 {
     if (a1 <= a0)
         return;
@@ -114,14 +114,14 @@ void OpenGLSlider::DrawKnob()
         }
     }
     const GL::Point centre{0.5f * W, 0.53515625f * W};
-    Ring(40, centre, 0.1953125f * W, track, 0.3671875f * W, track, 0.0f, 2.0f * kPi);
-    Ring(40, centre, 0.1953125f * W, gap, 0.3671875f * W, gap, kPi / 3.0f, 2.0f * kPi / 3.0f);
-    Ring(15, GL::Point{0.24609375f * W, 0.91796875f * W}, 0.03125f * W, disc, 0.0f, disc, 0.0f, 2.0f * kPi);
-    Ring(15, GL::Point{0.75390625f * W, 0.91796875f * W}, 0.03125f * W, disc, 0.0f, disc, 0.0f, 2.0f * kPi);
+    DrawRing(40, centre, 0.1953125f * W, track, 0.3671875f * W, track, 0.0f, 2.0f * kPi);
+    DrawRing(40, centre, 0.1953125f * W, gap, 0.3671875f * W, gap, kPi / 3.0f, 2.0f * kPi / 3.0f);
+    DrawRing(15, GL::Point{0.24609375f * W, 0.91796875f * W}, 0.03125f * W, disc, 0.0f, disc, 0.0f, 2.0f * kPi);
+    DrawRing(15, GL::Point{0.75390625f * W, 0.91796875f * W}, 0.03125f * W, disc, 0.0f, disc, 0.0f, 2.0f * kPi);
     const juce::Colour mix = disc.interpolatedWith(track, 0.7f);
     const auto valueArc = [&](float from, float to) {
-        Ring(40, centre, 0.29296875f * W, track, 0.3203125f * W, mix, from, to);
-        Ring(40, centre, 0.3203125f * W, disc, 0.3671875f * W, disc, from, to);
+        DrawRing(40, centre, 0.29296875f * W, track, 0.3203125f * W, mix, from, to);
+        DrawRing(40, centre, 0.3203125f * W, disc, 0.3671875f * W, disc, from, to);
     };
     const float start = 2.0f * kPi / 3.0f;
     if (!bipolar) {
@@ -132,9 +132,9 @@ void OpenGLSlider::DrawKnob()
             valueArc(a, middle);
         else if (v > 0.5f)
             valueArc(middle, a);
-        Ring(15, GL::Point{0.5f * W, 0.0390625f * W}, 0.03125f * W, disc, 0.0f, disc, 0.0f, 2.0f * kPi);
+        DrawRing(15, GL::Point{0.5f * W, 0.0390625f * W}, 0.03125f * W, disc, 0.0f, disc, 0.0f, 2.0f * kPi);
     }
-    Ring(2, centre, 0.25390625f * W, disc, 0.3671875f * W, disc, a - v * 0.12566371f, a + (1.0f - v) * 0.12566371f);
+    DrawRing(2, centre, 0.25390625f * W, disc, 0.3671875f * W, disc, a - v * 0.12566371f, a + (1.0f - v) * 0.12566371f);
 
     if (c != nullptr) {
         const KJ::DeclarativeUI::MidiAssignable& midi = GetMidiAssignable(c->GetParamId());

@@ -8,6 +8,7 @@
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/actions/Easing.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
@@ -21,16 +22,17 @@ namespace {
 constexpr const char* kBandsSource = "Korvane::JuceKorvaneLib::CircularBandsViewer::Create";
 constexpr float kBandsTwoPi = 6.2831855f;
 
-float OutCubic(float x)
+// The level eases out of the bands' mean; the glow eases in and out of the
+// level.
+float LevelOfMean(float mean)
 {
-    return (x - 1.0f) * (x - 1.0f) * (x - 1.0f) + 1.0f;
+    static const int32_t kOutCubic = GetEasingTypeFromString("OutCubic");
+    return ComputeEasing(mean, kOutCubic);
 }
-float InOutCubic(float x)
+float GlowOfLevel(float level)
 {
-    if (x < 0.5f)
-        return 4.0f * x * x * x;
-    const float t = 2.0f * x - 2.0f;
-    return 0.5f * t * t * t + 1.0f;
+    static const int32_t kInOutCubic = GetEasingTypeFromString("InOutCubic");
+    return ComputeEasing(level, kInOutCubic);
 }
 }  // namespace
 
@@ -144,7 +146,7 @@ CircularBandsViewer::Geometry CircularBandsViewer::BuildGeometry(const std::vect
         P[i] = {cx + r * std::sin(t), cy - r * std::cos(t)};
         T[i] = {std::cos(t), std::sin(t)};
     }
-    g.level = OutCubic(sum / static_cast<float>(n));
+    g.level = LevelOfMean(sum / static_cast<float>(n));
     std::vector<GLU::Segment> segments;
     for (std::size_t i = 0; i < n; ++i)
     {
@@ -179,7 +181,7 @@ void CircularBandsViewer::RenderOpenGLContent()
     glLoadIdentity();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const float e = InOutCubic(mGeometry.level);
+    const float e = GlowOfLevel(mGeometry.level);
     const juce::Colour colour = mCurveColour;
     std::vector<float> fan;
     GLU::FlattenPoints(mGeometry.curve, fan);

@@ -216,6 +216,32 @@ TEST_F(JoystickPathTest, TheMarkerSitsHalfwayAtPositionOneHalf)
     EXPECT_EQ(image.getPixelAt(mid.x, mid.y).getARGB(), JoystickPath::kDefaultSegmentColour);
 }
 
+// The centre cross: a vertical and a horizontal line through the middle,
+// 4 pixels thick, in the point colour at alpha 89; the path's own points
+// are away from them.
+TEST_F(JoystickPathTest, TheCrossMarksTheMiddleInThePointColourAtAlpha89)
+{
+    auto j = Make();
+    SetPoint(*j, 0, 0.1f, 0.1f);
+    SetPoint(*j, 1, 0.1f, 0.1f);
+    Use(*j, 2);
+    const juce::Image image = PaintAndSave(*j, "widgets/joystick_path_cross.png");
+    const int mid = kSize / 2;
+    // The cross colour as an ARGB image stores it (premultiplied).
+    juce::Image one(juce::Image::ARGB, 1, 1, true);
+    one.setPixelAt(0, 0, juce::Colour(JoystickPath::kPointColour).withAlpha(static_cast<juce::uint8>(89)));
+    const juce::Colour cross = one.getPixelAt(0, 0);
+    for (const juce::Point<int> p : {juce::Point<int>(mid, 20), juce::Point<int>(mid, kSize - 20),
+                                     juce::Point<int>(20, mid), juce::Point<int>(kSize - 20, mid)}) {
+        const juce::Colour c = image.getPixelAt(p.x, p.y);
+        EXPECT_EQ(c.getAlpha(), 89) << p.toString() << " " << c.toString();
+        EXPECT_EQ(c.getARGB(), cross.getARGB()) << p.toString() << " " << c.toString();
+    }
+    // Off the lines nothing of the cross shows.
+    EXPECT_EQ(image.getPixelAt(mid + 10, 20).getAlpha(), 0);
+    EXPECT_EQ(image.getPixelAt(20, mid + 10).getAlpha(), 0);
+}
+
 TEST_F(JoystickPathTest, RightClicksRemoveTheLastPointDownToMinPoints)
 {
     struct Case

@@ -224,8 +224,8 @@ TEST(FilterScreenResponse, ClusterCentresAndClampedCount)
     // a count above five is read as five
     for (float f : {200.0f, 1000.0f, 4321.0f})
         EXPECT_EQ(at(f, 2, 1.0f, 9), at(f, 2, 1.0f, 5)) << f;
-    EXPECT_EQ(ClusterSpread(9).size(), 5u);
-    EXPECT_EQ(ClusterSpread(4)[1], -0.3333f);
+    EXPECT_EQ(ClusterSpreadTable(9).size(), 5u);
+    EXPECT_EQ(ClusterSpreadTable(4)[1], -0.3333f);
 }
 
 TEST(FilterScreenResponse, DriveFundamentalAndHarmonics)

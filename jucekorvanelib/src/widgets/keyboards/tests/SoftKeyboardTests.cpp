@@ -16,7 +16,7 @@ using Korvane::JuceKorvaneLib::SoftKeyboard;
 class Soft : public BuilderTest::BuilderFixture
 {
 protected:
-    SoftKeyboard* Build(const std::string& attributes, int width = 151)
+    SoftKeyboard* Build(const std::string& attributes, int width = 151, const std::string& whiteLook = "")
     {
         builder.reset();
         kb = std::make_unique<KeyboardBuilder>(&macros, root.get());
@@ -24,7 +24,7 @@ protected:
                       "<rootnode><components><soft-keyboard title=\"sk\" param=\"k60\" x=\"0\" y=\"0\" w=\"" +
                           std::to_string(width) + "\" h=\"100\" " + attributes +
                           "><ibutton title=\"sk White Key Template\" x=\"0\" y=\"0\" w=\"20\" h=\"100\""
-                          " bg-color=\"FFFFFFFF\" fx1=\"inner-shadow\"/><ibutton title=\"sk Black Key Template\" x=\"0\" y=\"0\" w=\"12\""
+                          " bg-color=\"FFFFFFFF\" fx1=\"inner-shadow\" " + whiteLook + "/><ibutton title=\"sk Black Key Template\" x=\"0\" y=\"0\" w=\"12\""
                           " h=\"60\" bg-color=\"FF202020\"/></soft-keyboard></components></rootnode>"));
         EXPECT_TRUE(kb->BuildUI(mainPath, "", "", false, nullptr)) << kb->GetLastError();
         const auto& all = kb->GetShared().mComponents;
@@ -62,6 +62,30 @@ TEST_F(Soft, WhiteKeysSpreadOverTheWidth)
     ASSERT_NE(k->GetKey(0)->GetEffectsStack(), nullptr);
     EXPECT_EQ(k->GetKey(0)->GetEffectsStack()->GetSize(), 1u);
     EXPECT_EQ(k->GetKey(1)->GetEffectsStack(), nullptr);
+}
+
+// A key takes every drawable attribute of its template, not only its
+// colours and images, and draws without a root rendering context of its own.
+TEST_F(Soft, KeysTakeTheWholeLookOfTheirTemplate)
+{
+    SoftKeyboard* k = Build("nb-keys=\"12\" first-midi-note=\"60\"", 151,
+                            "rounded-corners-size=\"4\" border-thickness=\"3\" border-color=\"FF0000FF\""
+                            " text-color=\"FF00FF00\" active-bg-color=\"FFFF8000\" bg-image-margin-x=\"2\"");
+    ASSERT_NE(k, nullptr);
+    SmartComponent* white = k->GetChild("sk White Key Template", false);
+    ASSERT_NE(white, nullptr);
+    for (int key : {0, 2, 4}) {
+        IButton& w = *k->GetKey(key);
+        for (const char* name : {"rounded-corners-size", "border-thickness", "border-color", "text-color",
+                                 "active-bg-color", "bg-image-margin-x", "bg-color"})
+            EXPECT_TRUE(w.GetAttribute(name) == white->GetAttribute(name))
+                << "key " << key << ": " << name << " " << w.GetAttribute(name).ValueText() << " vs "
+                << white->GetAttribute(name).ValueText();
+        EXPECT_EQ(w.GetRootContext(), nullptr) << key;
+    }
+    EXPECT_FLOAT_EQ(k->GetKey(0)->GetAttribute("border-thickness").ToFloat(), 3.0f);
+    // A black key takes its own template's look, not the white one's.
+    EXPECT_TRUE(k->GetKey(1)->GetAttribute("border-thickness") != white->GetAttribute("border-thickness"));
 }
 
 // Without stretching the row is centred: the first white key at
