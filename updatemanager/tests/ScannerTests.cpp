@@ -109,6 +109,39 @@ TEST(FolderMacros, ProgramFilesComeFromTheKnownFoldersWhereThereAreSome)
     EXPECT_EQ(ExpandFolderMacros("<pf86>\\a"), "<pf86>\\a");
 }
 
+TEST(FolderMacros, AFolderTooLongForTheNarrowBufferLeavesItsMacro)
+{
+    ScopedEnv drive("SystemDrive", "D:");
+    const std::string fits(Korvane::Platform::kNarrowPathBytes - 1, 'f');
+    const std::string tooLong(Korvane::Platform::kNarrowPathBytes, 'g');
+    Korvane::Platform::SimulatedKnownFolders folders;
+    Korvane::Platform::SetSimulatedKnownFolders(&folders);
+    struct Case
+    {
+        Korvane::Platform::KnownFolder folder;
+        std::string path;
+        const char* text;
+        std::string expanded;
+    };
+    const Case cases[] = {
+        {Korvane::Platform::KnownFolder::ProgramData, fits, "<data>\\a", fits + "\\a"},
+        {Korvane::Platform::KnownFolder::ProgramData, tooLong, "<data>\\a", "<data>\\a"},
+        {Korvane::Platform::KnownFolder::Profile, tooLong, "<user>/a;<data>", "<user>/a;<data>"},
+        {Korvane::Platform::KnownFolder::ProgramFilesX86, tooLong, "<pf86>\\a", "<pf86>\\a"},
+        // The 64-bit folder falls back on the system drive.
+        {Korvane::Platform::KnownFolder::ProgramFilesX64, tooLong, "<pf64>\\a", "D:\\Program Files\\a"},
+    };
+    for (const auto& c : cases)
+    {
+        folders.paths.clear();
+        folders.paths[c.folder] = c.path;
+        folders.paths[Korvane::Platform::KnownFolder::ProgramData] =
+            c.folder == Korvane::Platform::KnownFolder::ProgramData ? c.path : tooLong;
+        EXPECT_EQ(ExpandFolderMacros(c.text), c.expanded) << c.text << " " << c.path.size();
+    }
+    Korvane::Platform::SetSimulatedKnownFolders(nullptr);
+}
+
 TEST(RegKeyFinder, RootsResolveWithoutCaseAndLinuxHasNoValues)
 {
     LogCapture log;

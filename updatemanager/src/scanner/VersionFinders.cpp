@@ -66,17 +66,19 @@ std::string ExpandFolderMacros(const std::string& text)
         if (close == std::string::npos)
             break;
         const std::string token = s.substr(open, close - open + 1);
+        // Folders in their narrow form, as every path text of the updater:
+        // one that does not fit the narrow buffer is no folder here.
         std::string folder;
         bool have = false;
         if (token == "<data>")
-            have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramData, folder);
+            have = Platform::GetKnownFolderNarrow(Platform::KnownFolder::ProgramData, folder);
         else if (token == "<user>")
-            have = Platform::GetKnownFolder(Platform::KnownFolder::Profile, folder);
+            have = Platform::GetKnownFolderNarrow(Platform::KnownFolder::Profile, folder);
         else if (token == "<pf86>")
-            have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramFilesX86, folder);
+            have = Platform::GetKnownFolderNarrow(Platform::KnownFolder::ProgramFilesX86, folder);
         else if (token == "<pf64>")
         {
-            have = Platform::GetKnownFolder(Platform::KnownFolder::ProgramFilesX64, folder);
+            have = Platform::GetKnownFolderNarrow(Platform::KnownFolder::ProgramFilesX64, folder);
             if (!have)
             {
                 // Without the 64-bit program-files folder: the system
