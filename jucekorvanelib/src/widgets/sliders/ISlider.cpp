@@ -209,9 +209,9 @@ float ISlider::AxisLocal(const juce::MouseEvent& e) const
 
 std::string ISlider::GetValueText(float normalized)
 {
-    if (GetEntries().empty())
-        return {};
-    // The displayed parameter: the active one when an index is set.
+    // The displayed parameter: the active one when an index is set. A slider
+    // bound to nothing has no text to give: the binding's error reaches the
+    // caller rather than an empty text passing for the parameter's.
     return GetParameterController(-1)->GetTextForValue(normalized);
 }
 

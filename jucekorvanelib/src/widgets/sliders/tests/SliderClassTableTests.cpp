@@ -299,6 +299,29 @@ bool HasAny(const Combination& c, std::initializer_list<const char*> features)
     return false;
 }
 
+// A slider bound to no parameter has no value text: every class, with or
+// without a feature that could answer, lets the binding's error through
+// instead of giving an empty text.
+TEST_F(SliderClassTable, ValueTextOfAnUnboundSliderThrows)
+{
+    std::vector<Combination> all = Combinations();
+    all.push_back({"", {}});
+    int classes = 0;
+    for (const std::string& view : GetSliderViewNames())
+        for (const Combination& c : all) {
+            std::unique_ptr<ISlider> slider(
+                CreateSliderFromNames(view, c.type, "unbound", ISliderAttribute(), &data, {}));
+            if (slider == nullptr)
+                continue;
+            SCOPED_TRACE(view + " / " + c.type);
+            ++classes;
+            for (const float value : {0.0f, 0.5f, 1.5f})
+                EXPECT_EQ(WidgetTest::ErrorOf([&] { (void)slider->GetValueText(value); }),
+                          "An IViewControlled does not have its IParameterController param_id -1");
+        }
+    EXPECT_GT(classes, static_cast<int>(GetSliderViewNames().size()));
+}
+
 // Every class idle (no zone text, no modifier, the pointer on the main
 // parameter at 0.9): the controller's text; sensitivity 1000 but for the
 // mapped sensitivity (and, on a stepped parameter, the faders of vertical
