@@ -420,10 +420,13 @@ void CLog::ConsoleGuard::Restore()
     if (restored)
         return;
     restored = true;
+    // Only a console this logger took changed the standard streams; without
+    // one they stay as the host left them. Code pages are a Windows
+    // console's; this build saves none.
+    if (!consoleAttached)
+        return;
     std::cout.rdbuf(savedOutputBuffer);
-    // Code pages are a Windows console's; this build saves none.
-    if (consoleAttached)
-        Korvane::Platform::ReleaseConsole();
+    Korvane::Platform::ReleaseConsole();
 }
 
 CLog::CLog()

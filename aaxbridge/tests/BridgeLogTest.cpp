@@ -174,8 +174,9 @@ TEST(BridgeLog, CategoryThresholds)
 }
 
 // A configuration that logs in release takes a console once, with UTF-8
-// output; the logger's end gives it back and leaves the standard output
-// stream's buffer as it found it.
+// output; the logger's end gives back a console it took, with the standard
+// output stream's buffer as it found it, and leaves the streams alone when
+// it took none.
 TEST(BridgeLog, LoggingInReleaseTakesAConsoleThatTheLoggersEndGivesBack)
 {
     struct Case
@@ -201,7 +202,8 @@ TEST(BridgeLog, LoggingInReleaseTakesAConsoleThatTheLoggersEndGivesBack)
         std::cout.rdbuf(elsewhere.rdbuf());
         CSingleton<CLog>::DestroyInstance();
         EXPECT_EQ(console.releases, c.releases);
-        EXPECT_EQ(std::cout.rdbuf(), before);
+        EXPECT_EQ(std::cout.rdbuf(), c.attachSucceeds ? before : elsewhere.rdbuf());
+        std::cout.rdbuf(before);
         Korvane::Platform::SetSimulatedConsole(nullptr);
     }
 }

@@ -296,9 +296,11 @@ void SourceEditorBase::SetKnobTooltip(std::size_t index, bool sidechain)
     text.append(" @", sidechain ? e.sidechainColour : e.sourceColour);
     if (!sidechain)
         if (auto* dest = dynamic_cast<ModulationDragDest*>(mOwner))
-            if (ISlider* slider = dest->FirstVisibleModulationSlider()) {
-                float v = slider->GetParameterControllerAt(0) != nullptr ? slider->GetParameterControllerAt(0)->GetValue()
-                                                                           : 0.0f;
+            if (ISlider* slider = dest->FirstVisibleModulationSlider();
+                slider != nullptr && slider->GetParameterControllerAt(0) != nullptr) {
+                // A slider bound to nothing has no value texts to give (its
+                // text raises the binding's error): the tooltip keeps its head.
+                float v = slider->GetParameterControllerAt(0)->GetValue();
                 if (slider->mReverse)
                     v = 1.0f - v;
                 // The amount as the knob shows it: through its own mapping,
