@@ -252,8 +252,8 @@ BrowseDisplay DatabaseBrowserController::GetDisplay() const
         return PlaylistDisplay();
     if (mBrowseCurrent == nullptr)
         return display;
-    display.title = !mFilterHeading.empty() && mBrowseCurrent->parent == &mBrowseRoot ? mFilterHeading
-                                                                                        : mBrowseCurrent->name;
+    display.title = !mFilterHeading.empty() && mBrowseCurrent == mFilterHeadingNode ? mFilterHeading
+                                                                                     : mBrowseCurrent->name;
     if (mBrowseCurrent->backSelected) {
         display.value = "Back";
         return display;
@@ -553,6 +553,9 @@ void DatabaseBrowserController::SetCurrentFilterCategory(int32_t category)
     for (auto& child : mBrowseRoot.children)
         if (child->kind == category) {
             mBrowseCurrent = child.get();
+            // A heading names the category it was given for, and no node
+            // reached another way.
+            mFilterHeadingNode = mFilterHeading.empty() ? nullptr : child.get();
             mBrowseCurrent->selection = 0;
             RefreshHighlight();
             PressWidget(mBrowseCurrent);

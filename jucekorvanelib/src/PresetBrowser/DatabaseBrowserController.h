@@ -810,6 +810,8 @@ protected:
     int32_t mBrowserValue = 0;
     KeyboardOptions mKeyboardOptions;
     std::string mFilterHeading;
+    // The category node the heading was given for (none: no heading shows).
+    const Visitable* mFilterHeadingNode = nullptr;
     KeyboardBrowseHooks mKeyboardHooks;
     BrowseButtons mBrowseButtons;
     // Calls posted to the message thread run only while this lives.

@@ -263,6 +263,9 @@ TEST_F(BrowseTreeTest, AFilterHeadingNamesTheCategoryJumpedTo)
     EXPECT_EQ(controller->GetDisplay().title, "Genres");
     const BrowseDisplay below = PressIt();
     EXPECT_NE(below.title, "Genres");
+    // Another category reached by browsing, not by the jump, shows its name.
+    controller->StartBrowsing();
+    EXPECT_EQ(PressIt().title, "Types");
     controller->SetFilterHeading("");
     controller->SetCurrentFilterCategory(SearchFilters::kCharacteristics);
     EXPECT_EQ(controller->GetDisplay().title, "Characteristics");
