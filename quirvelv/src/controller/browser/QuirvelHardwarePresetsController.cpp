@@ -1,6 +1,7 @@
 #include "browser/QuirvelHardwarePresetsController.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -146,6 +147,63 @@ void QuirvelHardwarePresetsController::InitSlot(uint16_t slot)
         (void)mBrowser.ErasePresetOnHardware(slot);
     }
     SetSummary(SummaryOf(slot, mBrowser.GetSlot(slot)));
+}
+
+void QuirvelHardwarePresetsController::ResetSlots(const std::set<uint16_t>& slots)
+{
+    if (slots.empty() || mView == nullptr)
+        return;
+    const bool one = slots.size() == 1;
+    const std::string title = "Reset " + std::to_string(slots.size()) + (one ? " preset" : " presets");
+    const std::string message = std::string("You will replace ") + (one ? "this preset" : "these presets") +
+                                " with an init state. You will not be able to recover your preset. Do you want to "
+                                "continue?";
+    mView->AskToContinue(title, message, [this, alive = mAlive, slots] {
+        if (*alive)
+            ReinitializeSlots(slots);
+    });
+}
+
+void QuirvelHardwarePresetsController::ReinitializeSlots(const std::set<uint16_t>& slots)
+{
+    const bool hardware = mBankName.empty();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    if (hardware && mView)
+        mView->ShowTransfer(1, [cancelled] { cancelled->store(true); });
+    const std::string name = "Reinitializing " + std::to_string(slots.size()) + " slots";
+    mBrowser.QueueJob(name, 0, [this, slots, hardware, cancelled] {
+        std::size_t done = 0;
+        for (const uint16_t slot : slots)
+        {
+            if (mBrowser.IsStopping())
+                return;
+            if (hardware && cancelled->load())
+                break;
+            InitSlot(slot);
+            ++done;
+            if (hardware)
+            {
+                const float progress = static_cast<float>(done) / static_cast<float>(slots.size());
+                OnMessageThread([this, progress] {
+                    if (mView)
+                        mView->SetTransferProgress(progress);
+                });
+            }
+        }
+        // A cancelled reset ends as a whole one does: the rows show what the
+        // slots hold now, the ones reset before the cancel among them, and
+        // the instance plays what its slot holds.
+        OnMessageThread([this, slots] {
+            if (mView == nullptr)
+                return;
+            for (const uint16_t slot : slots)
+                mView->RefreshSlotItem(slot);
+            mView->EndTransfer();
+            // Slot 0 is not taken back into the instance, as no current slot.
+            if (const int32_t current = mView->GetCurrentSlot(); current > 0)
+                mBrowser.LoadHardwarePreset(static_cast<uint16_t>(current));
+        });
+    });
 }
 
 void QuirvelHardwarePresetsController::CopySlots(const std::set<uint16_t>& slots)

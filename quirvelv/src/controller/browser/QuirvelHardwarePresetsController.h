@@ -44,15 +44,30 @@ public:
     // The view now shows the bank (empty: the unit).
     virtual void ShowBank(const std::string& bankName) = 0;
     virtual void ShowMessage(const std::string& title, const std::string& text) = 0;
+    // A warning asking whether to go on: "Yes" runs the action, "Cancel"
+    // only closes.
+    virtual void AskToContinue(const std::string& title, const std::string& text, std::function<void()> onYes)
+    {
+        (void)title;
+        (void)text;
+        (void)onYes;
+    }
     // The "Synchronization" popup of a transfer from (0) or to (1) the
-    // unit, its progress and its end.
-    virtual void ShowTransfer(int direction) { (void)direction; }
+    // unit, its progress and its end. Its Cancel button, when pressed, runs
+    // onCancel (none: the transfer cannot be cancelled).
+    virtual void ShowTransfer(int direction, std::function<void()> onCancel = {})
+    {
+        (void)direction;
+        (void)onCancel;
+    }
     virtual void SetTransferProgress(float fraction) { (void)fraction; }
     virtual void EndTransfer() {}
     // The toolbar's colour after a load into the instance.
     virtual void UpdateToolbarColor() {}
     // The unit's slots read into the view (the link is synchronised).
     virtual void LoadHardwarePresets() {}
+    // The slot the view shows as current; -1 when none is.
+    virtual int32_t GetCurrentSlot() const { return -1; }
 };
 
 // What the model tells the backups list (on the message thread).
@@ -106,6 +121,15 @@ public:
     // The Init preset into a slot: the bank's file in a bank, erased on the
     // unit otherwise.
     void InitSlot(uint16_t slot);
+    // Asks the view's user whether the slots are to be put back to Init
+    // ("Reset N presets"); "Yes" reinitializes them. Nothing for no slot.
+    void ResetSlots(const std::set<uint16_t>& slots);
+    // The Init preset into each slot, in ascending order, as the queued
+    // command "Reinitializing N slots". On the unit it runs under the
+    // synchronization popup, whose Cancel stops it before the next slot;
+    // then the slots' rows are refreshed, the popup hidden and the view's
+    // current slot (above 0) loaded into the instance again.
+    void ReinitializeSlots(const std::set<uint16_t>& slots);
 
     // The clipboard: the presets of the slots, in slot order (downloaded
     // from the unit in full when the unit is shown).

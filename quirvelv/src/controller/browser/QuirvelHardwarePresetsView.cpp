@@ -683,7 +683,7 @@ void QuirvelHardwarePresetsView::RunMenuChoice(uint16_t slot, int choice)
     switch (choice)
     {
     case kMenuInit:
-        ResetSlots(ActedSlots());
+        mController.ResetSlots(ActedSlots());
         break;
     case kMenuCopy:
         Copy(ActedSlots());
@@ -764,72 +764,6 @@ void QuirvelHardwarePresetsView::Paste(uint16_t first)
             for (std::size_t k = 0; k < written; ++k)
                 RefreshSlotItem(static_cast<uint16_t>(first + k));
             CloseProgress();
-        });
-    });
-}
-
-void QuirvelHardwarePresetsView::ResetSlots(const std::set<uint16_t>& slots)
-{
-    if (slots.empty())
-        return;
-    const bool one = slots.size() == 1;
-    const std::string title = "Reset " + std::to_string(slots.size()) + (one ? " preset" : " presets");
-    const std::string message = std::string("You will replace ") + (one ? "this preset" : "these presets") +
-                                " with an init state. You will not be able to recover your preset. Do you want to "
-                                "continue?";
-    if (mMessagePopup == nullptr)
-        return;
-    JuceKorvaneLib::MessagePopup& popup = *mMessagePopup;
-    popup.Reset(JuceKorvaneLib::IMessagePopup::Warning);
-    popup.SetTitleText(title);
-    popup.SetMessageText(message);
-    popup.SetPopupButton(1, "Yes", [this, alive = mAlive, slots] {
-        if (*alive)
-            ReinitializeSlots(slots);
-        return true;
-    });
-    popup.SetPopupButton(2, "Cancel", [] { return true; });
-    popup.OpenComponent();
-}
-
-void QuirvelHardwarePresetsView::ReinitializeSlots(const std::set<uint16_t>& slots)
-{
-    const bool hardware = !IsBankMode();
-    auto cancel = std::make_shared<std::atomic<bool>>(false);
-    if (hardware)
-    {
-        Emit(mSetTransferDirection.get(), 1);
-        ShowProgress(kWritingText, [cancel] { cancel->store(true); });
-    }
-    QuirvelPresetBrowserController& browser = mBrowser;
-    QuirvelHardwarePresetsController& model = mController;
-    const std::string name = "Reinitializing " + std::to_string(slots.size()) + " slots";
-    mBrowser.QueueJob(name, 0, [this, alive = mAlive, &browser, &model, slots, hardware, cancel] {
-        std::size_t k = 0;
-        // A cancelled reset ends as a whole one does: the rows show what the
-        // slots hold now, the ones reset before the cancel among them.
-        for (const uint16_t slot : slots)
-        {
-            if (browser.IsStopping())
-                return;
-            if (hardware && cancel->load())
-                break;
-            model.InitSlot(slot);
-            ++k;
-            if (hardware)
-            {
-                const float progress = static_cast<float>(k) / static_cast<float>(slots.size());
-                PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
-            }
-        }
-        PostWhileAlive(alive, [this, slots] {
-            for (const uint16_t slot : slots)
-                RefreshSlotItem(slot);
-            CloseProgress();
-            // The slot shown in the instance is loaded again (slot 0 excepted,
-            // as no current slot).
-            if (mAnchorRow > 0)
-                mBrowser.LoadHardwarePreset(static_cast<uint16_t>(mAnchorRow));
         });
     });
 }
@@ -1026,10 +960,28 @@ void QuirvelHardwarePresetsView::OnSlotParam(std::size_t which, uint16_t slot)
 
 // ---------------------------------------------------------------- the transfer popup of the model's jobs
 
-void QuirvelHardwarePresetsView::ShowTransfer(int direction)
+void QuirvelHardwarePresetsView::ShowTransfer(int direction, std::function<void()> onCancel)
 {
     Emit(mSetTransferDirection.get(), direction);
-    ShowProgress(direction == 0 ? kReadingText : kWritingText, {});
+    ShowProgress(direction == 0 ? kReadingText : kWritingText, std::move(onCancel));
+}
+
+void QuirvelHardwarePresetsView::AskToContinue(const std::string& title, const std::string& text,
+                                               std::function<void()> onYes)
+{
+    if (mMessagePopup == nullptr)
+        return;
+    JuceKorvaneLib::MessagePopup& popup = *mMessagePopup;
+    popup.Reset(JuceKorvaneLib::IMessagePopup::Warning);
+    popup.SetTitleText(title);
+    popup.SetMessageText(text);
+    popup.SetPopupButton(1, "Yes", [alive = mAlive, onYes = std::move(onYes)] {
+        if (*alive)
+            onYes();
+        return true;
+    });
+    popup.SetPopupButton(2, "Cancel", [] { return true; });
+    popup.OpenComponent();
 }
 
 void QuirvelHardwarePresetsView::SetTransferProgress(float fraction)

@@ -137,7 +137,8 @@ public:
     void SelectSlot(int32_t slot) override;
     void ShowBank(const std::string& bankName) override;
     void ShowMessage(const std::string& title, const std::string& text) override;
-    void ShowTransfer(int direction) override;
+    void AskToContinue(const std::string& title, const std::string& text, std::function<void()> onYes) override;
+    void ShowTransfer(int direction, std::function<void()> onCancel) override;
     void SetTransferProgress(float fraction) override;
     void EndTransfer() override;
 
@@ -147,6 +148,7 @@ public:
     // "SetToolbarColor" with the mode's colour after a load from a slot,
     // else "ResetToolbarColor".
     void UpdateToolbarColor() override;
+    int32_t GetCurrentSlot() const override { return mAnchorRow; }
 
     // ---- the slot operations behind the menu ----
     // The acted slots: the current slot alone, or the selection when the
@@ -158,9 +160,6 @@ public:
     void Copy(const std::set<uint16_t>& slots);
     // The clipboard written from slot `first` on, while slots remain.
     void Paste(uint16_t first);
-    // Asks, then puts the Init preset into the slots.
-    void ResetSlots(const std::set<uint16_t>& slots);
-    void ReinitializeSlots(const std::set<uint16_t>& slots);
     // The files' presets into the free slots from `first` on; "Incomplete
     // copy" when free slots run out.
     void ImportFiles(uint16_t first, const std::vector<std::filesystem::path>& files);

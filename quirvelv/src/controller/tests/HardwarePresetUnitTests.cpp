@@ -91,10 +91,32 @@ public:
         messages.push_back(title + ": " + text);
     }
     void LoadHardwarePresets() override { ++loads; }
+    void AskToContinue(const std::string& title, const std::string& text, std::function<void()> onYes) override
+    {
+        question = title + ": " + text;
+        yes = std::move(onYes);
+    }
+    void ShowTransfer(int direction, std::function<void()> onCancel) override
+    {
+        transfers.push_back(direction);
+        cancel = std::move(onCancel);
+    }
+    void SetTransferProgress(float fraction) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        progress.push_back(fraction);
+    }
+    void EndTransfer() override { ++ends; }
+    int32_t GetCurrentSlot() const override { return current; }
     std::vector<std::string> Messages()
     {
         std::lock_guard<std::mutex> lock(mutex);
         return messages;
+    }
+    std::vector<float> Progress()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return progress;
     }
 
     std::atomic<int> refreshes{0};
@@ -103,6 +125,13 @@ public:
     std::string bank = "?";
     std::mutex mutex;
     std::vector<std::string> messages;
+    std::string question;
+    std::function<void()> yes;
+    std::vector<int> transfers;
+    std::function<void()> cancel;
+    std::vector<float> progress;
+    std::atomic<int> ends{0};
+    int32_t current = -1;
 };
 
 JuceKorvaneLib::PresetData UnitPreset(const std::string& name)
@@ -964,6 +993,63 @@ TEST_F(HardwarePresetUnitTest, DroppedPresetsFillOnlyTheFreeSlotsInAscendingOrde
     EXPECT_EQ(log.Count("Hardware presets view disappeared !!"), 1);
     EXPECT_TRUE(model.GetSummary(7).isInit);
     EXPECT_TRUE(browser->DownloadPreset(7, false).isInit);
+}
+
+// "Init" over slots asks first; "Yes" puts the Init preset into each slot
+// on the unit, in order, under the synchronization popup, and takes the
+// view's current slot back into the instance. In a bank there is no popup.
+TEST_F(HardwarePresetUnitTest, ResettingSlotsAsksThenReinitializesEachUnderTheSynchronizationPopup)
+{
+    ASSERT_TRUE(Sync());
+    auto& model = browser->GetHardwarePresetsController();
+    RecordingView view;
+    for (const uint16_t slot : {3, 4, 5, 6, 8})
+        browser->UpdatePreset(slot, {UnitPreset("Keys " + std::to_string(slot)), false});
+    model.RefreshSlots();
+    view.current = 8;
+    stubengine::OnMessageThread([&] {
+        model.SetView(&view);
+        model.ResetSlots({});
+    });
+    EXPECT_TRUE(view.question.empty());
+
+    const std::string tail = " with an init state. You will not be able to recover your preset. Do you want to continue?";
+    stubengine::OnMessageThread([&] { model.ResetSlots({8}); });
+    EXPECT_EQ(view.question, "Reset 1 preset: You will replace this preset" + tail);
+    stubengine::OnMessageThread([&] { model.ResetSlots({3, 4, 5, 6}); });
+    EXPECT_EQ(view.question, "Reset 4 presets: You will replace these presets" + tail);
+    EXPECT_TRUE(view.transfers.empty()) << "the reset started before the answer";
+    ASSERT_NE(InstancePreset(), "Keys 8");
+
+    stubengine::OnMessageThread([&] { view.yes(); });
+    ASSERT_TRUE(WaitFor([&] { return view.ends.load() == 1; }, 60000ms));
+    EXPECT_EQ(view.transfers, std::vector<int>{1});
+    EXPECT_EQ(view.Progress(), (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
+    for (const uint16_t slot : {3, 4, 5, 6})
+    {
+        EXPECT_TRUE(model.GetSummary(slot).isInit) << slot;
+        EXPECT_TRUE(browser->DownloadPreset(slot, false).isInit) << slot;
+    }
+    EXPECT_EQ(browser->DownloadPreset(8, false).preset.mId.mName, "Keys 8");
+    EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Keys 8"; }, 20000ms)) << InstancePreset();
+
+    // A bank's slot is reset in its file, without the popup.
+    auto& store = browser->GetBankStore();
+    Quirvel::HardwarePresetSet set;
+    set.Set(2, {UnitPreset("Pad"), false});
+    ASSERT_TRUE(store.SaveBank("Live", set));
+    view.current = -1;
+    stubengine::OnMessageThread([&] {
+        model.LoadBank("Live");
+        model.ReinitializeSlots({2});
+    });
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(store.BankFolder("Live") / "3_Init.qrvx"); }, 60000ms));
+    EXPECT_EQ(view.transfers, std::vector<int>{1});
+    EXPECT_TRUE(WaitFor([&] { return view.ends.load() == 2; }, 60000ms));
+    stubengine::OnMessageThread([&] {
+        model.LoadBank("");
+        model.SetView(nullptr);
+    });
 }
 
 TEST_F(HardwarePresetUnitTest, ADropWritesTheDraggedSlotsAndNeverTheClipboard)

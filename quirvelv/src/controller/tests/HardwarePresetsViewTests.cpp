@@ -1500,9 +1500,10 @@ TEST_F(HardwarePresetsViewTest, DraggedSlotsLeaveWithTheirPresetsAndLandFromTheD
     EXPECT_EQ(ItemName(5), "Init");
 }
 
-// A reset cancelled from the synchronization popup ends as a whole one does:
-// the rows of the slots reset before the cancel show them reset, and the
-// slots after it keep their presets.
+// "Init" on the selected slots asks first; after "Yes", a reset cancelled
+// from the synchronization popup ends as a whole one does: the rows of the
+// slots reset before the cancel show them reset, and the slots after it keep
+// their presets.
 TEST_F(HardwarePresetsViewUnitTest, ACancelledResetShowsTheSlotsItResetBeforeTheCancel)
 {
     ASSERT_TRUE(Sync());
@@ -1513,7 +1514,12 @@ TEST_F(HardwarePresetsViewUnitTest, ACancelledResetShowsTheSlotsItResetBeforeThe
                 R"(<progressbar title="Quirvel ProgressBarPopup ProgressBar" x="12" y="44" w="336" h="18"/>)"
                 R"(<smartcomponent title="Quirvel ProgressBarPopup Message" x="12" y="70" w="336" h="44"/>)"
                 R"(<ibutton title="Quirvel ProgressBarPopup Buttons 1" x="130" y="124" w="100" h="32"/>)"
-                R"(</progressbar-popup>)");
+                R"(</progressbar-popup>)"
+                R"(<message-popup title="MessagePopup" x="0" y="0" w="300" h="200" hide="1">)"
+                R"(<smartcomponent title="MessagePopup Title" x="10" y="5" w="280" h="30"/>)"
+                R"(<smartcomponent title="MessagePopup Message" x="10" y="50" w="280" h="50"/>)"
+                R"(<ibutton title="MessagePopup Buttons 1" x="20" y="150" w="80" h="30"/>)"
+                R"(<ibutton title="MessagePopup Buttons 2" x="120" y="150" w="80" h="30"/></message-popup>)");
     ASSERT_EQ(BuildPage(page), "");
     ASSERT_TRUE(StoreOnUnit(1, "First"));
     ASSERT_TRUE(StoreOnUnit(511, "Last"));
@@ -1524,10 +1530,19 @@ TEST_F(HardwarePresetsViewUnitTest, ACancelledResetShowsTheSlotsItResetBeforeThe
     ASSERT_EQ(ItemName(1), "First");
     ASSERT_EQ(ItemName(511), "Last");
 
-    std::set<uint16_t> slots;
-    for (uint16_t slot = 1; slot < 512; ++slot)
-        slots.insert(slot);
-    stubengine::OnMessageThread([&] { view->ReinitializeSlots(slots); });
+    Click(1, 0);
+    Click(511, juce::ModifierKeys::shiftModifier);
+    stubengine::OnMessageThread([&] {
+        view->RunMenuChoice(1, QuirvelHardwarePresetsView::kMenuInit);
+        auto* question = dynamic_cast<JuceKorvaneLib::MessagePopup*>(root->GetChild("MessagePopup", true));
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(question->isVisible());
+        EXPECT_EQ(question->GetPopupTitle(), "Reset 511 presets");
+        EXPECT_EQ(question->GetPopupButtonText(1), "Yes");
+        EXPECT_EQ(question->GetPopupButtonText(2), "Cancel");
+        EXPECT_FALSE(browser->GetSlot(1).isInit) << "reset before the answer";
+        question->ClickPopupButton(1);
+    });
     ASSERT_TRUE(WaitFor([&] { return browser->GetSlot(1).isInit; }, 60000ms));
     stubengine::OnMessageThread([&] {
         auto* popup = dynamic_cast<JuceKorvaneLib::ProgressBarPopup*>(root->GetChild("Quirvel ProgressBarPopup", true));
