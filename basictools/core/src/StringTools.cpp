@@ -78,6 +78,8 @@ Platform::KnownFolder ToPlatform(KnownFolderId id)
     case KnownFolderId::Downloads: return Platform::KnownFolder::Downloads;
     case KnownFolderId::Profile: return Platform::KnownFolder::Profile;
     case KnownFolderId::ProgramData: return Platform::KnownFolder::ProgramData;
+    case KnownFolderId::ProgramFilesX86: return Platform::KnownFolder::ProgramFilesX86;
+    case KnownFolderId::ProgramFilesX64: return Platform::KnownFolder::ProgramFilesX64;
     }
     return Platform::KnownFolder::Profile;
 }

@@ -7,8 +7,8 @@
 #include <boost/property_tree/json_parser.hpp>
 
 #include "basictools/Log.h"
+#include "basictools/StringTools.h"
 #include "basictools/SystemTools.h"
-#include "platform/KnownFolders.h"
 #include "platform/PathConversion.h"
 #include "platform/Registry.h"
 #include "updatemanager/Constants.h"
@@ -71,14 +71,14 @@ std::string ExpandFolderMacros(const std::string& text)
         std::string folder;
         bool have = false;
         if (token == "<data>")
-            have = Platform::GetKnownFolderNarrow(Platform::KnownFolder::ProgramData, folder);
+            have = GetKnownFolderPath(KnownFolderId::ProgramData, folder);
         else if (token == "<user>")
-            have = Platform::GetKnownFolderNarrow(Platform::KnownFolder::Profile, folder);
+            have = GetKnownFolderPath(KnownFolderId::Profile, folder);
         else if (token == "<pf86>")
-            have = Platform::GetKnownFolderNarrow(Platform::KnownFolder::ProgramFilesX86, folder);
+            have = GetKnownFolderPath(KnownFolderId::ProgramFilesX86, folder);
         else if (token == "<pf64>")
         {
-            have = Platform::GetKnownFolderNarrow(Platform::KnownFolder::ProgramFilesX64, folder);
+            have = GetKnownFolderPath(KnownFolderId::ProgramFilesX64, folder);
             if (!have)
             {
                 // Without the 64-bit program-files folder: the system

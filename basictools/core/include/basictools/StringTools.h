@@ -22,6 +22,8 @@ enum class KnownFolderId
     Downloads,
     Profile,
     ProgramData,
+    ProgramFilesX86,
+    ProgramFilesX64,
 };
 bool GetKnownFolderPath(KnownFolderId id, std::string& out);
 bool GetKnownFolderPathW(KnownFolderId id, std::wstring& out);
