@@ -447,6 +447,39 @@ TEST_F(BrowserTest, DeleteIconsFollowTheRowAndThePointer)
     EXPECT_EQ(browser->deleted, (std::vector<std::string>{"/Organ"})) << "asked for the Organ row";
 }
 
+// In an editor zoomed to 2 the template row's icon is laid out at twice its
+// declared size; a row's icon sits at the declared rectangle times the
+// scale, not at the template icon's laid-out bounds scaled once more.
+TEST_F(BrowserTest, RowIconsTakeTheDeclaredRectangleAtTheEditorsScale)
+{
+    const std::string gui =
+        "<rootnode><components>" + MCBTest::kMessagePopup +
+        "<treebrowser title=\"z\" x=\"0\" y=\"0\" w=\"400\" h=\"200\" tree=\"Keys/EP;Keys/Organ\""
+        " initial=\"Keys/EP\" pre-selection=\"0\" animation-duration-ms=\"0\" list-container=\"z_strip\""
+        " list-template=\"z_list\" item-template=\"z_item\">"
+        "<smartcomponent title=\"z_strip\" x=\"0\" y=\"0\" w=\"400\" h=\"200\"/>"
+        "<MCBBrowserlistcontainer title=\"z_list\" x=\"0\" y=\"0\" w=\"200\" h=\"200\"/>"
+        "<MCBBrowsertextitem title=\"z_item\" x=\"0\" y=\"0\" w=\"200\" h=\"20\">"
+        "<smartcomponent title=\"z_item_DeleteIcon\" x=\"180\" y=\"2\" w=\"16\" h=\"16\" using-scale=\"1\"/>"
+        "</MCBBrowsertextitem></treebrowser></components></rootnode>";
+    // The editor's context at that zoom, for the whole build.
+    static Korvane::JuceKorvaneLib::RootRenderContext zoomed;
+    zoomed.mUIScale = 2.0f;
+    root->SetRenderContext(&zoomed);
+    ASSERT_TRUE(Build(gui)) << Error();
+    browser = dynamic_cast<TreeBrowser*>(Comp("z"));
+    ASSERT_NE(browser, nullptr);
+    Comp("z_item")->UpdateChildrenBounds();
+    ASSERT_EQ(Comp("z_item_DeleteIcon")->getBounds(), juce::Rectangle<int>(360, 4, 32, 32));
+    ShowOnDesktop();
+    Open();
+    ASSERT_EQ(browser->GetLists().size(), 2u);
+    IMCBBrowserItem* organ = browser->GetLists()[1]->GetItem(1);
+    ASSERT_NE(organ, nullptr);
+    ASSERT_NE(organ->GetDeleteIcon(), nullptr);
+    EXPECT_EQ(organ->GetDeleteIcon()->getBounds(), juce::Rectangle<int>(360, 4, 32, 32));
+}
+
 // The slots that connections and the dispatcher call.
 TEST_F(BrowserTest, SlotsDriveTheBrowser)
 {
