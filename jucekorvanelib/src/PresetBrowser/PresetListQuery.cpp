@@ -145,7 +145,14 @@ const std::string& LibraryHostName()
 
 const std::vector<int32_t>& AliasedInstrumentKeys()
 {
-    static const std::vector<int32_t> keys{1, 3, 4, 6, 7, 8, 9, 16, 17, 18, 28};
+    // The superseded products of the product table, ascending: a newer
+    // product stands for each of them.
+    static const std::vector<int32_t> keys = [] {
+        std::vector<int32_t> superseded;
+        for (const auto& entry : ProductSuccessorMap())
+            superseded.push_back(static_cast<int32_t>(entry.first));
+        return superseded;
+    }();
     return keys;
 }
 

@@ -167,12 +167,9 @@ bool SharedPlacesAreThePacks(const SoundStoreController::InstallFolders& to, con
 
 const std::vector<std::pair<std::string, std::string>>& SoundStoreController::SupersededInstrumentFolders()
 {
-    static const std::vector<std::pair<std::string, std::string>> table = {
-        {"Quirvel", "Quirvel V"},
-        {"Quirvel IV", "Quirvel V"},
-        {"Quirvel 4", "Quirvel V"},
-    };
-    return table;
+    // The same former folders whose factory presets the preset database
+    // files under the current product.
+    return GetFormerProductFolders();
 }
 
 void SoundStoreController::SetDownloadFolder(fs::path folder)

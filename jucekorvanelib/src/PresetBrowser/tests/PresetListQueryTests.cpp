@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowserTestSupport.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 
 namespace {
@@ -154,6 +155,21 @@ TEST_F(PresetListQueryTest, TheInstrumentSetDropsAliasedKeysAndTakesMultiOnlyIns
                        return true;
                    });
         EXPECT_EQ(names, c.expected) << condition;
+    }
+}
+
+// The keys the instrument set passes over are the superseded products of the
+// product table, no more and no fewer, and the variations filter leaves out
+// exactly their presets.
+TEST_F(PresetListQueryTest, TheAliasedKeysAreTheSupersededProductsOfTheProductTable)
+{
+    const auto& successors = Korvane::JuceKorvaneLib::ProductSuccessorMap();
+    ASSERT_FALSE(successors.empty());
+    for (uint32_t id = 1; id < Korvane::JuceKorvaneLib::kProductCount; ++id) {
+        const bool superseded = successors.count(id) != 0;
+        const auto [prefix, condition] = Q::BuildInstrumentCondition({std::to_string(id)}, true);
+        EXPECT_EQ(condition == "(0=0)", superseded) << id << " " << condition;
+        EXPECT_EQ(Q::IsAliasedInstrument(static_cast<int32_t>(id)), superseded) << id;
     }
 }
 

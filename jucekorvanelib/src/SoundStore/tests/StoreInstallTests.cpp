@@ -8,6 +8,7 @@
 
 #include "OfferFixtures.h"
 #include "StoreTestSupport.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace Korvane::JuceKorvaneLib {
 namespace {
@@ -292,9 +293,12 @@ TEST_F(StoreFlow, InstallingKeepsTheUsersSamplesAndReplacesPresets)
     const fs::path download = store->GetDownloadFolder() / kPack;
     const Ctrl::InstallFolders to = store->GetInstallFolders();
     Deliver(kPack, false);
-    // A preset of a former instrument folder, a sample the user has already
-    // and a preset of the pack the user's folder holds an older copy of.
-    PresetTest::WriteAll(download / "Presets" / "Quirvel IV" / "Factory" / kPack / "Old", "old instrument");
+    // A preset in each former instrument folder of the product table, a
+    // sample the user has already and a preset of the pack the user's folder
+    // holds an older copy of.
+    ASSERT_FALSE(GetFormerProductFolders().empty());
+    for (const auto& [former, current] : GetFormerProductFolders())
+        PresetTest::WriteAll(download / "Presets" / former / "Factory" / kPack / "Old", "old " + former);
     PresetTest::WriteAll(to.samples / "one.wav", "the user's own");
     PresetDataId id;
     id.mPack = kPack;
@@ -312,9 +316,6 @@ TEST_F(StoreFlow, InstallingKeepsTheUsersSamplesAndReplacesPresets)
     const Case cases[] = {
         {"sample kept", to.samples / "one.wav", "the user's own"},
         {"preset replaced", installedPreset, StoreTest::PresetFileBytes(kPack, "One", dir.Path())},
-        {"former instrument merged", to.presets / GetOwnProductDisplayName() / "Factory" / kPack / "Old",
-         "old instrument"},
-        {"no former instrument folder", to.presets / "Quirvel IV", ""},
         {"marker", to.presets / (kPack + ".json"), "{\"version\":\"1\",\"is_preview\":false}"},
         {"delivery's presets removed", download / "Presets", ""},
         {"delivery's samples removed", download / "Samples", ""},
@@ -325,6 +326,14 @@ TEST_F(StoreFlow, InstallingKeepsTheUsersSamplesAndReplacesPresets)
             EXPECT_FALSE(fs::exists(c.path)) << c.what;
         else
             EXPECT_EQ(PresetTest::ReadAll(c.path), c.content) << c.what;
+    }
+    // Each former instrument folder's presets are merged into the folder of
+    // the product that replaced it (the folders the database also reads
+    // under their current product), and the former folder is not installed.
+    for (const auto& [former, current] : GetFormerProductFolders())
+    {
+        EXPECT_EQ(PresetTest::ReadAll(to.presets / current / "Factory" / kPack / "Old"), "old " + former) << former;
+        EXPECT_FALSE(fs::exists(to.presets / former)) << former;
     }
     // The marker of a pack none of whose presets the database holds is stale.
     EXPECT_FALSE(store->IsPackInstalled(kPack));
