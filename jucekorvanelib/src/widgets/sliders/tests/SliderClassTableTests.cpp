@@ -1329,6 +1329,27 @@ TEST_F(SliderClassTable, FreshFeatureStates)
 }
 
 
+// A knob built by its names reads no attributes: its centre sizes keep their
+// initial 0 (plain view and composers alike). Built from an element without
+// them, the size rule gives the centre 0.94 less the ring thickness.
+TEST_F(SliderClassTable, KnobCentreSizesBeforeAndAfterTheAttributes)
+{
+    for (const char* view : {"softknob", "softimageknob", "slidingknob"}) {
+        for (const char* combo : {"", "fader", "magneticmodfader"}) {
+            SCOPED_TRACE(std::string(view) + " '" + combo + "'");
+            std::unique_ptr<ISlider> named(CreateSliderFromNames(view, combo, "n", ISliderAttribute(), &data, {0}));
+            ASSERT_NE(named, nullptr);
+            EXPECT_EQ(named->GetAttribute("center-size").ToFloat(), 0.0f);
+            EXPECT_EQ(named->GetAttribute("hover-center-size").ToFloat(), 0.0f);
+            EXPECT_FLOAT_EQ(named->GetAttribute("ring-thickness").ToFloat(), 0.4f);
+
+            auto built = BuildFull(view, combo);
+            EXPECT_FLOAT_EQ(built->GetAttribute("center-size").ToFloat(), 0.54f);
+            EXPECT_FLOAT_EQ(built->GetAttribute("hover-center-size").ToFloat(), 0.54f);
+        }
+    }
+}
+
 // What some descriptions hold: a random fader describes no fader entry; the
 // fold fader every fader entry and its own three; the modulation display the
 // feedback entries too; a bare view no "type"; an image-and-text view the

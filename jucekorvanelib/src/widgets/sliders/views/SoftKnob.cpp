@@ -66,8 +66,8 @@ SoftKnob::SoftKnob(const std::string& name, const ISliderAttribute& attributes,
                    IParameterControllerGenerator* generator, const std::vector<int>& paramIds)
     : ISlider(name, attributes, generator, paramIds)
 {
-    mCenterSizeAttr = 0.94f - mRingThickness;
-    mHoverCenterSize = mCenterSizeAttr;
+    // The centre sizes start at 0: only the attribute reading turns an
+    // unset centre into the disc that fills the ring's inside.
     mRingInnerShadow.inner = true;
 }
 
