@@ -577,6 +577,42 @@ TEST(BridgeStubPlugin, RenderCallAllocatesNothing)
     EXPECT_GT(s.fake->PendingMidiParameters(), 0) << "the controllers did not reach the editor's queue";
 }
 
+// The MIDI conversion runs on the audio thread, which writes no log line:
+// not with every "midi" line switched on and a log file open, not for a
+// controller without an assignment, nor on a channel without a table.
+TEST(BridgeStubPlugin, TheMidiConversionWritesNoLogLineOnTheAudioThread)
+{
+    StubInstance s;
+    s.factory.processor->record = false;
+    const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_vst3_midi");
+    std::ofstream(folder + "/log.conf") << "ExtendedFilename 0\nOutputFile " << folder << "/midi.log\nmidi debug\n";
+    CLog::InitLog(folder + "/log.conf", "");
+    CLog::Log("midi", kLogDebug, "before the blocks");
+    const std::vector<AAX_CMidiPacket> packets{
+        Packet(0x90, 60, 100, 0), Packet(0x80, 60, 0, 1), Packet(0xA0, 60, 50, 2),
+        Packet(0xB0, 7, 100, 3),  Packet(0xB0, 8, 100, 4),  Packet(0xB1, 7, 100, 5),
+        Packet(0xD0, 100, 0, 6),  Packet(0xE0, 0, 64, 7),   Packet(0xC0, 2, 0, 8)};
+    BridgeBlock block(*s.parameters, 64, packets);
+    block.Render();
+    for (const bool tables : {true, false})
+    {
+        if (!tables)
+            s.Loader().midiControllerMap.clear();
+        Korvane::TestSupport::CountAllocationsOnThisThread(true);
+        const long before = Korvane::TestSupport::CountedAllocations();
+        block.Render();
+        const long after = Korvane::TestSupport::CountedAllocations();
+        Korvane::TestSupport::CountAllocationsOnThisThread(false);
+        EXPECT_EQ(after - before, 0) << "controller tables " << tables;
+    }
+    EXPECT_GT(s.fake->PendingMidiParameters(), 0) << "the controllers did not reach the editor's queue";
+    CSingleton<CLog>::DestroyInstance();
+    std::ifstream log(folder + "/midi.log");
+    const std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(lines.find("before the blocks"), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("PushInputMidiEvents"), std::string::npos) << lines;
+}
+
 TEST(BridgeStubPlugin, HostApplicationMakesMessagesAndAttributeLists)
 {
     StubInstance s;

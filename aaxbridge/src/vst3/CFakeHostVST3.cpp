@@ -75,6 +75,8 @@ bool MidiParameterQueue::Pop(Entry& out)
     return true;
 }
 
+// Runs on the audio thread, which writes no log line: every packet is
+// converted silently, a controller without an assignment included.
 void CHandleMidi::PushInputMidiEvents(AAX_IMIDINode* node, CVST3Loader& loader, MidiParameterQueue& midiQueue)
 {
     if (node == nullptr)
@@ -92,8 +94,6 @@ void CHandleMidi::PushInputMidiEvents(AAX_IMIDINode* node, CVST3Loader& loader, 
         {
             int32 point = 0;
             queue->addPoint(offset, value, point);
-            CLog::Log("midi", kLogDebug, "CHandleMidi::PushInputMidiEvents kController AddPoint index ", index,
-                      " - value ", value, " timestamp ", offset);
         }
         midiQueue.Push(static_cast<uint32_t>(id), value);
     };
@@ -117,45 +117,36 @@ void CHandleMidi::PushInputMidiEvents(AAX_IMIDINode* node, CVST3Loader& loader, 
         case 0x80:
             e.type = Vst::Event::kNoteOffEvent;
             e.noteOff = {channel, static_cast<int16>(d1), static_cast<float>(d2) / 127.0f, -1, 0.0f};
-            CLog::Log("midi", kLogDebug, "CHandleMidi::PushInputMidiEvents kNoteOff - pitch:", int(d1));
             if (events != nullptr)
                 events->addEvent(e);
             break;
         case 0x90:
             e.type = Vst::Event::kNoteOnEvent;
             e.noteOn = {channel, static_cast<int16>(d1), 0.0f, static_cast<float>(d2) / 127.0f, 0, -1};
-            CLog::Log("midi", kLogDebug, "CHandleMidi::PushInputMidiEvents kNoteOn - pitch:", int(d1));
             if (events != nullptr)
                 events->addEvent(e);
             break;
         case 0xA0:
             e.type = Vst::Event::kPolyPressureEvent;
             e.polyPressure = {channel, static_cast<int16>(d1), static_cast<float>(d2) / 127.0f, -1};
-            CLog::Log("midi", kLogDebug, "CHandleMidi::PushInputMidiEvents kPolyPressure");
             if (events != nullptr)
                 events->addEvent(e);
             break;
         case 0xB0:
-            if (table == nullptr)
-                CLog::Log("midi", kLogError, "CHandleMidi::PushInputMidiEvents Input Controller Event - channel empty");
-            else if ((*table)[d1] == -1)
-                CLog::Log("midi", kLogWarning, "CHandleMidi::PushInputMidiEvents Param not define");
-            else
+            // A controller without a table or an assignment is passed over.
+            if (table != nullptr && (*table)[d1] != -1)
                 addPoint((*table)[d1], offset, static_cast<double>(d2) / 127.0);
             break;
         case 0xE0:
-            CLog::Log("midi", kLogDebug, "CHandleMidi::PushInputMidiEvents kPitchBendStatus");
             if (table != nullptr && (*table)[129] != -1)
                 addPoint((*table)[129], offset, static_cast<double>((d2 << 7) + d1) / 16383.0);
             break;
         case 0xD0:
-            CLog::Log("midi", kLogDebug, "CHandleMidi::PushInputMidiEvents kAfterTouchStatus");
             if (table != nullptr && (*table)[128] != -1)
                 addPoint((*table)[128], offset, static_cast<double>(d1) / 127.0);
             break;
         case 0xC0:
         {
-            CLog::Log("midi", kLogDebug, "CHandleMidi::PushInputMidiEvents kProgramChangeStatus");
             const int32_t id = loader.programChangeParameter[static_cast<size_t>(channel)];
             const int32_t steps = loader.programChangeSteps[static_cast<size_t>(channel)];
             // Straight into this block's changes: the transfer ring belongs to
