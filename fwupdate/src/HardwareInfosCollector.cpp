@@ -189,7 +189,7 @@ void HardwareInfosCollector::RegisterDriver(const std::string& sku, int32_t driv
     std::string guid;
     if (mUpdateManager->HasProduct(model.Key()))
     {
-        const UpdateManager::ProductEntry& entry = mUpdateManager->GetProduct(model.Key());
+        const UpdateManager::ProductDescription& entry = mUpdateManager->GetProduct(model.Key());
         if (!entry.components.empty())
         {
             DriverInfo driver;

@@ -147,10 +147,12 @@ bool ProductDescription::GetPropertyBool(const std::string& name) const
 
 bool ProductDescription::AddResourceServerInfo(const pt::ptree& resource)
 {
-    // The resource is read whole into a copy; this description takes it
-    // only when every part was read, so that a refused resource leaves it as
-    // it was.
-    ProductDescription next(*this);
+    // The resource is read whole into a copy of the release data; this
+    // description takes it only when every part was read, so that a refused
+    // resource leaves it as it was. The installer and the downloader are not
+    // touched: the install thread or a download task may be using them.
+    ProductRelease next(*this);
+    std::string nextName;
     std::string notes;
     try
     {
@@ -158,7 +160,7 @@ bool ProductDescription::AddResourceServerInfo(const pt::ptree& resource)
         const std::string productId = resource.get<std::string>("product_id", "");
         if (id != sku && id != productId)
             return false;
-        const std::string newName = name.empty() ? resource.get<std::string>("name") : name;
+        nextName = name.empty() ? resource.get<std::string>("name") : name;
         const std::string newPermalink = resource.get<std::string>("permalink");
         const std::string version = resource.get<std::string>("version");
         std::string page = resource.get<std::string>("links.product_page.href", "");
@@ -194,7 +196,6 @@ bool ProductDescription::AddResourceServerInfo(const pt::ptree& resource)
         next.size = newSize;
         next.checksum = resource.get<std::string>("checksum", "");
 
-        next.name = newName;
         next.permalink = newPermalink;
         next.latestVersion = version;
         next.productPageUrl = page;
@@ -232,7 +233,8 @@ bool ProductDescription::AddResourceServerInfo(const pt::ptree& resource)
     }
     // The notes file is written only for a resource that was taken.
     next.releaseNotesUrl = notes.empty() ? std::string() : WriteReleaseNotes(type, id, notes);
-    *this = std::move(next);
+    static_cast<ProductRelease&>(*this) = std::move(next);
+    name = std::move(nextName);
     return true;
 }
 

@@ -1,22 +1,25 @@
 #pragma once
 // The update service's side of a product: the request URL, the fetch of the
-// reply, and the product description filled from one resource of it.
+// reply, and the product description filled from one resource of it. The
+// description is also the update manager's record of the product: after the
+// release data come the product's installer and its background downloader.
 //
 // The service sends an MD5 checksum per file and no signature: authenticity
 // rests on TLS with verification always on, integrity on the checksum.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "updatemanager/BackgroundDownloader.h"
+#include "updatemanager/Installer.h"
 #include "updatemanager/scanner/ProductModel.h"
 
 namespace Korvane::UpdateManager {
-
-class HttpClient;
 
 struct ProductComponent
 {
@@ -34,11 +37,9 @@ struct ProductComponent
     }
 };
 
-struct ProductDescription : ProductModel
+// What the update service reports of a product's latest release.
+struct ProductRelease
 {
-    ProductDescription() = default;
-    explicit ProductDescription(const ProductModel& model) : ProductModel(model) {}
-
     std::string latestVersion;
     std::string permalink;
     std::string productPageUrl;
@@ -55,6 +56,17 @@ struct ProductDescription : ProductModel
     std::pair<std::string, int32_t> majorVersionKey;
     boost::property_tree::ptree params;
     std::vector<ProductComponent> components;
+};
+
+struct ProductDescription : ProductModel, ProductRelease
+{
+    ProductDescription() = default;
+    explicit ProductDescription(const ProductModel& model) : ProductModel(model) {}
+
+    // The product's installer (status "error" until it is set up) and its
+    // downloader; a copy of the description shares the downloader.
+    Installer installer;
+    std::shared_ptr<BackgroundDownloader> downloader = std::make_shared<BackgroundDownloader>();
 
     // Fills the description from one resource of the reply; false (and a log
     // line for a malformed resource) when it is not this product's or cannot

@@ -26,6 +26,7 @@
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/StringTools.h"
+#include "platform/KnownFolders.h"
 #include "platform/PathConversion.h"
 #include "updatemanager/Constants.h"
 
@@ -132,7 +133,9 @@ bool TrustFileFolder(int attempt, std::string& folder)
         return true;
     if (attempt == 1)
         folder = ::Korvane::Platform::ToNativePath(::Korvane::Resources::GetInstance().GetResourcesFolder());
-    else if (!::Korvane::GetKnownFolderPath(::Korvane::KnownFolderId::Profile, folder))
+    // The profile folder's whole UTF-8 text: a folder too long for the
+    // narrow lookup is still a candidate.
+    else if (!::Korvane::Platform::GetKnownFolder(::Korvane::Platform::KnownFolder::Profile, folder))
         folder.clear();
     return !folder.empty();
 }

@@ -71,7 +71,7 @@ ProductKey UpdateManager::ResolveProductKey(const ProductKey& key) const
     return it == aliases.end() ? key : it->second;
 }
 
-ProductEntry& UpdateManager::GetProduct(const ProductKey& key)
+ProductDescription& UpdateManager::GetProduct(const ProductKey& key)
 {
     const auto it = products.find(ResolveProductKey(key));
     if (it == products.end())
@@ -117,7 +117,7 @@ void UpdateManager::EnterModels(const std::vector<ProductModel>& models)
     CLog::Log(kCatUpdateManager, kLogInfo, " Getting descriptions for all products");
     for (const auto& model : models)
     {
-        ProductEntry& entry = products[model.Key()];
+        ProductDescription& entry = products[model.Key()];
         static_cast<ProductModel&>(entry) = model;
     }
 }
@@ -247,7 +247,7 @@ void UpdateManager::RefreshInstallers(Table::iterator first, Table::iterator las
 {
     for (auto it = first; it != last; ++it)
     {
-        ProductEntry& e = it->second;
+        ProductDescription& e = it->second;
         Installer& inst = e.installer;
         const fs::path downloadPath = GetDownloadPath(e.permalink);
         fs::path uninstaller;
@@ -304,7 +304,7 @@ bool UpdateManager::RefreshProduct(const ProductKey& key)
     return true;
 }
 
-void UpdateManager::BuildComponentInstallers(ProductEntry& entry)
+void UpdateManager::BuildComponentInstallers(ProductDescription& entry)
 {
     Installer& inst = entry.installer;
     inst.components.clear();
@@ -355,7 +355,7 @@ void UpdateManager::DumpProducts() const
                   e.installer.installerPath.string(), "\n  Status:         ", ProductStatusText(e.installer.status));
 }
 
-void UpdateManager::SetStatus(ProductEntry& entry, uint32_t status) { entry.installer.status = status; }
+void UpdateManager::SetStatus(ProductDescription& entry, uint32_t status) { entry.installer.status = status; }
 
 void UpdateManager::DropFromQueue(const ProductKey& key)
 {
@@ -378,7 +378,7 @@ void UpdateManager::UpdateStates()
     for (auto it = products.begin(); it != products.end(); ++it)
     {
         const ProductKey key = it->first;
-        ProductEntry& e = it->second;
+        ProductDescription& e = it->second;
         Installer& inst = e.installer;
         const uint32_t old = inst.status;
         e.UpdateUninstallerState();
@@ -534,7 +534,7 @@ bool UpdateManager::LaunchInstall(const ProductKey& key, bool silent, const std:
                   " while launching install");
         return false;
     }
-    ProductEntry& e = it->second;
+    ProductDescription& e = it->second;
     Installer& inst = e.installer;
     if (inst.status != kStatusInstallerAvailable && inst.status != kStatusInstallError)
     {
@@ -563,7 +563,7 @@ bool UpdateManager::LaunchDownload(const ProductKey& key, int32_t flags, const s
                   " while launching download");
         return false;
     }
-    ProductEntry& e = it->second;
+    ProductDescription& e = it->second;
     Installer& inst = e.installer;
     // A failed download is noted before the status is recomputed from disk
     // (which turns it into "paused" while part of the file is there): what
@@ -697,17 +697,17 @@ bool UpdateManager::LaunchDownload(const ProductKey& key, int32_t flags, const s
     return started;
 }
 
-bool UpdateManager::DownloadComponentByName(ProductEntry& entry, const std::string& name)
+bool UpdateManager::DownloadComponentByName(ProductDescription& entry, const std::string& name)
 {
     return DownloadComponent(entry, name, true);
 }
 
-bool UpdateManager::DownloadComponentByKind(ProductEntry& entry, const std::string& kind)
+bool UpdateManager::DownloadComponentByKind(ProductDescription& entry, const std::string& kind)
 {
     return DownloadComponent(entry, kind, false);
 }
 
-bool UpdateManager::DownloadComponent(ProductEntry& e, const std::string& text, bool byName)
+bool UpdateManager::DownloadComponent(ProductDescription& e, const std::string& text, bool byName)
 {
     const ProductComponent* pc = nullptr;
     for (const auto& c : e.components)
@@ -753,7 +753,7 @@ bool UpdateManager::StopDownload(const ProductKey& key)
                   " while stopping download");
         return false;
     }
-    ProductEntry& e = it->second;
+    ProductDescription& e = it->second;
     CLog::Log(kCatUpdateManager, kLogInfo, "Stop download for ", e.name, " (", e.id, ")");
     if (e.installer.status == kStatusDownloadInterrupted)
         e.installer.status = kStatusDownloadPaused;
@@ -775,14 +775,14 @@ bool UpdateManager::CancelDownload(const ProductKey& key)
         return false;
     }
     DropFromQueue(key);
-    ProductEntry& e = it->second;
+    ProductDescription& e = it->second;
     if (!DeleteDownloadedFiles(e))
         return false;
     e.installer.ComputeStatus(e.installedVersion, e.latestVersion);
     return true;
 }
 
-bool UpdateManager::DeleteDownloadedFiles(ProductEntry& e)
+bool UpdateManager::DeleteDownloadedFiles(ProductDescription& e)
 {
     boost::system::error_code ec;
     for (const auto& c : e.installer.components)

@@ -70,13 +70,6 @@ struct ServiceAnswer
     std::string failure;
 };
 
-// The value of the product table.
-struct ProductEntry : ProductDescription
-{
-    Installer installer;
-    std::shared_ptr<BackgroundDownloader> downloader = std::make_shared<BackgroundDownloader>();
-};
-
 // Download flags of LaunchDownload.
 enum DownloadFlags : int32_t
 {
@@ -113,7 +106,7 @@ public:
     void AddProduct(const ProductKey& key, const std::string& installedVersion, const std::string& destinationFolder);
 #endif
     bool RefreshProduct(const ProductKey& key);
-    ProductEntry& GetProduct(const ProductKey& key);
+    ProductDescription& GetProduct(const ProductKey& key);
     bool HasProduct(const ProductKey& key) const { return products.count(ResolveProductKey(key)) != 0; }
     ProductKey ResolveProductKey(const ProductKey& key) const;
 
@@ -157,7 +150,7 @@ public:
         static_cast<EventSource<E>&>(*this).RemoveListener(listener);
     }
 
-    const std::map<ProductKey, ProductEntry>& Products() const { return products; }
+    const std::map<ProductKey, ProductDescription>& Products() const { return products; }
     const boost::filesystem::path& DownloadFolder() const { return downloadFolder; }
     // The maker's shared folder (component information files).
     static std::string SharedFolder();
@@ -167,7 +160,7 @@ public:
     std::map<std::string, std::string> requestParameters;
 
 private:
-    using Table = std::map<ProductKey, ProductEntry>;
+    using Table = std::map<ProductKey, ProductDescription>;
     void QueryResourcesServer(const std::map<std::string, std::vector<std::string>>& groups,
                               const std::string& platformName);
     ServiceAnswer FetchResources(const std::map<std::string, std::vector<std::string>>& groups,
@@ -175,15 +168,15 @@ private:
     void TakeResources(const ServiceAnswer& answer);
     void EnterModels(const std::vector<ProductModel>& models);
     void RefreshInstallers(Table::iterator first, Table::iterator last);
-    void BuildComponentInstallers(ProductEntry& entry);
+    void BuildComponentInstallers(ProductDescription& entry);
     // The component of the given name, or the first of the given kind.
-    bool DownloadComponentByName(ProductEntry& entry, const std::string& name);
-    bool DownloadComponentByKind(ProductEntry& entry, const std::string& kind);
+    bool DownloadComponentByName(ProductDescription& entry, const std::string& name);
+    bool DownloadComponentByKind(ProductDescription& entry, const std::string& kind);
     // Both above: the component whose name (byName) or kind equals text.
-    bool DownloadComponent(ProductEntry& entry, const std::string& text, bool byName);
-    bool DeleteDownloadedFiles(ProductEntry& entry);
+    bool DownloadComponent(ProductDescription& entry, const std::string& text, bool byName);
+    bool DeleteDownloadedFiles(ProductDescription& entry);
     void DropFromQueue(const ProductKey& key);
-    void SetStatus(ProductEntry& entry, uint32_t status);
+    void SetStatus(ProductDescription& entry, uint32_t status);
 
     Table products;
     std::map<ProductKey, ProductKey> aliases;

@@ -37,7 +37,7 @@ TEST(PluginCopy, AProductAddedByKeyAsksTheServiceAndGetsItsInstaller)
     m.AddProduct(key, "1.4.0", "/opt/dest");
     ASSERT_EQ(server.Requests().size(), 1u);
     ASSERT_TRUE(m.HasProduct(key));
-    const ProductEntry& e = m.GetProduct(key);
+    const ProductDescription& e = m.GetProduct(key);
     // The model: the key's id as its name until the service names it.
     EXPECT_EQ(e.id, "QV-37");
     EXPECT_EQ(e.type, "firmware");

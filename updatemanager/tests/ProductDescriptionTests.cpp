@@ -71,6 +71,42 @@ const char* kFullResource = R"({
   ]
 })";
 
+// The description is the update manager's record of a product: its
+// installer and its downloader come after the release data, a copy shares
+// the downloader, and a resource taken in replaces the release data only (the
+// install thread or a download task may be using the other two).
+TEST(ProductRecord, HoldsTheInstallerAndDownloaderThatAResourceLeavesAlone)
+{
+    ProductDescription d;
+    EXPECT_EQ(d.installer.status, kStatusError);
+    EXPECT_FALSE(d.installer.initialised);
+    EXPECT_EQ(d.installer.installProgress, -1.0);
+    ASSERT_NE(d.downloader, nullptr);
+    EXPECT_TRUE(d.latestVersion.empty());
+    EXPECT_EQ(d.size, 0u);
+
+    d.id = "77";
+    d.type = "soft";
+    d.installer.status = kStatusInstallInProgress;
+    d.installer.installerPath = "/downloads/qv.exe";
+    d.installer.errorText = "running";
+    const ProductDescription copy = d;
+    EXPECT_EQ(copy.downloader.get(), d.downloader.get());
+    EXPECT_EQ(copy.installer.installerPath, d.installer.installerPath);
+
+    const BackgroundDownloader* downloader = d.downloader.get();
+    ASSERT_TRUE(d.AddResourceServerInfo(Json(kFullResource)));
+    EXPECT_EQ(d.latestVersion, "10.2.3");
+    EXPECT_EQ(d.permalink, "https://dl/qv.exe");
+    EXPECT_EQ(d.name, "Quirvel V");
+    EXPECT_EQ(d.installer.status, kStatusInstallInProgress);
+    EXPECT_EQ(d.installer.installerPath, "/downloads/qv.exe");
+    EXPECT_EQ(d.installer.errorText, "running");
+    EXPECT_EQ(d.downloader.get(), downloader);
+    // The copy made before keeps the release it was made with.
+    EXPECT_TRUE(copy.latestVersion.empty());
+}
+
 TEST(ResourceServerInfo, FillsTheDescriptionFromAResource)
 {
     ProductDescription d;

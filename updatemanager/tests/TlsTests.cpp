@@ -146,7 +146,9 @@ TEST(TlsTrust, OnlyTheCaFileSettingTrustsTheTestCa)
 // The trust file's folders, in a fresh process each (the context is made
 // once per process). QV_TRUST_TEST_FOLDERS names the folder the child may
 // use as its resources folder, or is empty for none; the child's temporary
-// folder and profile folder are folders that do not exist.
+// folder does not exist, and its profile folder is QV_TRUST_TEST_NO_HOME;
+// QV_TRUST_TEST_EXPECT names the folder the trust file is written into, or
+// is empty when no folder can take it.
 namespace {
 int CountTrustTestFiles(const std::string& folder)
 {
@@ -180,13 +182,13 @@ TEST(TlsTrustFileChild, UsesTheNextFolderOrInstallsOnlyTheHandlers)
               nullptr);
     EXPECT_TRUE(manager.privateKeyFactoryMgr().hasFactory("MyEmptyPassphraseHandler"));
     EXPECT_GE(log.CountAt("error", "TLS: no trust file in \"\": cannot open the trust file "), 1) << log.All();
-    if (*resources != '\0')
+    const std::string expected = std::getenv("QV_TRUST_TEST_EXPECT");
+    if (!expected.empty())
     {
         ASSERT_TRUE(Poco::Korvane::SSLContextInitializer::ContextInstalled()) << log.All();
-        EXPECT_TRUE(log.Contains("TLS: client context installed with the trust file " + std::string(resources)))
-            << log.All();
+        EXPECT_TRUE(log.Contains("TLS: client context installed with the trust file " + expected)) << log.All();
         // The context holds the certificates; the file is gone.
-        EXPECT_EQ(CountTrustTestFiles(resources), 0);
+        EXPECT_EQ(CountTrustTestFiles(expected), 0);
         client.Get(server.BaseUrl() + "/f", {});
         EXPECT_TRUE(client.mResponseOk) << log.All();
     }
@@ -210,18 +212,26 @@ TEST(TlsTrustFile, AnUnwritableTemporaryFolderFallsBackToTheResourcesFolder)
     TempDir dir;
     const std::string resources = dir / "resources";
     std::filesystem::create_directories(resources);
+    // A profile folder whose path needs more than the narrow lookup's 260
+    // bytes.
+    const std::string longHome = dir / (std::string(150, 'h') + "/" + std::string(150, 'p'));
+    std::filesystem::create_directories(longHome);
+    const std::string noHome = dir / "no-such-home";
     struct Case
     {
         const char* what;
         std::string resources;
+        std::string home;
+        std::string expected;
     };
-    for (const Case& c : {Case{"resources folder", resources}, Case{"no usable folder", ""}})
+    for (const Case& c : {Case{"resources folder", resources, noHome, resources}, Case{"no usable folder", "", noHome, ""},
+                          Case{"a long profile folder", "", longHome, longHome}})
     {
         SCOPED_TRACE(c.what);
         const std::string output = dir / "child.txt";
         const std::string command = "QV_TRUST_TEST_FOLDERS='" + c.resources + "' QV_TRUST_TEST_NO_TEMP='" + (dir / "no-such-temp") +
-                                    "' QV_TRUST_TEST_NO_HOME='" + (dir / "no-such-home") + "' '" + self +
-                                    "' --gtest_filter=TlsTrustFileChild.* > '" + output + "' 2>&1";
+                                    "' QV_TRUST_TEST_NO_HOME='" + c.home + "' QV_TRUST_TEST_EXPECT='" + c.expected +
+                                    "' '" + self + "' --gtest_filter=TlsTrustFileChild.* > '" + output + "' 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(output);
         EXPECT_NE(ReadBytes(output).find("[       OK ] TlsTrustFileChild.UsesTheNextFolderOrInstallsOnlyTheHandlers"),
                   std::string::npos)

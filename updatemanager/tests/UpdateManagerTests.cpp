@@ -347,7 +347,7 @@ TEST_F(Manager, PatchRequestsShareTheBytesAlreadyDownloaded)
     server.Set("/api/resources/soft/P/linux/latest", HttpsReply::File(body));
     const ProductKey key{"P", "soft"};
     m.AddProduct(Model("P"));
-    ProductEntry& e = m.GetProduct(key);
+    ProductDescription& e = m.GetProduct(key);
     ASSERT_TRUE(e.installer.IsPatchInstall());
     // 5,000 bytes on disk: all of the first component's, 2,000 of the second's.
     dir.Write("Downloads/Korvane Updater/a.bin", std::string(3000, 'a'));
@@ -365,7 +365,7 @@ TEST_F(Manager, OnePassByStatusAndDownloaderState)
     UpdateManager m("", server.BaseUrl(), {});
     const ProductKey key{"QV", "soft"};
     m.AddProduct(Model("QV"));
-    ProductEntry& e = m.GetProduct(key);
+    ProductDescription& e = m.GetProduct(key);
     EventLog events(m);
     using Events = std::vector<std::string>;
     struct Case

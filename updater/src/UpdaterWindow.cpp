@@ -101,7 +101,7 @@ bool UpdaterWindow::BeginUpdate()
     std::string failure;
     try
     {
-        const UM::ProductEntry& product = manager.GetProduct(productKey);
+        const UM::ProductDescription& product = manager.GetProduct(productKey);
         const uint32_t status = product.installer.status;
         if (answer.connectionFailed)
             failure = "no connection to " + service + ": " + answer.failure;
