@@ -128,6 +128,36 @@ TEST_F(SliderFixture, DigitGlyphs)
     EXPECT_EQ(dynamic_cast<ImageTextSlider*>(named.get())->ComputeGlyphs().frames, (std::vector<uint64_t>{0}));
 }
 
+// Value texts go through the same character-to-frame rule: only digits have
+// a frame; the characters just after '9' (':', ';', '<'), whose codes would
+// land on the minus, blank and point frames, leave their place empty too.
+TEST_F(SliderFixture, OnlyTheDigitsOfAValueTextHaveGlyphs)
+{
+    TempImages images;
+    const std::string strip = images.Write("glyph.png", juce::Colours::white, 6, 10);
+    for (int i = 1; i <= 13; ++i)
+        images.Write("glyph" + std::to_string(i) + ".png", juce::Colours::white, 6, 10);
+    struct Case
+    {
+        const char* text;
+        std::vector<uint64_t> frames;
+    };
+    const std::vector<Case> cases{{"1:2", {2, 0, 3}}, {":;<", {0, 0, 0}}, {"9;", {12, 10, 0}},
+                                  {"0<9", {1, 0, 10}}, {"4.5", {5, 0, 6}}, {"x7", {12, 0, 8}}};
+    P(1).nbValues = static_cast<int>(cases.size());
+    P(1).items.clear();
+    for (const Case& c : cases)
+        P(1).items.emplace_back(c.text);
+    auto slider = Build("<imagetextslider param=\"p1\" image=\"" + strip + "\" signed-digits=\"0\"/>");
+    auto* view = dynamic_cast<ImageTextSlider*>(slider.get());
+    ASSERT_NE(view, nullptr);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        P(1).value = (static_cast<float>(i) + 0.5f) / static_cast<float>(cases.size());
+        EXPECT_EQ(view->ComputeGlyphs().frames, cases[i].frames);
+    }
+}
+
 TEST_F(SliderFixture, BarInnerSizeAndErrors)
 {
     struct Case
