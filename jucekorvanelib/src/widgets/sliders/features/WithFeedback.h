@@ -47,7 +47,9 @@ public:
     bool mSmoothSpan = false;
     int mFeedbackParamIdx = -1;
     int mAssignedParamIdx = -1;
-    FeedbackBand mBand;
+    // Zero until the attributes are read, which set the three values to -1
+    // (no feedback shown).
+    FeedbackBand mBand{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     std::vector<float> mHistory;
     bool mUseAssignParamAsData = false;
     std::size_t mDestIndex = 0;

@@ -1319,6 +1319,25 @@ TEST_F(SliderClassTable, FreshFeatureStates)
         EXPECT_EQ(p->mResultParamIdx, 0);
         EXPECT_EQ(p->mOffsetType, WithParamSum::kBipolar);
 
+        // The feedback part, alone and under the modulation display: nothing
+        // bound, shown, and its five statistics zero until attributes are read.
+        for (const char* combo : {"feedback", "modulation"}) {
+            SCOPED_TRACE(combo);
+            auto fed = make(view, combo);
+            auto* fb = dynamic_cast<WithFeedback*>(fed.get());
+            ASSERT_NE(fb, nullptr);
+            EXPECT_EQ(fb->mFeedbackParamIdx, -1);
+            EXPECT_EQ(fb->mAssignedParamIdx, -1);
+            EXPECT_TRUE(fb->mAssigned);
+            EXPECT_EQ(fb->mFeedbackColor.getARGB(), 0xFFFF0000u);
+            EXPECT_TRUE(fb->mHistory.empty());
+            EXPECT_EQ(fb->mBand.min, 0.0f);
+            EXPECT_EQ(fb->mBand.max, 0.0f);
+            EXPECT_EQ(fb->mBand.value, 0.0f);
+            EXPECT_EQ(fb->mBand.minRecency, 0.0f);
+            EXPECT_EQ(fb->mBand.maxRecency, 0.0f);
+        }
+
         auto fade = make(view, "autofade");
         auto* f = dynamic_cast<WithAutoFade*>(fade.get());
         ASSERT_NE(f, nullptr);

@@ -81,6 +81,36 @@ TEST_F(SliderFixture, ImageSliderPaintsTheFrameOfTheValue)
               std::string::npos);
 }
 
+// A hover or marker strip attribute that is present names a strip even when
+// it is empty: such a slider cannot be built, and only an absent attribute
+// means no strip.
+TEST_F(SliderFixture, AnEmptyHoverOrMarkerStripIsAStripNotFound)
+{
+    TempImages images;
+    const std::string strip = images.Write("knob_4.png", kFrameColours[0]);
+    for (int i = 0; i < 4; ++i)
+        images.Write("knob_4" + std::to_string(i + 1) + ".png", kFrameColours[i]);
+    const std::string base = "<imageslider param=\"p0\" image=\"" + strip + "\" ";
+    struct Case
+    {
+        const char* attributes;
+        const char* error;
+    };
+    for (const Case& c : {Case{"hover-image=\"\"", "Can't find (hover) image strip  for slider knob"},
+                          Case{"marker-image=\"\" marker-image-nb=\"4\"", "Can't find marker image strip  for slider knob"},
+                          Case{"marker-image=\"\"", "knob: Attribute (marker-image-nb) required not defined"}}) {
+        SCOPED_TRACE(c.attributes);
+        EXPECT_EQ(WidgetTest::ErrorOf([&] { Build(base + c.attributes + "/>"); }).rfind(c.error, 0), 0u);
+    }
+    auto plain = Build(base + "/>");
+    auto* view = dynamic_cast<ImageSlider*>(plain.get());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->mHasHoverStrip);
+    EXPECT_EQ(view->mMarkerFrameCount, 0);
+    auto hovered = Build(base + "hover-image=\"" + strip + "\"/>");
+    EXPECT_TRUE(dynamic_cast<ImageSlider*>(hovered.get())->mHasHoverStrip);
+}
+
 TEST_F(SliderFixture, DigitGlyphs)
 {
     TempImages images;
@@ -126,6 +156,36 @@ TEST_F(SliderFixture, DigitGlyphs)
     P(1).items = {"A", "B"};
     auto named = Build("<imagetextslider param=\"p1\" image=\"" + strip + "\" signed-digits=\"0\" nb-digits=\"1\"/>");
     EXPECT_EQ(dynamic_cast<ImageTextSlider*>(named.get())->ComputeGlyphs().frames, (std::vector<uint64_t>{0}));
+}
+
+// Value texts go through the same character-to-frame rule: only digits have
+// a frame; the characters just after '9' (':', ';', '<'), whose codes would
+// land on the minus, blank and point frames, leave their place empty too.
+TEST_F(SliderFixture, OnlyTheDigitsOfAValueTextHaveGlyphs)
+{
+    TempImages images;
+    const std::string strip = images.Write("glyph.png", juce::Colours::white, 6, 10);
+    for (int i = 1; i <= 13; ++i)
+        images.Write("glyph" + std::to_string(i) + ".png", juce::Colours::white, 6, 10);
+    struct Case
+    {
+        const char* text;
+        std::vector<uint64_t> frames;
+    };
+    const std::vector<Case> cases{{"1:2", {2, 0, 3}}, {":;<", {0, 0, 0}}, {"9;", {12, 10, 0}},
+                                  {"0<9", {1, 0, 10}}, {"4.5", {5, 0, 6}}, {"x7", {12, 0, 8}}};
+    P(1).nbValues = static_cast<int>(cases.size());
+    P(1).items.clear();
+    for (const Case& c : cases)
+        P(1).items.emplace_back(c.text);
+    auto slider = Build("<imagetextslider param=\"p1\" image=\"" + strip + "\" signed-digits=\"0\"/>");
+    auto* view = dynamic_cast<ImageTextSlider*>(slider.get());
+    ASSERT_NE(view, nullptr);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        P(1).value = (static_cast<float>(i) + 0.5f) / static_cast<float>(cases.size());
+        EXPECT_EQ(view->ComputeGlyphs().frames, cases[i].frames);
+    }
 }
 
 TEST_F(SliderFixture, BarInnerSizeAndErrors)

@@ -143,9 +143,11 @@ ImageTextSlider::Glyphs ImageTextSlider::ComputeGlyphs()
     std::size_t j = negative ? 1 : 0;
     long long i = 0;
     for (; j < text.size() && i < C; ++j, ++i) {
-        // A character whose glyph would lie outside the strip leaves its place empty (frame 0).
-        const int code = static_cast<unsigned char>(text[j]) - 47;
-        out.frames.push_back(code >= 1 && code <= 13 ? static_cast<uint64_t>(code) : 0);
+        // Only a digit has a glyph of its own (frames 1 to 10); any other
+        // character leaves its place empty (frame 0), also those whose code
+        // would fall on the minus, blank or point frame.
+        const unsigned char ch = static_cast<unsigned char>(text[j]);
+        out.frames.push_back(ch >= '0' && ch <= '9' ? static_cast<uint64_t>(ch - 47) : 0);
     }
     if (negative) {
         out.frames.insert(out.frames.begin(), mMinusFrame);
