@@ -231,23 +231,32 @@ public:
                 }
     }
 
+    // One description per class, built by the first call (a build that
+    // throws leaves none, and the next call builds again).
     const AttributeDescriptionMap& GetAttributeDescriptions() const override
     {
-        static const AttributeDescriptionMap map = [this] {
-            AttributeDescriptionMap m =
-                ComposedSliderDescriptions(View::GetAttributeDescriptions(), std::string(View::GetViewName()), Combo::kTypeName);
-            (
-                [&] {
-                    if constexpr (requires { Features::DescribeAttributes(m); })
-                        Features::DescribeAttributes(m);
-                }(),
-                ...);
-            return m;
-        }();
+        static const AttributeDescriptionMap map = BuildAttributesDescription();
         return map;
     }
 
 private:
+    // The view's description under the view's name, the constant "type",
+    // then each feature's attributes in template order. The view's own
+    // description is asked without virtual dispatch, which would lead back
+    // here.
+    AttributeDescriptionMap BuildAttributesDescription() const
+    {
+        AttributeDescriptionMap m =
+            ComposedSliderDescriptions(View::GetAttributeDescriptions(), std::string(View::GetViewName()), Combo::kTypeName);
+        (
+            [&] {
+                if constexpr (requires { Features::DescribeAttributes(m); })
+                    Features::DescribeAttributes(m);
+            }(),
+            ...);
+        return m;
+    }
+
     // The view's attributes, then each feature's, in template order.
     static void ReadAttributes(ISlider& slider, const XmlNode* node, const std::string& name, SShared& shared,
                                const SliderParameters& params)
