@@ -1,6 +1,7 @@
 // The active filters of the browser controller and their row, the search
 // suggestion entry, and the type, picture and icon variants of the filter
 // lists, over a real browser controller and database.
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -170,6 +171,52 @@ TEST_F(ActiveFiltersTest, TheRowFollowsTheFiltersAndTellsTwoOfOneNameApart)
     EXPECT_TRUE(controller->GetActiveFilterList().GetEntries().empty());
     EXPECT_TRUE(controller->GetTypesController().GetSelectedItems().empty());
     EXPECT_TRUE(Shown().empty());
+}
+
+// A filter's name stands clear of its delete cross: its text area ends 24
+// pixels (at scale 1) before the item does. The clear-all element has no
+// cross and keeps its whole width, also on a button that showed a filter.
+TEST_F(ActiveFiltersTest, AFiltersNameStandsClearOfItsCross)
+{
+    ASSERT_TRUE(BuildRow());
+    Bind();
+    controller->GetTypesController().ToggleItem("Keys", false, true);
+    controller->GetPacksController().ToggleItem("Keys", false, true);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"Keys", "Keys", "Clear all"}));
+    // Whether the text area of item i spans its left edge to `inset`
+    // pixels before its right edge in each of its looks (the area is kept
+    // relative to the item, so the pixels come back within float rounding).
+    const auto textEndsBefore = [this](size_t i, float inset) {
+        EditableButton& b = *row->GetItemButton(i);
+        const float end = static_cast<float>(b.getWidth()) - inset;
+        for (const TextDrawable* text : {&b.GetTextDrawable(), &b.GetHoverDrawable().GetTextDrawable(),
+                                         &b.GetDisabledDrawable().GetTextDrawable()}) {
+            const juce::Rectangle<float> box = text->GetLocalBounds();
+            if (std::abs(box.getX()) > 1e-3f || std::abs(box.getRight() - end) > 1e-3f)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(textEndsBefore(0, 24.0f));
+    EXPECT_TRUE(textEndsBefore(1, 24.0f));
+    EXPECT_TRUE(textEndsBefore(2, 0.0f));
+    // The cross lies right of the name's area.
+    const EditableButton& first = *row->GetItemButton(0);
+    ASSERT_NE(first.GetDeleteButton(), nullptr);
+    EXPECT_GE(static_cast<float>(first.GetDeleteButton()->getX()),
+              static_cast<float>(first.getWidth()) - 24.0f);
+
+    // The second button clears all now: its text has the whole item again.
+    controller->GetPacksController().ToggleItem("Keys", false, true);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"Keys", "Clear all"}));
+    EXPECT_TRUE(textEndsBefore(0, 24.0f));
+    EXPECT_TRUE(textEndsBefore(1, 0.0f));
+    // And it shows a filter again once a second one is chosen.
+    controller->GetTypesController().ToggleItem("Bass", true, true);
+    ASSERT_EQ(Shown().size(), 3u);
+    EXPECT_TRUE(textEndsBefore(1, 24.0f));
+    EXPECT_TRUE(textEndsBefore(2, 0.0f));
+    Korvane::TestSupport::PaintAndSave(*row, "widgets/active_filters_names_and_crosses.png");
 }
 
 // A subtype chosen where the subtypes are shown only under their types
