@@ -727,6 +727,15 @@ void SimpleFilledComponent::UpdateItem(size_t index)
                 auto created = std::make_unique<Button>(GetComponentName() + " title " + name, true);
                 created->GetTextDrawable().SetJustification(mOptions.titleJustification);
                 created->SetFont(font, false);
+                // Framed as the list is; selected, in the list's selected
+                // border colour, which the hover look shows at alpha 153.
+                if (IsSet(mOptions.borderColourActive)) {
+                    created->SetBorderColorActive(mOptions.borderColourActive);
+                    created->SetAttribute("border-hover-color",
+                                          AttributeValue(juce::Colour((mOptions.borderColourActive & 0x00FFFFFFu) |
+                                                                      (153u << 24))));
+                }
+                created->GetBorder().SetThickness(BorderThickness());
                 created->AddListener(this);
                 tb = created.get();
                 title = std::move(created);

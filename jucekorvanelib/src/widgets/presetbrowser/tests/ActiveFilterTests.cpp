@@ -395,6 +395,32 @@ TEST_F(ActiveFiltersTest, AHighlightedTypesTitleEntersAndLeavesAsUnderTheMouse)
     DeclarativeUI::SmartComponent::RemoveListener(keysTitle, &hover);
 }
 
+// A title button is framed as its list is: the list's border thickness,
+// the list's selected border colour while its type is chosen, that colour
+// at alpha 153 for the hover look.
+TEST_F(ActiveFiltersTest, ATitleButtonTakesTheListsBorder)
+{
+    ASSERT_TRUE(Build("<rootnode><components><smartfilledtypes title=\"types\" x=\"0\" y=\"0\" w=\"800\" h=\"20\" "
+                      "item-h=\"120\" display-title-out-of-element=\"1\" is-title-button=\"1\" "
+                      "title-bounds=\"10,0,200,30\" elem-by-row=\"1\" border=\"true\" border-thickness=\"3\" "
+                      "border-color=\"FF808080\" border-color-active=\"FFFF2010\"/></components></rootnode>"))
+        << Error();
+    auto* types = dynamic_cast<SmartFilledTypes*>(Comp("types"));
+    ASSERT_NE(types, nullptr);
+    types->BindController(&controller->GetTypesController());
+    controller->GetTypesController().AddComponent(types);
+    controller->GetTypesController().ToggleItem("Bass", false, true);
+    EditableButton* item = types->FindItem("Bass");
+    ASSERT_NE(item, nullptr);
+    auto* title = dynamic_cast<Button*>(types->GetItemTitle(static_cast<size_t>(types->IndexOfButton(item))));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->GetToggleState());
+    // The list's thickness of 3, scaled.
+    EXPECT_FLOAT_EQ(title->GetBorder().GetThickness(), 3.0f * types->GetScaleFactor());
+    EXPECT_EQ(title->GetBorder().GetColour().getARGB(), 0xFFFF2010u);
+    EXPECT_EQ(title->GetAttribute("border-hover-color").GetColour().getARGB(), 0x99FF2010u);
+}
+
 // A type's subtypes sit in a scrolling container below its title: a list
 // of more subtypes than its rows show scrolls, and keyboard browsing brings
 // the subtype it reaches into view. The subtype list is framed and rounded
