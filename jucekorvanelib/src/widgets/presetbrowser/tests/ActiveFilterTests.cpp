@@ -90,6 +90,23 @@ protected:
                 names.push_back(row->GetItemButton(i)->GetText());
         return names;
     }
+    // A types list whose items carry title buttons, bound to the types.
+    SmartFilledTypes* BuildTypesWithTitleButtons(const std::string& extra = "")
+    {
+        if (!Build("<rootnode><components><smartfilledtypes title=\"types\" x=\"0\" y=\"0\" w=\"800\" "
+                   "h=\"20\" item-h=\"120\" display-title-out-of-element=\"1\" is-title-button=\"1\" "
+                   "title-bounds=\"10,0,200,30\" elem-by-row=\"1\"" +
+                   extra + "/></components></rootnode>")) {
+            ADD_FAILURE() << Error();
+            return nullptr;
+        }
+        auto* types = dynamic_cast<SmartFilledTypes*>(Comp("types"));
+        if (types == nullptr)
+            return nullptr;
+        types->BindController(&controller->GetTypesController());
+        controller->GetTypesController().AddComponent(types);
+        return types;
+    }
     void TearDown() override
     {
         controller->SetBrowserShown(false);
@@ -348,14 +365,8 @@ TEST_F(ActiveFiltersTest, AHighlightedTypesTitleEntersAndLeavesAsUnderTheMouse)
     db.Add({.name = "Sub", .pack = "Factory", .type = "Bass", .subtype = "Sub Bass"});
     db.Add({.name = "Tine", .pack = "Keys", .type = "Keys", .subtype = "Electric Piano"});
     controller->UpdateSmartFilledControllers(true);
-    ASSERT_TRUE(Build("<rootnode><components><smartfilledtypes title=\"types\" x=\"0\" y=\"0\" w=\"800\" h=\"20\" "
-                      "item-h=\"120\" display-title-out-of-element=\"1\" is-title-button=\"1\" "
-                      "title-bounds=\"10,0,200,30\" elem-by-row=\"1\"/></components></rootnode>"))
-        << Error();
-    auto* types = dynamic_cast<SmartFilledTypes*>(Comp("types"));
+    SmartFilledTypes* types = BuildTypesWithTitleButtons();
     ASSERT_NE(types, nullptr);
-    types->BindController(&controller->GetTypesController());
-    controller->GetTypesController().AddComponent(types);
     const auto indexOf = [types](const char* type) {
         EditableButton* item = types->FindItem(type);
         return item != nullptr ? types->IndexOfButton(item) : -1;
@@ -400,15 +411,9 @@ TEST_F(ActiveFiltersTest, AHighlightedTypesTitleEntersAndLeavesAsUnderTheMouse)
 // at alpha 153 for the hover look.
 TEST_F(ActiveFiltersTest, ATitleButtonTakesTheListsBorder)
 {
-    ASSERT_TRUE(Build("<rootnode><components><smartfilledtypes title=\"types\" x=\"0\" y=\"0\" w=\"800\" h=\"20\" "
-                      "item-h=\"120\" display-title-out-of-element=\"1\" is-title-button=\"1\" "
-                      "title-bounds=\"10,0,200,30\" elem-by-row=\"1\" border=\"true\" border-thickness=\"3\" "
-                      "border-color=\"FF808080\" border-color-active=\"FFFF2010\"/></components></rootnode>"))
-        << Error();
-    auto* types = dynamic_cast<SmartFilledTypes*>(Comp("types"));
+    SmartFilledTypes* types = BuildTypesWithTitleButtons(
+        " border=\"true\" border-thickness=\"3\" border-color=\"FF808080\" border-color-active=\"FFFF2010\"");
     ASSERT_NE(types, nullptr);
-    types->BindController(&controller->GetTypesController());
-    controller->GetTypesController().AddComponent(types);
     controller->GetTypesController().ToggleItem("Bass", false, true);
     EditableButton* item = types->FindItem("Bass");
     ASSERT_NE(item, nullptr);
