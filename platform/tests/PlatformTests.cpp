@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/AccessibilityClients.h"
 #include "platform/Console.h"
 #include "platform/FileVersion.h"
 #include "platform/KnownFolders.h"
@@ -237,4 +240,23 @@ TEST(ConsoleTest, NothingToDo)
     ReleaseConsole();
     DebugOutput("InitLog");
     SetUtf8Output();
+}
+
+// No client can connect on this system; a simulated one answers the query
+// as the test sets it and keeps what is posted while it is selected.
+TEST(AccessibilityClientsTest, ASimulatedClientAnswersAndKeepsWhatIsPosted)
+{
+    EXPECT_FALSE(IsAccessibilityClientActive());
+    PostAccessibilityAnnouncement("nobody listens");
+    SimulatedAccessibilityClient client;
+    SetSimulatedAccessibilityClient(&client);
+    EXPECT_FALSE(IsAccessibilityClientActive());
+    PostAccessibilityAnnouncement("while inactive");
+    client.active = true;
+    EXPECT_TRUE(IsAccessibilityClientActive());
+    PostAccessibilityAnnouncement("Warm Pad");
+    SetSimulatedAccessibilityClient(nullptr);
+    EXPECT_FALSE(IsAccessibilityClientActive());
+    PostAccessibilityAnnouncement("gone");
+    EXPECT_EQ(client.posted, (std::vector<std::string>{"while inactive", "Warm Pad"}));
 }

@@ -74,7 +74,7 @@ std::string ISamplesManager::SerializeAudioSample(const AudioSample& sample)
     archive.SaveBytes(sample.mPath.data(), sample.mPath.size());
     archive.SaveInteger(static_cast<int64_t>(sample.mPathLength));
     archive.SaveInteger(sample.mKind);
-    archive.SaveInteger(sample.mFolderIndex);
+    archive.SaveInteger(sample.mRootIndex);
     return text;
 }
 
@@ -105,10 +105,10 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
         }
         sample.mPathLength = length;
         sample.mKind = static_cast<int32_t>(archive.LoadInteger(4));
-        sample.mFolderIndex = static_cast<int32_t>(archive.LoadInteger(4));
-        // "No sample" as this product wrote it before, with folder index 0.
-        if (sample.mPathLength == 0 && sample.mPath[0] == '\0' && sample.mKind == -1 && sample.mFolderIndex == 0)
-            sample.mFolderIndex = -1;
+        sample.mRootIndex = static_cast<int32_t>(archive.LoadInteger(4));
+        // "No sample" as this product wrote it before, with root index 0.
+        if (sample.mPathLength == 0 && sample.mPath[0] == '\0' && sample.mKind == -1 && sample.mRootIndex == 0)
+            sample.mRootIndex = -1;
         return sample;
     }
     catch (const PortableArchiveError& e)

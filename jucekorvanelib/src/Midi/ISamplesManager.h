@@ -39,7 +39,7 @@ public:
 
     // One sample: the file's path (UTF-8, at most 255 bytes, zero-filled
     // after the text), its length, its kind (-1 in the empty record) and the
-    // index of the indexed folder the path is relative to (-1: not relative).
+    // index of the root folder the path is relative to (-1: not relative).
     struct AudioSample
     {
         static constexpr std::size_t kPathBytes = 256;
@@ -48,7 +48,7 @@ public:
         std::array<char, kPathBytes> mPath{};
         uint64_t mPathLength = 0;
         int32_t mKind = -1;
-        int32_t mFolderIndex = -1;
+        int32_t mRootIndex = -1;
 
         // Stores the text up to its first zero byte, cut to 255 bytes.
         void SetPath(const std::string& path);
@@ -131,7 +131,7 @@ public:
     // The record's text form; an empty text reads as the empty record. A
     // text that cannot be read to its end is logged under "parameters" and
     // keeps what was read before the failure, the other fields empty. A
-    // record of no sample with folder index 0 (the form this product wrote
+    // record of no sample with root index 0 (the form this product wrote
     // before) reads as the empty record.
     static std::string SerializeAudioSample(const AudioSample& sample);
     static AudioSample DeserializeAudioSample(const std::string& text);

@@ -199,7 +199,7 @@ std::string SoundDesignerModeController::FormatDataParameterValue(const std::str
         if (sample.GetPath().empty())
             return "AudioSample()";
         return "AudioSample(\"" + sample.GetPath() + "\", " + std::to_string(sample.mKind) + ", " +
-               std::to_string(sample.mFolderIndex) + ")";
+               std::to_string(sample.mRootIndex) + ")";
     }
     bool binary = false;
     for (const char c : data)

@@ -214,7 +214,10 @@ void BrowserCombobox::ClickButton()
 {
     if (mButton == nullptr)
         return;
-    OpenMenu();
+    // As the mouse would: the button's press and release reach the combobox
+    // as a click on its child, which its own listeners hear and which opens
+    // the menu.
+    mButton->Invoke<void()>("SimulateMouseClick");
 }
 
 void BrowserCombobox::SetTextEditable(bool editable)

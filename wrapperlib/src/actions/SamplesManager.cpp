@@ -208,7 +208,7 @@ int32_t SamplesManager::GetSampleFullPath(const AudioSample& sample, std::string
         return SampleResult::kEmptySample;
     const std::string relative = path;
     std::error_code ec;
-    if (sample.mFolderIndex == -1 && fs::exists(FromUtf8(relative), ec))
+    if (sample.mRootIndex == -1 && fs::exists(FromUtf8(relative), ec))
         return SampleResult::kSuccess;
     if (!mFolders)
         return SampleResult::kIndexerNotFound;
@@ -294,7 +294,7 @@ int32_t SamplesManager::SetSampleFromPath(const std::string& path, uint32_t samp
     const int32_t folder = FindContainingFolder(path, relative);
     sample.SetPath(folder >= 0 ? relative : path);
     sample.mKind = 0;
-    sample.mFolderIndex = folder;
+    sample.mRootIndex = folder;
 
     const int32_t k = SampleIndex(sampleParamId);
     if (k >= 0)

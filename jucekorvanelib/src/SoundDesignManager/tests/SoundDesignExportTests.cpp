@@ -125,7 +125,7 @@ TEST_F(ExportFixture, DataParameterTexts)
     ISamplesManager::AudioSample sample;
     sample.SetPath("Factory/Pads/air.wav");
     sample.mKind = 2;
-    sample.mFolderIndex = 1;
+    sample.mRootIndex = 1;
     const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
         {"__Mapped3", MappedTo(-1), "None"},
         {"__HW_Mapped1", MappedTo(42), "42"},

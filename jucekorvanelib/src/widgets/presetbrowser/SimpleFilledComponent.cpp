@@ -71,6 +71,22 @@ uint32_t WithHighlightAlpha(uint32_t colour, float alpha)
     return (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(a) << 24);
 }
 
+// Lets an item's text area end `inset` pixels before the item's right edge
+// (from its left edge on), in each of its looks.
+void EndTextAreaBefore(EditableButton& button, float inset)
+{
+    const float width = std::max(0.0f, static_cast<float>(button.getWidth()) - inset);
+    for (TextDrawable* text : {&button.GetTextDrawable(), &button.GetHoverDrawable().GetTextDrawable(),
+                               &button.GetDisabledDrawable().GetTextDrawable()}) {
+        juce::Rectangle<float> box = text->GetLocalBounds();
+        if (std::abs(box.getX()) < 0.01f && std::abs(box.getWidth() - width) < 0.01f)
+            continue;
+        box.setX(0.0f);
+        box.setWidth(width);
+        text->SetLocalBounds(box);
+    }
+}
+
 void SetHoverBorderColour(EditableButton& button, uint32_t colour)
 {
     button.SetAttribute("border-hover-color", AttributeValue(juce::Colour(colour)));
@@ -545,6 +561,8 @@ void SimpleFilledComponent::SetItemText(size_t index, const std::string& name)
     b.SetText(name);
     b.SetAccessibilityTexts(name + mItemAccessibilitySuffix, {}, {}, false);
     b.SetEditable(name == kAddElementName);
+    // The room a delete cross took is given back; the layout takes it again.
+    EndTextAreaBefore(b, 0.0f);
     b.GetTextDrawable().SetJustification(GetTextDrawable().GetJustification());
     b.UpdateTextLayout();
     UpdateItem(index);
@@ -709,6 +727,15 @@ void SimpleFilledComponent::UpdateItem(size_t index)
                 auto created = std::make_unique<Button>(GetComponentName() + " title " + name, true);
                 created->GetTextDrawable().SetJustification(mOptions.titleJustification);
                 created->SetFont(font, false);
+                // Framed as the list is; selected, in the list's selected
+                // border colour, which the hover look shows at alpha 153.
+                if (IsSet(mOptions.borderColourActive)) {
+                    created->SetBorderColorActive(mOptions.borderColourActive);
+                    created->SetAttribute("border-hover-color",
+                                          AttributeValue(juce::Colour((mOptions.borderColourActive & 0x00FFFFFFu) |
+                                                                      (153u << 24))));
+                }
+                created->GetBorder().SetThickness(BorderThickness());
                 created->AddListener(this);
                 tb = created.get();
                 title = std::move(created);
@@ -962,6 +989,10 @@ int SimpleFilledComponent::LayoutFlow()
             x = 0;
         }
         b.setBounds(x, static_cast<int>((h + gap) * static_cast<float>(row)), w, static_cast<int>(h));
+        // The name stands clear of the delete cross at the item's right: its
+        // text area ends 24 pixels (scaled) before the item does.
+        if (mOptions.cross && !lastElementItem)
+            EndTextAreaBefore(b, 24.0f * mScale);
         b.SetScaledCornerSize(corner);
         if (border > 0.0f)
             b.GetBorder().SetThickness(border);

@@ -32,6 +32,7 @@
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/widgets/presettoolbar/ProductLinks.h"
+#include "platform/AccessibilityClients.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -492,11 +493,14 @@ void BrowserToolbarPreset::SchedulePresetLoad(const PresetDataId& selected, cons
         juce::Component& holder = AccessibleTitleHolder();
         holder.setTitle(selected.mName);
         if (juce::AccessibilityHandler* handler = holder.getAccessibilityHandler()) {
-            if (holder.hasKeyboardFocus(true))
+            if (holder.hasKeyboardFocus(true)) {
                 handler->notifyAccessibilityEvent(juce::AccessibilityEvent::titleChanged);
-            else
+            } else if (Platform::IsAccessibilityClientActive()) {
+                // Only a listening screen reader is told the name.
                 juce::AccessibilityHandler::postAnnouncement(selected.mName,
                                                              juce::AccessibilityHandler::AnnouncementPriority::medium);
+                Platform::PostAccessibilityAnnouncement(selected.mName);
+            }
             mNameAnnounced = true;
         }
         mPresetButton->repaint();

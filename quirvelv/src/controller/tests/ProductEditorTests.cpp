@@ -32,8 +32,10 @@
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
 #include "basictools/XmlTools.h"
+#include "platform/AccessibilityClients.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "ui/DeviceSelectorComponent.h"
 #include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelFXTypeContrainer.h"
@@ -674,6 +676,72 @@ TEST_F(ProductEditorTest, ThePresetToolbarImportsBackupsStepsTheUnitsSlotsAndSwi
     }
     EXPECT_EQ(modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
     EXPECT_EQ(chosen, (std::vector<int32_t>{0, 1}));
+}
+
+// A preset the editor's toolbar shows before it loads it is announced by
+// name to a screen reader only while one listens; with the keyboard focus on
+// the preset button its title change tells the reader instead.
+TEST_F(ProductEditorTest, TheToolbarAnnouncesAShownPresetOnlyToAListeningScreenReader)
+{
+    const auto built = MakeBuilder();
+    built->GetShared().mPresetManager = mController->GetPresetManager();
+    built->SetGuiFile(WriteGui(ToolbarElement(R"(extension="qvpreset")")));
+    ASSERT_TRUE(built->BuildUI()) << built->GetErrorText();
+    auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
+    ASSERT_NE(toolbar, nullptr);
+    JuceKorvaneLib::Button* presetButton = toolbar->GetPresetButton();
+    ASSERT_NE(presetButton, nullptr);
+    Quirvel::QuirvelPresetBrowserController* browser = mController->FindPresetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->GetPresetToolbar(), toolbar);
+    // On screen, as in the editor's window: only a shown component has an
+    // accessibility handler.
+    mRoot.setBounds(0, 0, 600, 400);
+    mRoot.addToDesktop(0);
+    mRoot.setVisible(true);
+    ASSERT_NE(presetButton->getAccessibilityHandler(), nullptr);
+
+    // The reader is the platform layer's simulated client for this test only.
+    struct SelectedReader
+    {
+        SelectedReader() { Platform::SetSimulatedAccessibilityClient(&client); }
+        ~SelectedReader() { Platform::SetSimulatedAccessibilityClient(nullptr); }
+        Platform::SimulatedAccessibilityClient client;
+    } selected;
+    Platform::SimulatedAccessibilityClient& reader = selected.client;
+    const struct
+    {
+        const char* name;
+        bool listening;
+        bool focused;
+    } cases[] = {{"Warm Pad", false, false}, {"Deep Bass", true, false}, {"Glass Keys", true, true},
+                 {"Tape Choir", true, false}, {"Dust Lead", false, false}};
+    for (const auto& c : cases)
+    {
+        reader.active = c.listening;
+        if (c.focused)
+        {
+            presetButton->setWantsKeyboardFocus(true);
+            presetButton->grabKeyboardFocus();
+            EXPECT_TRUE(DispatchUntil([&] { return presetButton->hasKeyboardFocus(true); })) << c.name;
+        }
+        else if (presetButton->hasKeyboardFocus(true))
+        {
+            presetButton->giveAwayKeyboardFocus();
+        }
+        JuceKorvaneLib::PresetDataId id;
+        id.mName = c.name;
+        id.mPack = "User";
+        browser->SetCurrentPreset(id, mFolder / (std::string(c.name) + ".qvpreset"), -1, -1);
+        EXPECT_TRUE(browser->ShowCurrentPresetInToolbar()) << c.name;
+        EXPECT_EQ(presetButton->GetText(), c.name);
+        // The preset itself is not there to load: only its name matters here.
+        EXPECT_TRUE(toolbar->isTimerRunning(JuceKorvaneLib::BrowserToolbarPreset::kLoadTimer));
+        toolbar->stopTimer(JuceKorvaneLib::BrowserToolbarPreset::kLoadTimer);
+    }
+    mRoot.removeFromDesktop();
+    // Posted only while the reader listened and the button had no focus.
+    EXPECT_EQ(reader.posted, (std::vector<std::string>{"Deep Bass", "Tape Choir"}));
 }
 
 TEST_F(ProductEditorTest, TheFirmwareUpdaterNeedsItsChildren)

@@ -70,7 +70,7 @@ std::string SerializeAudioSampleReference(const std::string& path, int32_t index
     JuceKorvaneLib::ISamplesManager::AudioSample sample;
     sample.SetPath(path);
     sample.mKind = index;
-    sample.mFolderIndex = -1;
+    sample.mRootIndex = -1;
     return JuceKorvaneLib::ISamplesManager::SerializeAudioSample(sample);
 }
 

@@ -65,7 +65,7 @@ TEST_F(SamplesManagerTest, ChosenPathsAreStoredRelativeToTheirFolderOrAsTheyStan
         EXPECT_EQ(manager->SetSampleFromPath(c.path, kSample2, true), 0) << c.path;
         const AudioSample stored = Stored(kSample2);
         EXPECT_EQ(stored.GetPath(), c.stored) << c.path;
-        EXPECT_EQ(stored.mFolderIndex, c.folder) << c.path;
+        EXPECT_EQ(stored.mRootIndex, c.folder) << c.path;
         EXPECT_EQ(stored.mKind, 0);
         // The processor parameter receives the path as given, with its zero byte.
         EXPECT_EQ(Text(kProcessor2), c.path);
@@ -234,7 +234,7 @@ TEST_F(SamplesManagerTest, BrowserNamesOverTheFolderTable)
     AudioSample record;
     record.SetPath("Factory/Pads/a.wav");
     record.mKind = 0;
-    record.mFolderIndex = 0;
+    record.mRootIndex = 0;
     std::string full;
     EXPECT_EQ(browserSide.ResolveSample(record, full), JuceKorvaneLib::ISamplesManager::kSuccess);
     EXPECT_EQ(full, mRoot + "/Factory/Pads/a.wav");
@@ -337,7 +337,7 @@ TEST_F(SamplesManagerTest, ProcessorParameterWrittenByOthers)
     EXPECT_EQ(Text(kProcessor1), mRoot + "/User/b.wav");
     EXPECT_TRUE(EndsWithZero(kProcessor1));
     EXPECT_EQ(Stored(kSample1).GetPath(), "User/b.wav");
-    EXPECT_EQ(Stored(kSample1).mFolderIndex, 0);
+    EXPECT_EQ(Stored(kSample1).mRootIndex, 0);
 
     // A relative path naming the current sample is completed in place with source 3.
     const std::string current = "User/b.wav";

@@ -49,7 +49,7 @@ AudioSample Make(const std::string& path, int32_t kind, int32_t folder)
     AudioSample s;
     s.SetPath(path);
     s.mKind = kind;
-    s.mFolderIndex = folder;
+    s.mRootIndex = folder;
     return s;
 }
 
@@ -131,7 +131,7 @@ TEST(AudioSampleArchiveTest, EmptyTextIsTheEmptyRecordWithoutALogLine)
         const AudioSample r = ISamplesManager::DeserializeAudioSample(text);
         EXPECT_EQ(r, AudioSample{});
         EXPECT_EQ(r.mKind, -1);
-        EXPECT_EQ(r.mFolderIndex, -1);
+        EXPECT_EQ(r.mRootIndex, -1);
         EXPECT_TRUE(log.Lines().empty());
     }
 }

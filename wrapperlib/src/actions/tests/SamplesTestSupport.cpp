@@ -141,7 +141,7 @@ JuceKorvaneLib::ISamplesManager::AudioSample SamplesFixture::Record(const std::s
     JuceKorvaneLib::ISamplesManager::AudioSample sample;
     sample.SetPath(path);
     sample.mKind = 0;
-    sample.mFolderIndex = folderIndex;
+    sample.mRootIndex = folderIndex;
     return sample;
 }
 

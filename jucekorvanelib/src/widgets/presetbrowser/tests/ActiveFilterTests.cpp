@@ -1,6 +1,7 @@
 // The active filters of the browser controller and their row, the search
 // suggestion entry, and the type, picture and icon variants of the filter
 // lists, over a real browser controller and database.
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -89,6 +90,23 @@ protected:
                 names.push_back(row->GetItemButton(i)->GetText());
         return names;
     }
+    // A types list whose items carry title buttons, bound to the types.
+    SmartFilledTypes* BuildTypesWithTitleButtons(const std::string& extra = "")
+    {
+        if (!Build("<rootnode><components><smartfilledtypes title=\"types\" x=\"0\" y=\"0\" w=\"800\" "
+                   "h=\"20\" item-h=\"120\" display-title-out-of-element=\"1\" is-title-button=\"1\" "
+                   "title-bounds=\"10,0,200,30\" elem-by-row=\"1\"" +
+                   extra + "/></components></rootnode>")) {
+            ADD_FAILURE() << Error();
+            return nullptr;
+        }
+        auto* types = dynamic_cast<SmartFilledTypes*>(Comp("types"));
+        if (types == nullptr)
+            return nullptr;
+        types->BindController(&controller->GetTypesController());
+        controller->GetTypesController().AddComponent(types);
+        return types;
+    }
     void TearDown() override
     {
         controller->SetBrowserShown(false);
@@ -170,6 +188,52 @@ TEST_F(ActiveFiltersTest, TheRowFollowsTheFiltersAndTellsTwoOfOneNameApart)
     EXPECT_TRUE(controller->GetActiveFilterList().GetEntries().empty());
     EXPECT_TRUE(controller->GetTypesController().GetSelectedItems().empty());
     EXPECT_TRUE(Shown().empty());
+}
+
+// A filter's name stands clear of its delete cross: its text area ends 24
+// pixels (at scale 1) before the item does. The clear-all element has no
+// cross and keeps its whole width, also on a button that showed a filter.
+TEST_F(ActiveFiltersTest, AFiltersNameStandsClearOfItsCross)
+{
+    ASSERT_TRUE(BuildRow());
+    Bind();
+    controller->GetTypesController().ToggleItem("Keys", false, true);
+    controller->GetPacksController().ToggleItem("Keys", false, true);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"Keys", "Keys", "Clear all"}));
+    // Whether the text area of item i spans its left edge to `inset`
+    // pixels before its right edge in each of its looks (the area is kept
+    // relative to the item, so the pixels come back within float rounding).
+    const auto textEndsBefore = [this](size_t i, float inset) {
+        EditableButton& b = *row->GetItemButton(i);
+        const float end = static_cast<float>(b.getWidth()) - inset;
+        for (const TextDrawable* text : {&b.GetTextDrawable(), &b.GetHoverDrawable().GetTextDrawable(),
+                                         &b.GetDisabledDrawable().GetTextDrawable()}) {
+            const juce::Rectangle<float> box = text->GetLocalBounds();
+            if (std::abs(box.getX()) > 1e-3f || std::abs(box.getRight() - end) > 1e-3f)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(textEndsBefore(0, 24.0f));
+    EXPECT_TRUE(textEndsBefore(1, 24.0f));
+    EXPECT_TRUE(textEndsBefore(2, 0.0f));
+    // The cross lies right of the name's area.
+    const EditableButton& first = *row->GetItemButton(0);
+    ASSERT_NE(first.GetDeleteButton(), nullptr);
+    EXPECT_GE(static_cast<float>(first.GetDeleteButton()->getX()),
+              static_cast<float>(first.getWidth()) - 24.0f);
+
+    // The second button clears all now: its text has the whole item again.
+    controller->GetPacksController().ToggleItem("Keys", false, true);
+    ASSERT_EQ(Shown(), (std::vector<std::string>{"Keys", "Clear all"}));
+    EXPECT_TRUE(textEndsBefore(0, 24.0f));
+    EXPECT_TRUE(textEndsBefore(1, 0.0f));
+    // And it shows a filter again once a second one is chosen.
+    controller->GetTypesController().ToggleItem("Bass", true, true);
+    ASSERT_EQ(Shown().size(), 3u);
+    EXPECT_TRUE(textEndsBefore(1, 24.0f));
+    EXPECT_TRUE(textEndsBefore(2, 0.0f));
+    Korvane::TestSupport::PaintAndSave(*row, "widgets/active_filters_names_and_crosses.png");
 }
 
 // A subtype chosen where the subtypes are shown only under their types
@@ -301,14 +365,8 @@ TEST_F(ActiveFiltersTest, AHighlightedTypesTitleEntersAndLeavesAsUnderTheMouse)
     db.Add({.name = "Sub", .pack = "Factory", .type = "Bass", .subtype = "Sub Bass"});
     db.Add({.name = "Tine", .pack = "Keys", .type = "Keys", .subtype = "Electric Piano"});
     controller->UpdateSmartFilledControllers(true);
-    ASSERT_TRUE(Build("<rootnode><components><smartfilledtypes title=\"types\" x=\"0\" y=\"0\" w=\"800\" h=\"20\" "
-                      "item-h=\"120\" display-title-out-of-element=\"1\" is-title-button=\"1\" "
-                      "title-bounds=\"10,0,200,30\" elem-by-row=\"1\"/></components></rootnode>"))
-        << Error();
-    auto* types = dynamic_cast<SmartFilledTypes*>(Comp("types"));
+    SmartFilledTypes* types = BuildTypesWithTitleButtons();
     ASSERT_NE(types, nullptr);
-    types->BindController(&controller->GetTypesController());
-    controller->GetTypesController().AddComponent(types);
     const auto indexOf = [types](const char* type) {
         EditableButton* item = types->FindItem(type);
         return item != nullptr ? types->IndexOfButton(item) : -1;
@@ -346,6 +404,26 @@ TEST_F(ActiveFiltersTest, AHighlightedTypesTitleEntersAndLeavesAsUnderTheMouse)
                                                       "types title Bass exit"}));
     DeclarativeUI::SmartComponent::RemoveListener(bassTitle, &hover);
     DeclarativeUI::SmartComponent::RemoveListener(keysTitle, &hover);
+}
+
+// A title button is framed as its list is: the list's border thickness,
+// the list's selected border colour while its type is chosen, that colour
+// at alpha 153 for the hover look.
+TEST_F(ActiveFiltersTest, ATitleButtonTakesTheListsBorder)
+{
+    SmartFilledTypes* types = BuildTypesWithTitleButtons(
+        " border=\"true\" border-thickness=\"3\" border-color=\"FF808080\" border-color-active=\"FFFF2010\"");
+    ASSERT_NE(types, nullptr);
+    controller->GetTypesController().ToggleItem("Bass", false, true);
+    EditableButton* item = types->FindItem("Bass");
+    ASSERT_NE(item, nullptr);
+    auto* title = dynamic_cast<Button*>(types->GetItemTitle(static_cast<size_t>(types->IndexOfButton(item))));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->GetToggleState());
+    // The list's thickness of 3, scaled.
+    EXPECT_FLOAT_EQ(title->GetBorder().GetThickness(), 3.0f * types->GetScaleFactor());
+    EXPECT_EQ(title->GetBorder().GetColour().getARGB(), 0xFFFF2010u);
+    EXPECT_EQ(title->GetAttribute("border-hover-color").GetColour().getARGB(), 0x99FF2010u);
 }
 
 // A type's subtypes sit in a scrolling container below its title: a list

@@ -1031,6 +1031,33 @@ TEST_F(InfoViewerTest, TheComboboxOffersPacksOrTypesWithNewSubtypes)
     EXPECT_EQ(answer.shown.size(), 1u);
 }
 
+// Down on the combobox, or a Down arrow its button reports, is a click on
+// the button: the menu opens each time and the combobox's own listeners hear
+// the click as the combobox's. An Up arrow is left to others.
+TEST_F(InfoViewerTest, ADownArrowIsAClickOnTheComboboxButton)
+{
+    ASSERT_NE(BuildViewer(), nullptr);
+    auto* packs = dynamic_cast<BrowserCombobox*>(Comp("Preset Pack Selector"));
+    ASSERT_NE(packs, nullptr);
+    ASSERT_NE(packs->GetButton(), nullptr);
+    struct Clicks : DeclarativeUI::ISmartComponentListener
+    {
+        std::vector<DeclarativeUI::SmartComponent*> from;
+        void onSmartComponentClicked(DeclarativeUI::SmartComponent* c, const juce::MouseEvent&) override
+        {
+            from.push_back(c);
+        }
+    } clicks;
+    packs->AddListener(&clicks);
+    MenuAnswer answer;
+    EXPECT_TRUE(packs->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_TRUE(packs->onSmartComponentArrowKey(packs->GetButton(), false));
+    EXPECT_FALSE(packs->onSmartComponentArrowKey(packs->GetButton(), true));
+    packs->RemoveListener(&clicks);
+    EXPECT_EQ(answer.shown.size(), 2u);
+    EXPECT_EQ(clicks.from, (std::vector<DeclarativeUI::SmartComponent*>{packs, packs}));
+}
+
 // Disabling the combobox hides its button and tells the GUI description's
 // connections through its enablement signal; enabling brings both back.
 TEST_F(InfoViewerTest, TheComboboxSignalsItsEnablement)

@@ -82,7 +82,7 @@ TEST(QLXPresetConverter, FactoryMoveKeepsTheRestOfTheStoredRecord)
     Sample::AudioSample stored;
     stored.SetPath("User/Growl I.raw");
     stored.mKind = 3;
-    stored.mFolderIndex = 5;
+    stored.mRootIndex = 5;
     PresetData p;
     p.mId.mInstrumentVersion = "2.79.9";
     p.mDataParameters[kOsc1WavetableObject] = Sample::SerializeAudioSample(stored);
@@ -92,7 +92,7 @@ TEST(QLXPresetConverter, FactoryMoveKeepsTheRestOfTheStoredRecord)
     const Sample::AudioSample moved = Sample::DeserializeAudioSample(p.mDataParameters.at(kOsc1WavetableObject));
     EXPECT_EQ(moved.GetPath(), "Factory/WT/Factory/Growl 1.raw");
     EXPECT_EQ(moved.mKind, 3);
-    EXPECT_EQ(moved.mFolderIndex, 5);
+    EXPECT_EQ(moved.mRootIndex, 5);
 }
 
 // A parameter manager that records the values set and tells the wheel
