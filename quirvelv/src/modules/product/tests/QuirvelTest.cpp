@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "params/ParamIds.h"
+#include "params/ParamNames.h"
+#include "params/ParamRows.h"
 #include "params/ParameterTables.h"
 
 using namespace Korvane::Processor;
@@ -334,4 +339,195 @@ TEST_F(Fixture, ASequenceStartedFromTheKeyboardKeepsNoStepPastItsLength)
     }
     const std::vector<int> expected = {60, 61, 62, 64, 65, 66, 67};
     EXPECT_EQ(played, expected);
+}
+
+namespace {
+
+struct Setting {
+    const char* name;
+    float normalized;
+};
+
+// An engine as the plug-in runs one: 512-frame blocks at 48 kHz, a preset
+// reaching it as the host's values framed by "PresetLoading".
+struct PresetRig {
+    static constexpr std::uint32_t kFrames = 512;
+    static constexpr std::uint32_t kPresetLoading = 2617;
+    static constexpr float kMasterVolumeUnity = 0.80132f;
+
+    PresetRig()
+    {
+        q = std::make_unique<Quirvel>();
+        q->Init(48000.0f, kFrames);
+        // The host's values of a preset that sets nothing: every row at its
+        // start value but the bipolar ones (tunings, amounts, pan), which
+        // start at full negative and sit at their centre; the filter open.
+        using Korvane::Processor::RowShape;
+        for (const auto& rows : {SynthRows(), CtrlRows(), SettingsRows(), FxRows(), ShaperRows()})
+            for (const auto& row : rows) {
+                const std::uint32_t id = IdOf(row.name);
+                if (id < ParamIds::kParameterCount)
+                    base.push_back({row.name, id, row.shape == RowShape::Bipolar ? 0.5f : q->GetParameterNormalized(id)});
+            }
+        for (auto& b : base)
+            if (b.name == "Vcf_Cutoff")
+                b.value = 1.0f;
+        q->SetParameterNormalized(IdOf("VST3_PitchBend"), 0.5f);
+        q->SetParameterNormalized(ParamIds::kMasterVolume, kMasterVolumeUnity);
+    }
+    static std::uint32_t IdOf(const std::string& name)
+    {
+        const auto& names = EngineParameterNames();
+        const auto it = std::find(names.begin(), names.end(), name);
+        return it == names.end() ? ParamIds::kParameterCount : static_cast<std::uint32_t>(it - names.begin());
+    }
+    // As a host loads a preset: every row, the preset's value where it has
+    // one, framed by "PresetLoading"; then a few blocks.
+    void Load(const std::vector<Setting>& preset)
+    {
+        for (const Setting& s : preset)
+            ASSERT_TRUE(std::any_of(base.begin(), base.end(), [&](const Base& b) { return b.name == s.name; }))
+                << s.name;
+        q->SetParameterNormalized(kPresetLoading, 1.0f);
+        for (const Base& b : base) {
+            float value = b.value;
+            for (const Setting& s : preset)
+                if (b.name == s.name)
+                    value = s.normalized;
+            q->SetParameterNormalized(b.id, value);
+        }
+        q->SetParameterNormalized(kPresetLoading, 0.0f);
+        Run(4, {});
+    }
+    // `blocks` blocks, the given status/note pairs sent in the first.
+    void Run(int blocks, const std::vector<std::pair<std::uint8_t, std::uint8_t>>& keys,
+             std::vector<float>* out = nullptr)
+    {
+        for (int b = 0; b < blocks; ++b) {
+            midiIn.count = 0;
+            midiOut.count = 0;
+            if (b == 0)
+                for (const auto& [status, note] : keys)
+                    midiIn.PushShort(status, note, status == 0x90 ? 100 : 0);
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            float* outs[2] = {left.data(), right.data()};
+            ProcessContext c;
+            c.outputs = outs;
+            c.numOutputs = 2;
+            c.numFrames = kFrames;
+            c.midiIn = &midiIn;
+            c.midiOut = &midiOut;
+            Korvane::dsp::RunModule(*q, c);
+            if (out != nullptr)
+                for (std::uint32_t i = 0; i < kFrames; ++i)
+                    out->push_back(0.5f * (left[i] + right[i]));
+        }
+    }
+    // A C-E-G chord held for 1.5 s after 0.1 s of silence.
+    std::vector<float> Chord()
+    {
+        std::vector<float> out;
+        Run(9, {});
+        Run(141, {{0x90, 60}, {0x90, 64}, {0x90, 67}}, &out);
+        Run(1, {{0x80, 60}, {0x80, 64}, {0x80, 67}});
+        return out;
+    }
+
+    struct Base {
+        std::string name;
+        std::uint32_t id;
+        float value;
+    };
+    std::unique_ptr<Quirvel> q;
+    std::vector<Base> base;
+    Korvane::dsp::EngineMidiQueue midiIn, midiOut;
+    std::vector<float> left = std::vector<float>(kFrames), right = std::vector<float>(kFrames);
+};
+
+double RmsDb(const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += static_cast<double>(v) * v;
+    return 10.0 * std::log10(std::max(sum / static_cast<double>(x.size()), 1e-30));
+}
+
+// Power-weighted mean frequency of 4096-sample windows up to 6 kHz.
+double CentroidHz(const std::vector<float>& x)
+{
+    constexpr std::size_t kWindow = 4096;
+    constexpr std::size_t kBins = 512;
+    constexpr double kRate = 48000.0;
+    const double pi = std::acos(-1.0);
+    std::vector<double> c(kWindow), s(kWindow);
+    for (std::size_t n = 0; n < kWindow; ++n) {
+        c[n] = std::cos(2.0 * pi * static_cast<double>(n) / kWindow);
+        s[n] = std::sin(2.0 * pi * static_cast<double>(n) / kWindow);
+    }
+    double weighted = 0.0, total = 0.0;
+    for (std::size_t start = 0; start + kWindow <= x.size(); start += kWindow)
+        for (std::size_t k = 1; k < kBins; ++k) {
+            double re = 0.0, im = 0.0;
+            for (std::size_t n = 0; n < kWindow; ++n) {
+                const std::size_t a = k * n % kWindow;
+                re += x[start + n] * c[a];
+                im -= x[start + n] * s[a];
+            }
+            const double p = re * re + im * im;
+            weighted += p * static_cast<double>(k) * kRate / kWindow;
+            total += p;
+        }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+}  // namespace
+
+// A preset loaded into a running engine plays as in an engine of its own:
+// loaded over a chord still held from a plucked, resonant preset with a long
+// release, it leaves nothing of that sound, its values or its voices in the
+// next preset's chord. The next preset restarts its oscillators with every
+// note, so what runs free across a load (oscillator phases, the process-wide
+// noise of the plucked string, the voice rotation) does not reach its chord
+// either, and the two engines must agree as two engines of its own do.
+TEST(PresetLoad, APresetLoadedOverAnotherPlaysAsInAnEngineOfItsOwn)
+{
+    ASSERT_TRUE(PrepareParameterTables());
+    const std::vector<Setting> before = {
+        {"Gen_NoteMode", 2.0f / 3.0f}, {"Env_Sustain", 1.0f},         {"Osc1_Type", 3.0f / 23.0f},
+        {"Osc1_Param1", 0.11f},        {"Osc1_Param2", 0.59f},       {"Osc1_Param3", 0.85f},
+        {"Osc1_Volume", 1.0f},         {"Osc2_Type", 1.0f / 29.0f},  {"Osc2_Volume", 0.3f},
+        {"Vcf_Cutoff", 0.4f},          {"Vcf_Resonance", 0.6f},      {"Env_Release", 0.8f},
+        {"Osc_Freerun", 1.0f}};
+    const std::vector<Setting> preset = {
+        {"Gen_NoteMode", 2.0f / 3.0f}, {"Osc1_Type", 0.0f},         {"Osc1_Param1", 0.5f},
+        {"Osc1_Volume", 0.7f},         {"Osc2_Type", 0.0f},         {"Osc2_Param1", 0.2f},
+        {"Osc2_FineTune", 0.56f},      {"Osc2_Volume", 0.5f},       {"Env_Sustain", 0.8f},
+        {"Env_Release", 0.2f},         {"Osc_Freerun", 0.0f}};
+    PresetRig row;
+    row.Load(before);
+    row.Run(9, {});
+    std::vector<float> held;
+    row.Run(60, {{0x90, 48}, {0x90, 55}, {0x90, 60}}, &held);
+    ASSERT_GT(RmsDb(held), -60.0) << "the preset before sounds";
+    row.Load(preset);
+    const std::vector<float> after = row.Chord();
+
+    PresetRig own;
+    own.Load(preset);
+    const std::vector<float> alone = own.Chord();
+    PresetRig again;
+    again.Load(preset);
+    const std::vector<float> aloneAgain = again.Chord();
+
+    // Two engines of its own play the chord alike, to the last bit (measured:
+    // -38.775588 dB and 647.520 Hz both); chords left held by the load moved
+    // it by 2.45 dB and 17 %. The bound is the spread of the two.
+    const double spreadDb = std::abs(RmsDb(alone) - RmsDb(aloneAgain));
+    const double spreadHz = std::abs(CentroidHz(alone) - CentroidHz(aloneAgain));
+    std::printf("alone %.6f dB %.3f Hz, again %.6f dB %.3f Hz, after %.6f dB %.3f Hz\n", RmsDb(alone),
+                CentroidHz(alone), RmsDb(aloneAgain), CentroidHz(aloneAgain), RmsDb(after), CentroidHz(after));
+    ASSERT_GT(RmsDb(alone), -60.0) << "the preset sounds";
+    EXPECT_NEAR(RmsDb(after), RmsDb(alone), spreadDb);
+    EXPECT_NEAR(CentroidHz(after), CentroidHz(alone), spreadHz);
 }
