@@ -150,12 +150,16 @@ struct ViewComp::ExposeWatch : juce::Component
 
     void handleCommandMessage(int commandId) override
     {
-        if (commandId == 0)
-            mOwner.mRootContext->RequestFrame();
+        if (commandId != 0)
+            return;
+        ++mExposures;
+        mOwner.mRootContext->RequestFrame();
     }
+    uint64_t Exposures() const { return mExposures; }
 
 private:
     ViewComp& mOwner;
+    uint64_t mExposures = 0;
     juce::ComponentPeer* mPeer = nullptr;
     void* mWindow = nullptr;
 };
@@ -549,6 +553,11 @@ bool ViewComp::IsFrameClockRunning() const
 uint64_t ViewComp::GetFramesTriggeredOnRequest() const
 {
     return mFrameTimer ? mFrameTimer->FramesOnRequest() : 0;
+}
+
+uint64_t ViewComp::GetExposures() const
+{
+    return mExposeWatch ? mExposeWatch->Exposures() : 0;
 }
 
 void ViewComp::SetFrameClockListener(std::function<void(bool)> listener)

@@ -91,6 +91,10 @@ public:
     // How many frames the frame clock triggered at once for a request that
     // woke it on a view at rest (the other frames come with its ticks).
     uint64_t GetFramesTriggeredOnRequest() const;
+    // How many exposures of the window (or of the toolkit's OpenGL window in
+    // it) came while a context drew the view (message thread). The toolkit
+    // draws a frame for each one at once, outside the frame clock.
+    uint64_t GetExposures() const;
     // Told on the message thread when the frame clock starts (true) and stops.
     void SetFrameClockListener(std::function<void(bool)> listener);
     // The display scale of the frames: the largest scale among the displays,

@@ -263,7 +263,10 @@ TEST_F(ViewCompGLTest, FramesOnlyWhenSomethingOnScreenChanged)
 // after a tick would otherwise wait most of a second. A request within an
 // interval of that frame waits for the interval to pass. How soon the frame
 // reaches the screen is the machine's business: the clock tells which of
-// its events triggered each frame.
+// its events triggered each frame. An exposure of the window (the X server
+// sends them late on a busy machine) brings a frame of the toolkit's own,
+// drawn at once: a round with one is not the requests' alone and is made
+// again.
 TEST_F(ViewCompGLTest, ARequestOnAViewAtRestIsDrawnWithoutWaitingForATick)
 {
     if (ExpectSoftware())
@@ -272,9 +275,13 @@ TEST_F(ViewCompGLTest, ARequestOnAViewAtRestIsDrawnWithoutWaitingForATick)
     auto view = Open();
     ASSERT_TRUE(PumpUntil([&] { return comp.HasRenderedFrame(); })) << "no first frame";
     const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
-    for (int round = 0; round < 3; ++round)
+    constexpr int kRounds = 3;
+    constexpr int kMaxExposedRounds = 5;
+    int exposedRounds = 0;
+    for (int round = 0; round < kRounds;)
     {
         SCOPED_TRACE(round);
+        ASSERT_LE(exposedRounds, kMaxExposedRounds) << "exposures of the window came in every round";
         // The view rests: a second and a bit with no new frame, the clock stopped.
         uint64_t frames = comp.GetRenderedFrameCount();
         double lastFrame = now();
@@ -287,17 +294,28 @@ TEST_F(ViewCompGLTest, ARequestOnAViewAtRestIsDrawnWithoutWaitingForATick)
             return now() - lastFrame > 1050.0 && !comp.IsFrameClockRunning();
         })) << "the view never came to rest";
 
+        const uint64_t exposures = comp.GetExposures();
         const double asked = now();
         const uint64_t onRequest = comp.GetFramesTriggeredOnRequest();
         widget->TriggerOpenGLRepaint();
         ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > frames; })) << "no frame for the request";
-        EXPECT_EQ(comp.GetFramesTriggeredOnRequest(), onRequest + 1) << "the request waited for the frame clock's tick";
+        const uint64_t firstOnRequest = comp.GetFramesTriggeredOnRequest();
 
         // A second request at once: drawn a whole interval after the first.
         const uint64_t first = comp.GetRenderedFrameCount();
         widget->TriggerOpenGLRepaint();
         ASSERT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > first; })) << "no frame for the second request";
-        EXPECT_GE(now() - asked, 900.0) << "two frames within one interval";
+        const double secondDrawn = now();
+        // The toolkit's frame for an exposure is counted only once the
+        // message thread has handled the exposure (the frames hold its lock).
+        if (comp.GetExposures() != exposures)
+        {
+            ++exposedRounds;
+            continue;
+        }
+        EXPECT_EQ(firstOnRequest, onRequest + 1) << "the request waited for the frame clock's tick";
+        EXPECT_GE(secondDrawn - asked, 900.0) << "two frames within one interval";
+        ++round;
     }
 }
 
