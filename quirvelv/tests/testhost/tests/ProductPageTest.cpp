@@ -1066,6 +1066,10 @@ TEST_F(ProductPageTest, TheUnitPagesBackupMenuImportsIntoTheBackupAndTheUnitsBut
     // The bank's file is written by its job after the row shows the name.
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(browser->GetBankStore().BankFolder("Live") / "2_Imported.qrvx"); },
                         10000ms));
+    // With no unit the link settles once, a while after the instance starts,
+    // and its report empties the unit's mirror (a read under way included):
+    // the clicks below come after it, as a user's would.
+    ASSERT_TRUE(WaitFor([&] { return browser->GetClearCount() > 0; }, 10000ms));
 
     stubengine::OnMessageThread([&] {
         view->GetController().LoadBank({});
