@@ -721,6 +721,16 @@ void SmartComponent::AddExtraDrawable(std::unique_ptr<IDrawable> drawable)
     mExtraDrawables.push_back(std::move(drawable));
 }
 
+std::vector<std::unique_ptr<IDrawable>> SmartComponent::TakeExtraDrawables()
+{
+    std::vector<std::unique_ptr<IDrawable>> taken;
+    taken.swap(mExtraDrawables);
+    for (auto& d : taken)
+        d->SetRepaintHandler(nullptr);
+    repaint();
+    return taken;
+}
+
 // ------------------------------------------------------------ painting
 
 juce::Rectangle<int> SmartComponent::ExcludedArea() const

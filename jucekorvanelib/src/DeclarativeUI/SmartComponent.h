@@ -368,6 +368,9 @@ public:
     void ReadLookAndFeelElement(const XmlNode* node, const XmlNode* styleNode, SShared& shared);
     const std::vector<std::unique_ptr<IDrawable>>& GetExtraDrawables() const { return mExtraDrawables; }
     void AddExtraDrawable(std::unique_ptr<IDrawable> drawable);
+    // The extra drawables handed to the caller: the component no longer
+    // draws them.
+    std::vector<std::unique_ptr<IDrawable>> TakeExtraDrawables();
 
     // ---- names kept for the widgets written against the first form ----
     // The shown text.

@@ -1033,10 +1033,21 @@ void SimpleFilledComponent::PlaceSeparators()
 void SimpleFilledComponent::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
-    // Drawables declared inside the element are drawn by every item.
-    for (const auto& d : GetExtraDrawables())
-        if (d)
-            mItemDrawables.push_back(CopyDrawable(d.get()));
+    // Drawables declared inside the element are the items' own: the list no
+    // longer draws them, every item draws a copy. In a grid each is one
+    // cell's size.
+    mItemDrawables = TakeExtraDrawables();
+    const int perRow = mOptions.elemByRow;
+    for (auto& d : mItemDrawables)
+    {
+        d->SetRootContext(GetRootContext());
+        if (perRow > 0)
+        {
+            const float gaps = static_cast<float>(perRow - 1) * static_cast<float>(mOptions.padding) * mScale;
+            const float width = (static_cast<float>(getWidth()) - gaps) / static_cast<float>(perRow);
+            d->SetBounds({0.0f, 0.0f, width, static_cast<float>(mOptions.itemHeight)});
+        }
+    }
 }
 
 void SimpleFilledComponent::InitAfterAllGUILoaded()

@@ -185,6 +185,25 @@ TEST_F(FilledListTest, TheFillSlotShowsTheNamesSelectedOrAnEmptyOnePixelList)
     EXPECT_EQ(list->GetItemButton(4)->getName(), "list filters button 4");
 }
 
+// A drawable declared inside the list is the items': the list no longer
+// draws it, each item draws a copy, and in a grid it is one cell's size.
+TEST_F(FilledListTest, ADrawableDeclaredInTheListIsTheItemsOwnAtOneCellsSize)
+{
+    const std::string gui = R"(<rootnode><components><simplefilledcomponent title="list" x="0" y="0" w="400" h="20" )" +
+                            kLook +
+                            R"(item-h="20" elem-by-row="4" padding="4"><graphics>)"
+                            R"(<drawable title="cell mark" bg-color="ffff0000"/></graphics>)"
+                            R"(</simplefilledcomponent></components></rootnode>)";
+    ASSERT_TRUE(Build(gui)) << Error();
+    auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->GetExtraDrawables().empty()) << "the list still draws it";
+    list->FillWithNames(Names(3), false, true);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(list->GetItemButton(i)->GetExtraDrawables().size(), 1u) << i;
+    EXPECT_EQ(list->GetItemDrawableBounds(0), juce::Rectangle<float>(0.0f, 0.0f, 97.0f, 20.0f));
+}
+
 TEST_F(FilledListTest, TheGridWindowMovesByOneItemLessThanARow)
 {
     SimpleFilledComponent* list = BuildList(R"(item-h="20" elem-by-row="4" max-rows="1" padding="4")");
