@@ -551,44 +551,4 @@ void RunAssignmentChecks(PresetIssueList& warnings, const PresetData& preset, co
         warnings.CheckMacro1MonophonicTargets(preset);
 }
 
-// ------------------------------------------------------------ one preset of a pass
-
-bool ValidatePresetFile(PresetIssueList& errors, PresetIssueList& warnings, const fs::path& file,
-                        const std::string& packUnderValidation, SpellChecker* checker,
-                        const AssignmentCheckOptions& options, bool& modified)
-{
-    PresetData preset;
-    if (!PresetData::ReadPresetFile(file, preset, kReadNormalize))
-    {
-        PresetDataId id;
-        if (PresetData::ReadPresetId(file, id, 0))
-            errors.AddPlainIssue(kIssueUnreadable, id.GetBrowserPath().generic_string());
-        else
-            errors.AddPlainIssue(kIssueUnreadable, file.generic_string());
-        return false;
-    }
-    try
-    {
-        const int version = ReadPresetArchiveVersion(errors, file.string());
-        if (version > static_cast<int>(kPresetClassVersion))
-            errors.AddIssue(kIssueArchiveVersion,
-                            "PresetData version " + std::to_string(version) + " is above " +
-                                std::to_string(kPresetClassVersion) + " for file " +
-                                preset.mId.GetBrowserPath().generic_string(),
-                            preset);
-    }
-    catch (const std::exception&)
-    {
-        // The header issues are already in the list.
-    }
-    CheckPresetMetadata(errors, warnings, preset, GetValidatorTypeTable(preset.mId.mInstrumentId),
-                        GetValidatorTagTable(preset.mId.mInstrumentId), {packUnderValidation}, modified);
-    preset.CheckPresetFileName(errors, file.filename().string());
-    if (checker != nullptr)
-        warnings.CheckCommentSpelling(preset, *checker);
-    errors.CheckGuidelines(warnings, preset, modified);
-    RunAssignmentChecks(warnings, preset, options);
-    return true;
-}
-
 } // namespace Korvane::JuceKorvaneLib

@@ -101,12 +101,4 @@ void RunAssignmentChecks(PresetIssueList& warnings, const PresetData& preset, co
 // a mismatch); empty when the case checker is disabled.
 using SamplePathCaseCheck = std::function<void(const std::string& genericPath)>;
 
-// One preset of a pass in the order of the tools: read, archive version
-// (error 38 above 7), metadata, file name, spell check, guidelines and the
-// assignment checks. The sample check is the preset manager's and runs apart.
-// False when the file could not be read (error 44).
-bool ValidatePresetFile(PresetIssueList& errors, PresetIssueList& warnings, const std::filesystem::path& file,
-                        const std::string& packUnderValidation, SpellChecker* checker,
-                        const AssignmentCheckOptions& options, bool& modified);
-
 } // namespace Korvane::JuceKorvaneLib

@@ -180,39 +180,6 @@ TEST(PresetFileChecks, VariationIndexes)
     EXPECT_TRUE(IsVariationIndexValid(0, 99));
 }
 
-TEST(PresetValidatorPass, OnePresetFileInCallingOrder)
-{
-    TempDir dir;
-    PresetData p = Named("Warm lead");
-    p.mId.mPack = "My Pack";
-    p.mId.mIsFactory = true;
-    p.mId.mType = "Lead";
-    p.mId.mSubtype = "Solo Lead";
-    p.mId.mSoundDesigner = "Ada Marlowe";
-    p.mId.mComment = "A warm lead with a smoth filter sweep.";
-    p.mId.mCharacteristics = {{"Styles", {"Warm"}}};
-    const fs::path file = dir / "Warm lead";
-    ASSERT_TRUE(PresetData::WritePresetFile(file, p));
-
-    std::unique_ptr<SpellChecker> checker = SpellChecker::LoadSystemEnglish();
-    ASSERT_NE(checker, nullptr);
-    PresetIssueList errors("/root"), warnings("/root");
-    bool modified = false;
-    AssignmentCheckOptions options;
-    options.mVelocity = true;
-    EXPECT_TRUE(ValidatePresetFile(errors, warnings, file, "My Pack", checker.get(), options, modified));
-    EXPECT_EQ(Messages(errors, kIssueNameWordCapital).size(), 1u);
-    EXPECT_EQ(Messages(warnings, kIssueCommentSpelling).size(), 1u);
-    EXPECT_EQ(Messages(warnings, kIssueVelocity).size(), 1u);
-    EXPECT_EQ(errors.CountIssues() + warnings.CountIssues(), 3);
-    EXPECT_FALSE(modified);
-
-    WriteAll(dir / "broken", "22 serialization::archive 10 0 7 garbage");
-    PresetIssueList e2, w2;
-    EXPECT_FALSE(ValidatePresetFile(e2, w2, dir / "broken", "My Pack", nullptr, options, modified));
-    EXPECT_EQ(Messages(e2, kIssueUnreadable).size(), 1u);
-}
-
 namespace {
 class FakeManager : public IPresetManager
 {

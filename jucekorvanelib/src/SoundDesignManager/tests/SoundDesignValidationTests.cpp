@@ -7,6 +7,7 @@
 
 #include "SoundDesignTestSupport.h"
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetValidator.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignFixes.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerModeController.h"
@@ -79,6 +80,31 @@ TEST(SoundDesignValidation, OutcomesOfARun)
         EXPECT_DOUBLE_EQ(controller.mProgress.load(), c.progress);
         EXPECT_EQ(controller.mTaskState.load(), kTaskIdle);
     }
+}
+
+// One preset through the pass: its name, the spelling of its comment and the
+// assignment checks switched on each add their issue, and nothing is fixed.
+TEST(SoundDesignValidation, APresetGoesThroughTheNameSpellingAndAssignmentChecks)
+{
+    PresetLibrary library;
+    library.Add({.name = "Warm lead", .comment = "A warm lead with a smoth filter sweep."});
+    SoundDesignerModeController controller(&library.Manager(), 66);
+    controller.mSelectedPack = "My Pack";
+    controller.mCheckVelocity = true;
+    controller.mSpellChecker = SpellChecker::LoadSystemEnglish();
+    ASSERT_NE(controller.mSpellChecker, nullptr);
+    Validate(controller);
+    const auto count = [](const PresetIssueList& list, int32_t code) {
+        const auto found = list.mIssues.find(code);
+        return found == list.mIssues.end() ? 0u : found->second.size();
+    };
+    EXPECT_EQ(count(controller.mErrors, kIssueNameWordCapital), 1u);
+    EXPECT_EQ(count(controller.mWarnings, kIssueCommentSpelling), 1u);
+    EXPECT_EQ(count(controller.mWarnings, kIssueVelocity), 1u);
+    EXPECT_EQ(controller.mErrors.CountIssues() + controller.mWarnings.CountIssues(), 3);
+    PresetData kept;
+    ASSERT_TRUE(PresetData::ReadPresetFile(library.FileOf({.name = "Warm lead"}), kept, 0));
+    EXPECT_EQ(kept.mId.mName, "Warm lead");
 }
 
 TEST(SoundDesignValidation, AnUnreadableFileIsAnErrorAndTheRunGoesOn)

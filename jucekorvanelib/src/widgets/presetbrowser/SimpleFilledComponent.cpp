@@ -1,6 +1,7 @@
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/ShapeDrawables.h"
 #include "jucekorvanelib/graphics/TextDrawable.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
@@ -1034,19 +1036,31 @@ void SimpleFilledComponent::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
     // Drawables declared inside the element are the items' own: the list no
-    // longer draws them, every item draws a copy. In a grid each is one
-    // cell's size.
+    // longer draws them, every item draws a copy. In a grid each lives in one
+    // cell: its declared place is taken in the cell's pixels (a line's ends
+    // too), and an item of another size scales it.
     mItemDrawables = TakeExtraDrawables();
     const int perRow = mOptions.elemByRow;
     for (auto& d : mItemDrawables)
     {
         d->SetRootContext(GetRootContext());
-        if (perRow > 0)
+        if (perRow <= 0)
+            continue;
+        const float gaps = static_cast<float>(perRow - 1) * static_cast<float>(mOptions.padding) * mScale;
+        const float width = (static_cast<float>(getWidth()) - gaps) / static_cast<float>(perRow);
+        const juce::Rectangle<float> place = d->GetLocalBounds();
+        const juce::Rectangle<float> area = d->GetArea();
+        auto* line = dynamic_cast<DrawableLine*>(d.get());
+        std::array<float, 4> ends{};
+        if (line != nullptr)
         {
-            const float gaps = static_cast<float>(perRow - 1) * static_cast<float>(mOptions.padding) * mScale;
-            const float width = (static_cast<float>(getWidth()) - gaps) / static_cast<float>(perRow);
-            d->SetBounds({0.0f, 0.0f, width, static_cast<float>(mOptions.itemHeight)});
+            const auto f = line->GetLine();
+            ends = {f[0] * area.getWidth(), f[1] * area.getHeight(), f[2] * area.getWidth(), f[3] * area.getHeight()};
         }
+        d->SetBounds({0.0f, 0.0f, width, static_cast<float>(mOptions.itemHeight)});
+        d->SetLocalBounds(place);
+        if (line != nullptr)
+            line->SetLine(ends[0], ends[1], ends[2], ends[3]);
     }
 }
 

@@ -188,8 +188,8 @@ public:
     void AddPendingChange(const std::string& name, bool selected);
     bool IsInitialised() const { return mInitialised; }
     float GetListScale() const { return mScale; }
-    // The bounds of the i-th drawable the items take from the list.
-    juce::Rectangle<float> GetItemDrawableBounds(size_t i) const { return mItemDrawables.at(i)->GetOwnBounds().value_or(juce::Rectangle<float>()); }
+    // The i-th drawable the items take from the list.
+    const IDrawable& GetItemDrawable(size_t i) const { return *mItemDrawables.at(i); }
     // The separator components between grid rows.
     size_t GetSeparatorCount() const { return mSeparators.size(); }
     DeclarativeUI::SmartComponent* GetSeparator(size_t row) const;

@@ -13,6 +13,7 @@
 
 #include "BrowserTestSupport.h"
 #include "BuilderTestSupport.h"
+#include "jucekorvanelib/graphics/ShapeDrawables.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
@@ -186,22 +187,36 @@ TEST_F(FilledListTest, TheFillSlotShowsTheNamesSelectedOrAnEmptyOnePixelList)
 }
 
 // A drawable declared inside the list is the items': the list no longer
-// draws it, each item draws a copy, and in a grid it is one cell's size.
+// draws it, each item draws a copy, and in a grid it lives in one cell, its
+// declared place (a line's ends too) taken in the cell's pixels.
 TEST_F(FilledListTest, ADrawableDeclaredInTheListIsTheItemsOwnAtOneCellsSize)
 {
-    const std::string gui = R"(<rootnode><components><simplefilledcomponent title="list" x="0" y="0" w="400" h="20" )" +
+    const std::string gui = R"(<rootnode><components><simplefilledcomponent title="list" x="0" y="0" w="400" h="60" )" +
                             kLook +
                             R"(item-h="20" elem-by-row="4" padding="4"><graphics>)"
-                            R"(<drawable title="cell mark" bg-color="ffff0000"/></graphics>)"
+                            R"(<drawable title="cell mark" x="10" y="2" w="20" h="16" bg-color="ffff0000"/>)"
+                            R"(<line title="cell rule" x1="4" y1="18" x2="90" y2="18" line-thickness="1"/></graphics>)"
                             R"(</simplefilledcomponent></components></rootnode>)";
     ASSERT_TRUE(Build(gui)) << Error();
     auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list"));
     ASSERT_NE(list, nullptr);
-    EXPECT_TRUE(list->GetExtraDrawables().empty()) << "the list still draws it";
+    EXPECT_TRUE(list->GetExtraDrawables().empty()) << "the list still draws them";
     list->FillWithNames(Names(3), false, true);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(list->GetItemButton(i)->GetExtraDrawables().size(), 1u) << i;
-    EXPECT_EQ(list->GetItemDrawableBounds(0), juce::Rectangle<float>(0.0f, 0.0f, 97.0f, 20.0f));
+        EXPECT_EQ(list->GetItemButton(i)->GetExtraDrawables().size(), 2u) << i;
+    // (400 - 3 x 4) / 4 = 97 wide, "item-h" high.
+    const juce::Rectangle<float> cell(0.0f, 0.0f, 97.0f, 20.0f);
+    const IDrawable& mark = list->GetItemDrawable(0);
+    EXPECT_EQ(mark.GetOwnBounds(), std::optional<juce::Rectangle<float>>(cell));
+    EXPECT_EQ(mark.GetLocalBounds(), juce::Rectangle<float>(10.0f, 2.0f, 20.0f, 16.0f));
+    const auto* rule = dynamic_cast<const DrawableLine*>(&list->GetItemDrawable(1));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->GetOwnBounds(), std::optional<juce::Rectangle<float>>(cell));
+    const auto ends = rule->GetLine();
+    EXPECT_FLOAT_EQ(ends[0] * 97.0f, 4.0f);
+    EXPECT_FLOAT_EQ(ends[1] * 20.0f, 18.0f);
+    EXPECT_FLOAT_EQ(ends[2] * 97.0f, 90.0f);
+    EXPECT_FLOAT_EQ(ends[3] * 20.0f, 18.0f);
 }
 
 TEST_F(FilledListTest, TheGridWindowMovesByOneItemLessThanARow)
