@@ -10,14 +10,18 @@
 // its toolkit reads them.
 #include <gtest/gtest.h>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -89,6 +93,24 @@ constexpr int kNoEditor = 4;
     std::exit(0);
 }
 
+// A window left open at a process's end leaves its X shared-memory image
+// behind (the toolkit frees it only with the window). The segments the ended
+// child made are removed, so that runs of these cases do not pile them up in
+// the machine's memory; one the X server still has attached goes when it lets
+// go of it.
+void RemoveSharedMemoryLeftBy(pid_t child)
+{
+    std::ifstream table("/proc/sysvipc/shm");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        long long key = 0, id = 0, perms = 0, size = 0, creator = 0;
+        if (fields >> key >> id >> perms >> size >> creator && creator == child)
+            ::shmctl(static_cast<int>(id), IPC_RMID, nullptr);
+    }
+}
+
 class HostExit : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HostExit, TheHostProcessEndsWithItsOwnExitCode)
@@ -115,6 +137,7 @@ TEST_P(HostExit, TheHostProcessEndsWithItsOwnExitCode)
         RunHost(c);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    RemoveSharedMemoryLeftBy(child);
     if (WIFSIGNALED(status))
         FAIL() << "the host died of signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));
