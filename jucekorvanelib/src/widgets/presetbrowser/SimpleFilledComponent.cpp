@@ -1041,13 +1041,15 @@ void SimpleFilledComponent::UpdateAfterChildrenLoading()
     // too), and an item of another size scales it.
     mItemDrawables = TakeExtraDrawables();
     const int perRow = mOptions.elemByRow;
+    const float gaps = static_cast<float>(perRow - 1) * static_cast<float>(mOptions.padding) * mScale;
+    const juce::Rectangle<float> cell{
+        0.0f, 0.0f, perRow > 0 ? (static_cast<float>(getWidth()) - gaps) / static_cast<float>(perRow) : 0.0f,
+        static_cast<float>(mOptions.itemHeight)};
     for (auto& d : mItemDrawables)
     {
         d->SetRootContext(GetRootContext());
         if (perRow <= 0)
             continue;
-        const float gaps = static_cast<float>(perRow - 1) * static_cast<float>(mOptions.padding) * mScale;
-        const float width = (static_cast<float>(getWidth()) - gaps) / static_cast<float>(perRow);
         const juce::Rectangle<float> place = d->GetLocalBounds();
         const juce::Rectangle<float> area = d->GetArea();
         auto* line = dynamic_cast<DrawableLine*>(d.get());
@@ -1057,7 +1059,7 @@ void SimpleFilledComponent::UpdateAfterChildrenLoading()
             const auto f = line->GetLine();
             ends = {f[0] * area.getWidth(), f[1] * area.getHeight(), f[2] * area.getWidth(), f[3] * area.getHeight()};
         }
-        d->SetBounds({0.0f, 0.0f, width, static_cast<float>(mOptions.itemHeight)});
+        d->SetBounds(cell);
         d->SetLocalBounds(place);
         if (line != nullptr)
             line->SetLine(ends[0], ends[1], ends[2], ends[3]);
