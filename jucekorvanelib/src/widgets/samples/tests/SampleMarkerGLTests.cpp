@@ -157,6 +157,9 @@ TEST_F(SampleBuilderFixture, DerivedMarkersDrawBeforeAndAfterTheMarkers)
     marker->mMarkerColours = {juce::Colour(0xffff0000u), juce::Colour(0xffff0000u), juce::Colour(0xff00ff00u),
                               juce::Colour(0xff00ff00u)};
     marker->setBounds(0, 0, kW, kH);
+    // The pointer of the shared X display, which other tests move, must not
+    // light a marker in its hover colour: this case is about the drawing.
+    marker->setInterceptsMouseClicks(false, false);
     comp.addAndMakeVisible(marker);
     comp.AddSmartChild(marker);
     marker->AttachToParentRenderContext();
