@@ -91,6 +91,10 @@ protected:
             changed.notify_all();
         }));
     }
+    // The server's thread stops before what its callback writes goes: a
+    // message still on its way at a case's end (a send that waits for no
+    // reply) would otherwise land in destroyed members.
+    void TearDown() override { server.Stop(); }
 
     bool WaitForCount(std::size_t count)
     {
