@@ -1531,6 +1531,10 @@ TEST_F(HardwarePresetsViewUnitTest, ACancelledResetShowsTheSlotsItResetBeforeThe
     ASSERT_EQ(ItemName(511), "Last");
 
     Click(1, 0);
+    // The click reads its row again on a thread of its own and the unit loads
+    // the slot into the instance: the menu's reset comes after that read, as
+    // a user's choice of a menu entry and its answer would.
+    ASSERT_TRUE(WaitFor([&] { return InstancePreset() == "First"; }, 20000ms)) << InstancePreset();
     Click(511, juce::ModifierKeys::shiftModifier);
     stubengine::OnMessageThread([&] {
         view->RunMenuChoice(1, QuirvelHardwarePresetsView::kMenuInit);
