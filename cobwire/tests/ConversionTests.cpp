@@ -65,22 +65,25 @@ TEST(CobwireConversion, MissingIdOrValue)
     EXPECT_FALSE(Conversion::ToDataParameter(emptyId, out));
     EXPECT_EQ(capture.Count("Unable to convert ID!"), 1u);
 
+    EXPECT_EQ(out.id.type, DataParameterId::NONE);
+
+    // No value at all, or a value that holds no member: the id converts, the
+    // value stays as it was, and the parameter is taken.
     Protobuf::DataParameter noValue;
     noValue.mutable_id()->set_mask(7);
-    EXPECT_FALSE(Conversion::ToDataParameter(noValue, out));
-    EXPECT_EQ(capture.Count("Unable to convert (no ID or value)!"), 2u);
-    EXPECT_EQ(out.id.type, DataParameterId::NONE);
-    EXPECT_EQ(out.value, DataValue(int16_t{3}));
-
-    // A value that is there but holds no member: the id converts, the value
-    // stays as it was.
-    Protobuf::DataParameter emptyValue;
-    emptyValue.mutable_id()->set_mask(7);
-    emptyValue.mutable_value();
-    EXPECT_TRUE(Conversion::ToDataParameter(emptyValue, out));
+    EXPECT_TRUE(Conversion::ToDataParameter(noValue, out));
     EXPECT_EQ(capture.Count("Unable to convert!"), 1u);
     EXPECT_EQ(out.id.type, DataParameterId::MASK);
     EXPECT_EQ(out.value, DataValue(int16_t{3}));
+
+    Protobuf::DataParameter emptyValue;
+    emptyValue.mutable_id()->set_single(9);
+    emptyValue.mutable_value();
+    EXPECT_TRUE(Conversion::ToDataParameter(emptyValue, out));
+    EXPECT_EQ(capture.Count("Unable to convert!"), 2u);
+    EXPECT_EQ(out.id.type, DataParameterId::SINGLE);
+    EXPECT_EQ(out.value, DataValue(int16_t{3}));
+    EXPECT_EQ(capture.Count("Unable to convert (no ID or value)!"), 1u);
 }
 
 TEST(CobwireConversion, AnIdOfNoKnownTypeIsNotCopied)

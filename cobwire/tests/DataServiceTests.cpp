@@ -296,7 +296,8 @@ TEST_F(DataService, ApplicationRequests)
     EXPECT_EQ(response.result(), Protobuf::DATA_RESULT_ERROR);
     app.answerNarrowIds = false;
 
-    // set whose second parameter has no value: the application is not called
+    // set whose second parameter has no value: both reach the application,
+    // the second with its id and no value
     Protobuf::Top set = Request(2);
     auto* p1 = set.mutable_data()->mutable_request()->mutable_parameter_set()->add_parameters();
     *p1->mutable_id() = Single(1);
@@ -304,8 +305,11 @@ TEST_F(DataService, ApplicationRequests)
     auto* p2 = set.mutable_data()->mutable_request()->mutable_parameter_set()->add_parameters();
     *p2->mutable_id() = Single(2);
     response = Answer(set);
-    EXPECT_EQ(response.result(), Protobuf::DATA_RESULT_ERROR);
-    EXPECT_EQ(app.Count("set"), 0u);
+    EXPECT_EQ(response.result(), Protobuf::DATA_RESULT_SUCCESS);
+    EXPECT_EQ(app.Count("set"), 1u);
+    ASSERT_EQ(app.lastSet.size(), 2u);
+    EXPECT_EQ(boost::get<uint32_t>(app.lastSet[1].id.id), 2u);
+    EXPECT_EQ(app.lastSet[1].value, DataValue());
 
     // application subscribe twice, unsubscribe of a stranger
     Protobuf::Top sub = Request(3);
@@ -395,15 +399,22 @@ TEST_F(DataService, ResponsesAndNotificationsReachTheApplication)
     DataHandler handler(&app, nullptr);
     bool handled = false;
 
-    // get response whose second parameter has no value: no call, not handled
+    // get response whose second parameter carries only its id and a status
+    // (the unit knows no such parameter): both entries reach the application
     Protobuf::DataResponse get;
     auto* g1 = get.mutable_parameter_get()->add_parameters();
     *g1->mutable_id() = Single(1);
     g1->mutable_value()->set_u32(1);
-    *get.mutable_parameter_get()->add_parameters()->mutable_id() = Single(2);
-    EXPECT_EQ(handler.HandleResponse(1, get, handled).GetMessage(), "conversion failure");
-    EXPECT_FALSE(handled);
-    EXPECT_EQ(app.Count("get response"), 0u);
+    auto* g2 = get.mutable_parameter_get()->add_parameters();
+    *g2->mutable_id() = Single(2);
+    g2->set_status(Protobuf::DATA_PARAMETER_STATUS_NOT_FOUND);
+    EXPECT_TRUE(handler.HandleResponse(1, get, handled).IsOk());
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(app.Count("get response"), 1u);
+    ASSERT_EQ(app.lastGetResponse.size(), 2u);
+    EXPECT_EQ(app.lastGetResponse[1].value, DataValue());
+    EXPECT_EQ(app.lastGetResponse[1].status, static_cast<uint8_t>(Protobuf::DATA_PARAMETER_STATUS_NOT_FOUND));
+    handled = false;
 
     // a subscribe entry whose id has no kind: no call, handled all the same
     Protobuf::DataResponse sub;

@@ -108,7 +108,25 @@ TEST(IoTable, UpdateWithoutEntryContinuesTheExistingFile)
     IoTable table;
     EXPECT_EQ(table.UpdateUploadedFile(target, "x", 0).GetMessage(), "failed writing local file");
     WriteFile(target, "abc");
+    // The total counts what this transfer writes: the bytes the file held
+    // before are not part of it.
     EXPECT_TRUE(table.UpdateUploadedFile(target, "def", 6).IsOk());
+    EXPECT_EQ(table.EntryCount(), 1u);
+    EXPECT_TRUE(table.UpdateUploadedFile(target, "ghi", 6).IsOk());
+    EXPECT_EQ(table.EntryCount(), 0u);
+    EXPECT_EQ(ReadFile(target), "abcdefghi");
+}
+
+TEST(IoTable, AFileBegunWithoutATotalClosesWhenALaterChunkAnnouncesIt)
+{
+    TempFolder folder;
+    const fs::path target = folder.path / "f.bin";
+    IoTable table;
+    ASSERT_TRUE(table.CreateUploadedFile(target, "ab", false, 0).IsOk());
+    ASSERT_TRUE(table.UpdateUploadedFile(target, "cd", 0).IsOk());
+    EXPECT_EQ(table.EntryCount(), 1u);
+    ASSERT_TRUE(table.UpdateUploadedFile(target, "ef", 6).IsOk());
+    EXPECT_EQ(table.EntryCount(), 0u);
     EXPECT_EQ(ReadFile(target), "abcdef");
 }
 
@@ -736,6 +754,22 @@ TEST_F(ServingLink, ListsStoresReadsAndRemovesUnderTheRoot)
 
     EXPECT_EQ(Answer(Remove("new/f.bin"))->result(), Protobuf::RESOURCE_RESULT_SUCCESS);
     EXPECT_FALSE(fs::exists(root.path / "new" / "f.bin"));
+}
+
+TEST_F(ServingLink, APathWhoseStatusCannotBeReadIsNotFoundToListAndAMissingFileAnIoErrorToRead)
+{
+    a.dispatcher->AddResourceHandler(&served);
+    // A name longer than the file system allows: its status cannot be read.
+    const std::string tooLong(300, 'n');
+    EXPECT_EQ(Answer(List(tooLong))->result(), Protobuf::RESOURCE_RESULT_NOT_FOUND);
+    for (const bool fast : {false, true})
+    {
+        SCOPED_TRACE(fast ? "fast" : "slow");
+        auto top = Ask(Read("missing", 0, 100, fast));
+        ASSERT_TRUE(top);
+        EXPECT_EQ(top->control().resource().response().result(), Protobuf::RESOURCE_RESULT_IO_ERROR);
+        EXPECT_TRUE(top->control().resource().response().retrieve().content().empty());
+    }
 }
 
 TEST_F(ServingLink, FastReadStreamsTheWholeFileInFittingChunks)

@@ -57,7 +57,7 @@ bool ToDataParameterId(const Protobuf::DataParameterId& in, DataParameterId& out
 
 bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out)
 {
-    if (!in.has_id() || !in.has_value())
+    if (!in.has_id())
     {
         COBWIRE_LOG(kConversionCategory, 4, "Unable to convert (no ID or value)!");
         return false;
@@ -67,6 +67,8 @@ bool ToDataParameter(const Protobuf::DataParameter& in, DataParameter& out)
         COBWIRE_LOG(kConversionCategory, 4, "Unable to convert ID!");
         return false;
     }
+    // An absent value reads as one with no field set: the id converts, the
+    // library value stays as it was.
     const PbValue& v = in.value();
     switch (v._Value_case())
     {

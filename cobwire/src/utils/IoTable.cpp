@@ -181,7 +181,8 @@ Result IoTable::CreateUploadedFile(const fs::path& path, const std::string& data
     }
     Entry& entry = mEntries[key];
     entry.path = path;
-    entry.size = existing + data.size();
+    // The entry counts what this transfer wrote, not what the file held before.
+    entry.size = data.size();
     entry.total = total;
     entry.output = std::move(stream);
     COBWIRE_LOG(kIoTableCategory, 0, "Wrote ", data.size(), " bytes in file ", path.string(), ", total ", entry.size,
@@ -211,7 +212,10 @@ Result IoTable::UpdateUploadedFile(const fs::path& path, const std::string& data
     Entry& entry = it->second;
     if (!entry.output)
         return COBWIRE_RESULT(kIoTableCategory, Result::kInvalidState, "file is being read");
-    // The first chunk's total stays the file's total.
+    // A later chunk may announce the total that the first one did not; one
+    // that announces none keeps the total known so far.
+    if (total != 0)
+        entry.total = total;
     if (Result growth = CheckGrowth(entry.size, data.size(), entry.total); !growth.IsOk())
     {
         Erase(it, false);

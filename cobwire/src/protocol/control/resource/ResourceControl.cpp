@@ -759,7 +759,9 @@ Protobuf::ResourceResult ResourceControl::OnListRequest(const std::string& name,
         return Protobuf::RESOURCE_RESULT_INVALID;
     try
     {
-        if (!fs::exists(*path))
+        // A path whose status cannot be read counts as missing.
+        boost::system::error_code statusError;
+        if (!fs::exists(*path, statusError) || statusError)
         {
             COBWIRE_LOG(kResourceControlCategory, 4, "File does not exist (", path->string(), ")");
             return Protobuf::RESOURCE_RESULT_NOT_FOUND;
@@ -862,7 +864,13 @@ Protobuf::ResourceResult ResourceControl::OnRetrieveRequest(Channel& channel, co
         return refuse(Protobuf::RESOURCE_RESULT_INVALID);
     boost::system::error_code ec;
     const uintmax_t fileSize = fs::file_size(*path, ec);
-    if (!ec && fileSize > kLargestSize)
+    if (ec)
+    {
+        // A missing file among them: nothing can be read.
+        COBWIRE_LOG(kResourceControlCategory, 4, "Resource error (", ec.message(), ")");
+        return refuse(Protobuf::RESOURCE_RESULT_IO_ERROR);
+    }
+    if (fileSize > kLargestSize)
     {
         COBWIRE_LOG(kResourceControlCategory, 4, "About to download a file which is larger than 4GiB");
         return refuse(Protobuf::RESOURCE_RESULT_INVALID);
