@@ -640,6 +640,32 @@ TEST_F(StallingLink, SilentDownloadIsReportedAndLeavesThePreviousFile)
     EXPECT_EQ(control.ContextCount(), 1u);
 }
 
+// The hardware link's set-up: the context lifetime equals the response
+// time-out. A silent download then goes without a report (its starter waits
+// with a time-out of its own), and the previous file stays.
+class StallingLinkOfEqualTimes : public TransferLink
+{
+protected:
+    StallingLinkOfEqualTimes() : TransferLink(600, 200, 200) {}
+};
+
+TEST_F(StallingLinkOfEqualTimes, ASilentDownloadPastItsLifetimeIsRemovedWithoutAReport)
+{
+    const fs::path local = folder.path / "d.bin";
+    WriteFile(local, "previous");
+    unit.responses = {{"01234", 0, 10}};
+    Result result;
+    uint32_t context = 0;
+    CobwireTest::LogCapture capture;
+    CLog::GetInstance().SetCategoryLevel("cobwire.protocol.resource", 0);
+    ASSERT_TRUE(control.Download(result, a.channel, {}, "remote", local.string(), 0, context, 100, 0, 0, {}).IsOk());
+    ASSERT_TRUE(WaitFor([&] { return control.ContextCount() == 0; }));
+    EXPECT_TRUE(done.Downloads().empty());
+    EXPECT_EQ(capture.Count("Garbage collect"), 1u);
+    EXPECT_EQ(ReadFile(local), "previous");
+    EXPECT_FALSE(fs::exists(IoTable::PartialPath(local)));
+}
+
 TEST_F(TransferLink, DownloadContextsAreBounded)
 {
     Result result;

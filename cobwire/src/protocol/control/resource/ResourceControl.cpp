@@ -170,15 +170,20 @@ void ResourceControl::CollectContexts()
             {
                 DownloadContext& context = *it->second;
                 const int64_t idleMs = (now - context.lastActivityNs.load()) / 1000000;
-                // A silent download is always reported, also when the context
-                // lifetime is not longer than the response time-out, so that
-                // a caller never waits for a download that is gone.
-                if (idleMs > mContextLifetimeMs || idleMs > static_cast<int64_t>(mTimeout))
+                // A context past its lifetime goes without a report: whoever
+                // started the download waits for it with a time-out of its own.
+                // One silent for longer than the response time-out only is
+                // reported as timed out.
+                if (idleMs > mContextLifetimeMs)
                 {
-                    if (idleMs > mContextLifetimeMs)
-                        COBWIRE_LOG(kResourceControlCategory, 1, "Garbage collect");
-                    else
-                        COBWIRE_LOG(kResourceControlCategory, 3, "No response to last request: report to application and abort");
+                    COBWIRE_LOG(kResourceControlCategory, 1, "Garbage collect");
+                    if (!context.finished.exchange(true))
+                        CloseOutput(context, false);
+                    it = mContexts.erase(it);
+                }
+                else if (idleMs > static_cast<int64_t>(mTimeout))
+                {
+                    COBWIRE_LOG(kResourceControlCategory, 3, "No response to last request: report to application and abort");
                     if (!context.finished.exchange(true))
                     {
                         CloseOutput(context, false);
@@ -940,7 +945,9 @@ void ResourceControl::RunFastDownload(fs::path path, uint32_t offset, uint32_t s
         uint32_t piece = maxPayload > kRetrieveAnswerEnvelope ? maxPayload - kRetrieveAnswerEnvelope : 1;
         if (size != 0)
             piece = std::min(piece, size);
-        while (mRunning.load())
+        // Not stopped by the destructor: it waits until the file is sent or
+        // the stream fails, so that the unit never gets half a file.
+        for (;;)
         {
             buffer.assign(piece, '\0');
             uint64_t total = 0;
