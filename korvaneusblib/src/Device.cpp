@@ -300,10 +300,8 @@ Device::Device(const UniqueDeviceIdentifier& identifier, const AccessRecord& acc
             continue;
         const bool driverUnit = mInfo->managerKind == kDriverManagerKind;
         std::shared_ptr<ICommunicationInterface> object;
-        if (kind == kInterfaceAudio && driverUnit)
+        if (kind == kInterfaceAudio)
             object = std::make_shared<TUSBAudioInterface>(it->second, mInfo);
-        else if (kind == kInterfaceAudio)
-            object = std::make_shared<AudioInterface>(it->second, mInfo);
         else if (kind == kInterfaceDfu && driverUnit)
             object = std::make_shared<TUSBDfuInterface>(it->second, mInfo);
         else if (kind == kInterfaceDfu)

@@ -270,7 +270,7 @@ void LibusbDeviceManager::AddDevice(libusb_device* device, UniqueDeviceIdentifie
         return;
     AccessRecord access;
     access.libusbDevice = device;
-    auto created = std::make_unique<Device>(identifier, access, 0, forced);
+    auto created = std::make_unique<Device>(identifier, access, GetKind(), forced);
     identifier.mSerialNumber = created->GetInfo().identifier.mSerialNumber;
     mDevices.emplace(identifier.mUid, std::move(created));
     mArrival[identifier.mUid] = ++mArrivals;
@@ -360,7 +360,7 @@ bool LibusbDeviceManager::Refresh()
         {
             AccessRecord access;
             access.libusbDevice = device;
-            mDevices.emplace(identifier.mUid, std::make_unique<Device>(identifier, access, 0, forced));
+            mDevices.emplace(identifier.mUid, std::make_unique<Device>(identifier, access, GetKind(), forced));
             mArrival[identifier.mUid] = ++mArrivals;
         }
     }

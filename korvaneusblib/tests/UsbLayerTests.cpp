@@ -11,6 +11,7 @@
 
 #include "FakeLibusb.h"
 #include "korvaneusblib/DeviceManager.h"
+#include "korvaneusblib/DriverInterfaces.h"
 #include "korvaneusblib/ProcessLocks.h"
 #include "korvaneusblib/testsupport/LinkTestHelpers.h"
 
@@ -236,6 +237,29 @@ TEST(DeviceManager, ListsAndFiltersUnits)
         UniqueDeviceIdentifier old(kMakerVendorId, 0x61, "stale-uid", "SN-A");
         EXPECT_FALSE(makerOnly->UpdateDeviceIdentifier(old)) << "equal serials: the same instance";
         EXPECT_EQ(old.mUid, listed.begin()->mUid);
+    }
+    EXPECT_EQ(LibusbWrapper::GetInstance().GetUseCount(), 0);
+}
+
+// A unit with an audio interface hands it out as the driver's audio
+// interface (opened on the unit handle 0 here), and every unit carries the
+// kind of the manager that listed it.
+TEST(DeviceManager, AUnitsAudioInterfaceIsHandedOutAndItsRecordNamesTheManagersKind)
+{
+    FakeLibusb* fake = InstallFake();
+    fake->Add(kMakerVendorId, 0x61, "SN-A", MakeConfig({{0xFF, 0, 0}, {1, 2, 0}, {0xFE, 1, 2}}));
+    {
+        auto manager = CreateDeviceManager(Settings({{0x61, "", 6}}, false, true));
+        const auto listed = manager->GetDevices();
+        ASSERT_EQ(listed.size(), 1u);
+        auto audio = manager->GetAudioInterface(*listed.begin()).lock();
+        ASSERT_NE(audio, nullptr);
+        EXPECT_NE(std::dynamic_pointer_cast<TUSBAudioInterface>(audio), nullptr);
+        ASSERT_NE(audio->GetDeviceInfo(), nullptr);
+        EXPECT_EQ(audio->GetDeviceInfo()->managerKind, 2);
+        auto bulk = manager->GetBulkInterface(*listed.begin()).lock();
+        ASSERT_NE(bulk, nullptr);
+        EXPECT_EQ(bulk->GetDeviceInfo()->managerKind, 2);
     }
     EXPECT_EQ(LibusbWrapper::GetInstance().GetUseCount(), 0);
 }
