@@ -195,6 +195,9 @@ int32_t HwLink::Synchronize(std::weak_ptr<Pansync::Connection> connection)
         return kSyncFailed;
     if (!strong->transport)
         return kSyncInvalidConnection;
+    // A transferer left from before goes first: its end closes its transport,
+    // which may be the one opened here.
+    StopTransferer();
     const Result open = strong->transport->Open(Cobwire::IComm::kRoleClient, false, 5000);
     if (!open.IsOk())
     {
@@ -233,7 +236,6 @@ int32_t HwLink::Synchronize(std::weak_ptr<Pansync::Connection> connection)
     std::string root;
     if (!mDataFolder.empty())
         root = mDataFolder + "/Units/" + SanitisedSerial(strong->serialNumber);
-    StopTransferer();
     const auto transferer = std::make_shared<ResourceTransferer>(
         this, std::weak_ptr<Cobwire::IComm>(strong->transport), static_cast<int32_t>(description.transferChunkSize),
         GetPresetDataSize(), GetPresetMetadataSize(), GetChunksPerAck(), root, network);

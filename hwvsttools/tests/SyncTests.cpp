@@ -98,6 +98,20 @@ TEST_F(SyncTest, SuccessfulSyncRequestsInOrderAndLeavesTheLinkRunning)
     EXPECT_TRUE(std::filesystem::is_directory(dataFolder / "Units" / "SIM0702A"));
 }
 
+// A transferer replaced at a synchronisation with another unit must not
+// leave its transport open.
+TEST_F(SyncTest, ATransfererClosesItsTransportWhenItGoes)
+{
+    auto& l = NewLink();
+    ASSERT_TRUE(connection->transport->Open(Cobwire::IComm::kRoleClient, false, 5000).IsOk());
+    {
+        ResourceTransferer transferer(&l, connection->transport, 4096, 3424, 128, 200);
+        ASSERT_TRUE(transferer.HasChannel());
+        EXPECT_TRUE(connection->transport->IsConnected());
+    }
+    EXPECT_FALSE(connection->transport->IsConnected());
+}
+
 TEST_F(SyncTest, StatusTable)
 {
     struct Case
