@@ -477,6 +477,47 @@ TEST_F(SystemService, SyncHandlerMarksRecordsOfADisconnectedComm)
     EXPECT_TRUE(Stream(200).empty()); // no notification on an invalid channel
 }
 
+// Each accepted command listens to its transport: after the cleanup of an
+// earlier command stopped listening, a later disconnection still marks the
+// records of that transport.
+TEST_F(SystemService, ADisconnectionAfterAnEarlierCommandsCleanupStillMarksTheRecords)
+{
+    CommandTable table;
+    Gate latch;
+    table.commands["[t].Quick"] = [](const std::vector<std::string>&, std::string&, std::string&, int32_t&) {
+        return Result();
+    };
+    table.commands["[t].Wait"] = [&](const std::vector<std::string>&, std::string&, std::string&, int32_t&) {
+        latch.Wait();
+        return Result();
+    };
+    std::atomic<int64_t> now{1'000'000'000};
+    SystemHandlerSync sync(&table, SystemHandlerSync::Limits{}, [&] { return now.load(); });
+    sync.AttachComm(*b.channel, b.comm);
+    bool handled = false;
+    Protobuf::SystemRequest quick;
+    *quick.mutable_command_execute() = ExecuteRequest("[t].Quick");
+    sync.HandleRequest(*b.channel, {}, 1, quick, handled);
+    ASSERT_TRUE(a.Next());
+    Stream();
+    ASSERT_TRUE(WaitFor([&] { return sync.RunningCount() == 0; }));
+    now = now.load() + 60'000'000'000;
+    sync.CleanOutdatedProcesses();
+    ASSERT_EQ(sync.RecordCount(), 0u);
+
+    Protobuf::SystemRequest wait;
+    *wait.mutable_command_execute() = ExecuteRequest("[t].Wait");
+    sync.HandleRequest(*b.channel, {}, 2, wait, handled);
+    ASSERT_TRUE(a.Next());
+    ASSERT_TRUE(latch.WaitEntered());
+    b.comm->Notify(EventComm(b.comm.get(), int32_t{EventComm::kDisconnected}));
+    latch.Open();
+    ASSERT_TRUE(WaitFor([&] { return sync.RunningCount() == 0; }));
+    EXPECT_TRUE(Stream(200).empty()); // no notification on an invalid channel
+    sync.CleanOutdatedProcesses();
+    EXPECT_EQ(sync.RecordCount(), 0u);
+}
+
 TEST(CobwireCommandOutput, ChunksJoinInIdOrderWithIdZeroLast)
 {
     CobwireCommand command("[x]", {});

@@ -66,6 +66,8 @@ public:
     Result GetHeaderSize(uint32_t& size);
     // Whether the transport exists and its link to the peer is up.
     bool IsCommConnected();
+    // The transport behind the channel; empty once it is gone.
+    std::weak_ptr<IComm> GetComm() const { return mComm; }
     // Largest payload for a frame sent with these options: one less than the
     // transport's maximum when a trailer will be appended.
     Result GetMaxPayloadSize(uint32_t& size, const Options& options);

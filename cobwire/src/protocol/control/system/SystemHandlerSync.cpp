@@ -154,6 +154,13 @@ Result SystemHandlerSync::RequestCommandExecute(Channel& channel, const Channel:
 
     if (record)
     {
+        // Its transport's disconnection must reach this record, also after
+        // an earlier command's cleanup stopped listening to it.
+        if (auto comm = channel.GetComm().lock())
+        {
+            mComms[&channel] = comm;
+            comm->AddListener(this);
+        }
         CommandRunParameters* raw = record.get();
         mCommands.emplace(processId, std::move(record));
         ++mRunning;
