@@ -188,9 +188,11 @@ bool QuirvelPresetHwVstConverter::ConvertPresetFromDataToSDK(const std::vector<u
     Data record;
     std::copy_n(data.begin(), Preset::kRecordSize, record.bytes.begin());
     const uint8_t storedVersion = record.Version();
-    if (!Preset::UpgradePresetData(record))
+    // An empty slot (all zero bytes, version 0 included) reads as a preset
+    // without parameters, whatever its format byte says.
+    if (!Preset::UpgradePresetData(record) && record.HoldsPreset())
     {
-        // A format this plug-in cannot read: the instance keeps its preset.
+        // A preset in a format this plug-in cannot read: the instance keeps its preset.
         KLOG_LOC("comm", kLogError, "Cannot read preset record of format version ", static_cast<int>(storedVersion));
         mHost.ShowMessageAsync(kTransferErrorTitle, "The preset cannot be read: its format (version " +
                                                         std::to_string(storedVersion) +

@@ -354,14 +354,23 @@ TEST_F(PresetConverterTest, OldFormatIsUpgradedAndItsRevisionKept)
 
 TEST_F(PresetConverterTest, EmptySlotGivesNoParameters)
 {
-    Data r;
-    r.bytes[Preset::kVersionOffset] = Preset::kCurrentVersion;
-    r.SetParam(0x1000, 1000);
-    PresetData back;
-    EXPECT_TRUE(converter.ConvertPresetFromDataToSDK(Bytes(r), back));
-    EXPECT_TRUE(back.mParameters.empty());
-    EXPECT_TRUE(back.mId.mName.empty());
-    EXPECT_GE(host.convertCalls, 1);
+    // A slot of the current format without the preset marker, and a slot
+    // the unit never wrote (every byte zero, the format byte too).
+    for (const uint8_t version : {Preset::kCurrentVersion, uint8_t{0}})
+    {
+        SCOPED_TRACE(int(version));
+        Data r;
+        r.bytes[Preset::kVersionOffset] = version;
+        if (version != 0)
+            r.SetParam(0x1000, 1000);
+        PresetData back;
+        const int calls = host.convertCalls;
+        EXPECT_TRUE(converter.ConvertPresetFromDataToSDK(Bytes(r), back));
+        EXPECT_TRUE(back.mParameters.empty());
+        EXPECT_TRUE(back.mId.mName.empty());
+        EXPECT_GT(host.convertCalls, calls);
+        EXPECT_TRUE(host.messages.empty());
+    }
 }
 
 TEST_F(PresetConverterTest, UnisonIsReadAsOff)
