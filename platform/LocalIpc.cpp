@@ -300,8 +300,8 @@ public:
         }
         mSource = message.source;
         mReplyRequested = message.replyRequested;
-        if (mState == State::Ready)
-            mState = State::Reading;
+        // A session that is Ready stays so: a request answered without a
+        // reply must not hold back its notifications.
         if (mCallback)
             mCallback(shared_from_this(), message.payload, message.replyRequested);
         if (mState == State::Writing)

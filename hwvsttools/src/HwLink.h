@@ -258,6 +258,8 @@ public:
     virtual void PullStateFromHardware() {}
     virtual int32_t GetPresetDataSize() { return 0; }
     virtual int32_t GetPresetMetadataSize() { return 0; }
+    // A size constant of the product; nothing reads it.
+    virtual int32_t GetProductSizeConstant() { return 0; }
     virtual int32_t GetChunksPerAck() { return 200; }
     float GetFloatParamValue(uint32_t id) override = 0;
 

@@ -165,7 +165,7 @@ Hardware::CommandQueue& QuirvelController::GetCommandQueue()
 {
     std::lock_guard<std::recursive_mutex> lock(mServicesLock);
     if (!mCommandQueue)
-        mCommandQueue = std::make_unique<Hardware::CommandQueue>();
+        mCommandQueue = std::make_unique<Hardware::CommandQueue>(this);
     return *mCommandQueue;
 }
 

@@ -200,7 +200,7 @@ public:
     void PullStateFromHardware() override;
     int32_t GetPresetDataSize() override { return kPresetDataSize; }
     int32_t GetPresetMetadataSize() override { return kPresetMetadataSize; }
-    int32_t GetProductSizeConstant() const { return kProductSizeConstant; }
+    int32_t GetProductSizeConstant() override { return kProductSizeConstant; }
 
     // The firmware version of the linked unit as its USB descriptor reports
     // it; 0.0.0 without a USB unit.

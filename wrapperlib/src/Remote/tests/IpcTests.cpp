@@ -302,6 +302,15 @@ TEST_F(IpcTest, NotificationWaitsForAFirstReplyThenArrives)
     ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(3), [&] { return !notes.empty(); }));
     EXPECT_EQ(notes[0], "early");
     EXPECT_FALSE(server.HasPendingNotifications());
+    lock.unlock();
+
+    // A request answered without a reply does not hold back what follows.
+    ASSERT_EQ(client.Send("quiet", true).code, IPCErrorCode::Ok);
+    ASSERT_TRUE(WaitForCount(3));
+    server.SendNotification(lastSession, "late");
+    lock.lock();
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(3), [&] { return notes.size() == 2; }));
+    EXPECT_EQ(notes[1], "late");
 }
 
 TEST_F(IpcTest, InjectedMessagesRunWithADummySession)

@@ -22,7 +22,7 @@ CommandFailedError::CommandFailedError(std::string stdErr, const Cobwire::Result
 {
 }
 
-CommandQueue::CommandQueue() = default;
+CommandQueue::CommandQueue(IStorageHost* controller) : mController(controller) {}
 
 CommandQueue::~CommandQueue()
 {

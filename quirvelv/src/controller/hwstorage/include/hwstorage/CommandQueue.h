@@ -42,6 +42,8 @@ struct CommandFailedError : public std::runtime_error
     std::string mStdErr;
 };
 
+class IStorageHost;
+
 class CommandQueue
 {
 public:
@@ -55,7 +57,8 @@ public:
         int32_t priority = 0;
     };
 
-    CommandQueue();
+    // The owner is the product controller (none in tests of the queue alone).
+    explicit CommandQueue(IStorageHost* controller = nullptr);
     ~CommandQueue();
     CommandQueue(const CommandQueue&) = delete;
     CommandQueue& operator=(const CommandQueue&) = delete;
@@ -82,6 +85,7 @@ private:
     void RunThread();
     void WorkerEntry();
 
+    IStorageHost* mController = nullptr; // not owned
     std::mutex mStateMutex;
     std::string mCurrentCommand;
     std::atomic<bool> mStopped{false};
