@@ -825,6 +825,37 @@ TEST_F(ServingLink, FastReadStreamsTheWholeFileInFittingChunks)
     EXPECT_TRUE(failed->control().resource().response().retrieve().content().empty());
 }
 
+// A fast read under way when its service goes is not cut off: the service
+// waits until the whole file has gone out.
+TEST_F(ServingLink, AFastReadUnderWayFinishesItsFileWhenTheServiceGoes)
+{
+    const std::string content = Pattern(1 << 20);
+    WriteFile(root.path / "big", content);
+    auto going = std::make_unique<ResourceControl>(&done, 3000, 3000);
+    going->SetRootFolder(root.path);
+    auto goingHandler = std::make_unique<ResourceHandler>(going.get());
+    a.dispatcher->AddResourceHandler(goingHandler.get());
+    auto top = Ask(Read("big", 0, static_cast<uint64_t>(content.size()), true));
+    ASSERT_TRUE(top);
+    std::string got = top->control().resource().response().retrieve().content();
+    // The chunks are taken as they come while the service goes.
+    std::thread reader([&] {
+        while (got.size() < content.size())
+        {
+            auto next = b.Next();
+            if (!next)
+                return;
+            got += next->control().resource().response().retrieve().content();
+        }
+    });
+    a.dispatcher->RemoveResourceHandler(goingHandler.get());
+    goingHandler.reset();
+    going.reset();
+    reader.join();
+    EXPECT_EQ(got.size(), content.size());
+    EXPECT_TRUE(got == content);
+}
+
 TEST_F(ServingLink, HostileRequestsAreRefusedAndTheCanaryStays)
 {
     a.dispatcher->AddResourceHandler(&served);
