@@ -106,20 +106,23 @@ juce::Typeface::Ptr AFont::LoadFont(const std::string& name)
         throw CException("Failed to open file " + path, kLoadFontSource, __LINE__);
     file.seekg(0, std::ios::end);
     const std::streamoff size = file.tellg();
-    // An empty, oversized or unreadable file cannot be a font.
-    if (size <= 0 || static_cast<unsigned long long>(size) > kMaxFontFileSize)
+    if (size < 0)
         throw CException("Failed to open file " + path, kLoadFontSource, __LINE__);
+    // An empty or oversized file is no font: no typeface.
+    if (size == 0 || static_cast<unsigned long long>(size) > kMaxFontFileSize)
+        return nullptr;
     juce::MemoryBlock data(static_cast<std::size_t>(size));
     file.seekg(0, std::ios::beg);
     if (!file.read(static_cast<char*>(data.getData()), size))
         throw CException("Failed to open file " + path, kLoadFontSource, __LINE__);
     file.close();
 
+    // Bytes the toolkit's font reader would crash on are not handed to it.
     if (!IsUsableFontData(data.getData(), data.getSize()))
-        throw CException("Failed to open file " + path, kLoadFontSource, __LINE__);
+        return nullptr;
     juce::Typeface::Ptr typeface = juce::Typeface::createSystemTypefaceFor(data.getData(), data.getSize());
     if (typeface == nullptr || typeface->getName().isEmpty())
-        throw CException("Failed to open file " + path, kLoadFontSource, __LINE__);
+        return nullptr;
     return typeface;
 }
 

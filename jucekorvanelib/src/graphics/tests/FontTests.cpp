@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -79,15 +80,22 @@ TEST_F(FontTableTest, FirstRequestNameWinsForASharedTypefaceName)
     EXPECT_EQ(fonts.GetFontName(b), "QvTestSans.ttf");
 }
 
-TEST_F(FontTableTest, FilesThatAreNoFontsAreUnreadableAndNotStored)
+// A file that is there but holds no font gives no typeface: the request is
+// logged and answered with the default font, and the build goes on.
+TEST_F(FontTableTest, FilesThatAreNoFontsGiveTheDefaultFontAndAreNotStored)
 {
     for (const char* name : {"QvNotAFont.ttf", "QvEmpty.ttf"}) {
         SCOPED_TRACE(name);
-        const std::string error = ErrorOf(name);
-        EXPECT_NE(error.find("Failed to open file "), std::string::npos) << error;
-        EXPECT_NE(error.find(name), std::string::npos);
-        // Nothing was stored: the next request tries the file again.
-        EXPECT_NE(ErrorOf(name), "no error");
+        EXPECT_EQ(ErrorOf(name), "no error");
+        const juce::Font font = AFont::GetInstance().GetFont(name);
+        EXPECT_EQ(font.getTypefaceName(), juce::Font().getTypefaceName());
+        // Nothing was stored: each request tries the file again and logs.
+        const std::string line = std::string("Font ") + name + " could not be loaded.";
+        EXPECT_TRUE(log.Contains(line));
+        const auto count = std::count_if(log.lines.begin(), log.lines.end(), [&](const std::string& l) {
+            return l.find(line) != std::string::npos;
+        });
+        EXPECT_EQ(count, 2);
     }
 }
 
