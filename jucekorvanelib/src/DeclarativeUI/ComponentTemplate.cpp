@@ -52,7 +52,7 @@ std::string StringKey(const SShared& shared, const std::string& name)
 
 const XmlNode* StyleOf(const XmlNode* node, const SShared& shared)
 {
-    return GetStyleNode(node->first_attribute("predefined-style"), shared.mStyles);
+    return shared.GetStyle(node);
 }
 
 // Outside a template body an existing constant is an error; inside one the

@@ -112,9 +112,11 @@ SmartComponent* SmartComponent::FindChild(const std::string& name, bool recursiv
                 if (GetChildEntry(smart) == nullptr)
                     return smart;
     }
+    // Each child searched takes the count so far and adds one to it; only a
+    // search that went through no child logs its miss.
+    int n = counter;
     if (recursive)
     {
-        int n = counter;
         for (auto& entry : mChildren)
         {
             if (auto* hit = entry.component->FindChild(name, true, n, detach, detached))
@@ -130,7 +132,7 @@ SmartComponent* SmartComponent::FindChild(const std::string& name, bool recursiv
                     ++n;
                 }
     }
-    if (counter == 0)
+    if (n == 0)
         CLog::Log("gui", kLogInfo, "Child ", name, " not found for component ", GetComponentName(),
                   " - recursive search : ", recursive ? 1 : 0);
     return nullptr;

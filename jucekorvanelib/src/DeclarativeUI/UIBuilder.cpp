@@ -742,15 +742,8 @@ bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* node, bool resetBuilt
         ForEachMacroItem(
             node, mShared,
             [&](const XmlNode* item) {
-                const std::string name = NodeNameOf(item);
-                if (name != "xmlfile" && name != "double" && name != "color" && name != "string") {
-                    CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError,
-                                          "[XML] Constants Node not existing ", name, " title = ",
-                                          AttributeText(item->first_attribute("name")));
+                if (!BuildConstantItem(item))
                     result = false;
-                    return;
-                }
-                BuildConstantItem(item);
             },
             0);
     }
@@ -758,12 +751,12 @@ bool UIBuilder::BuildConstantsAndMacrosNode(const XmlNode* node, bool resetBuilt
     return result;
 }
 
-void UIBuilder::BuildConstantItem(const XmlNode* node)
+bool UIBuilder::BuildConstantItem(const XmlNode* node)
 {
     const std::string element = NodeNameOf(node);
     if (element == "xmlfile") {
         BuildXmlFileNode(node);
-        return;
+        return true;
     }
     const XmlAttribute* nameA = node->first_attribute("name");
     if (nameA == nullptr)
@@ -773,6 +766,11 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         throw CException("Constants can't begin with a '-' or a number: " + name, kUIBuilderSource, __LINE__);
     const bool ignoreIfExists =
         AttributeText(node->first_attribute("ignore-if-exists")) == "1" || name == BuilderMacroNames::kSkin;
+    if (element != "double" && element != "color" && element != "string") {
+        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError, "[XML] Constants Node not existing ",
+                              element, " title = ", name);
+        return false;
+    }
 
     // The value of a parameter-bound constant: the "val" of the child at the
     // parameter's current discrete index.
@@ -809,14 +807,14 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
             value = ArithmeticExpression::Evaluate(AttributeText(v), mShared.mNumericConstants);
         }
         AddDoubleConstant(mShared, name, value, ignoreIfExists);
-        return;
+        return true;
     }
     if (element == "color") {
         const XmlAttribute* v = node->first_attribute("value");
         if (v == nullptr)
             throw CException("Attribute (value) required not defined", kUIBuilderSource, __LINE__);
         AddColourConstant(mShared, name, AColour::ParseColour(mShared, AttributeText(v)).getARGB(), ignoreIfExists);
-        return;
+        return true;
     }
 
     // "string"
@@ -831,10 +829,10 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         if (mShared.mSkins.empty()) {
             CLog::Log("gui", kLogNotice,
                       "[UIBuilder] Found __SKIN__ macro definition but no skins are available. Let's ignore it.");
-            return;
+            return true;
         }
         if (!mShared.mCurrentSkin.empty())
-            return;
+            return true;
         const XmlAttribute* v = node->first_attribute("value");
         if (v == nullptr)
             throw CException("Attribute (value) required not defined", kUIBuilderSource, __LINE__);
@@ -848,7 +846,7 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         std::string stored;
         if (mShared.mSlotIndex == 0 && !GetStringMacro(BuilderMacroNames::kSkin, stored, 0))
             SetStringMacro(BuilderMacroNames::kSkin, mShared.mCurrentSkin, true, 0);
-        return;
+        return true;
     }
     if (name == BuilderMacroNames::kLanguage) {
         if (node->first_attribute("param") != nullptr) {
@@ -871,11 +869,11 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         AddStringConstant(mShared, BuilderMacroNames::kLanguage,
                           RuntimeTextTranslation::GetInstance().GetDictionary().mLanguage,
                           ignoreIfExists);
-        return;
+        return true;
     }
     if (name == BuilderMacroNames::kSize) {
         if (!mShared.mSizeValue.empty())
-            return;
+            return true;
         int32_t id = -1;
         std::unique_ptr<IParameterController> controller = ControllerOfParamAttribute(node, mShared, name, &id);
         if (!controller)
@@ -884,11 +882,11 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         mShared.mSizeValue = controller->GetValueText();
         if (mSizeParamController == nullptr)
             mSizeParamController = controller.release();
-        return;
+        return true;
     }
     if (node->first_attribute("param") != nullptr) {
         AddStringConstant(mShared, name, mShared.ResolveText(paramValue(), mShared.mStringConstants), ignoreIfExists);
-        return;
+        return true;
     }
     const XmlAttribute* delimiterA = node->first_attribute("delimiter");
     const std::string delimiter =
@@ -906,6 +904,7 @@ void UIBuilder::BuildConstantItem(const XmlNode* node)
         throw CException("Constant " + name + ": Attribute value required not defined", kUIBuilderSource, __LINE__);
     AddStringConstant(mShared, name, mShared.ExpandText(stlutils::join(delimiter, items.begin(), items.end())),
                       ignoreIfExists);
+    return true;
 }
 
 void UIBuilder::SetLanguage(const std::string& language)

@@ -285,7 +285,8 @@ protected:
     void BuildXmlFileNode(const XmlNode* node);
     void BuildPredefXmlFileNode(const XmlNode* node);
     void BuildTemplatesXmlFile(const XmlNode* node);
-    void BuildConstantItem(const XmlNode* node);
+    // False for an element that is no constant (logged); throws for a bad name.
+    bool BuildConstantItem(const XmlNode* node);
     void EnterBuiltinConstants();
     void BuildPredefinedStylesArray(const XmlNode* node);
     std::string RelativeToResources(const std::string& path) const;

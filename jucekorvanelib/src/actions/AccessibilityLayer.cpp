@@ -244,9 +244,9 @@ bool AccessibilityLayer::HandleKey(SmartComponent* component, const juce::KeyPre
         modifiers |= ShortcutEntry::kShift;
     if (mods.isAltDown())
         modifiers |= ShortcutEntry::kAlt;
-    const juce::juce_wchar character = key.getTextCharacter();
-    const int32_t code = character > 0 ? static_cast<int32_t>(character) : key.getKeyCode();
-    const std::string text = MakeShortcutString(modifiers, code);
+    // The key code, not the text: with Ctrl held the text is a control
+    // character (Ctrl+S types 0x13).
+    const std::string text = MakeShortcutString(modifiers, key.getKeyCode());
     const ShortcutEntry* entry = text.empty() ? nullptr : manager->FindShortcut(text);
     if (entry == nullptr || entry->component == nullptr)
         return false;

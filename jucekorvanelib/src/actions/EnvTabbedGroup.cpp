@@ -17,7 +17,7 @@ constexpr const char* kEnvTabbedGroupSource = "jucekorvanelib/src/actions/EnvTab
 ISmartComponentListener* EnvelopeTabbedGroup::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
     const std::vector<int32_t> ids = Actions::ReadParamAttributes(node, shared, title).List();
-    const XmlNode* style = DeclarativeUI::GetStyleNode(node->first_attribute("predefined-style"), shared.mStyles);
+    const XmlNode* style = shared.GetStyle(node);
     bool synced = true;
     if (const XmlAttribute* a = FindAttribute("synced-param", node, style))
         synced = GetXmlBoolAttribute(a, DeclarativeUI::NodeNameOf(node));

@@ -41,6 +41,9 @@ TEST_F(SectionTest, ConstantErrors)
         {1, R"(<double name="D"/>)", "Attribute (value) required not defined"},
         {1, R"(<string name="E"/>)", "Constant E: Attribute value required not defined"},
         {1, R"(<string value="x"/>)", "Attribute (name) required not defined"},
+        // An element that is no constant has its name checked first.
+        {1, R"(<integer value="3"/>)", "Attribute (name) required not defined"},
+        {1, R"(<integer name="2x" value="3"/>)", "Constants can't begin with a '-' or a number: 2x"},
         {2, R"(<string name="R" value="${NOPE}"/>)", "In string \"${NOPE}\", constant not found: NOPE"},
         // "NO_PARAM" names no parameter: none to read a value from.
         {1, R"(<double name="D" param="NO_PARAM"><v val="1"/></double>)",

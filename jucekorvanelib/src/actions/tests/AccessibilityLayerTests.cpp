@@ -151,6 +151,9 @@ TEST_F(AccessibilityTest, AShortcutMatchesWhenWrittenInTheKeyPressOrder)
     EXPECT_EQ(Press(juce::KeyPress('x', juce::ModifierKeys::altModifier, 0)), "b");
     Focus("e");
     EXPECT_EQ(Press(juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 's')), "e");  // no such shortcut
+    // As the window system delivers Ctrl+Shift+Q: the text is a control character.
+    Focus("e");
+    EXPECT_EQ(Press(juce::KeyPress('Q', ctrlShift, 0x11)), "c");
     EXPECT_EQ(manager->FindShortcut("Ctrl+Shift+s"), nullptr);
     ASSERT_NE(manager->FindShortcut("Shift+Ctrl+s"), nullptr);
     EXPECT_EQ(manager->FindShortcut("Shift+Ctrl+s")->text, "Shift+Ctrl+S");

@@ -353,6 +353,8 @@ void MiniFileBrowser::mouseDown(const juce::MouseEvent& e)
         }
     }
     juce::PopupMenu::Options options = juce::PopupMenu::Options().withTargetComponent(this);
+    // The look and feel of the nearest ancestor that has one (else the default).
+    build.menu.setLookAndFeel(&getLookAndFeel());
     const int chosen = DeclarativeUI::RunPopupMenu(build.menu, options);
     // The menu took the release: the press ends as the pointer leaving.
     mouseExit(e);

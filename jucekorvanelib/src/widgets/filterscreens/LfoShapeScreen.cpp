@@ -528,7 +528,8 @@ void LfoShapeScreen::RenderOpenGLContent()
             mPreviousFrameNs = now;
             const float thickness = 3.0f * scale;
             const float glow = mDrawGlow ? scale * 10.0f * 0.6f : 0.0f;
-            const float feedbackWidth = scale * mFeedbackWidth;
+            // A negative width (none given) is a quarter of the screen.
+            const float feedbackWidth = mFeedbackWidth < 0.0f ? W * 0.25f : scale * mFeedbackWidth;
             const juce::Colour feedback(mFeedbackColour);
             const float time = mRunningTime, marginBottom = (H - PlotHeight()) * 0.5f;
             const int type = mFeedbackType;

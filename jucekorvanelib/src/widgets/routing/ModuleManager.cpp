@@ -16,10 +16,11 @@ constexpr const char* kModuleManagerSource = "jucekorvanelib/src/widgets/ModuleM
 
 ModuleManager* ModuleManager::Create(const XmlNode* node, const std::string& name, DeclarativeUI::SShared& shared)
 {
-    int emptyIndex = 0;
-    if (const XmlAttribute* a = FindAttribute("empty-index", node, shared.GetStyle(node)))
-        emptyIndex = std::atoi(DeclarativeUI::AttributeText(a).c_str());
     const std::vector<int32_t> ids = DeclarativeUI::GetParametersAttributes(node, name, shared).List();
+    // The node's own attribute, a plain number (no style, no expression).
+    int emptyIndex = 0;
+    if (const XmlAttribute* a = node->first_attribute("empty-index"))
+        emptyIndex = std::atoi(DeclarativeUI::AttributeText(a).c_str());
     return new ModuleManager(name, shared.mControllerGenerator, std::vector<int>(ids.begin(), ids.end()), emptyIndex);
 }
 

@@ -285,7 +285,7 @@ void Oscilloscope::Refresh()
     ReadStream();
     if (static_cast<int>(mHistory.size()) <= mHistoryThreshold)
         return;
-    const bool allZero = std::all_of(mHistory.begin(), mHistory.end(), [](float v) { return !(v != 0.0f); });
+    const bool allZero = std::all_of(mHistory.begin(), mHistory.end(), [](float v) { return v == 0.0f || std::isnan(v); });
     if (isShowing())
     {
         const float m = FindTrigger();

@@ -441,7 +441,10 @@ bool TextBox::IsEditable() const
 
 void TextBox::SetEditable(bool editable)
 {
-    if (!mInitialised && !editable) {
+    // Switched off, the box commits its text and leaves edit mode; its own
+    // commits run with mInitialised false.
+    if (!editable) {
+        mInitialised = false;
         CommitEditorText();
         SetEditMode(false);
     }

@@ -327,6 +327,21 @@ TEST_F(TextBoxFixture, AReadOnlyBoxIgnoresTheMouseAndKeepsItsText)
     EXPECT_TRUE(box->GetEditor().isEnabled());
 }
 
+// Switching a box that is being edited to read-only keeps what was typed and
+// ends the edit.
+TEST_F(TextBoxFixture, SwitchedToReadOnlyTheBoxCommitsTheTypedTextAndLeavesEditMode)
+{
+    auto box = Make(R"(<textbox editable="1" immediate-text-update="0"/>)");
+    box->SetText("Pad");
+    box->mouseDown(At(*box, 5, 5));
+    ASSERT_TRUE(box->mEditing);
+    box->GetEditor().setText("Pad 2", false);
+    box->Invoke<void(int)>("SetEditable", 0);
+    EXPECT_FALSE(box->mEditing);
+    EXPECT_FALSE(box->IsEditable());
+    EXPECT_EQ(box->GetText(), "Pad 2");
+}
+
 // ------------------------------------------------------------------ focus rules
 
 TEST_F(TextBoxFixture, AClickEditsAndAClickElsewhereEndsTheEdit)
