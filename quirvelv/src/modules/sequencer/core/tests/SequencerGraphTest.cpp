@@ -202,6 +202,57 @@ TEST(SequencerGraph, AKeyTransposesAStoppedSequenceAndStartsIt)
     EXPECT_EQ(rig.NoteOns().size(), n);  // releasing the key stopped it
 }
 
+// The transpose command moves every step of the sequence length, as the
+// length parameter stands; the steps beyond it keep their notes.
+TEST(SequencerGraph, TransposeCommandMovesEveryStepOfTheLength)
+{
+    for (const int length : {16, 64, 5}) {
+        SequencerRig rig;
+        StepModel& steps = rig.seq;
+        for (int s = 0; s < 64; ++s) {
+            step_t st;
+            st.pitch[0] = static_cast<std::uint8_t>(40 + s);
+            st.state = 1;
+            steps.Set(StepIdx(s), &st);
+        }
+        rig.SetPlain(1925, static_cast<float>(length));  // "Seq_Length"
+        rig.Run(1);
+        rig.seq.CommandInput(seq_command_t{16, 32767});  // up
+        rig.Run(1);
+        for (int s = 0; s < 64; ++s)
+            ASSERT_EQ(steps.Get(StepIdx(s))->pitch[0], 40 + s + (s < length ? 1 : 0)) << length << " step " << s;
+        rig.seq.CommandInput(seq_command_t{16, 0});  // down again
+        rig.Run(1);
+        for (int s = 0; s < 64; ++s)
+            ASSERT_EQ(steps.Get(StepIdx(s))->pitch[0], 40 + s) << length << " step " << s;
+    }
+}
+
+// In the sequence mode a held key transposes and starts the sequence through
+// the mono tracker; a stop lets go of that key, so the next key starts anew.
+TEST(SequencerGraph, StopInSequenceModeResetsTheMonoTracker)
+{
+    SequencerRig rig;
+    StepModel& steps = rig.seq;
+    step_t st;
+    st.pitch[0] = 60;
+    st.state = 1;
+    steps.Set(StepIdx(0), &st);
+    Sixteenths(rig);
+    rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
+    rig.SetPlain(1925, 1.0f);
+    rig.Run(1);
+    rig.Key(67, true);
+    QRV_Seq& graph = *rig.seq.Task().Graph();
+    ASSERT_EQ(graph.poly2mono.current, 67);
+    rig.Run(static_cast<int>(BlocksPerTicks(120, 120.0) * 2.5));
+    ASSERT_EQ(graph.player.playState, Player::kPlaying);
+    rig.seq.CommandInput(seq_command_t{2, 32767 / 10 * 2});  // stop
+    rig.Run(2);
+    ASSERT_EQ(graph.player.playState, Player::kStopped);
+    EXPECT_EQ(graph.poly2mono.current, kNoNote);
+}
+
 TEST(SequencerGraph, HostTransportStartsAndFollowsTheSequenceWithAutoPlay)
 {
     SequencerRig rig;
