@@ -29,6 +29,20 @@ void Sixteenths(SequencerRig& rig)
     rig.SetPlain(1923, 50.0f);  // "Seq_Gate"
 }
 
+// Sequence mode with one step of note 60 in sixteenths, stopped.
+void OneStepSequence(SequencerRig& rig)
+{
+    StepModel& steps = rig.seq;
+    step_t st;
+    st.pitch[0] = 60;
+    st.state = 1;
+    steps.Set(StepIdx(0), &st);
+    Sixteenths(rig);
+    rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
+    rig.SetPlain(1925, 1.0f);  // "Seq_Length"
+    rig.Run(1);
+}
+
 void ArpOn(SequencerRig& rig, int mode, int timeDiv, int gate)
 {
     rig.SetPlain(QRVSequencer::kSeqMode, 1.0f);   // arpeggiator
@@ -176,15 +190,7 @@ TEST(SequencerGraph, SequencePlaysItsStepsAndReportsTheCurrentStep)
 TEST(SequencerGraph, AKeyTransposesAStoppedSequenceAndStartsIt)
 {
     SequencerRig rig;
-    StepModel& steps = rig.seq;
-    step_t st;
-    st.pitch[0] = 60;
-    st.state = 1;
-    steps.Set(StepIdx(0), &st);
-    Sixteenths(rig);
-    rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
-    rig.SetPlain(1925, 1.0f);
-    rig.Run(1);
+    OneStepSequence(rig);
     rig.Key(67, true);  // a fifth up
     EXPECT_EQ(rig.lastConsumed, 1);
     rig.Run(static_cast<int>(BlocksPerTicks(120, 120.0) * 3.5));
@@ -233,15 +239,7 @@ TEST(SequencerGraph, TransposeCommandMovesEveryStepOfTheLength)
 TEST(SequencerGraph, StopInSequenceModeResetsTheMonoTracker)
 {
     SequencerRig rig;
-    StepModel& steps = rig.seq;
-    step_t st;
-    st.pitch[0] = 60;
-    st.state = 1;
-    steps.Set(StepIdx(0), &st);
-    Sixteenths(rig);
-    rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
-    rig.SetPlain(1925, 1.0f);
-    rig.Run(1);
+    OneStepSequence(rig);
     rig.Key(67, true);
     QRV_Seq& graph = *rig.seq.Task().Graph();
     ASSERT_EQ(graph.poly2mono.current, 67);
