@@ -480,15 +480,7 @@ TEST(SequencerGraph, TheClockJackDrivesTheSequence)
     } cases[] = {{240.0}, {60.0}};
     for (const auto& c : cases) {
         SequencerRig rig;
-        StepModel& steps = rig.seq;
-        step_t st;
-        st.pitch[0] = 60;
-        st.state = 1;
-        steps.Set(StepIdx(0), &st);
-        Sixteenths(rig);
-        rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
-        rig.SetPlain(1925, 1.0f);
-        rig.Run(1);
+        OneStepSequence(rig);
         QRV_Seq& graph = *rig.seq.Task().Graph();
         rig.seq.Task().SetSetting(14, 21845);  // "Clock_In_Type": 24 pulses per quarter note
         rig.seq.Task().SetSetting(13, 24575);  // "Clock_Source": the clock jack
