@@ -29,6 +29,18 @@ void Sixteenths(SequencerRig& rig)
     rig.SetPlain(1923, 50.0f);  // "Seq_Gate"
 }
 
+// Steps 0..count-1 on, step s holding note first + s.
+void RisingSteps(SequencerRig& rig, int count, int first)
+{
+    StepModel& steps = rig.seq;
+    for (int s = 0; s < count; ++s) {
+        step_t st;
+        st.pitch[0] = static_cast<std::uint8_t>(first + s);
+        st.state = 1;
+        steps.Set(StepIdx(s), &st);
+    }
+}
+
 // Sequence mode with one step of note 60 in sixteenths, stopped.
 void OneStepSequence(SequencerRig& rig)
 {
@@ -215,12 +227,7 @@ TEST(SequencerGraph, TransposeCommandMovesEveryStepOfTheLength)
     for (const int length : {16, 64, 5}) {
         SequencerRig rig;
         StepModel& steps = rig.seq;
-        for (int s = 0; s < 64; ++s) {
-            step_t st;
-            st.pitch[0] = static_cast<std::uint8_t>(40 + s);
-            st.state = 1;
-            steps.Set(StepIdx(s), &st);
-        }
+        RisingSteps(rig, 64, 40);
         rig.SetPlain(1925, static_cast<float>(length));  // "Seq_Length"
         rig.Run(1);
         rig.seq.CommandInput(seq_command_t{16, 32767});  // up
@@ -254,13 +261,7 @@ TEST(SequencerGraph, StopInSequenceModeResetsTheMonoTracker)
 TEST(SequencerGraph, HostTransportStartsAndFollowsTheSequenceWithAutoPlay)
 {
     SequencerRig rig;
-    StepModel& steps = rig.seq;
-    for (int s = 0; s < 16; ++s) {
-        step_t st;
-        st.pitch[0] = static_cast<std::uint8_t>(48 + s);
-        st.state = 1;
-        steps.Set(StepIdx(s), &st);
-    }
+    RisingSteps(rig, 16, 48);
     Sixteenths(rig);
     rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
     rig.SetPlain(1925, 16.0f);
@@ -514,13 +515,7 @@ TEST(SequencerGraph, TheClockJackDrivesTheSequence)
 TEST(SequencerGraph, AHostJumpToABarRestartsTheSequenceThere)
 {
     SequencerRig rig;
-    StepModel& steps = rig.seq;
-    for (int s = 0; s < 16; ++s) {
-        step_t st;
-        st.pitch[0] = static_cast<std::uint8_t>(48 + s);
-        st.state = 1;
-        steps.Set(StepIdx(s), &st);
-    }
+    RisingSteps(rig, 16, 48);
     Sixteenths(rig);
     rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
     rig.SetPlain(1925, 16.0f);
