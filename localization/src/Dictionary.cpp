@@ -5,6 +5,7 @@
 #include "basictools/XmlTools.h"
 #include "platform/PathConversion.h"
 
+#include <cctype>
 #include <exception>
 #include <memory>
 
@@ -52,7 +53,12 @@ void Dictionary::FindDictionaryFolderPath()
 {
     try {
         const std::string resources = Resources::GetInstance().GetResourcesFolder();
-        const std::size_t at = resources.rfind("resources");
+        // Folder names match without regard to case, as the installed
+        // bundle's folder is "Resources" and a working copy's "resources".
+        std::string lowered(resources);
+        for (char& c : lowered)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::size_t at = lowered.rfind("resources");
         if (at == std::string::npos) {
             KLOG_LOC("internal", kLogError, "Resources path not found.");
             return;

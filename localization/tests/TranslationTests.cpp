@@ -198,5 +198,16 @@ TEST_F(Translation, FolderFromResourcesPath)
     d.FindDictionaryFolderPath();
     EXPECT_EQ(d.mFolder, dir_ + "/resources\\localization");
 
+    // The installed bundle spells its folder "Resources": the translator
+    // built there finds the dictionaries and starts in English.
+    std::filesystem::create_directories(dir_ + "/Quirvel V.vst3/Contents/Resources/localization");
+    std::ofstream(dir_ + "/Quirvel V.vst3/Contents/Resources/localization/en-generated.xliff")
+        << "<xliff><file><body>" << Unit("Hello", "Hello", "Hi there") << "</body></file></xliff>";
+    resources.SetResourcesFolder(dir_ + "/Quirvel V.vst3/Contents/Resources/");
+    RuntimeTextTranslation installed;
+    EXPECT_EQ(installed.GetDictionary().mFolder, dir_ + "/Quirvel V.vst3/Contents/Resources\\localization\\");
+    EXPECT_EQ(installed.GetDictionary().mLanguage, "en");
+    EXPECT_EQ(installed.Translate("Tr{Hello}"), "Hi there");
+
     resources.SetResourcesFolder(saved);
 }

@@ -32,13 +32,12 @@ template <class Table>
 bool ReadWithNamedValues(std::string_view value, std::string_view nodeName, std::string_view attributeName,
                          const Table& namedValues)
 {
-    // Only a ${NAME} reference is looked up; a bare text is taken as written.
+    std::string_view key = value;
     if (value.size() >= 3 && value.substr(0, 2) == "${" && value.back() == '}')
-    {
-        const auto it = namedValues.find(std::string(value.substr(2, value.size() - 3)));
-        if (it != namedValues.end())
-            return ParseXmlBool(RoundedText(it->second), nodeName, attributeName);
-    }
+        key = value.substr(2, value.size() - 3);
+    const auto it = namedValues.find(std::string(key));
+    if (it != namedValues.end())
+        return ParseXmlBool(RoundedText(it->second), nodeName, attributeName);
     return ParseXmlBool(value, nodeName, attributeName);
 }
 

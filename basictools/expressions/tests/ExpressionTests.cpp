@@ -200,12 +200,11 @@ TEST(XmlBoolAttribute, NamedValuesAreRounded)
     const XmlNode* n = doc->mRoot;
     XmlTools::HashValues values{{"X", 0.6}};
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
-    // Only the ${} form is looked up: a bare name is text like any other.
-    EXPECT_TRUE(ExpressionStartsWith(ExpressionErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values); }),
-                           "Invalid argument for attribute b in node n: required one of 0, false, 1, true instead "
-                           "of : X("));
+    // A bare name reads like its ${} reference.
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values));
     values["X"] = 0.4;
     EXPECT_FALSE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
+    EXPECT_FALSE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values));
     values["X"] = -0.4;
     EXPECT_FALSE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values));
     values["X"] = 1.5;
@@ -219,7 +218,9 @@ TEST(XmlBoolAttribute, NamedValuesAreRounded)
                            "Attribute empty for node n("));
     const XmlTools::OrderedValues ordered{{"X", 1.0}};
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", ordered));
-    EXPECT_THROW(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", ordered), CException);
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", ordered));
+    const XmlTools::OrderedValues other{{"Y", 1.0}};
+    EXPECT_THROW(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", other), CException);
 }
 
 TEST(XmlBoolAttribute, ConstantsThenNamedValues)
@@ -232,10 +233,8 @@ TEST(XmlBoolAttribute, ConstantsThenNamedValues)
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("a"), "n", values, constants, true));
     // plain replacement: C -> ${V}
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("b"), "n", values, constants, false));
-    // a constant whose text is the bare name V is not looked up
-    EXPECT_TRUE(ExpressionStartsWith(
-        ExpressionErrorText([&] { XmlTools::GetBoolAttribute(n->first_attribute("e"), "n", values, constants, true); }),
-        "Invalid argument for attribute e in node n: required one of 0, false, 1, true instead of : V("));
+    // a constant whose text is the bare name V reads the named value V
+    EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("e"), "n", values, constants, true));
     // "1" is read before any substitution
     EXPECT_TRUE(XmlTools::GetBoolAttribute(n->first_attribute("c"), "n", values, constants, false));
     // an unknown nested reference stays as written and fails the strict rule

@@ -10,6 +10,7 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
+#include "basictools/StringTools.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
@@ -56,39 +57,6 @@ std::string LowerText(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return c < 0x80 ? static_cast<char>(std::tolower(c)) : static_cast<char>(c); });
     return text;
-}
-
-// Case-insensitive, runs of digits compared as numbers.
-bool NaturalLessNoCase(const std::string& a, const std::string& b)
-{
-    const std::string x = LowerText(a), y = LowerText(b);
-    std::size_t i = 0, j = 0;
-    while (i < x.size() && j < y.size()) {
-        const bool dx = std::isdigit(static_cast<unsigned char>(x[i])) != 0;
-        const bool dy = std::isdigit(static_cast<unsigned char>(y[j])) != 0;
-        if (dx && dy) {
-            std::size_t ei = i, ej = j;
-            while (ei < x.size() && std::isdigit(static_cast<unsigned char>(x[ei])))
-                ++ei;
-            while (ej < y.size() && std::isdigit(static_cast<unsigned char>(y[ej])))
-                ++ej;
-            std::string nx = x.substr(i, ei - i), ny = y.substr(j, ej - j);
-            nx.erase(0, std::min(nx.find_first_not_of('0'), nx.size()));
-            ny.erase(0, std::min(ny.find_first_not_of('0'), ny.size()));
-            if (nx.size() != ny.size())
-                return nx.size() < ny.size();
-            if (nx != ny)
-                return nx < ny;
-            i = ei;
-            j = ej;
-            continue;
-        }
-        if (x[i] != y[j])
-            return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[j]);
-        ++i;
-        ++j;
-    }
-    return x.size() - i < y.size() - j;
 }
 
 fs::path Normal(const fs::path& path)
@@ -314,7 +282,7 @@ bool MCBFileBrowser::SortsBefore(const MCBTreeNode& a, const MCBTreeNode& b)
     }
     if (a.IsLeaf() != b.IsLeaf())
         return !a.IsLeaf();
-    return NaturalLessNoCase(an, bn);
+    return NaturalLess(an, bn);
 }
 
 std::string MCBFileBrowser::WithoutOrderPrefix(const std::string& name)

@@ -112,6 +112,25 @@ TEST(MCBFileBrowserNames, DisplayNamesAndOrderPrefixes)
     EXPECT_TRUE(MCBFileBrowser::IsValidFileName("Console Lead"));
 }
 
+// Files sort in the natural order of the base tools: case ignored, runs of
+// digits by value, and equal values told apart by their first digit.
+TEST(MCBFileBrowserNames, FilesSortInNaturalOrder)
+{
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        bool before;
+    };
+    const Case cases[] = {{"file9.wav", "File12.wav", true}, {"a15.wav", "a109.wav", true},
+                          {"Kick 07.wav", "Kick 7.wav", true}, {"Kick 7.wav", "Kick 07.wav", false},
+                          {"B.wav", "c.wav", true},          {"x99999999999999999999.wav", "x1.wav", false}};
+    for (const Case& c : cases) {
+        const MCBFileBrowserTreeNode a(c.a, c.a, true), b(c.b, c.b, true);
+        EXPECT_EQ(MCBFileBrowser::SortsBefore(a, b), c.before) << c.a << " / " << c.b;
+    }
+}
+
 // Both content folders at the top, merged and sorted: folders first, then
 // names in natural order; extension case ignored; dot, ignored and empty
 // folders, other extensions and links left out; prefixes removed.

@@ -246,9 +246,8 @@ TEST(XMLUtilsBooleans, LiteralAndWithConstants)
     EXPECT_TRUE(GetLiteralBoolAttribute("a", e, nullptr, false));
     EXPECT_FALSE(GetLiteralBoolAttribute("b", e, nullptr, true));
     EXPECT_TRUE(GetLiteralBoolAttribute("missing", e, nullptr, true));
-    // A constant is named by its ${} reference only.
-    EXPECT_EQ(Message([&] { GetBoolAttribute("c", e, nullptr, false, kConstants); }),
-              "Invalid argument for attribute c in node c: required one of 0, false, 1, true instead of : ON");
+    // A constant may be named bare or by its ${} reference.
+    EXPECT_TRUE(GetBoolAttribute("c", e, nullptr, false, kConstants));
     EXPECT_TRUE(GetBoolAttribute("d", e, nullptr, false, kConstants));
     EXPECT_EQ(Message([&] { GetLiteralBoolAttribute("c", e, nullptr, false); }),
               "Invalid argument for attribute c in node c: required one of 0, false, 1, true instead of : ON");

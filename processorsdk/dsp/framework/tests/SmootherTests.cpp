@@ -248,6 +248,7 @@ TEST(FwSmootherInterp, ReachesTargetOnTheNthTick)
 
     s.SetCurrentAndTarget(0.5f, 0.5f);
     EXPECT_EQ(s.counter, 16);
+    EXPECT_EQ(s.increment, 0.0f);  // the finished ramp's step goes
     EXPECT_EQ(s.Next(), 0.5f);
 }
 

@@ -116,17 +116,8 @@ ParamDescriptor ContentLoader::ReadParam(const XmlNode* element, bool isVst, con
     auto boolean = [&at, &d](Attribute a) {
         return ParseXmlBool(std::string_view(at[a]->value(), at[a]->value_size()), d.mName, kAttributeNames[a]);
     };
-    // A description may name a constant bare as well: it reads like its
-    // ${} reference.
     auto boolOrConstant = [&at, &d, this](Attribute a) {
-        const std::string value = Value(at[a]);
-        if (mContext.mConstants.find(value) == mContext.mConstants.end())
-            return XmlTools::GetBoolAttribute(at[a], d.mName, mContext.mConstants);
-        const std::string reference = "${" + value + "}";
-        XmlAttribute named;
-        named.name(at[a]->name(), at[a]->name_size());
-        named.value(reference.c_str(), reference.size());
-        return XmlTools::GetBoolAttribute(&named, d.mName, mContext.mConstants);
+        return XmlTools::GetBoolAttribute(at[a], d.mName, mContext.mConstants);
     };
     auto indexed = [&d](const std::string& value, int32_t offset) {
         return ReplaceBlockIndexes(value, d.mName, offset);

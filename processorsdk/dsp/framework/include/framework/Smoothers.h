@@ -154,6 +154,7 @@ public:
     {
         if (currentValue == targetValue) {
             counter = N;
+            increment = 0;
             target = currentValue;
         } else {
             target = targetValue;

@@ -1003,7 +1003,7 @@ void UpSampledQRVEngine::LoadData(const void* bytes, std::size_t size, std::size
     if (size < quirvel_main::SampleMemory::kCapacity) {
         const std::size_t n = size - size % granule;
         std::memcpy(sampleMemory.buffer, bytes, n);
-        sampleMemory.length = static_cast<std::uint32_t>(n);
+        sampleMemory.length = n;
         sampleMemory.read = sampleMemory.buffer;
         sampleMemory.valid = 1;
     }

@@ -224,8 +224,8 @@ TEST(GranularBase, RetriggerLeavesIdleGrainsSilent)
         EXPECT_EQ(v, 0.0f);
 }
 
-// A new grain plays at half the engine's amplitude, with three grains and
-// with four alike.
+// A new grain plays at half the engine's amplitude with three grains and at
+// a third with four.
 template <typename Engine>
 float NewGrainAmplitude()
 {
@@ -242,8 +242,8 @@ float NewGrainAmplitude()
     return g.grainStore[g.pickedGrain].amplitude;
 }
 
-TEST(GranularBase, NewGrainsTakeHalfTheAmplitudeWhateverTheGrainCount)
+TEST(GranularBase, NewGrainsTakeHalfTheAmplitudeWithThreeGrainsAndAThirdWithFour)
 {
     EXPECT_FLOAT_EQ(NewGrainAmplitude<Grains3>(), 0.45f);
-    EXPECT_FLOAT_EQ(NewGrainAmplitude<Grains4>(), 0.45f);
+    EXPECT_FLOAT_EQ(NewGrainAmplitude<Grains4>(), 0.9f * 0.33333334f);
 }

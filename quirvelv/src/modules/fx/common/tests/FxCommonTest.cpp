@@ -198,6 +198,19 @@ TEST(Placeholder, NeverInUseAndWritesNothing)
     float* const outs[4] = {out, out, out, out};
     dummy.Process(ins, outs);
     EXPECT_EQ(out[0], 7.0f);
+
+    // Init loads the rows' defaults and raises every changed flag, which
+    // the next parameter pass clears.
+    for (int i = 0; i < 3; ++i)
+        dummy.SetParam(i, 40000);
+    dummy.Init();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dummy.values[i], 0) << i;
+        EXPECT_TRUE(dummy.Changed(i)) << i;
+    }
+    dummy.ProcessParams();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(dummy.Changed(i)) << i;
 }
 
 // ---------------------------------------------------------------------------

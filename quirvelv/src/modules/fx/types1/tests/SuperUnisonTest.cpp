@@ -176,3 +176,28 @@ TEST(UnisonReset, ResetsDrawNewPhases)
     in.Reset();
     EXPECT_NE(in.phaseLeft[0], first);
 }
+
+// The first block after a reset glides each tap from the position it stood
+// at to the one of its new phase, so the new phases cause no jump.
+TEST(UnisonReset, TapsGlideToTheirNewPhasesOverOneBlock)
+{
+    UnisonFixture f;
+    auto& in = f.fx.inner;
+    std::vector<float> x(16 * 20, 0.25f), outL, outR;
+    f.run.Run(x, x, {}, outL, outR);
+    in.Reset();
+    float before[2][6];
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < in.voices; ++i)
+            before[side][i] = in.triangle[side][i];
+    std::vector<float> block(16, 0.25f);
+    f.run.Run(block, block, {}, outL, outR);
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < in.voices; ++i) {
+            const auto& ramp = in.tapRamp[side][i];
+            const float after = in.triangle[side][i];
+            ASSERT_NE(after, before[side][i]) << side << " " << i;
+            EXPECT_NEAR(ramp.increment, (after - before[side][i]) / 16.0f, 1e-6f) << side << " " << i;
+            EXPECT_EQ(ramp.current, after) << side << " " << i;
+        }
+}

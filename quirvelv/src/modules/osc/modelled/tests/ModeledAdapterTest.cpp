@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "ModelledTestUtil.h"
@@ -15,6 +16,11 @@ namespace {
 
 using namespace Korvane;
 using modeled::ModeledEngineInputs;
+
+// Engines end as members of their oscillators: the base is not deleted
+// through, and has no virtual destructor.
+static_assert(!std::has_virtual_destructor_v<modeled::Engine>);
+static_assert(std::is_abstract_v<modeled::Engine>);
 
 // Engine that records what the adapter gives it and renders a programmable
 // block.

@@ -219,7 +219,8 @@ void GranularBase<Block, Rate, SampleRate, N>::StartGrain() noexcept
     grain.readPosition = startPos;
     grain.readFraction = 0.0f;
     grain.readIncrement = g;
-    grain.amplitude = amplitude * 0.5f;
+    // The grains share the output: half each with three, a third each with four.
+    grain.amplitude = amplitude * (N == 3 ? 0.5f : 0.33333334f);
     grain.windowIncrement = (fixedDuration ? 0.32f : g) / H;
     grain.windowPhase = 0.0f;
     grain.lengthRatio = g / ratioDivisor;

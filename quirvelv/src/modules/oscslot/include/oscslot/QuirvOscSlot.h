@@ -100,7 +100,7 @@ private:
     std::uint32_t pitchInputBits_ = 0;
 
     const void* ResourceData() const noexcept { return resources != nullptr ? resources->read : nullptr; }
-    std::uint32_t ResourceBytes() const noexcept { return resources != nullptr ? resources->length : 0u; }
+    std::uint32_t ResourceBytes() const noexcept { return resources != nullptr ? static_cast<std::uint32_t>(resources->length) : 0u; }
 };
 
 extern template class QuirvOscSlot<32, 96000>;

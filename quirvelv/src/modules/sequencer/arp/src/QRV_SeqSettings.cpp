@@ -63,6 +63,16 @@ short SeqGet(QRV_Seq& g, int code)
     return g.seqModel != nullptr ? g.seqModel->Get(SeqCode(code)) : short{0};
 }
 
+// The position of a stepped sequence parameter over n positions, read from
+// the sequence model: the model hands out offset binary (-32768..32767 for
+// 0..1), the positions are read on the unipolar scale 0..32767.
+int SeqGetPosition(QRV_Seq& g, int code, int n)
+{
+    const int offsetBinary = SeqGet(g, code);
+    const int unipolar = ((offsetBinary + 32768) * 32767 + 32767) / 65535;
+    return Q(n, unipolar);
+}
+
 // An external clock is in charge and its pulses arrive.
 bool ExternalPulses(const QRV_Seq& g) noexcept
 {
@@ -358,7 +368,7 @@ void QRV_Seq::DoCommand(std::uint16_t index, std::int16_t value)
         if (stepModel == nullptr)
             return;
         const int direction = Q(2, v) == 0 ? -1 : 1;
-        const int length = Q(64, SeqGet(*this, 5)) + 1;
+        const int length = SeqGetPosition(*this, 5, 64) + 1;
         editingFlag = 1;
         for (int s = 0; s < length; ++s) {
             const step_t* stored = stepModel->Get(StepIdx(s));
@@ -506,7 +516,7 @@ void QRV_Seq::OnPlayState(std::uint8_t state)
     if (state == Player::kStopped) {
         automPlayer.SendZeros();
         EditSet(*this, 12, 0);
-        if (Q(4, SeqGet(*this, 0)) == 2)
+        if (SeqGetPosition(*this, 0, 4) == 2)
             poly2mono.Reset();
         arpHandler.ClearKeys();
     } else if (state == Player::kPlaying) {

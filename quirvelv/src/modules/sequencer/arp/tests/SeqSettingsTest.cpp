@@ -213,7 +213,9 @@ TEST(SeqSettings, TransposeCommandMovesStoredNotesWithinTheKeyRange)
     for (int s = 0; s < 3; ++s)
         for (int k = 0; k < 4; ++k)
             rig.steps.steps[s].pitch[k] = notes[s][k];
-    rig.seqParams.values[5] = static_cast<short>(Val(1, 64));  // "Seq_Length" 2
+    // "Seq_Length" 2, as the sequence model hands it out: offset binary
+    // of position 1 of 0..63 (-32768 + 65535 / 63, rounded).
+    rig.seqParams.values[5] = -31728;
 
     g.DoCommand(16, 19661);  // up
     EXPECT_EQ(rig.steps.steps[0].pitch[0], 61);

@@ -29,6 +29,32 @@ void Sixteenths(SequencerRig& rig)
     rig.SetPlain(1923, 50.0f);  // "Seq_Gate"
 }
 
+// Steps 0..count-1 on, step s holding note first + s.
+void RisingSteps(SequencerRig& rig, int count, int first)
+{
+    StepModel& steps = rig.seq;
+    for (int s = 0; s < count; ++s) {
+        step_t st;
+        st.pitch[0] = static_cast<std::uint8_t>(first + s);
+        st.state = 1;
+        steps.Set(StepIdx(s), &st);
+    }
+}
+
+// Sequence mode with one step of note 60 in sixteenths, stopped.
+void OneStepSequence(SequencerRig& rig)
+{
+    StepModel& steps = rig.seq;
+    step_t st;
+    st.pitch[0] = 60;
+    st.state = 1;
+    steps.Set(StepIdx(0), &st);
+    Sixteenths(rig);
+    rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
+    rig.SetPlain(1925, 1.0f);  // "Seq_Length"
+    rig.Run(1);
+}
+
 void ArpOn(SequencerRig& rig, int mode, int timeDiv, int gate)
 {
     rig.SetPlain(QRVSequencer::kSeqMode, 1.0f);   // arpeggiator
@@ -176,15 +202,7 @@ TEST(SequencerGraph, SequencePlaysItsStepsAndReportsTheCurrentStep)
 TEST(SequencerGraph, AKeyTransposesAStoppedSequenceAndStartsIt)
 {
     SequencerRig rig;
-    StepModel& steps = rig.seq;
-    step_t st;
-    st.pitch[0] = 60;
-    st.state = 1;
-    steps.Set(StepIdx(0), &st);
-    Sixteenths(rig);
-    rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
-    rig.SetPlain(1925, 1.0f);
-    rig.Run(1);
+    OneStepSequence(rig);
     rig.Key(67, true);  // a fifth up
     EXPECT_EQ(rig.lastConsumed, 1);
     rig.Run(static_cast<int>(BlocksPerTicks(120, 120.0) * 3.5));
@@ -202,16 +220,48 @@ TEST(SequencerGraph, AKeyTransposesAStoppedSequenceAndStartsIt)
     EXPECT_EQ(rig.NoteOns().size(), n);  // releasing the key stopped it
 }
 
+// The transpose command moves every step of the sequence length, as the
+// length parameter stands; the steps beyond it keep their notes.
+TEST(SequencerGraph, TransposeCommandMovesEveryStepOfTheLength)
+{
+    for (const int length : {16, 64, 5}) {
+        SequencerRig rig;
+        StepModel& steps = rig.seq;
+        RisingSteps(rig, 64, 40);
+        rig.SetPlain(1925, static_cast<float>(length));  // "Seq_Length"
+        rig.Run(1);
+        rig.seq.CommandInput(seq_command_t{16, 32767});  // up
+        rig.Run(1);
+        for (int s = 0; s < 64; ++s)
+            ASSERT_EQ(steps.Get(StepIdx(s))->pitch[0], 40 + s + (s < length ? 1 : 0)) << length << " step " << s;
+        rig.seq.CommandInput(seq_command_t{16, 0});  // down again
+        rig.Run(1);
+        for (int s = 0; s < 64; ++s)
+            ASSERT_EQ(steps.Get(StepIdx(s))->pitch[0], 40 + s) << length << " step " << s;
+    }
+}
+
+// In the sequence mode a held key transposes and starts the sequence through
+// the mono tracker; a stop lets go of that key, so the next key starts anew.
+TEST(SequencerGraph, StopInSequenceModeResetsTheMonoTracker)
+{
+    SequencerRig rig;
+    OneStepSequence(rig);
+    rig.Key(67, true);
+    QRV_Seq& graph = *rig.seq.Task().Graph();
+    ASSERT_EQ(graph.poly2mono.current, 67);
+    rig.Run(static_cast<int>(BlocksPerTicks(120, 120.0) * 2.5));
+    ASSERT_EQ(graph.player.playState, Player::kPlaying);
+    rig.seq.CommandInput(seq_command_t{2, 32767 / 10 * 2});  // stop
+    rig.Run(2);
+    ASSERT_EQ(graph.player.playState, Player::kStopped);
+    EXPECT_EQ(graph.poly2mono.current, kNoNote);
+}
+
 TEST(SequencerGraph, HostTransportStartsAndFollowsTheSequenceWithAutoPlay)
 {
     SequencerRig rig;
-    StepModel& steps = rig.seq;
-    for (int s = 0; s < 16; ++s) {
-        step_t st;
-        st.pitch[0] = static_cast<std::uint8_t>(48 + s);
-        st.state = 1;
-        steps.Set(StepIdx(s), &st);
-    }
+    RisingSteps(rig, 16, 48);
     Sixteenths(rig);
     rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
     rig.SetPlain(1925, 16.0f);
@@ -431,15 +481,7 @@ TEST(SequencerGraph, TheClockJackDrivesTheSequence)
     } cases[] = {{240.0}, {60.0}};
     for (const auto& c : cases) {
         SequencerRig rig;
-        StepModel& steps = rig.seq;
-        step_t st;
-        st.pitch[0] = 60;
-        st.state = 1;
-        steps.Set(StepIdx(0), &st);
-        Sixteenths(rig);
-        rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
-        rig.SetPlain(1925, 1.0f);
-        rig.Run(1);
+        OneStepSequence(rig);
         QRV_Seq& graph = *rig.seq.Task().Graph();
         rig.seq.Task().SetSetting(14, 21845);  // "Clock_In_Type": 24 pulses per quarter note
         rig.seq.Task().SetSetting(13, 24575);  // "Clock_Source": the clock jack
@@ -473,13 +515,7 @@ TEST(SequencerGraph, TheClockJackDrivesTheSequence)
 TEST(SequencerGraph, AHostJumpToABarRestartsTheSequenceThere)
 {
     SequencerRig rig;
-    StepModel& steps = rig.seq;
-    for (int s = 0; s < 16; ++s) {
-        step_t st;
-        st.pitch[0] = static_cast<std::uint8_t>(48 + s);
-        st.state = 1;
-        steps.Set(StepIdx(s), &st);
-    }
+    RisingSteps(rig, 16, 48);
     Sixteenths(rig);
     rig.SetPlain(QRVSequencer::kSeqMode, 2.0f);
     rig.SetPlain(1925, 16.0f);

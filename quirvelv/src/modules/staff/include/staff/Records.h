@@ -99,6 +99,7 @@ struct seqtrig_data_t {
 struct autom_t {
     std::int16_t values[4] = {0, 0, 0, 0};
     std::uint8_t lanes = 0;  // low four bits: lanes with a value on this step
+    std::uint16_t reserved = 0;
 };
 
 // The content of one step on its way to the voices.

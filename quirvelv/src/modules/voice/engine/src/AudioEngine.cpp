@@ -385,7 +385,7 @@ void QuirvelAudioEngine::RefreshSampleMemoryViews() noexcept
 {
     ++sampleMemoryRefreshes;
     const void* data = resources_->read;
-    const std::uint32_t bytes = resources_->valid != 0 ? resources_->length : 0u;
+    const std::uint32_t bytes = resources_->valid != 0 ? static_cast<std::uint32_t>(resources_->length) : 0u;
     for (EngineVoice* v : voices_)
         for (int o = 0; o < 2; ++o)
             v->SlotOf(o).bound->SetResources(bytes != 0 ? data : nullptr, bytes);

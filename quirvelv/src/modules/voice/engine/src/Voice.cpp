@@ -22,7 +22,7 @@ void HandData(QuirvOscSlot<32, 96000>& slot) noexcept
 {
     const SampleMemory* r = slot.resources;
     const bool valid = r != nullptr && r->valid != 0 && r->read != nullptr;
-    slot.bound->SetResources(valid ? r->read : nullptr, valid ? r->length : 0u);
+    slot.bound->SetResources(valid ? r->read : nullptr, valid ? static_cast<std::uint32_t>(r->length) : 0u);
 }
 
 void Multiply(float* x, const float* g) noexcept

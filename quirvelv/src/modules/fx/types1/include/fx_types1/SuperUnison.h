@@ -147,13 +147,15 @@ public:
         const float* rates[2] = {rateLeft, rateRight};
         for (int side = 0; side < 2; ++side) {
             for (int i = 0; i < n; ++i) {
+                // After a reset the tap starts from where it stood and
+                // glides across this block to the position of its new phase.
+                if (resetPending)
+                    tapRamp[side][i].ResetTo(triangle[side][i]);
                 float p = phases[side][i];
                 if (p > 1.0f)
                     p -= 1.0f;
                 const float tri = p < 0.5f ? 2.0f * p : 2.0f - 2.0f * p;
                 triangle[side][i] = tri;
-                if (resetPending)
-                    tapRamp[side][i].ResetTo(tri);
                 phases[side][i] = p + rates[side][i];
                 tapRamp[side][i].SetTarget(tri);
             }

@@ -57,7 +57,7 @@ struct ChordWavetableOscillator {
     void Render(float f, float amplitudeTarget, float wavePosition, float* out, std::size_t size) noexcept;
 };
 
-class ChordEngine : public Engine {
+class ChordEngine final : public Engine {
 public:
     static constexpr std::size_t kRatioBytes = kChordCount * kChordNotes * sizeof(float);
 

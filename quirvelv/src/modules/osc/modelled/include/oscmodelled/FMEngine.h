@@ -15,9 +15,11 @@ extern const float kFMRatioTable[kFMRatioTableSize];
 // Decimation kernel of the 4x oversampling.
 inline constexpr float kFMDecimationKernel[4] = {0.02442415f, 0.09297315f, 0.16712938f, 0.21547332f};
 
-class FMEngine : public Engine {
+class FMEngine final : public Engine {
 public:
     void Init(WorkBufferAllocator* allocator) noexcept override;
+    // No constant-only tables to re-derive.
+    void Reset() noexcept override {}
     void Render(const ModeledEngineInputs& inputs, float* out, float* aux, std::size_t size,
                 std::uint8_t* enveloped) noexcept override;
     void ResetPhase() noexcept override

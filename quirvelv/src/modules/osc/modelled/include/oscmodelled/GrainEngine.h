@@ -6,9 +6,11 @@
 
 namespace Korvane::modeled {
 
-class GrainEngine : public Engine {
+class GrainEngine final : public Engine {
 public:
     void Init(WorkBufferAllocator* allocator) noexcept override;
+    // No constant-only tables to re-derive.
+    void Reset() noexcept override {}
     void Render(const ModeledEngineInputs& inputs, float* out, float* aux, std::size_t size,
                 std::uint8_t* enveloped) noexcept override;
 

@@ -74,14 +74,12 @@ private:
 // Abstract engine: renders at 48 kHz, 16 samples per voice block.
 class Engine {
 public:
-    virtual ~Engine() = default;
-
     // Fixed state, and the scratch memory the engine needs taken from
     // `allocator` (an engine whose request does not fit gets none and must
     // then render silence rather than touch memory it does not have).
     virtual void Init(WorkBufferAllocator* allocator) noexcept = 0;
-    // Re-derives constant-only tables (empty for most engines).
-    virtual void Reset() noexcept {}
+    // Re-derives constant-only tables (nothing for most engines).
+    virtual void Reset() noexcept = 0;
     // `size` samples into `out`. `aux` is a second output the adapter discards.
     // `enveloped` points at the adapter's enveloped flag (only the speech
     // engine writes it).
@@ -89,6 +87,11 @@ public:
                         std::uint8_t* enveloped) noexcept = 0;
     // Restarts the phases where that matters (nothing in the system calls it).
     virtual void ResetPhase() noexcept {}
+
+protected:
+    // An engine lives and ends as a member of its oscillator: never deleted
+    // through this base.
+    ~Engine() = default;
 };
 
 // 2^(s/12) from the same two tables: whole semitones from the coarse table,

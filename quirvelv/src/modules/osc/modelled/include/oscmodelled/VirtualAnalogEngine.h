@@ -38,11 +38,13 @@ struct VariableSawOscillator {
     void Render(float f, float pw, float waveshape, float* out, std::size_t size) noexcept;
 };
 
-class VirtualAnalogEngine : public Engine {
+class VirtualAnalogEngine final : public Engine {
 public:
     static constexpr std::size_t kScratchFloats = 32;
 
     void Init(WorkBufferAllocator* allocator) noexcept override;
+    // No constant-only tables to re-derive.
+    void Reset() noexcept override {}
     void Render(const ModeledEngineInputs& inputs, float* out, float* aux, std::size_t size,
                 std::uint8_t* enveloped) noexcept override;
 

@@ -36,9 +36,11 @@ struct SlopeOscillator {
     void Render(float f, float pw, float* out, std::size_t size) noexcept;
 };
 
-class WaveshapingEngine : public Engine {
+class WaveshapingEngine final : public Engine {
 public:
     void Init(WorkBufferAllocator* allocator) noexcept override;
+    // No constant-only tables to re-derive.
+    void Reset() noexcept override {}
     void Render(const ModeledEngineInputs& inputs, float* out, float* aux, std::size_t size,
                 std::uint8_t* enveloped) noexcept override;
     void ResetPhase() noexcept override { slope.phase = 0.5f; }

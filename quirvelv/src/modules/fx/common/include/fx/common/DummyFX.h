@@ -26,8 +26,6 @@ class QuirvDummyFX final : public QuirvFX<fw_dsp::DummyFX<Block, Rate>, false> {
 public:
     // Never in use, so any number of slots can hold placeholders.
     bool IsInUse() override { return false; }
-    // Does nothing: no flags, no values.
-    void Init() override {}
     void Reset() override {}
     void Process(float* const*, float* const*) override {}
     void ProcessParams() override { this->ClearChanged(); }

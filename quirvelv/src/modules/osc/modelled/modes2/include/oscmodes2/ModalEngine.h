@@ -10,7 +10,7 @@
 
 namespace Korvane::modeled {
 
-class ModalEngine : public Engine {
+class ModalEngine final : public Engine {
 public:
     static constexpr int kModes = 12;
     static constexpr int kStiffnessEntries = 66;

@@ -129,9 +129,11 @@ private:
     void LoadBank(int bank) noexcept;
 };
 
-class SpeechEngine : public Engine {
+class SpeechEngine final : public Engine {
 public:
     void Init(WorkBufferAllocator* allocator) noexcept override;
+    // No constant-only tables to re-derive.
+    void Reset() noexcept override {}
     void Render(const ModeledEngineInputs& inputs, float* out, float* aux, std::size_t size,
                 std::uint8_t* enveloped) noexcept override;
 
