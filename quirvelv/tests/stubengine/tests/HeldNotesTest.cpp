@@ -8,12 +8,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <juce_events/juce_events.h>
+
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "stubengine/ControllerRig.h"
+#include "stubengine/RigTestSupport.h"
 #include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 #include "vst3support/PluginFactory.h"
@@ -65,9 +73,13 @@ class Road
 {
 public:
     virtual ~Road() = default;
-    virtual bool Start() = 0;
+    // Starts the effect at 48 kHz for host blocks of `frames`.
+    virtual bool Start(int32 frames) = 0;
     virtual Block Play(const std::vector<Midi>& midi) = 0;
     virtual ApplyingController& Controller() = 0;
+    // One turn of the host's user-interface thread: a host that serves the
+    // plug-in's message thread from it serves it here.
+    virtual void Idle() {}
 };
 
 // The program-change parameter of the first MIDI channel, as a VST 3 host
@@ -90,9 +102,10 @@ class Vst3Road final : public Road
 {
 public:
     Vst3Road() : mController(new ApplyingController()), mRig(mController) {}
-    bool Start() override
+    bool Start(int32 frames) override
     {
-        if (!mRig.Start(48000.0, kBlock))
+        mFrames = frames;
+        if (!mRig.Start(48000.0, frames))
             return false;
         mProgram = ProgramParameter(*mController);
         return mProgram != Vst::kNoParamId;
@@ -110,7 +123,7 @@ public:
             else
                 changes.Add(mProgram, m.frame, m.pitchOrProgram / 127.0);
         }
-        EXPECT_EQ(mRig.Process(kBlock, &events, &changes), kResultOk);
+        EXPECT_EQ(mRig.Process(mFrames, &events, &changes), kResultOk);
         return {mRig.Output(0)};
     }
     ApplyingController& Controller() override { return *mController; }
@@ -119,6 +132,7 @@ private:
     ApplyingController* mController;
     stubengine::ControllerRig mRig;
     Vst::ParamID mProgram = Vst::kNoParamId;
+    int32 mFrames = kBlock;
 };
 
 vst2::VstIntPtr HostCallback(vst2::AEffect*, vst2::VstInt32 opcode, vst2::VstInt32, vst2::VstIntPtr, void*, float)
@@ -153,17 +167,19 @@ public:
             mEffect->dispatcher(mEffect, vst2::effClose, 0, 0, nullptr, 0.0f);
         mFactory->release();
     }
-    bool Start() override
+    bool Start(int32 frames) override
     {
+        mFrames = frames;
         gMade = nullptr;
         mEffect = Korvane::vst3support::Vst2Wrapper::Create(mFactory, kClass, 0x51725678, &HostCallback);
         if (mEffect == nullptr || gMade == nullptr)
             return false;
         mController = gMade;
         Call(vst2::effSetSampleRate, 0, nullptr, 48000.0f);
-        Call(vst2::effSetBlockSize, kBlock);
+        Call(vst2::effSetBlockSize, frames);
         Call(vst2::effMainsChanged, 1);
-        mOut.assign(static_cast<size_t>(std::max(mEffect->numOutputs, 1)), std::vector<float>(kBlock, 0.0f));
+        mOut.assign(static_cast<size_t>(std::max(mEffect->numOutputs, 1)),
+                    std::vector<float>(static_cast<size_t>(frames), 0.0f));
         return mEffect->numOutputs >= 1;
     }
     Block Play(const std::vector<Midi>& midi) override
@@ -191,10 +207,11 @@ public:
         std::vector<float*> outs;
         for (auto& channel : mOut)
             outs.push_back(channel.data());
-        mEffect->processReplacing(mEffect, nullptr, outs.data(), kBlock);
+        mEffect->processReplacing(mEffect, nullptr, outs.data(), mFrames);
         return {mOut[0]};
     }
     ApplyingController& Controller() override { return *mController; }
+    void Idle() override { Call(vst2::effIdle); }
 
 private:
     static constexpr TUID kClass = {'q', 'v', 'h', 'e', 'l', 'd', 'n', 'o', 't', 'e', 's', 'v', 's', 't', '2', '!'};
@@ -207,6 +224,7 @@ private:
     vst2::AEffect* mEffect = nullptr;
     ApplyingController* mController = nullptr;
     std::vector<std::vector<float>> mOut;
+    int32 mFrames = kBlock;
 };
 
 class HeldNotesTest : public ::testing::TestWithParam<const char*>
@@ -251,7 +269,7 @@ long FirstSound(const std::vector<float>& out)
 TEST_P(HeldNotesTest, NotesPlayedWhileAPresetIsAppliedSoundInTheFirstBlockAfter)
 {
     auto road = Make(GetParam());
-    ASSERT_TRUE(road->Start());
+    ASSERT_TRUE(road->Start(kBlock));
     EXPECT_TRUE(road->Play({}).Silent());
     // The instrument's delay: where a key pressed at a block's start sounds.
     const long delay = FirstSound(PlayBlocks(*road, {{Midi::kOn, 50, 0}}, 4));
@@ -271,6 +289,78 @@ TEST_P(HeldNotesTest, NotesPlayedWhileAPresetIsAppliedSoundInTheFirstBlockAfter)
 
     const std::vector<float> released = PlayBlocks(*road, {{Midi::kOff, 60, 0}}, 3);
     EXPECT_TRUE(std::all_of(released.begin() + delay, released.end(), [](float x) { return x == 0.0f; }))
+        << "a key still sounds";
+}
+
+// Outside the suite, for runs under load (every core busy):
+//   --gtest_also_run_disabled_tests --gtest_filter='*AChord*' --gtest_repeat=100
+// A host's audio thread, at the pace of its clock, plays a program change
+// with a note-on and a note-on in each of the next ten blocks while the
+// message thread applies the preset the program change chose; each of the
+// eleven keys sounds once the preset is in, and their releases silence
+// them. Each run prints how many of the eleven blocks found the preset's
+// data being applied.
+TEST_P(HeldNotesTest, DISABLED_AChordPlayedAsAPresetIsAppliedSoundsWhole)
+{
+    constexpr float kPerKey = 0.01f;
+    constexpr int kKeys = 11;
+    // A host of short blocks (1.3 ms): a preset's data takes a few of them.
+    constexpr int32 kShort = 64;
+    testhost::SetStubEngine("mode=notes;value=0.01;block=64;per_key=1");
+    auto road = Make(GetParam());
+    ASSERT_TRUE(road->Start(kShort));
+    ApplyingController& controller = road->Controller();
+    std::atomic<bool> applied{false};
+    std::atomic<bool> done{false};
+    std::atomic<long> applyMicros{0};
+    std::atomic<int> whileApplying{0};
+    std::vector<float> last;
+    std::thread audio([&] {
+        using Clock = std::chrono::steady_clock;
+        const auto period = std::chrono::microseconds(1000000 * kShort / 48000);
+        auto next = Clock::now();
+        auto block = [&](const std::vector<Midi>& midi, bool chord = false) {
+            std::this_thread::sleep_until(next);
+            next += period;
+            if (chord && controller.IsApplyingPresetData())
+                ++whileApplying;
+            last = road->Play(midi).out;
+        };
+        block({});
+        juce::MessageManager::callAsync([&] {
+            const auto t0 = Clock::now();
+            Korvane::JuceKorvaneLib::PresetData preset = controller.GetCurrentPresetData();
+            controller.setStateFromPresetData(preset, false);
+            applyMicros = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+            applied = true;
+        });
+        block({{Midi::kProgram, 1, 0}, {Midi::kOn, 60, 0}}, true);
+        for (int k = 1; k < kKeys; ++k)
+            block({{Midi::kOn, 60 + k, 7 * k}}, true);
+        // Blocks go on until the preset is in (bounded), then for the
+        // instrument's delay.
+        for (int i = 0; i < 20000 && !applied.load(); ++i)
+            block({});
+        for (int i = 0; i < 3 * kBlock / kShort; ++i)
+            block({});
+        done = true;
+    });
+    while (!done.load())
+    {
+        road->Idle();
+        std::this_thread::yield();
+    }
+    audio.join();
+    ASSERT_TRUE(applied.load());
+    std::printf("blocks of the chord while applying: %d (apply %ld us)\n", whileApplying.load(), applyMicros.load());
+    EXPECT_TRUE(std::all_of(last.begin(), last.end(), [&](float x) { return std::abs(x - kPerKey * kKeys) < 1e-6f; }))
+        << "keys sounding: " << last.front() / kPerKey << " of " << kKeys;
+
+    std::vector<Midi> releases;
+    for (int k = 0; k < kKeys; ++k)
+        releases.push_back({Midi::kOff, 60 + k, 0});
+    const std::vector<float> released = PlayBlocks(*road, releases, 3 * kBlock / kShort);
+    EXPECT_TRUE(std::all_of(released.end() - kShort, released.end(), [](float x) { return x == 0.0f; }))
         << "a key still sounds";
 }
 
