@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,7 +20,6 @@
 
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "stubengine/ControllerRig.h"
-#include "stubengine/RigTestSupport.h"
 #include "testhost/RawVst3.h"
 #include "testhost/TestEnv.h"
 #include "vst3support/PluginFactory.h"
@@ -296,9 +294,9 @@ TEST_P(HeldNotesTest, NotesPlayedWhileAPresetIsAppliedSoundInTheFirstBlockAfter)
 //   --gtest_also_run_disabled_tests --gtest_filter='*AChord*' --gtest_repeat=100
 // A host's audio thread, at the pace of its clock, plays a program change
 // with a note-on and a note-on in each of the next ten blocks while the
-// message thread applies the preset the program change chose; each of the
-// eleven keys sounds once the preset is in, and their releases silence
-// them. Each run prints how many of the eleven blocks found the preset's
+// message thread applies a preset's data (the current preset's, as the
+// program change chose it again); each of the eleven keys sounds once the
+// preset is in, and their releases silence them. Each run prints how many of the eleven blocks found the preset's
 // data being applied.
 TEST_P(HeldNotesTest, DISABLED_AChordPlayedAsAPresetIsAppliedSoundsWhole)
 {
