@@ -50,6 +50,91 @@ tresult EventList::queryInterface(const TUID iid, void** obj)
     return kNoInterface;
 }
 
+// --- HeldNoteEvents ---
+
+HeldNoteEvents::HeldNoteEvents(int32 capacity) : mEvents(static_cast<size_t>(std::max<int32>(capacity, 1))) {}
+
+int32 HeldNoteEvents::Keep(Vst::IEventList* events)
+{
+    if (events == nullptr)
+        return 0;
+    int32 lost = 0;
+    const int32 n = events->getEventCount();
+    for (int32 i = 0; i < n; ++i)
+    {
+        Vst::Event e{};
+        if (events->getEvent(i, e) != kResultOk)
+            continue;
+        if (e.type != Vst::Event::kNoteOnEvent && e.type != Vst::Event::kNoteOffEvent)
+            continue;
+        e.sampleOffset = 0;
+        lost += KeepOne(e);
+    }
+    return lost;
+}
+
+int32 HeldNoteEvents::KeepOne(const Vst::Event& e)
+{
+    int32 lost = 0;
+    if (mCount == static_cast<int32>(mEvents.size()))
+    {
+        if (e.type != Vst::Event::kNoteOffEvent)
+            return 1;
+        const auto begin = mEvents.begin();
+        const auto end = begin + mCount;
+        const auto on = std::find_if(begin, end, [](const Vst::Event& k) { return k.type == Vst::Event::kNoteOnEvent; });
+        if (on == end)
+            return 1;
+        std::move(on + 1, end, on);
+        --mCount;
+        lost = 1;
+    }
+    mEvents[static_cast<size_t>(mCount++)] = e;
+    return lost;
+}
+
+Vst::IEventList* HeldNoteEvents::PlayWith(Vst::IEventList* block)
+{
+    if (mCount == 0)
+        return block;
+    mBlock = block;
+    return this;
+}
+
+void HeldNoteEvents::Clear()
+{
+    mCount = 0;
+    mBlock = nullptr;
+}
+
+int32 HeldNoteEvents::getEventCount()
+{
+    return mCount + (mBlock != nullptr ? std::max<int32>(mBlock->getEventCount(), 0) : 0);
+}
+
+tresult HeldNoteEvents::getEvent(int32 index, Vst::Event& e)
+{
+    if (index < 0)
+        return kInvalidArgument;
+    if (index < mCount)
+    {
+        e = mEvents[static_cast<size_t>(index)];
+        return kResultOk;
+    }
+    return mBlock != nullptr ? mBlock->getEvent(index - mCount, e) : kInvalidArgument;
+}
+
+tresult HeldNoteEvents::queryInterface(const TUID iid, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(iid, Vst::IEventList::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
+    {
+        *obj = static_cast<Vst::IEventList*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
 // --- ParamValueQueue ---
 
 ParamValueQueue::ParamValueQueue(int32 capacity) : mPoints(static_cast<size_t>(std::max<int32>(capacity, 1))) {}

@@ -1,8 +1,8 @@
 #pragma once
 // Helpers around the VST3 per-block process record: walking and clearing the
-// output buses, and, for the host side of tests and benchmarks, fixed-capacity
-// event lists, parameter-change queues and a process record that owns its
-// buffers.
+// output buses, the note events a plug-in keeps over blocks it cannot play,
+// and, for the host side of tests and benchmarks, fixed-capacity event lists,
+// parameter-change queues and a process record that owns its buffers.
 #include <vector>
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -54,6 +54,47 @@ public:
 private:
     std::vector<Vst::Event> mEvents;
     int32 mCount = 0;
+};
+
+// The note-ons and note-offs of blocks whose events cannot be played when
+// they come, kept for the first block that plays again (fixed capacity, no
+// allocation after construction). That block's event list is the kept events
+// at offset 0, in the order they came, followed by the block's own.
+// When full, a note-off takes the place of the oldest kept note-on, so that
+// no note is left hanging (a note-off without its note-on does nothing);
+// a note-on, or a note-off with no note-on left to replace, is not kept.
+class HeldNoteEvents : public Vst::IEventList
+{
+public:
+    explicit HeldNoteEvents(int32 capacity = 512);
+    virtual ~HeldNoteEvents() = default;
+
+    // Keeps the note events of `events` (null: none); answers how many note
+    // events were given up for want of room (not kept, or replaced).
+    int32 Keep(Vst::IEventList* events);
+    bool Empty() const { return mCount == 0; }
+    // The list to play a block with: `block` itself when nothing is kept,
+    // else this list, the kept events then those of `block`, until Clear.
+    Vst::IEventList* PlayWith(Vst::IEventList* block);
+    // Forgets the kept events (they were played, or are stale).
+    void Clear();
+
+    int32 PLUGIN_API getEventCount() override;
+    tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override;
+    // Events are kept with Keep only.
+    tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
+
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    // 1 when an event was given up for `e` (itself or a kept note-on).
+    int32 KeepOne(const Vst::Event& e);
+
+    std::vector<Vst::Event> mEvents;
+    int32 mCount = 0;
+    Vst::IEventList* mBlock = nullptr;
 };
 
 // One parameter's points in a block.

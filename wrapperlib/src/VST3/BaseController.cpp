@@ -1339,6 +1339,9 @@ tresult BaseController::setActive(TBool state)
 {
     if (mProcessDataManager && state == 0)
         mProcessDataManager->ClearProcessing();
+    // Notes kept from before a stop are not played when processing starts again.
+    if (state == 0)
+        mHeldNotes.Clear();
     if (mProcessorsMixer)
     {
         mProcessorsMixer->SetActive(state != 0);
@@ -1491,11 +1494,34 @@ void BaseController::FlushParameterChanges(Vst::ProcessData& data)
 void BaseController::ProcessCore(Vst::ProcessData& data)
 {
     bool produced = false;
+    // A block that does not run the engines keeps its notes.
+    const bool applying = mApplyingPresetData.load(std::memory_order_acquire);
     if (mProcessorsMixer && mProcessorsManager)
     {
         mInCore = true;
-        if (!mApplyingPresetData)
+        if (applying)
         {
+            // The notes played while a preset's data goes in are kept, and
+            // open the first block that runs the engines again.
+            if (const int32 lost = mHeldNotes.Keep(data.inputEvents); lost > 0)
+                AudioThreadReport::Instance().Count(AudioThreadReport::kMidiInputOverflow,
+                                                    static_cast<uint64_t>(lost));
+        }
+        else
+        {
+            // The host's list is the block's again on every way out.
+            struct HostEvents
+            {
+                Vst::ProcessData& data;
+                Vst::IEventList* events;
+                vst3support::HeldNoteEvents& held;
+                ~HostEvents()
+                {
+                    data.inputEvents = events;
+                    held.Clear();
+                }
+            } hostEvents{data, data.inputEvents, mHeldNotes};
+            data.inputEvents = mHeldNotes.PlayWith(hostEvents.events);
             mSlotTransitionState.mHostKind = mHostKind;
             mSlotTransitionState.mMultiCore = mMultiCore.load(std::memory_order_relaxed);
             mSlotTransitionState.mWaitForAsyncLoad = mProcessorsManager->GetWaitForAsyncLoad();
@@ -1515,7 +1541,8 @@ void BaseController::ProcessCore(Vst::ProcessData& data)
         }
     }
     // A block that cannot be trusted is silence, never what the buffers held.
-    if (!produced || mApplyingPresetData || !mInitialised || !mSampleRateSupported)
+    if (!produced || applying || mApplyingPresetData.load(std::memory_order_acquire) || !mInitialised ||
+        !mSampleRateSupported)
         vst3support::ClearOutputs(data);
     mInCore = false;
 }

@@ -46,6 +46,7 @@
 #include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
+#include "vst3support/ProcessDataHelpers.h"
 #include "vst3support/SingleComponentEffect.h"
 #include "vst3support/Vst2Wrapper.h"
 #include "platform/NksHost.h"
@@ -1314,7 +1315,11 @@ protected:
     std::vector<int32_t> mDatabaseInstrumentIds;
     std::string mAccessibilityStateFilePath;
     std::string mProductName;
-    bool mApplyingPresetData = false;
+    // Set by the message thread while it applies a preset's data (release
+    // order), read by the audio thread (acquire): the blocks meanwhile are
+    // silent and keep their notes in mHeldNotes for the first block that
+    // runs the engines again.
+    std::atomic<bool> mApplyingPresetData{false};
     bool mPresetLoadedFlag = false;
     // DrainCoalescedChanges is applying the host's automation.
     bool mDrainingChanges = false;
@@ -1370,6 +1375,8 @@ protected:
     float mMaxSampleRate = 384000.0f;
     std::vector<float> mInPlaceScratch[2];
     float* mSubstitutedInputs[2] = {nullptr, nullptr};
+    // Audio thread only (cleared on deactivation, when no block runs).
+    vst3support::HeldNoteEvents mHeldNotes;
     bool mMessageThreadAcquired = false;
     bool mLogStarted = false;
 

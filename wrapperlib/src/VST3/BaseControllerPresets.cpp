@@ -3,6 +3,7 @@
 // default preset, the message-thread side of slot fades and engine swaps,
 // the commit of a loaded slot set and the re-notification of parameters.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -83,12 +84,18 @@ struct ManagerEngines
     }
 };
 
-// Sets and clears a flag around a scope, on every way out.
+// Sets and clears a flag around a scope, on every way out. A flag another
+// thread reads is stored with release order, so that a reader that sees it
+// clear sees everything written before.
+inline void SetFlag(bool& flag, bool on) { flag = on; }
+inline void SetFlag(std::atomic<bool>& flag, bool on) { flag.store(on, std::memory_order_release); }
+
+template <typename Flag>
 struct ScopedFlag
 {
-    bool& flag;
-    explicit ScopedFlag(bool& f) : flag(f) { flag = true; }
-    ~ScopedFlag() { flag = false; }
+    Flag& flag;
+    explicit ScopedFlag(Flag& f) : flag(f) { SetFlag(flag, true); }
+    ~ScopedFlag() { SetFlag(flag, false); }
 };
 
 } // namespace

@@ -11,6 +11,8 @@
 //   value       constant output (constant mode, notes mode while a key is
 //               held) or sine amplitude; parsed with strtof, so "nan", "inf",
 //               "-inf" and "1e-40" are accepted (default 0.25)
+//   per_key     1: in notes mode every held key adds `value`, so that the
+//               level tells how many keys sound
 //   frequency   sine frequency in Hz (default 440)
 //   inputs      main audio inputs the engine reports (default 2 in
 //               passthrough mode, else 0)
@@ -80,6 +82,7 @@ struct StubConfig {
     std::string displayParam;
     std::string asyncLoadWhile;
     int feedback = 0;
+    bool perKey = false;
 };
 
 std::string Trim(const std::string& text)
@@ -163,6 +166,8 @@ StubConfig ReadConfig()
         config.asyncLoadWhile = *v;
     if (const auto* v = get("feedback"))
         config.feedback = std::max(0, std::atoi(v->c_str()));
+    if (const auto* v = get("per_key"))
+        config.perKey = *v == "1";
     if (config.inputs < 0)
         config.inputs = config.mode == Mode::Passthrough ? 2 : 0;
     return config;
@@ -308,7 +313,8 @@ public:
                 for (; next < pending && events[next].sampleOffset <= static_cast<std::int32_t>(i); ++next)
                     Note(events[next]);
                 for (std::uint32_t c = 0; c < outs; ++c)
-                    out[c][i] = held > 0 ? config.value * Level() : 0.0f;
+                    out[c][i] = held > 0 ? config.value * Level() * (config.perKey ? static_cast<float>(held) : 1.0f)
+                                         : 0.0f;
             }
             for (; next < pending; ++next)
                 Note(events[next]);
