@@ -164,9 +164,13 @@ ResourceTransferer::~ResourceTransferer()
     mAuthenticationSemaphore.Signal();
     if (auto strong = mComm.lock())
     {
-        std::lock_guard<std::mutex> lock(mListenersLock);
-        for (auto* listener : mListeners)
-            strong->RemoveListener(listener);
+        {
+            std::lock_guard<std::mutex> lock(mListenersLock);
+            for (auto* listener : mListeners)
+                strong->RemoveListener(listener);
+        }
+        // A transferer replaced by one on another unit leaves no transport open.
+        strong->Close();
     }
     if (mResourceHandler)
         mMessageHandler->RemoveResourceHandler(mResourceHandler.get());

@@ -336,16 +336,14 @@ void QuirvelHardwarePresetsView::LoadSlot(uint16_t slot)
     }
     // The unit may have changed the slot since it was read: its row is read
     // again, then the unit loads the slot and its edit buffer follows into
-    // the instance. A job of the queue may write the slot while the read
-    // runs (a reset, a paste): the read then counts for nothing and the row
-    // shows what the job left.
+    // the instance.
     QuirvelPresetBrowserController& browser = mBrowser;
-    const QuirvelPresetBrowserController::JobMark since = mBrowser.MarkJobs();
+    QuirvelHardwarePresetsController& model = mController;
     mBrowser.RunInBackground(
-        [&browser, slot, since] {
+        [&browser, &model, slot] {
             // A link busy or gone reads a placeholder: the row stays as it is.
             if (browser.IsHardwareSynchronised())
-                (void)browser.DownloadPresetToMirror(slot, true, since);
+                model.RefreshSlotFromHardware(slot, true);
         },
                              [this, alive = mAlive, slot] {
                                  if (!*alive || IsBankMode())
