@@ -1935,8 +1935,9 @@ int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const M
     else
     {
         SetMappingTarget(mappingParam, -2, kNone, family, static_cast<uint32_t>(i));
+        // A macro already at rest is not written again.
         if (i == 0)
-            Write(MappingSource::kDerived, r.mMacroParamIds.at(k), 0.0f);
+            WriteIfChanged(MappingSource::kDerived, r.mMacroParamIds.at(k), 0.0f);
     }
 
     if (i == 0 && k < r.mMacroNameParamIds.size())
