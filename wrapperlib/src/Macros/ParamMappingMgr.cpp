@@ -178,11 +178,10 @@ void ParamMappingMgr::Unregister(int32_t id)
 
 bool ParamMappingMgr::Initialize(JuceKorvaneLib::IPresetManager* presetManager, int32_t instrumentId)
 {
-    if (mInitialized)
+    if (mPresetManager != nullptr || mInitialized)
         return true;
     mInitialized = true;
-    if (presetManager != nullptr)
-        mPresetManager = presetManager;
+    mPresetManager = presetManager;
     mSlotMappings[0].mInstrumentId = instrumentId;
     mNextSlotMappings[0].mInstrumentId = instrumentId;
     for (int32_t k = 0; k < 3; ++k)
