@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,12 @@ JuceKorvaneLib::PresetData NamedPreset(const std::string& name)
     preset.mId.mSoundDesigner = "Ada";
     preset.mParameters["Osc1_Type"] = 0.1f;
     return preset;
+}
+
+// A slot as the unit's one-sided 16-bit value (slot / 511 of 32767).
+std::string UnitSlotValue(int slot)
+{
+    return std::to_string(std::lround(slot / 511.0 * 32767.0));
 }
 
 class HardwarePresetsViewTest : public ::testing::Test
@@ -250,6 +257,19 @@ protected:
             },
             -100);
         return future.wait_for(60s) == std::future_status::ready && future.get();
+    }
+
+    // Waits until the unit was told to load the slot (its LoadPresetAt
+    // parameter holds the slot's value).
+    bool UnitLoadsSlot(uint16_t slot, std::chrono::milliseconds deadline)
+    {
+        const std::string expected = "int " + UnitSlotValue(slot);
+        return WaitFor(
+            [&] {
+                const auto lines = unit->Command("param-get 0x7014");
+                return !lines.empty() && lines.front() == expected;
+            },
+            deadline);
     }
 
     bool Sync()
@@ -773,13 +793,7 @@ TEST_F(HardwarePresetsViewUnitTest, TheRowsFollowTheUnitAfterAReadAndAClickLoads
     // the unit loads the slot and its edit buffer comes into the instance.
     ASSERT_TRUE(StoreOnUnit(3, "Bright"));
     Click(3, 0);
-    const std::string expected = "int " + std::to_string(std::lround(3 / 511.0 * 32767.0));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const auto lines = unit->Command("param-get 0x7014");
-            return !lines.empty() && lines.front() == expected;
-        },
-        10000ms));
+    EXPECT_TRUE(UnitLoadsSlot(3, 10000ms));
     EXPECT_TRUE(WaitFor([&] { return ItemName(3) == "Bright"; }, 10000ms)) << ItemName(3);
     EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Bright"; }, 20000ms)) << InstancePreset();
     EXPECT_TRUE(controller->WaitForStateRequest(10000));
@@ -980,12 +994,6 @@ std::string PageWithSlotParams(const std::string& loadTitle)
     return page;
 }
 
-// A slot as the unit's one-sided 16-bit value (slot / 511 of 32767).
-std::string UnitSlotValue(int slot)
-{
-    return std::to_string(std::lround(slot / 511.0 * 32767.0));
-}
-
 } // namespace
 
 TEST_F(HardwarePresetsViewTest, ASlotParameterCarriesItsSlotAsANormalizedValue)
@@ -1097,13 +1105,7 @@ TEST_F(HardwarePresetsViewUnitTest, TheSlotsTheUnitReportsMoveTheRowsAndBringIts
     ASSERT_TRUE(StoreOnUnit(7, "Saved"));
     ASSERT_TRUE(unit->CommandOk("param-set 0x7016 " + UnitSlotValue(7)));
     EXPECT_TRUE(WaitFor([&] { return ItemName(7) == "Saved"; }, 20000ms));
-    const std::string expected = "int " + UnitSlotValue(7);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const auto lines = unit->Command("param-get 0x7014");
-            return !lines.empty() && lines.front() == expected;
-        },
-        10000ms));
+    EXPECT_TRUE(UnitLoadsSlot(7, 10000ms));
     EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Saved"; }, 20000ms)) << InstancePreset();
 }
 
@@ -1609,13 +1611,7 @@ TEST_F(HardwarePresetsViewUnitTest, AResetDuringAClicksReadLeavesTheRowAndTheMir
     ASSERT_TRUE(unit->CommandOk("resource-release"));
 
     // The read's answer came: the unit loads the slot the click chose.
-    const std::string expected = "int " + std::to_string(std::lround(7 / 511.0 * 32767.0));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const auto lines = unit->Command("param-get 0x7014");
-            return !lines.empty() && lines.front() == expected;
-        },
-        20000ms));
+    EXPECT_TRUE(UnitLoadsSlot(7, 20000ms));
     Settle();
     EXPECT_TRUE(browser->GetHardwarePresets().Get(7).isInit) << browser->GetHardwarePresets().Get(7).preset.mId.mName;
     EXPECT_TRUE(browser->GetHardwarePresetsController().GetSummary(7).isInit);
