@@ -215,6 +215,11 @@ void IViewControlled::InitParameterControllers(const std::vector<int>& ids)
     for (auto& e : mEntries)
         if (e.controller && e.midi.component != nullptr)
             e.controller->AttachMidiAssignable(&e.midi);
+    UpdateHasController();
+}
+
+void IViewControlled::UpdateHasController()
+{
     mHasController = std::any_of(mEntries.begin(), mEntries.end(), [](const ParamEntry& e) { return e.controller != nullptr; });
 }
 
@@ -629,9 +634,7 @@ bool IViewControlled::RegisterSlotImpl(SmartComponent*, const std::string& name)
     else if (name == "SetParamIdForIndex")
         mOwner->RegisterSlot<void(int, int)>(name, std::function<void(int, int)>([this](int index, int id) {
                                                  SetParamIdAt(static_cast<std::size_t>(index), id);
-                                                 mHasController = std::any_of(
-                                                     mEntries.begin(), mEntries.end(),
-                                                     [](const ParamEntry& e) { return e.controller != nullptr; });
+                                                 UpdateHasController();
                                                  SetParamId(static_cast<std::size_t>(index), id);
                                                  UpdateViewFromModel(id);
                                              }));

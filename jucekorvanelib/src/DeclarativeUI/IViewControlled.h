@@ -316,7 +316,11 @@ public:
     void InitParameterControllers(const std::vector<int>& ids);
     IParameterController* GetParameterController(int id);
     IParameterController* GetParameterControllerAt(std::size_t index);
+    // Rebinds one entry; the has-controller flag stays as it was (callers
+    // that bind a view for use follow with UpdateHasController).
     void SetParamIdAt(std::size_t index, int id);
+    // The has-controller flag := some entry has a controller.
+    void UpdateHasController();
     void SetParameterIds(const std::vector<int>& ids);
     void SwitchParam(int index);
     void SetParamNotified(int index, int enable);

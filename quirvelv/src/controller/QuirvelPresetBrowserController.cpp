@@ -1,7 +1,10 @@
 #include "QuirvelPresetBrowserController.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -129,14 +132,49 @@ void QuirvelPresetBrowserController::RunInBackground(std::function<bool()> task,
 
 void QuirvelPresetBrowserController::QueueJob(std::string_view name, int32_t priority, std::function<void()> job)
 {
+    // Counts its job as ended once: when it has run, or when the queue drops
+    // it unrun.
+    class JobEnd
+    {
+    public:
+        explicit JobEnd(std::shared_ptr<JobGuard> guard) : mGuard(std::move(guard))
+        {
+            std::lock_guard<std::mutex> lock(mGuard->counted);
+            ++mGuard->queued;
+        }
+        ~JobEnd() { End(); }
+        JobEnd(const JobEnd&) = delete;
+        JobEnd& operator=(const JobEnd&) = delete;
+        void End()
+        {
+            if (mEnded.exchange(true))
+                return;
+            std::lock_guard<std::mutex> lock(mGuard->counted);
+            ++mGuard->ended;
+        }
+
+    private:
+        std::shared_ptr<JobGuard> mGuard;
+        std::atomic<bool> mEnded{false};
+    };
+    auto end = std::make_shared<JobEnd>(mJobs);
     mController.GetCommandQueue().Add(
         name,
-        [guard = mJobs, job = std::move(job)](Hardware::CommandQueue&) {
-            std::lock_guard<std::mutex> lock(guard->running);
-            if (guard->alive)
-                job();
+        [guard = mJobs, job = std::move(job), end](Hardware::CommandQueue&) {
+            {
+                std::lock_guard<std::mutex> lock(guard->running);
+                if (guard->alive)
+                    job();
+            }
+            end->End();
         },
         priority);
+}
+
+QuirvelPresetBrowserController::JobMark QuirvelPresetBrowserController::MarkJobs() const
+{
+    std::lock_guard<std::mutex> lock(mJobs->counted);
+    return JobMark{mJobs->queued, mJobs->ended, mState.clears.load()};
 }
 
 bool QuirvelPresetBrowserController::IsHardwareSynchronised() const
@@ -337,6 +375,27 @@ HardwarePresetSlot QuirvelPresetBrowserController::DownloadPresetToMirror(uint16
     HardwarePresetSlot value = DownloadPreset(slot, metadataOnly);
     if (slot < kSlotCount)
         mState.mHardwarePresets.Set(slot, value);
+    return value;
+}
+
+HardwarePresetSlot QuirvelPresetBrowserController::DownloadPresetToMirror(uint16_t slot, bool metadataOnly,
+                                                                         const JobMark& since)
+{
+    HardwarePresetSlot value = DownloadPreset(slot, metadataOnly);
+    if (slot >= kSlotCount)
+        return value;
+    // Jobs are counted under this lock: none can be queued between the test
+    // and the write, and one queued after the write comes after the read.
+    std::lock_guard<std::mutex> lock(mJobs->counted);
+    const bool current = since.queued == since.ended && mJobs->queued == since.queued &&
+                         mJobs->ended == since.ended && mState.clears.load() == since.clears;
+    if (current)
+        mState.mHardwarePresets.Set(slot, value);
+    else
+        value = mState.mHardwarePresets.Get(slot);
+    if (mHardwarePresetsController)
+        mHardwarePresetsController->SetSummary(HardwarePresetSummary{
+            value.isInit, slot, value.preset.mId.mName, value.preset.mId.mType, value.preset.mId.mSoundDesigner});
     return value;
 }
 

@@ -223,6 +223,23 @@ public:
     // when the transfer fails.
     HardwarePresetSlot DownloadPreset(uint16_t slot, bool metadataOnly);
     HardwarePresetSlot DownloadPresetToMirror(uint16_t slot, bool metadataOnly);
+    // The browser's queued jobs so far: a read of the unit begun off the
+    // queue takes one, to learn afterwards whether a job may have written
+    // the slot meanwhile.
+    struct JobMark
+    {
+        uint64_t queued = 0;
+        uint64_t ended = 0;
+        uint32_t clears = 0;
+    };
+    JobMark MarkJobs() const;
+    // The slot read from the unit off the queue (on a thread of its own):
+    // the read goes into the mirror and the view's model only when, since
+    // `since` was taken, no job of the browser has been waiting, running or
+    // queued and the mirror has not been emptied; otherwise the read is
+    // stale (a job may have written the slot while it ran) and the slot is
+    // what the mirror holds. Answers what the slot holds now.
+    HardwarePresetSlot DownloadPresetToMirror(uint16_t slot, bool metadataOnly, const JobMark& since);
     // Stores a slot into the shown set and its backing store: the unit for
     // the mirror, the bank's files for a bank.
     void UpdatePreset(uint16_t slot, const HardwarePresetSlot& value);
@@ -380,6 +397,10 @@ private:
     {
         std::mutex running;
         bool alive = true;
+        // Jobs queued and jobs ended (run, or dropped unrun), under `counted`.
+        mutable std::mutex counted;
+        uint64_t queued = 0;
+        uint64_t ended = 0;
         std::atomic<bool> stop{false};
         // Tasks of RunInBackground running.
         std::mutex backgroundLock;

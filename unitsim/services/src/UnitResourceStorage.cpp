@@ -45,6 +45,19 @@ std::string Unhex(const std::string& text)
 
 uint64_t Number(const std::string& text) { return std::stoull(text, nullptr, 0); }
 
+// The preset slot a resource of the preset or metadata location names (low
+// byte first); -1 for any other resource.
+int32_t SlotOf(const std::string& name, Protobuf::ResourceLocation location)
+{
+    if ((location != Protobuf::RESOURCE_LOCATION_PRESET && location != Protobuf::RESOURCE_LOCATION_METADATA) ||
+        name.size() != 2)
+        return -1;
+    return static_cast<uint8_t>(name[0]) | static_cast<uint8_t>(name[1]) << 8;
+}
+
+// How long a held read waits at most for its release.
+constexpr auto kHoldLimit = std::chrono::seconds(30);
+
 // The bytes of a preset record that make its metadata (name, pack, type,
 // designer and the resource it plays).
 constexpr std::size_t kPresetMetadataBytes = 128;
@@ -108,8 +121,7 @@ Protobuf::ResourceResult UnitResourceStorage::OnStoreRequest(const std::string& 
     Trip(mStoreCountdown);
     // A preset resource is named by its slot, low byte first.
     if (const int32_t refused = mRefusedPresetSlot.load();
-        refused >= 0 && location == Protobuf::RESOURCE_LOCATION_PRESET && name.size() == 2 &&
-        (static_cast<uint8_t>(name[0]) | static_cast<uint8_t>(name[1]) << 8) == refused)
+        refused >= 0 && location == Protobuf::RESOURCE_LOCATION_PRESET && SlotOf(name, location) == refused)
         return Protobuf::RESOURCE_RESULT_IO_ERROR;
     const Protobuf::ResourceResult result = ResourceControl::OnStoreRequest(
         SlotFileName(name, location), location, isStartOfResource, content, totalSize);
@@ -162,6 +174,17 @@ Protobuf::ResourceResult UnitResourceStorage::OnRetrieveRequest(Channel& channel
                                                                 std::string& content, uint32_t& offsetOut,
                                                                 uint32_t& totalSizeOut, RetrieveResponseSender sender)
 {
+    if (const int32_t slot = SlotOf(name, location); slot >= 0)
+    {
+        std::unique_lock<std::mutex> lock(mHoldMutex);
+        if (slot == mHeldReadSlot)
+        {
+            ++mHeldReads;
+            mHoldChanged.notify_all();
+            mHoldChanged.wait_for(lock, kHoldLimit, [&] { return mHeldReadSlot != slot; });
+            --mHeldReads;
+        }
+    }
     if (sender)
     {
         // A streamed answer goes out in pieces of the size the host asked
@@ -366,6 +389,27 @@ std::vector<std::string> UnitResourceStorage::Control(const std::string& name, c
         mRefusedPresetSlot = args[0] == "none" ? -1 : static_cast<int32_t>(Number(args[0]) & 0xFFFF);
         return {};
     }
+    if (name == "resource-hold-read")
+    {
+        if (args.size() != 1)
+            throw std::invalid_argument("resource-hold-read SLOT");
+        std::lock_guard<std::mutex> lock(mHoldMutex);
+        mHeldReadSlot = static_cast<int32_t>(Number(args[0]) & 0xFFFF);
+        mHoldChanged.notify_all();
+        return {};
+    }
+    if (name == "resource-release")
+    {
+        std::lock_guard<std::mutex> lock(mHoldMutex);
+        mHeldReadSlot = -1;
+        mHoldChanged.notify_all();
+        return {};
+    }
+    if (name == "resource-held")
+    {
+        std::lock_guard<std::mutex> lock(mHoldMutex);
+        return {"held " + std::to_string(mHeldReads)};
+    }
     if (name == "resource-ask")
         return Ask(args);
     if (name == "resource-flood")
@@ -375,7 +419,8 @@ std::vector<std::string> UnitResourceStorage::Control(const std::string& name, c
 
 void UnitResourceStorage::RegisterCommands(UnitSimulator& unit)
 {
-    unit.RegisterCommands({"resource-restart-after", "resource-refuse-preset", "resource-ask", "resource-flood"},
+    unit.RegisterCommands({"resource-restart-after", "resource-refuse-preset", "resource-hold-read",
+                           "resource-release", "resource-held", "resource-ask", "resource-flood"},
                           [this](const std::string& name, const std::vector<std::string>& args) {
                               return Control(name, args);
                           });

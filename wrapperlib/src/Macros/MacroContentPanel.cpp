@@ -43,6 +43,8 @@ void BindFirstEntry(ISlider* slider, int32_t id)
     if (slider == nullptr)
         return;
     slider->SetParamIdAt(0, id);
+    // A knob declared without a parameter becomes live with its first one.
+    slider->UpdateHasController();
     slider->OnParamRebound(0, id);
     if (id != kNone)
         slider->UpdateViewFromModel(id);
@@ -181,6 +183,7 @@ void MacroContentPanel::BindContainer(const MacroContainerWidgets& c, const Mapp
         c.mEnvelopeView->SetParamIdAt(2 * j + 1, e.mPointYParamIds[j]);
     }
     c.mEnvelopeView->SetParamIdAt(2 * points, e.mPointCountParamId);
+    c.mEnvelopeView->UpdateHasController();
     c.mEnvelopeView->RefreshAllControllers();
 }
 

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -65,6 +67,23 @@ std::pair<std::string, int64_t> SplitTrailingNumber(const std::string& name)
         return {name, 0};
     const std::string digits = name.substr(end);
     return {name.substr(0, end), digits.empty() ? 0 : std::stoll(digits)};
+}
+
+// The errors and notes of the mapping description's reader name it and the
+// place of each check, as its diagnostics always have.
+constexpr const char* kMappingSource = "ParamMappingMgr";
+
+[[noreturn]] void FailMappingFile(const std::string& message, int line)
+{
+    throw CException(message, kMappingSource, line);
+}
+
+// The attribute's text; a missing one is the reader's error at `line`.
+std::string RequiredAttribute(const XmlNode* element, std::string_view name, int line)
+{
+    if (element == nullptr || FindXmlAttribute(element, name) == nullptr)
+        FailMappingFile("Attribute (" + std::string(name) + ") required not defined", line);
+    return GetRequiredXmlAttribute(element, name);
 }
 
 bool CanOpen(const std::string& path)
@@ -178,11 +197,10 @@ void ParamMappingMgr::Unregister(int32_t id)
 
 bool ParamMappingMgr::Initialize(JuceKorvaneLib::IPresetManager* presetManager, int32_t instrumentId)
 {
-    if (mInitialized)
+    if (mPresetManager != nullptr || mInitialized)
         return true;
     mInitialized = true;
-    if (presetManager != nullptr)
-        mPresetManager = presetManager;
+    mPresetManager = presetManager;
     mSlotMappings[0].mInstrumentId = instrumentId;
     mNextSlotMappings[0].mInstrumentId = instrumentId;
     for (int32_t k = 0; k < 3; ++k)
@@ -655,11 +673,11 @@ bool ParamMappingMgr::LoadSlotPages(const XmlNode* element, MappedParamDesc& ent
 {
     std::size_t count = 0;
     for (const XmlNode* s = element->first_node("slot"); s != nullptr; s = s->next_sibling("slot"))
-        count = std::max<std::size_t>(count, std::stoul(GetRequiredXmlAttribute(s, "id")) + 1);
+        count = std::max<std::size_t>(count, std::stoul(RequiredAttribute(s, "id", 4239)) + 1);
     entry.mPages.resize(count);
     for (const XmlNode* s = element->first_node("slot"); s != nullptr; s = s->next_sibling("slot"))
     {
-        const std::size_t id = std::stoul(GetRequiredXmlAttribute(s, "id"));
+        const std::size_t id = std::stoul(RequiredAttribute(s, "id", 4245));
         if (!ParamMappingInstrumentData::LoadDefaultParams(s, entry.mPages[id], mInstrumentMappingData[0]))
             return false;
     }
@@ -673,11 +691,11 @@ bool ParamMappingMgr::LoadMappedParams(const XmlNode* element, const std::string
     {
         if (child->type() != rapidxml::node_element)
             continue;
-        const std::string name = GetRequiredXmlAttribute(child, "name");
+        const std::string name = RequiredAttribute(child, "name", 4258);
         const std::string fullName = prefix.empty() ? name : (name.empty() ? prefix : prefix + "_" + name);
         if (IsXmlNodeNamed(child, "block"))
         {
-            const unsigned long nbblock = std::stoul(GetRequiredXmlAttribute(child, "nbblock"));
+            const unsigned long nbblock = std::stoul(RequiredAttribute(child, "nbblock", 4266));
             for (unsigned long m = 0; m < nbblock; ++m)
                 if (!LoadMappedParams(child, nbblock < 2 ? fullName : fullName + std::to_string(m + 1),
                                       static_cast<int32_t>(m)))
@@ -690,7 +708,7 @@ bool ParamMappingMgr::LoadMappedParams(const XmlNode* element, const std::string
             const int present = (kinds[0] != nullptr) + (kinds[1] != nullptr) + (kinds[2] != nullptr);
             if (present != 1)
             {
-                CLog::Log("parameters", kLogError, "Mapped parameter ", fullName,
+                CLog::LogWithLocation(kMappingSource, 4280, __func__, "parameters", kLogError, "Mapped parameter ", fullName,
                           " must have exactly one kind of children among instrument, slot and dest");
                 return false;
             }
@@ -698,7 +716,7 @@ bool ParamMappingMgr::LoadMappedParams(const XmlNode* element, const std::string
             entry.mName = fullName;
             if (const XmlAttribute* a = FindXmlAttribute(child, "default_mapping"))
                 entry.mDefaultMapping = GetXmlBoolAttribute(a, name);
-            const std::string destSlot = GetRequiredXmlAttribute(child, "dest_slot");
+            const std::string destSlot = RequiredAttribute(child, "dest_slot", 4290);
             entry.mDestSlot = destSlot == "current" ? -1 : destSlot == "any" ? -2 : std::stoi(destSlot);
             for (std::size_t s = 0; s < 3; ++s)
                 if (const XmlAttribute* a = FindXmlAttribute(child, "prefix_slot" + std::to_string(s)))
@@ -753,7 +771,7 @@ bool ParamMappingMgr::LoadConfig()
     const std::string main = folder + "/mapping.pref.xml";
     if (!CanOpen(main))
     {
-        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "parameters", kLogInfo, " No param mapping file : ", main);
+        CLog::LogWithLocation(kMappingSource, 4343, __func__, "parameters", kLogInfo, " No param mapping file : ", main);
         return true;
     }
     const int32_t mainProduct = mNextSlotMappings[0].mInstrumentId;
@@ -772,7 +790,7 @@ bool ParamMappingMgr::LoadConfig()
                 std::string text;
                 const XmlNode* root = LoadXmlDocument(path, doc, text) ? doc->first_node("rootnode") : nullptr;
                 if (root == nullptr)
-                    KORVANE_THROW("Error on opening mapping XML file : " + path);
+                    FailMappingFile("Error on opening mapping XML file : " + path, 4363);
                 ParamMappingInstrumentData::LoadDefaultMacros(root->first_node("defaultmappingmacro"),
                                                               mInstrumentMappedParams, mInstrumentMappingData,
                                                               static_cast<int32_t>(p));
@@ -782,9 +800,9 @@ bool ParamMappingMgr::LoadConfig()
         std::string text;
         const XmlNode* root = LoadXmlDocument(main, doc, text) ? doc->first_node("rootnode") : nullptr;
         if (root == nullptr)
-            KORVANE_THROW("Error on opening mapping XML file : " + main);
+            FailMappingFile("Error on opening mapping XML file : " + main, 4380);
         if (!LoadMappedParams(root, {}, 0))
-            KORVANE_THROW("Load mapped parameter failed on file : " + main);
+            FailMappingFile("Load mapped parameter failed on file : " + main, 4386);
 
         if (!hostMode)
         {
@@ -818,8 +836,9 @@ bool ParamMappingMgr::LoadConfig()
         for (const std::string& name : used)
             if (std::find(mMidiControllerNames.begin(), mMidiControllerNames.end(), name) ==
                 mMidiControllerNames.end())
-                KORVANE_THROW("Midi Controller name " + name +
-                              " used in mapping.pref.xml not existing in controllers.pref.xml");
+                FailMappingFile("Midi Controller name " + name +
+                                    " used in mapping.pref.xml not existing in controllers.pref.xml",
+                                4422);
         return true;
     }
     catch (const std::exception& e)
@@ -846,7 +865,7 @@ uint32_t ParamMappingMgr::GetCurrentMappingPage(int32_t type) const
     case BySlot:
         return mCurrentSlot;
     default:
-        CLog::LogWithLocation(__FILE__, __LINE__, __func__, "parameters", kLogError, "unknown param mapping type",
+        CLog::LogWithLocation(kMappingSource, 3832, __func__, "parameters", kLogError, "unknown param mapping type",
                               type);
         throw std::out_of_range("unknown param mapping type" + std::to_string(type));
     }
@@ -1935,8 +1954,9 @@ int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const M
     else
     {
         SetMappingTarget(mappingParam, -2, kNone, family, static_cast<uint32_t>(i));
+        // A macro already at rest is not written again.
         if (i == 0)
-            Write(MappingSource::kDerived, r.mMacroParamIds.at(k), 0.0f);
+            WriteIfChanged(MappingSource::kDerived, r.mMacroParamIds.at(k), 0.0f);
     }
 
     if (i == 0 && k < r.mMacroNameParamIds.size())

@@ -482,7 +482,7 @@ tresult BaseController::initialize(FUnknown* context)
             mParamMappingMgr.mMidiControllerNames = std::move(controllerNames);
             // A mapping description that cannot be read leaves the
             // instrument without its macros: the instance does not start.
-            if (!mParamMappingMgr.Initialize(nullptr, mSlotInfo[0].mInstrumentId))
+            if (!mParamMappingMgr.Initialize(mPresetManager.get(), mSlotInfo[0].mInstrumentId))
             {
                 CLog::Log("init", kLogError, "The mapping description could not be read");
                 return kResultFalse;
@@ -501,8 +501,20 @@ tresult BaseController::initialize(FUnknown* context)
         mCurrentVariation = JuceKorvaneLib::InitialProductVariation(mProductInstrumentId);
         if (defaultPresetFound)
         {
+            // The mappings select their slot once the default preset is in
+            // (the start-up selection below), not while it is applied.
             mPresetManager->GetCurrentPreset().mId = mDefaultPreset.mId;
-            mDefaultPresetApplied = setStateFromPresetData(mDefaultPreset, true);
+            mParamMappingMgr.mSlotSelectionLocked = true;
+            try
+            {
+                mDefaultPresetApplied = setStateFromPresetData(mDefaultPreset, true);
+            }
+            catch (...)
+            {
+                mParamMappingMgr.mSlotSelectionLocked = false;
+                throw;
+            }
+            mParamMappingMgr.mSlotSelectionLocked = false;
         }
         LockSlotProcessing(true, 0);
         try
@@ -1682,16 +1694,6 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
         // Host calls that rebuild or tear down the mappings wait for the load.
         std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
         mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
-        if (arg2 == kStartupSelection)
-        {
-            // The start-up selection runs as for an empty preset (the macros
-            // keep their stored positions); from here on slot loads read the
-            // current preset: its flags, versions and stored assignments.
-            // Handed over here, in message order, so that a start-up
-            // selection delayed past initialize still runs without it, before
-            // any host state posted after it.
-            mParamMappingMgr.SetPresetManager(mPresetManager.get());
-        }
         break;
     }
     case BaseControllerMessageListener::kUnsupportedSampleRate:

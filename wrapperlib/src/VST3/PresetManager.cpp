@@ -348,11 +348,12 @@ std::string OperatingSystemName()
 // The local date and time as ctime writes it, without its line end.
 std::string LocalDateText()
 {
+    // ctime pads the day of the month with a blank ("Jan  3"); the
+    // reentrant form writes the same text.
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
     char text[64] = {};
-    std::strftime(text, sizeof(text), "%a %b %d %H:%M:%S %Y", &local);
+    if (ctime_r(&now, text) == nullptr)
+        return {};
     std::string date(text);
     std::erase(date, '\n');
     return date;

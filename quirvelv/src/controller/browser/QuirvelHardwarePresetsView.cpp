@@ -336,14 +336,16 @@ void QuirvelHardwarePresetsView::LoadSlot(uint16_t slot)
     }
     // The unit may have changed the slot since it was read: its row is read
     // again, then the unit loads the slot and its edit buffer follows into
-    // the instance.
+    // the instance. A job of the queue may write the slot while the read
+    // runs (a reset, a paste): the read then counts for nothing and the row
+    // shows what the job left.
     QuirvelPresetBrowserController& browser = mBrowser;
-    QuirvelHardwarePresetsController& model = mController;
+    const QuirvelPresetBrowserController::JobMark since = mBrowser.MarkJobs();
     mBrowser.RunInBackground(
-        [&browser, &model, slot] {
+        [&browser, slot, since] {
             // A link busy or gone reads a placeholder: the row stays as it is.
             if (browser.IsHardwareSynchronised())
-                model.RefreshSlotFromHardware(slot, true);
+                (void)browser.DownloadPresetToMirror(slot, true, since);
         },
                              [this, alive = mAlive, slot] {
                                  if (!*alive || IsBankMode())

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,12 @@ JuceKorvaneLib::PresetData NamedPreset(const std::string& name)
     preset.mId.mSoundDesigner = "Ada";
     preset.mParameters["Osc1_Type"] = 0.1f;
     return preset;
+}
+
+// A slot as the unit's one-sided 16-bit value (slot / 511 of 32767).
+std::string UnitSlotValue(int slot)
+{
+    return std::to_string(std::lround(slot / 511.0 * 32767.0));
 }
 
 class HardwarePresetsViewTest : public ::testing::Test
@@ -250,6 +257,19 @@ protected:
             },
             -100);
         return future.wait_for(60s) == std::future_status::ready && future.get();
+    }
+
+    // Waits until the unit was told to load the slot (its LoadPresetAt
+    // parameter holds the slot's value).
+    bool UnitLoadsSlot(uint16_t slot, std::chrono::milliseconds deadline)
+    {
+        const std::string expected = "int " + UnitSlotValue(slot);
+        return WaitFor(
+            [&] {
+                const auto lines = unit->Command("param-get 0x7014");
+                return !lines.empty() && lines.front() == expected;
+            },
+            deadline);
     }
 
     bool Sync()
@@ -773,13 +793,7 @@ TEST_F(HardwarePresetsViewUnitTest, TheRowsFollowTheUnitAfterAReadAndAClickLoads
     // the unit loads the slot and its edit buffer comes into the instance.
     ASSERT_TRUE(StoreOnUnit(3, "Bright"));
     Click(3, 0);
-    const std::string expected = "int " + std::to_string(std::lround(3 / 511.0 * 32767.0));
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const auto lines = unit->Command("param-get 0x7014");
-            return !lines.empty() && lines.front() == expected;
-        },
-        10000ms));
+    EXPECT_TRUE(UnitLoadsSlot(3, 10000ms));
     EXPECT_TRUE(WaitFor([&] { return ItemName(3) == "Bright"; }, 10000ms)) << ItemName(3);
     EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Bright"; }, 20000ms)) << InstancePreset();
     EXPECT_TRUE(controller->WaitForStateRequest(10000));
@@ -980,12 +994,6 @@ std::string PageWithSlotParams(const std::string& loadTitle)
     return page;
 }
 
-// A slot as the unit's one-sided 16-bit value (slot / 511 of 32767).
-std::string UnitSlotValue(int slot)
-{
-    return std::to_string(std::lround(slot / 511.0 * 32767.0));
-}
-
 } // namespace
 
 TEST_F(HardwarePresetsViewTest, ASlotParameterCarriesItsSlotAsANormalizedValue)
@@ -1097,13 +1105,7 @@ TEST_F(HardwarePresetsViewUnitTest, TheSlotsTheUnitReportsMoveTheRowsAndBringIts
     ASSERT_TRUE(StoreOnUnit(7, "Saved"));
     ASSERT_TRUE(unit->CommandOk("param-set 0x7016 " + UnitSlotValue(7)));
     EXPECT_TRUE(WaitFor([&] { return ItemName(7) == "Saved"; }, 20000ms));
-    const std::string expected = "int " + UnitSlotValue(7);
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const auto lines = unit->Command("param-get 0x7014");
-            return !lines.empty() && lines.front() == expected;
-        },
-        10000ms));
+    EXPECT_TRUE(UnitLoadsSlot(7, 10000ms));
     EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Saved"; }, 20000ms)) << InstancePreset();
 }
 
@@ -1500,13 +1502,10 @@ TEST_F(HardwarePresetsViewTest, DraggedSlotsLeaveWithTheirPresetsAndLandFromTheD
     EXPECT_EQ(ItemName(5), "Init");
 }
 
-// "Init" on the selected slots asks first; after "Yes", a reset cancelled
-// from the synchronization popup ends as a whole one does: the rows of the
-// slots reset before the cancel show them reset, and the slots after it keep
-// their presets.
-TEST_F(HardwarePresetsViewUnitTest, ACancelledResetShowsTheSlotsItResetBeforeTheCancel)
+// The fixture page with the synchronization progress popup and the message
+// popup that asks before a reset.
+static std::string PageWithPopups()
 {
-    ASSERT_TRUE(Sync());
     std::string page = kPage;
     page.insert(page.rfind("</components>"),
                 R"(<progressbar-popup title="Quirvel ProgressBarPopup" x="0" y="0" w="360" h="170" hide="1">)"
@@ -1520,7 +1519,17 @@ TEST_F(HardwarePresetsViewUnitTest, ACancelledResetShowsTheSlotsItResetBeforeThe
                 R"(<smartcomponent title="MessagePopup Message" x="10" y="50" w="280" h="50"/>)"
                 R"(<ibutton title="MessagePopup Buttons 1" x="20" y="150" w="80" h="30"/>)"
                 R"(<ibutton title="MessagePopup Buttons 2" x="120" y="150" w="80" h="30"/></message-popup>)");
-    ASSERT_EQ(BuildPage(page), "");
+    return page;
+}
+
+// "Init" on the selected slots asks first; after "Yes", a reset cancelled
+// from the synchronization popup ends as a whole one does: the rows of the
+// slots reset before the cancel show them reset, and the slots after it keep
+// their presets.
+TEST_F(HardwarePresetsViewUnitTest, ACancelledResetShowsTheSlotsItResetBeforeTheCancel)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(BuildPage(PageWithPopups()), "");
     ASSERT_TRUE(StoreOnUnit(1, "First"));
     ASSERT_TRUE(StoreOnUnit(511, "Last"));
     browser->ClearHardwarePresets();
@@ -1566,4 +1575,47 @@ TEST_F(HardwarePresetsViewUnitTest, ACancelledResetShowsTheSlotsItResetBeforeThe
     EXPECT_FALSE(browser->GetSlot(511).isInit) << "the reset went on after the cancel";
     EXPECT_EQ(ItemName(511), "Last");
     EXPECT_EQ(ItemName(1), "Init");
+}
+
+// A click reads its row again on a thread of its own. A reset of the slot
+// confirmed while the unit has not yet answered that read leaves the slot
+// reset: the late answer, the slot's old preset, is not written back into
+// the mirror nor shown in the row.
+TEST_F(HardwarePresetsViewUnitTest, AResetDuringAClicksReadLeavesTheRowAndTheMirrorAtInit)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(BuildPage(PageWithPopups()), "");
+    ASSERT_TRUE(StoreOnUnit(7, "Keep"));
+    browser->ClearHardwarePresets();
+    stubengine::OnMessageThread([&] { view->LoadHardwarePresets(); });
+    ASSERT_TRUE(WaitFor([&] { return browser->GetLoadingState() == 2; }, 120000ms));
+    Settle();
+    ASSERT_EQ(ItemName(7), "Keep");
+
+    const auto heldReads = [&] {
+        const auto lines = unit->Command("resource-held");
+        return lines.empty() ? std::string() : lines.front();
+    };
+    ASSERT_TRUE(unit->CommandOk("resource-hold-read 7"));
+    Click(7, 0);
+    ASSERT_TRUE(WaitFor([&] { return heldReads() == "held 1"; }, 20000ms)) << heldReads();
+    stubengine::OnMessageThread([&] {
+        view->RunMenuChoice(7, QuirvelHardwarePresetsView::kMenuInit);
+        auto* question = dynamic_cast<JuceKorvaneLib::MessagePopup*>(root->GetChild("MessagePopup", true));
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(question->isVisible());
+        EXPECT_EQ(question->GetPopupTitle(), "Reset 1 preset");
+        question->ClickPopupButton(1);
+    });
+    ASSERT_TRUE(WaitFor([&] { return browser->GetSlot(7).isInit; }, 20000ms));
+    ASSERT_TRUE(unit->CommandOk("resource-release"));
+
+    // The read's answer came: the unit loads the slot the click chose.
+    EXPECT_TRUE(UnitLoadsSlot(7, 20000ms));
+    Settle();
+    EXPECT_TRUE(browser->GetHardwarePresets().Get(7).isInit) << browser->GetHardwarePresets().Get(7).preset.mId.mName;
+    EXPECT_TRUE(browser->GetHardwarePresetsController().GetSummary(7).isInit);
+    EXPECT_EQ(ItemName(7), "Init");
+    stubengine::OnMessageThread([&] { EXPECT_TRUE(view->GetItem(7)->IsInit()); });
+    EXPECT_TRUE(controller->WaitForStateRequest(10000));
 }

@@ -27,6 +27,7 @@
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "stubengine/ControllerRig.h"
@@ -150,6 +151,44 @@ TEST_F(PresetMappings, TheInstanceHandsItsPresetManagerToTheMappings)
         return same;
     };
     EXPECT_TRUE(WaitFor(handed, kLongEnough));
+}
+
+// The instance starts on its default preset, and its macros and controls
+// take that preset's mappings from the start: a default preset that holds
+// its first macro's mappings cleared starts with them cleared, where one
+// without mappings starts on the default destinations.
+TEST_F(PresetMappings, TheStartUpSelectionReadsTheDefaultPreset)
+{
+    PresetData preset = WithoutMacroAssignments();
+    ASSERT_GT(StoredTarget("Macro1_Mapped1"), -1) << "the default destinations at start-up";
+    preset.mId.mName = "Start";
+    preset.mId.mPack = "Tests";
+    for (int j = 1; j <= 3; ++j)
+        preset.mDataParameters["Macro1_Mapped" + std::to_string(j)] = TargetBytes(-1);
+    const std::filesystem::path path = Korvane::JuceKorvaneLib::GetDefaultPresetPath("");
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    ASSERT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
+    struct Remove
+    {
+        std::filesystem::path file;
+        ~Remove()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    } remove{path};
+
+    rig.reset();
+    rig = std::make_unique<stubengine::ControllerRig>();
+    ASSERT_TRUE(rig->Start(48000.0, 512));
+    ASSERT_TRUE(WaitFor([&] { return Mappings().mSlotSelections.load() > 0; }, kLongEnough));
+    OnMessageThread([&] {
+        EXPECT_EQ(Controller().GetPresetManager()->GetCurrentPreset().mId.mName, "Start");
+        EXPECT_EQ(Mappings().mPresetManager, Controller().GetPresetManager());
+    });
+    for (int j = 1; j <= 3; ++j)
+        EXPECT_EQ(StoredTarget("Macro1_Mapped" + std::to_string(j)), -1) << j;
 }
 
 // A preset without macro assignments takes the default destinations, and

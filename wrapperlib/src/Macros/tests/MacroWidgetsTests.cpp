@@ -563,6 +563,36 @@ TEST_F(MacroWidgets, ContainersFollowTheMappingsOfTheSelectedMacro)
     EXPECT_FALSE(ContainerButton(5)->isVisible());
 }
 
+// Knobs and views that the description leaves without a parameter come
+// alive once the panel binds them.
+TEST_F(MacroWidgets, KnobsDeclaredWithoutAParameterWorkOnceBound)
+{
+    mgr->SelectMacro(0);
+    mgr->SetMapping(Macro(0), static_cast<int32_t>(in.cutoff), 0);
+    std::string gui = GuiFile(3);
+    for (const std::string title : {"Macro Min 1 Knob", "Macro Envelope 1 Macro View"})
+    {
+        const std::string declared = "title=\"" + title + "\" x=\"0\" y=\"0\" w=\"10\" h=\"10\" param=\"Cutoff\"";
+        const std::size_t at = gui.find(declared);
+        ASSERT_NE(at, std::string::npos) << title;
+        gui.replace(at, declared.size(), "title=\"" + title + "\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"");
+    }
+    ASSERT_TRUE(Build(gui)) << builder->GetErrorText();
+    ISlider* minimum = Find<ISlider>("Macro Min 1 Knob");
+    ISlider* view = Find<ISlider>("Macro Envelope 1 Macro View");
+    ASSERT_NE(minimum, nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(minimum->HasController());
+    Panel()->Refresh();
+    ASSERT_EQ(minimum->GetParamIdFromIdx(0), in.minIds[0][0]);
+    EXPECT_TRUE(minimum->HasController());
+    EXPECT_TRUE(view->HasController());
+    EXPECT_TRUE(Panel()->GetContainers()[0].mEnvelopeView->HasController());
+    // The bound knob reads and writes its parameter.
+    Set(static_cast<uint32_t>(in.minIds[0][0]), 0.25f);
+    EXPECT_FLOAT_EQ(minimum->GetParameterController(-1)->GetValue(), 0.25f);
+}
+
 TEST_F(MacroWidgets, MissingRequiredWidgetsFailTheBuild)
 {
     struct Case

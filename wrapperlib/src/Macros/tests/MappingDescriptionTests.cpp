@@ -290,19 +290,23 @@ TEST_F(MappingFile, ErrorsEndTheLoad)
     {
         const char* xml;
         const char* error;
+        const char* where; // the reader's place named after the message; null: not the reader's own error
     } cases[] = {
-        {"<rootnode><other/></rootnode>", "Attribute (name) required not defined"},
-        {"<rootnode><block name=\"b\"/></rootnode>", "Attribute (nbblock) required not defined"},
+        {"<rootnode><other/></rootnode>", "Attribute (name) required not defined", "(ParamMappingMgr:4258)"},
+        {"<rootnode><block name=\"b\"/></rootnode>", "Attribute (nbblock) required not defined",
+         "(ParamMappingMgr:4266)"},
         {"<rootnode><param name=\"p\"><dest name=\"A\"/></param></rootnode>",
-         "Attribute (dest_slot) required not defined"},
+         "Attribute (dest_slot) required not defined", "(ParamMappingMgr:4290)"},
         {"<rootnode><param name=\"p\" dest_slot=\"any\"><slot id=\"0\"><dest name=\"A\"/></slot><dest name=\"A\"/>"
          "</param></rootnode>",
-         "Load mapped parameter failed on file : "},
+         "Load mapped parameter failed on file : ", "(ParamMappingMgr:4386)"},
         {"<rootnode><param name=\"p\" dest_slot=\"any\"><slot id=\"0\"/></param></rootnode>",
-         "Load mapped parameter failed on file : "},
-        {"<other/>", "Error on opening mapping XML file : "},
-        {"<rootnode><param name=\"p\" dest_slot=\"x\"><dest name=\"A\"/></param></rootnode>", "stoi"},
-        {"<rootnode><param", "Failed to parse file: "},
+         "Load mapped parameter failed on file : ", "(ParamMappingMgr:4386)"},
+        {"<rootnode><param name=\"p\" dest_slot=\"any\"><slot/></param></rootnode>",
+         "Attribute (id) required not defined", "(ParamMappingMgr:4239)"},
+        {"<other/>", "Error on opening mapping XML file : ", "(ParamMappingMgr:4380)"},
+        {"<rootnode><param name=\"p\" dest_slot=\"x\"><dest name=\"A\"/></param></rootnode>", "stoi", nullptr},
+        {"<rootnode><param", "Failed to parse file: ", nullptr},
     };
     for (const auto& c : cases)
     {
@@ -312,6 +316,9 @@ TEST_F(MappingFile, ErrorsEndTheLoad)
         const std::string expected = std::string("[XML] Error on parse mapping file ") +
                                      (resources.Dir().string() + "//mapping.pref.xml") + " : " + c.error;
         EXPECT_TRUE(log.Contains(expected)) << c.xml << "\n" << log.All();
+        if (c.where != nullptr) {
+            EXPECT_TRUE(log.Contains(c.where)) << c.xml << "\n" << log.All();
+        }
     }
 }
 
@@ -322,7 +329,7 @@ TEST_F(MappingFile, LayoutsNameKnownControllers)
       </param></rootnode>)";
     EXPECT_FALSE(Load(text));
     EXPECT_TRUE(log.Contains("Midi Controller name Alpha used in mapping.pref.xml not existing in "
-                             "controllers.pref.xml"));
+                             "controllers.pref.xml(ParamMappingMgr:4422)"));
     EXPECT_EQ(Names().front(), "__HW_Mapped__"); // what was read stays
     mgr.mMappedParamNames.clear();
     EXPECT_TRUE(Load(text, {"Alpha", "Zeta"}));

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "wrapperlib/Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/Params/ParamValue.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -156,6 +158,36 @@ TEST_F(SlotLoad, SelectSlotAppliesTheDefaultDestinationsOnceReady)
     }
     Set(in.hw, 0.3f, 11);
     EXPECT_FLOAT_EQ(Value(in.drive), 0.3f);
+}
+
+// A macro that the description gives no destination goes back to rest (0)
+// with the load; one already at rest is not written again, so nothing that
+// follows the macro hears of a change.
+TEST_F(SlotLoad, AMacroWithoutDestinationIsResetOnlyWhenNotAtRest)
+{
+    mgr->Terminate();
+    resources.WriteMapping(R"(<rootnode><defaultmappingmacro name=""><macro name="Bright"/></defaultmappingmacro>
+      </rootnode>)");
+    mgr = &Testing::StartMappings(*controller, in.id);
+    struct Heard : IParamListener
+    {
+        void ParamChangedNotification(uint32_t, const ParamValue& value, int32_t) override
+        {
+            values.push_back(value.IsFloat() ? value.GetFloat() : -1.0f);
+        }
+        std::vector<float> values;
+    } heard;
+    controller->RegisterController(static_cast<int32_t>(in.macro), &heard);
+    for (const float before : {0.4f, 0.0f})
+    {
+        Set(in.macro, before);
+        heard.values.clear();
+        LoadDefaults();
+        EXPECT_EQ(Stored(in.map[0]), -1) << before;
+        EXPECT_FLOAT_EQ(Value(in.macro), 0.0f) << before;
+        EXPECT_EQ(heard.values, before == 0.0f ? std::vector<float>{} : std::vector<float>{0.0f}) << before;
+    }
+    controller->UnregisterController(static_cast<int32_t>(in.macro), &heard);
 }
 
 // After a load of the default destinations the macro's place, and the value

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -296,6 +297,9 @@ TEST(PresetManagerUsage, TheSessionSummaryJoinsTheHostRecordAndIsWrittenAtTermin
     const std::string date = session.value("Date", "");
     EXPECT_GE(date.size(), 24u);
     EXPECT_EQ(date.find('\n'), std::string::npos);
+    // The C library's ctime form: the day of the month padded with a blank.
+    EXPECT_TRUE(std::regex_match(date, std::regex(R"([A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] \d\d:\d\d:\d\d \d{4})")))
+        << date;
     EXPECT_GT(session.value("ram_mb", 0), 1);
     EXPECT_GE(session.value("cpu_logical_nb", 0), 1);
     EXPECT_EQ(usage["Events"].size(), 1u);

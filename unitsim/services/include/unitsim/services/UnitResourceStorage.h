@@ -11,6 +11,11 @@
 //       download chunk has been sent
 //   resource-refuse-preset SLOT|none   every store into that preset slot
 //       (0-511) is answered with an I/O error, as a worn flash page would
+//   resource-hold-read SLOT   every read of that preset slot (its
+//       record or its metadata) waits before it is answered, until
+//       "resource-release" (or 30 s)
+//   resource-release   the held reads are answered; no read is held after it
+//   resource-held   replies "held N", the number of reads waiting now
 //   resource-ask list NAME [LOCATION]
 //   resource-ask store NAME LOCATION TOTAL HEX [cont]
 //   resource-ask read NAME LOCATION OFFSET SIZE [fast]
@@ -97,6 +102,11 @@ private:
     std::atomic<int64_t> mStoreCountdown{-1};
     std::atomic<int64_t> mRetrieveCountdown{-1};
     std::atomic<int32_t> mRefusedPresetSlot{-1};
+    // The reads of the held slot (-1: none) wait on mHoldChanged.
+    std::mutex mHoldMutex;
+    std::condition_variable mHoldChanged;
+    int32_t mHeldReadSlot = -1;
+    int32_t mHeldReads = 0;
     std::mutex mAnswerMutex;
     std::condition_variable mAnswered;
     std::map<uint32_t, Answer> mAnswers;
