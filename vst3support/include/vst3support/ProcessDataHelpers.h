@@ -82,7 +82,7 @@ public:
     int32 PLUGIN_API getEventCount() override;
     tresult PLUGIN_API getEvent(int32 index, Vst::Event& e) override;
     // Events are kept with Keep only.
-    tresult PLUGIN_API addEvent(Vst::Event&) override { return kResultFalse; }
+    tresult PLUGIN_API addEvent(Vst::Event&) override { return Steinberg::kResultFalse; }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override;
     uint32 PLUGIN_API addRef() override { return 1; }
