@@ -725,6 +725,14 @@ int32_t ProcessorsMixer::PrepareRun(uint32_t k, Vst::ProcessData& data, SlotTran
         r.auxInput.channels = nullptr;
         r.auxInput.count = 0;
     }
+    // The engine's MIDI output buses; the record holds at most four.
+    uint32_t buses = info.mVersion >= 5 ? static_cast<uint32_t>(std::max(info.mMidiOutputBusNumber, 0)) : 0u;
+    if (buses > ProcessDataWithBuffers::kMaxMidiBuses)
+    {
+        AudioThreadReport::Instance().Count(AudioThreadReport::kTooManyMidiBuses);
+        buses = ProcessDataWithBuffers::kMaxMidiBuses;
+    }
+    r.midiOutputBuses.count = buses;
     r.audio.numFrames = static_cast<uint32_t>(std::max<int32>(data.numSamples, 0));
 
     Processor::TransportInfo& t = info.mVersion >= 3 ? r.transportV3.transport : r.transport;

@@ -3,8 +3,10 @@
 // processor and the worker of the second part.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
@@ -612,6 +614,62 @@ TEST_F(ProcessorsMixerTest, AOneSlotInstrumentStartsNoWorkerAndItsLoggerIsNamedF
     state.mMultiCore = true;
     EXPECT_TRUE(mixer.Process(block.data, state));
     EXPECT_FALSE(mixer.IsWorkerRunning());
+}
+
+// An engine with MIDI output buses is handed them in every block, and what it
+// writes there reaches the block's record when the block is torn down.
+TEST(ProcessorsMixerMidiBuses, AnEngineWithMidiOutputBusesGetsThemInEveryBlock)
+{
+    struct BusWatch : ProcessDataManager
+    {
+        BusWatch() : ProcessDataManager(false) {}
+        uint32_t lastCount = 0;
+        std::array<int, 2> notes{};  // per bus, the note-ons of the bus's own pitch
+        void OnTearDownMidiOutput(uint32_t, ProcessDataWithBuffers& record, Vst::ProcessData&) override
+        {
+            lastCount = record.midiOutputBuses.count;
+            for (uint32_t b = 0; b < record.midiOutputBuses.count && b < notes.size(); ++b)
+            {
+                const Processor::ProcessMidiOutput& bus = *record.midiOutputBuses.buses[b];
+                for (uint32_t e = 0; e < bus.count; ++e)
+                    notes[b] += bus.events[e].status == 0x90 && bus.events[e].data1 == 40 + b ? 1 : 0;
+            }
+        }
+    };
+    for (const std::optional<uint32_t> fixed : {std::optional<uint32_t>{}, std::optional<uint32_t>{64u}})
+    {
+        SCOPED_TRACE(fixed ? "fixed host blocks" : "free host blocks");
+        FakeEngine::Config c;
+        c.names = EngineNames();
+        c.inputs = 0;
+        c.blockSize = 32;
+        c.midiOutputBuses = 2;
+        FakeFactory factory(c);
+        ProcessorsManager manager;
+        BusWatch pdm;
+        ProcessorsMixer mixer(manager, pdm);
+        InstallSlotZero(manager, factory);
+        pdm.SetUp(&manager);
+        mixer.SetActive(true);
+        mixer.SetSampleRate(48000.0f, fixed);
+        SlotTransitionState state;
+        Events out;
+        for (int i = 0; i < 4; ++i)
+        {
+            HostBlock block(64);
+            block.data.outputEvents = &out;
+            ASSERT_TRUE(mixer.Process(block.data, state));
+        }
+        ASSERT_FALSE(factory.last->blocks.empty());
+        for (const FakeBlock& b : factory.last->blocks)
+            EXPECT_EQ(b.midiBuses, 2u);
+        EXPECT_EQ(pdm.lastCount, 2u);
+        // Two engine blocks per host block, one note-on per bus each; the
+        // free road gives them one engine block later.
+        EXPECT_GE(pdm.notes[0], 7);
+        EXPECT_EQ(pdm.notes[0], pdm.notes[1]);
+        mixer.SetActive(false);
+    }
 }
 
 TEST(ProcessorsMixerNoSlot, AnInstrumentWithoutProcessorSlotsIsNeverReady)
