@@ -1564,7 +1564,8 @@ bool ProcessDataManager::KorvaneToSteinbergMIDIEvent(const KorvaneMIDIPacket& p,
 
 void ProcessDataManager::SendMidiToHost(ProcessDataWithBuffers& record, Vst::ProcessData& host, uint32_t slot)
 {
-    if (host.outputEvents == nullptr || !mMidiToHostEnabled || mMidiToHostGeneral.mode == 0)
+    if (host.outputEvents == nullptr || !mMidiToHostEnabled.load(std::memory_order_relaxed) ||
+        mMidiToHostGeneral.mode == 0)
         return;
     OnTearDownMidiOutput(slot, record, host);
     const MidiToHostSetting& own = mMidiToHostSlots[slot];

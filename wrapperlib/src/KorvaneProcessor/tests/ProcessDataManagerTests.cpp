@@ -1056,6 +1056,35 @@ TEST_F(ProcessDataManagerTest, KeyboardNotesAndMidiReachTheParametersAndTheHost)
     EXPECT_EQ(hostOut.events[0].sampleOffset, 9);
 }
 
+// With the first host option off (the controller's choice in DigitalPerformer)
+// no MIDI goes to the host; the keyboard still shows the notes.
+TEST_F(ProcessDataManagerTest, WithTheFirstHostOptionOffNoMidiGoesToTheHost)
+{
+    pdm.RefreshSlotData(0);
+    pdm.SetHostOption(0, false);
+    EXPECT_FALSE(pdm.GetHostOption(0));
+    HostBlock block(64);
+    Events hostOut;
+    block.data.outputEvents = &hostOut;
+    ASSERT_TRUE(SetUpBlock(block));
+    record.midiInput.events[0] = KorvaneMIDIPacket{0x91, 60, 100, 5, 3, 0};
+    record.midiInput.count = 1;
+    record.midiOutput.events[0] = KorvaneMIDIPacket{0xE2, 0, 64, 9, 3, 0};
+    record.midiOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_TRUE(hostOut.events.empty());
+    ProcessDataManager::OutputPacket p;
+    ASSERT_TRUE(pdm.GetQueues(0).mParamOutputQueue.Pop(p));
+    EXPECT_EQ(p.id, static_cast<int32_t>(kKeyboardNote1 + 60));
+
+    pdm.SetHostOption(0, true);
+    ASSERT_TRUE(SetUpBlock(block));
+    record.midiOutput.events[0] = KorvaneMIDIPacket{0xE2, 0, 64, 9, 3, 0};
+    record.midiOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_EQ(hostOut.events.size(), 1u);
+}
+
 // --- the notes towards a MIDI controller ---
 
 // The process-data manager over an output MIDI sender whose rings the test
