@@ -91,8 +91,9 @@ ProcessorFactories LoadProcessorFactories(SharedLibrary& library, const std::str
     }
 }
 
-ProcessorHandler::ProcessorHandler(std::string name, int32_t productId, IProcessorFactory* factory)
-    : mName(std::move(name)), mProductId(productId)
+ProcessorHandler::ProcessorHandler(std::string name, int32_t productId, IProcessorFactory* factory,
+                                   JuceKorvaneLib::Performance::IPerformanceManager* performance)
+    : mName(std::move(name)), mProductId(productId), mPerformanceManager(performance)
 {
     mInfo.mMinSampleRate = 44100.0f;
     mInfo.mMaxSampleRate = 384000.0f;
@@ -620,18 +621,19 @@ uint32_t ProcessorHandler::GetLatencySamples() const
 
 std::unique_ptr<ProcessorHandler> CreateProcessorHandler(const std::string& name, int32_t productId,
                                                          const ProcessorFactories& factories,
-                                                         std::unique_ptr<PreProcessorHandler>& sharedPre)
+                                                         std::unique_ptr<PreProcessorHandler>& sharedPre,
+                                                         JuceKorvaneLib::Performance::IPerformanceManager* performance)
 {
     if (!factories.preProcessor)
-        return std::make_unique<ProcessorHandler>(name, productId, factories.processor.get());
-    auto handler = std::make_unique<MultiProcessorHandler>(name, productId, factories.processor.get());
+        return std::make_unique<ProcessorHandler>(name, productId, factories.processor.get(), performance);
+    auto handler = std::make_unique<MultiProcessorHandler>(name, productId, factories.processor.get(), performance);
     if (sharedPre)
     {
         handler->SetPreProcessorHandler(sharedPre.get());
     }
     else
     {
-        sharedPre = std::make_unique<PreProcessorHandler>(name, productId, factories.preProcessor.get());
+        sharedPre = std::make_unique<PreProcessorHandler>(name, productId, factories.preProcessor.get(), performance);
         handler->SetPreProcessorHandler(sharedPre.get());
         handler->SetPreProcessorActive(true);
     }

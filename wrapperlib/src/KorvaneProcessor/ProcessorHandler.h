@@ -22,6 +22,13 @@
 namespace Korvane::WrapperLib {
 
 class PreProcessorHandler;
+}  // namespace Korvane::WrapperLib
+
+namespace Korvane::JuceKorvaneLib::Performance {
+class IPerformanceManager;
+}
+
+namespace Korvane::WrapperLib {
 
 // FNV-1a over the four bytes of a 32-bit id.
 struct EngineIdHash
@@ -59,7 +66,10 @@ public:
     static constexpr uint32_t kFeedbackBufferSize = 4096;
     static constexpr uint32_t kMaxEngineBlock = 4095;
 
-    ProcessorHandler(std::string name, int32_t productId, Processor::IProcessorFactory* factory);
+    // `performance` (may be null) records the durations of the engine's
+    // background loads.
+    ProcessorHandler(std::string name, int32_t productId, Processor::IProcessorFactory* factory,
+                     JuceKorvaneLib::Performance::IPerformanceManager* performance = nullptr);
     ~ProcessorHandler() override;
     ProcessorHandler(const ProcessorHandler&) = delete;
     ProcessorHandler& operator=(const ProcessorHandler&) = delete;
@@ -135,6 +145,7 @@ public:
     Processor::IProcessor* GetProcessor() const { return mProcessor; }
     const std::string& GetName() const { return mName; }
     int32_t GetProductId() const { return mProductId; }
+    JuceKorvaneLib::Performance::IPerformanceManager* GetPerformanceManager() const { return mPerformanceManager; }
     // The engine's own latency answer (interface 4 and later) or the record's
     // block size field.
     uint32_t GetLatencySamples() const;
@@ -145,6 +156,7 @@ protected:
     Processor::IProcessor* mProcessor = nullptr;
     std::string mName;
     int32_t mProductId = 0;
+    JuceKorvaneLib::Performance::IPerformanceManager* mPerformanceManager = nullptr;
     ParameterDescriptions mDescriptions;
     ParameterIdsByName mIdsByName;
     bool mAllContinuous = true;
@@ -167,6 +179,7 @@ protected:
 // shared pre-processor handler (created in `sharedPre` when absent).
 std::unique_ptr<ProcessorHandler> CreateProcessorHandler(const std::string& name, int32_t productId,
                                                          const ProcessorFactories& factories,
-                                                         std::unique_ptr<PreProcessorHandler>& sharedPre);
+                                                         std::unique_ptr<PreProcessorHandler>& sharedPre,
+                                                         JuceKorvaneLib::Performance::IPerformanceManager* performance = nullptr);
 
 } // namespace Korvane::WrapperLib

@@ -58,9 +58,10 @@ ProcessorsManager::~ProcessorsManager()
     mLibraries.clear();
 }
 
-bool ProcessorsManager::Init(IParametersModifier* owner)
+bool ProcessorsManager::Init(IParametersModifier* owner, JuceKorvaneLib::Performance::IPerformanceManager* performance)
 {
     mOwner = owner;
+    mPerformanceManager = performance;
     mFactoriesLoaded = false;
     const auto& descriptors = ProcessorDescriptors::Get().GetDescriptors();
     const size_t n = descriptors.size();
@@ -223,7 +224,8 @@ bool ProcessorsManager::CreateProcessorInSlot(ProcessorSlot& entry, int32_t proc
         // Cache-filling tasks may run at once: one of them makes the shared
         // pre-processor handler.
         std::lock_guard<std::mutex> lock(mPreProcessorMutex);
-        entry.mHandler = CreateProcessorHandler(name, instrumentId, it->second, mSharedPreProcessor);
+        entry.mHandler =
+            CreateProcessorHandler(name, instrumentId, it->second, mSharedPreProcessor, mPerformanceManager);
     }
     if (!entry.mHandler->Initialize(legacy))
     {

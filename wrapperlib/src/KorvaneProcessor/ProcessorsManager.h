@@ -109,7 +109,7 @@ public:
     ProcessorsManager(const ProcessorsManager&) = delete;
     ProcessorsManager& operator=(const ProcessorsManager&) = delete;
 
-    bool Init(IParametersModifier* owner);
+    bool Init(IParametersModifier* owner, JuceKorvaneLib::Performance::IPerformanceManager* performance = nullptr);
     bool LoadPlugInsFactories();
     bool LoadProcessor(int32_t index);
     bool PutProcessorInstanceInSlot(ProcessorSlot& entry, int32_t processorId, int32_t instrumentId);
@@ -251,6 +251,8 @@ private:
     };
 
     IParametersModifier* mOwner = nullptr;
+    // Handed to every processor handler made here.
+    JuceKorvaneLib::Performance::IPerformanceManager* mPerformanceManager = nullptr;
     float mSampleRate = 44100.0f;
     std::optional<uint32_t> mHostBlockSize;
     bool mFactoriesLoaded = false;

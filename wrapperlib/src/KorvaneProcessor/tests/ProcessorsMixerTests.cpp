@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
@@ -502,8 +505,43 @@ TEST_F(ProcessorsMixerTest, TheEndOfABackgroundLoadIsHandedOverOnceAndNotLoggedB
     EXPECT_EQ(log.Count("async load duration"), 0) << log.All();
     const auto ms = mixer.TakeFinishedAsyncLoad();
     ASSERT_TRUE(ms.has_value());
-    EXPECT_GE(*ms, 0);
+    EXPECT_GE(ms->ms, 0);
+    EXPECT_STREQ(ms->name.data(), "Fake");
     EXPECT_FALSE(mixer.TakeFinishedAsyncLoad().has_value()) << "handed over once";
+}
+
+// The message thread writes the end of a background load under the handler's
+// name and records it with the handler's performance manager.
+TEST_F(ProcessorsMixerTest, TheEndOfABackgroundLoadIsReportedWithTheHandlersPerformanceManager)
+{
+    struct Sink : JuceKorvaneLib::Performance::Testing::NullPerformanceManager
+    {
+        std::vector<std::pair<std::string, std::string>> named;
+        void SetNamedValue(const std::string& name, const std::string& unit, float) override
+        {
+            named.emplace_back(name, unit);
+        }
+    } sink;
+    FakeFactory timed(Config());
+    ProcessorSlot& slot = manager.Current()[0];
+    slot.mHandler = std::make_unique<ProcessorHandler>("Timed engine", 66, &timed, &sink);
+    ASSERT_TRUE(slot.mHandler->Initialize(false));
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("timing", kLogDebug);
+    HostBlock block(64);
+    timed.last->asyncLoading = true;
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    timed.last->asyncLoading = false;
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_TRUE(sink.named.empty()) << "nothing is recorded on the audio thread";
+    mixer.ReportFinishedAsyncLoads();
+    EXPECT_EQ(log.Count("Timed engine: async load duration: "), 1) << log.All();
+    ASSERT_EQ(sink.named.size(), 1u);
+    EXPECT_EQ(sink.named[0].first, "Timed engine: async load duration");
+    EXPECT_EQ(sink.named[0].second, "ms");
+    mixer.ReportFinishedAsyncLoads();
+    EXPECT_EQ(sink.named.size(), 1u) << "reported once";
 }
 
 TEST_F(ProcessorsMixerTest, ASlotHeldByTheControllerIsNotReady)
