@@ -399,7 +399,9 @@ private:
     // Removes the reserved packets that no target wrote from [from, end).
     static void DropUnwrittenPackets(ProcessDataWithBuffers& record, uint32_t from);
     int32_t SlotProcessorId(uint32_t slot) const;
-    bool AppendPacket(ProcessDataWithBuffers& record, const ParamDescriptor& d, int32_t offset, float value);
+    // `id` and `instrument` name the parameter in the overflow report.
+    bool AppendPacket(ProcessDataWithBuffers& record, const ParamDescriptor& d, int32_t offset, float value,
+                      uint32_t id, int32_t instrument);
     void ForwardDataMessages(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument);
     // Returns whether a packet went to the MIDI output's rings.
     bool ForwardFeedback(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument, ProcessorHandler* handler);

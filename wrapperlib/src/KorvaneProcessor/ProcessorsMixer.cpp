@@ -223,7 +223,7 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
     {
         state.mReady[0] = false;
         state.mLoading[0] = false;
-        AudioThreadReport::Instance().Count(AudioThreadReport::kBlockTooLong);
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kBlockTooLong, n);
         return false;
     }
     mData.MarkProcessing();
@@ -752,7 +752,7 @@ int32_t ProcessorsMixer::PrepareRun(uint32_t k, Vst::ProcessData& data, SlotTran
     uint32_t buses = info.mVersion >= 5 ? static_cast<uint32_t>(std::max(info.mMidiOutputBusNumber, 0)) : 0u;
     if (buses > ProcessDataWithBuffers::kMaxMidiBuses)
     {
-        AudioThreadReport::Instance().Count(AudioThreadReport::kTooManyMidiBuses);
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kTooManyMidiBuses, buses);
         buses = ProcessDataWithBuffers::kMaxMidiBuses;
     }
     r.midiOutputBuses.count = buses;

@@ -1085,6 +1085,61 @@ TEST_F(ProcessDataManagerTest, WithTheFirstHostOptionOffNoMidiGoesToTheHost)
     EXPECT_EQ(hostOut.events.size(), 1u);
 }
 
+// What the audio thread met is written later by the message thread, naming
+// the parameter, the engine id, the place and the counts it met.
+TEST_F(ProcessDataManagerTest, TheDeferredLinesNameWhatTheAudioThreadMet)
+{
+    AudioThreadReport::Instance().Flush();
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("midi", kLogDebug);
+    HostBlock block(64);
+    Changes changes;
+    changes.Add(kUnbound, 0, 0.5);
+    block.data.inputParameterChanges = &changes;
+    EXPECT_FALSE(SetUpBlock(block));
+    block.data.inputParameterChanges = nullptr;
+
+    Events events;
+    for (int i = 0; i < 1030; ++i)
+        events.NoteOn(i % 64, 60, 0.5f);
+    Vst::Event odd{};
+    odd.type = 1234;
+    events.events[0] = odd;
+    block.data.inputEvents = &events;
+    ASSERT_TRUE(SetUpBlock(block));
+    int32_t gate = 0;
+    pdm.SetUpMidi(block.data, record, 0, handler, gate);
+    block.data.inputEvents = nullptr;
+
+    record.parameterOutput.packets[0] = ParameterPacket{99, 0, 0.5f};  // bound to nothing
+    record.parameterOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+
+    AudioThreadReport::Instance().Flush();
+    EXPECT_EQ(log.Count("can't forward parameter Unbound as it was not connected to a processor param"), 1)
+        << log.All();
+    EXPECT_EQ(log.Count("too many midi messages in input, overflow, some message are ignored"), 1) << log.All();
+    EXPECT_EQ(log.Count("Audio Engine parameter not found on processor (ProcessorParamId =99)"), 1) << log.All();
+    EXPECT_EQ(log.Count("ProcessDataManager.cpp:"), 1) << log.All();
+    EXPECT_EQ(log.Count("This case is not handled here, steinberg event type is 1234"), 1) << log.All();
+}
+
+// A block record that cannot take one more packet names the parameter it
+// dropped.
+TEST_F(ProcessDataManagerTest, AFullBlockRecordNamesTheParameterItDropped)
+{
+    AudioThreadReport::Instance().Flush();
+    LogCapture log;
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    record.parameterInput.count = ProcessDataWithBuffers::kMaxInputParameters;
+    Changes changes;
+    changes.Add(kReso, 0, 0.5);
+    pdm.SetUpParams(&changes, record, 0, handler);
+    AudioThreadReport::Instance().Flush();
+    EXPECT_EQ(log.Count("too many param messages in input, overflow, param Reso ignored"), 1) << log.All();
+}
+
 // --- the notes towards a MIDI controller ---
 
 // The process-data manager over an output MIDI sender whose rings the test

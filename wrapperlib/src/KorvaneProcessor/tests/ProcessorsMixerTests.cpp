@@ -80,6 +80,19 @@ TEST_F(ProcessorsMixerTest, BlocksLongerThan4096FramesAreRefused)
     EXPECT_GT(factory.last->blocks.size(), blocksBefore);
 }
 
+// The message thread's line names the refused block's frame count.
+TEST_F(ProcessorsMixerTest, ARefusedLongBlockIsReportedWithItsFrameCount)
+{
+    AudioThreadReport::Instance().Flush();
+    LogCapture log;
+    HostBlock longBlock(4097);
+    std::vector<float> left(4097, 0.0f), right(4097, 0.0f);
+    longBlock.channels = {left.data(), right.data()};
+    EXPECT_FALSE(mixer.Process(longBlock.data, state));
+    AudioThreadReport::Instance().Flush();
+    EXPECT_EQ(log.Count("ProcessorsMixer : the requested buffer period is too high : 4097"), 1) << log.All();
+}
+
 // Each set-up starts the engine's blocks afresh, also a repeated one at
 // the same rate and block size.
 TEST_F(ProcessorsMixerTest, ASampleRateSetUpResetsTheRebufferizers)
