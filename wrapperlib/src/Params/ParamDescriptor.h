@@ -12,6 +12,8 @@
 
 namespace Korvane::WrapperLib {
 
+class InstrumentParamDesc;
+
 // The named items of a discrete parameter and the number each item sends to
 // the engine.
 struct ItemList
@@ -173,6 +175,8 @@ struct ParamDescriptor
     bool IsDataParameter() const noexcept { return mDefaultValue.IsData(); }
     // The item list, or the shared empty list.
     const ItemList& GetItemList() const noexcept { return mItemList != nullptr ? *mItemList : GetEmptyItemList(); }
+    // Attaches a new empty list that the descriptor set `set` owns.
+    ItemList& CreateItemList(InstrumentParamDesc& set);
 };
 
 // Normalized value of item `index` in a list of `count` items: index / (count - 1), 0 for one item.

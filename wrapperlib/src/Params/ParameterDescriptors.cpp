@@ -133,6 +133,12 @@ ItemList& InstrumentParamDesc::NewItemList()
     return mItemLists.emplace_back();
 }
 
+ItemList& ParamDescriptor::CreateItemList(InstrumentParamDesc& set)
+{
+    mItemList = &set.NewItemList();
+    return *mItemList;
+}
+
 MappingTools::TablePotardMapping& InstrumentParamDesc::AddCustomMapping(
     const std::string& name, std::unique_ptr<MappingTools::TablePotardMapping> mapping)
 {

@@ -250,12 +250,12 @@ bool ContentLoader::AddReservedInternalParameters(ParametersParsingHelper& helpe
         ParamDescriptor d = Reserved("MIDI Controller", ProcessorBinding::NotTransmitted, IgnoreOnLoad, 0.5f);
         d.mVstFlags = VstFlags::kIsReadOnly;
         d.mTextDesc = "Sets the MIDI Controller type for the MIDI mapping";
-        ItemList& list = set.NewItemList();
+        ItemList& list = d.CreateItemList(set);
         if (mControllerNames.empty())
             list.mNames.emplace_back("None");
         else
             list.mNames = mControllerNames;
-        SetItems(d, list);
+        d.mIsDiscrete = true;
         add(std::move(d));
     }
     {
@@ -297,9 +297,9 @@ bool ContentLoader::AddReservedInternalParameters(ParametersParsingHelper& helpe
     }
     {
         ParamDescriptor d = Reserved("PluginHostType", ProcessorBinding::NotTransmitted, NotSetModified, 0.0f);
-        ItemList& list = set.NewItemList();
+        ItemList& list = d.CreateItemList(set);
         list.mNames.assign(kHostNames.begin(), kHostNames.end());
-        SetItems(d, list);
+        d.mIsDiscrete = true;
         d.mProcessorParamName = d.mName;
         add(std::move(d));
     }
