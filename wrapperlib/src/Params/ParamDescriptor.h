@@ -113,8 +113,8 @@ namespace VstFlags {
 inline constexpr uint32_t kNone = 0x0;
 inline constexpr uint32_t kCanAutomate = 0x1;
 inline constexpr uint32_t kIsReadOnly = 0x2;
-inline constexpr uint32_t kIsMidiCCHelper = 0x400;
-inline constexpr uint32_t kIsMeterValue = 0x800;
+inline constexpr uint32_t IsMidiCCHelper = 0x400;
+inline constexpr uint32_t IsMeterValue = 0x800;
 inline constexpr uint32_t kIsProgramChange = 0x8000;
 inline constexpr uint32_t kIsBypass = 0x10000;
 } // namespace VstFlags

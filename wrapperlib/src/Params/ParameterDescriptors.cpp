@@ -281,7 +281,7 @@ bool InstrumentParamDesc::DumpToXmlFile(const std::string& path) const
     };
     out << "<rootnode>\n<vst>\n";
     for (const auto& d : mVstParamDescriptors)
-        if (d.mVstFlags != VstFlags::kIsMidiCCHelper)
+        if (d.mVstFlags != VstFlags::IsMidiCCHelper)
             line(d);
     out << "</vst>\n<internal>\n";
     for (const auto& d : mInternalParamDescriptors)

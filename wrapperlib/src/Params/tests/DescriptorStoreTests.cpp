@@ -417,9 +417,9 @@ TEST_F(DescriptorStore, DumpSkipsMidiCCHelpersOnly)
     ParamDescriptor a = Named("A");
     a.mDisplayName = "Alpha";
     ParamDescriptor helper = Named("MIDI CC helper 0 [1]");
-    helper.mVstFlags = VstFlags::kIsMidiCCHelper;
+    helper.mVstFlags = VstFlags::IsMidiCCHelper;
     ParamDescriptor internal = Named("I");
-    internal.mVstFlags = VstFlags::kIsMidiCCHelper;
+    internal.mVstFlags = VstFlags::IsMidiCCHelper;
     set.AddDescriptor(InstrumentParamDesc::List::Vst, a, 0);
     set.AddDescriptor(InstrumentParamDesc::List::Vst, helper, 1);
     set.AddDescriptor(InstrumentParamDesc::List::Internal, internal, kInternalParamBit);
