@@ -16,6 +16,7 @@
 #include "wrapperlib/Midi/OutputMidiSender.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -1122,6 +1123,21 @@ TEST_F(ProcessDataManagerTest, TheDeferredLinesNameWhatTheAudioThreadMet)
     EXPECT_EQ(log.Count("Audio Engine parameter not found on processor (ProcessorParamId =99)"), 1) << log.All();
     EXPECT_EQ(log.Count("ProcessDataManager.cpp:"), 1) << log.All();
     EXPECT_EQ(log.Count("This case is not handled here, steinberg event type is 1234"), 1) << log.All();
+}
+
+// An engine output bound outside its parameter table is reported with the
+// instrument's product name.
+TEST_F(ProcessDataManagerTest, ABindingOutOfRangeNamesTheInstrument)
+{
+    AudioThreadReport::Instance().Flush();
+    LogCapture log;
+    AudioThreadReport::Instance().CountBindingOutOfRange(true, 7, static_cast<int32_t>(JuceKorvaneLib::kOwnProductId));
+    AudioThreadReport::Instance().Flush();
+    EXPECT_EQ(log.Count("InstrumentParamDescProxy: out of range vst param index "), 1) << log.All();
+    EXPECT_EQ(log.Count("[LOG] ## inSlotParamIdx = 7"), 1) << log.All();
+    EXPECT_EQ(log.Count("[LOG] ## inInstrumentId = " + JuceKorvaneLib::GetProductName(JuceKorvaneLib::kOwnProductId)),
+              1)
+        << log.All();
 }
 
 // A block record that cannot take one more packet names the parameter it
