@@ -118,18 +118,25 @@ void ProcessorHandler::Log(const char* text, int32_t type)
     CLog::Log("external", level, text != nullptr ? text : "");
 }
 
-void ProcessorHandler::Dump(const void* data, uint64_t size)
+std::string ProcessorHandler::DumpFileName(const std::tm& time)
 {
-    std::time_t now = std::time(nullptr);
+    // The C library's 24-character date text (a blank-padded day), without
+    // its spaces and line end.
     char text[32] = {};
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y\n", &tm);
+    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &time);
     std::string name;
     for (const char* c = text; *c != 0; ++c)
         if (*c != ' ' && *c != '\n')
             name += *c;
-    name += ".dumplog";
+    return name + ".dumplog";
+}
+
+void ProcessorHandler::Dump(const void* data, uint64_t size)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const std::string name = DumpFileName(tm);
     CLog::Log("external", kLogNotice, "Dump data in file ", name);
     std::error_code ec;
     const std::filesystem::path folder = DumpFolder();

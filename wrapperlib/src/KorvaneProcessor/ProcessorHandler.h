@@ -6,6 +6,7 @@
 // interface version, and answers the engine's host callbacks.
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,8 @@ public:
     // Engine callbacks.
     void Log(const char* text, int32_t type) override;
     void Dump(const void* data, uint64_t size) override;
+    // The name `Dump` gives its file for a local time.
+    static std::string DumpFileName(const std::tm& time);
 
     virtual void ResetRebufferizer();
     // Message thread, on an engine that no block runs: the engine computes
