@@ -159,6 +159,10 @@ public:
                            const LimitedValues& limited = {});
     bool BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
                             const ValueLookup& currentValue = {});
+    // The slot's engine-listener lists for the processor `processorId` of
+    // `handler`, rebuilt when they were built for another one.
+    void RebuildEngineListenerLists(uint32_t slot, int32_t processorId, int32_t instrumentId, ProcessorHandler& handler,
+                                    const ValueLookup& currentValue = {});
 
     // Sample rate and optional fixed host block size; re-applied to every
     // handler of the three roles.
