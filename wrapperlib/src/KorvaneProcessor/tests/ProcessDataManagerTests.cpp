@@ -1140,6 +1140,20 @@ TEST_F(ProcessDataManagerTest, ABindingOutOfRangeNamesTheInstrument)
         << log.All();
 }
 
+// A record asked for more MIDI output buses than it holds says how many.
+TEST_F(ProcessDataManagerTest, TooManyMidiOutputBusesAreReportedWithTheirCount)
+{
+    AudioThreadReport::Instance().Flush();
+    LogCapture log;
+    ProcessDataWithBuffers buses;
+    buses.midiOutputBuses.count = 6;
+    buses.ResetMidiOutputBuses();
+    AudioThreadReport::Instance().Flush();
+    EXPECT_EQ(log.Count("The engine requires 6 slot midi outputs, but ProcessDataWithBuffers supports a maximum of 4"),
+              1)
+        << log.All();
+}
+
 // A block record that cannot take one more packet names the parameter it
 // dropped.
 TEST_F(ProcessDataManagerTest, AFullBlockRecordNamesTheParameterItDropped)
