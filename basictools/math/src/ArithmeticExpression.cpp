@@ -9,8 +9,10 @@
 #include "basictools/CException.h"
 #include "basictools/Features.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_set>
@@ -259,22 +261,39 @@ private:
         }
     }
 
+    // The digits (spaces between them skipped) are gathered and read as one
+    // decimal text, so that "0.3" gives the double nearest to 0.3.
     double ParseNumber()
     {
-        double value = 0.0;
+        char shortText[64];
+        std::size_t length = 0;
+        std::string longText;
+        const auto append = [&](char c) {
+            if (length < sizeof shortText) {
+                shortText[length++] = c;
+                return;
+            }
+            if (longText.empty())
+                longText.assign(shortText, length);
+            longText.push_back(c);
+        };
+        append('0');  // ".25" and "." read as 0.25 and 0
         for (int c = Peek(); c >= '0' && c <= '9'; c = Peek()) {
-            value = value * 10.0 + (c - '0');
+            append(static_cast<char>(c));
             ++pos_;
         }
         if (Peek() == '.') {
             ++pos_;
-            double scale = 0.1;
+            append('.');
             for (int c = Peek(); c >= '0' && c <= '9'; c = Peek()) {
-                value += (c - '0') * scale;
-                scale *= 0.1;
+                append(static_cast<char>(c));
                 ++pos_;
             }
         }
+        const char* first = longText.empty() ? shortText : longText.data();
+        const char* last = longText.empty() ? shortText + length : longText.data() + longText.size();
+        double value = 0.0;
+        std::from_chars(first, last, value);
         return value;
     }
 

@@ -1,5 +1,10 @@
 #include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 
+#include <algorithm>
+#include <iostream>
+#include <string>
+
+#include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/Log.h"
@@ -23,7 +28,25 @@ std::string ParamName(uint32_t id, int32_t instrumentId)
         return (internal ? set->GetInternalDescriptors() : set->GetVstDescriptors())[position].mName;
     return std::to_string(id);
 }
+
+// An instrument's name in the product table, its id where the table has none.
+std::string InstrumentName(int64_t id)
+{
+    return JuceKorvaneLib::IsProductId(id) ? JuceKorvaneLib::GetProductName(static_cast<uint32_t>(id))
+                                           : std::to_string(id);
+}
+
+std::string Times(uint64_t n)
+{
+    return n > 1 ? " (" + std::to_string(n) + " times)" : std::string();
+}
 } // namespace
+
+std::string AudioThreadReport::Place(Kind kind) const
+{
+    const char* file = mFiles[kind].load(std::memory_order_relaxed);
+    return std::string(CLog::ShortName(file != nullptr ? file : "", "/\\")) + ":" + std::to_string(High(Detail(kind)));
+}
 
 void AudioThreadReport::Flush()
 {
@@ -36,31 +59,50 @@ void AudioThreadReport::Flush()
     if (uint64_t n = Take(kUnknownMidiBus))
         CLog::Log("midi", kLogError, "Trying to access a midi output buffer for an unknown slot (", n, " times)");
     if (uint64_t n = Take(kTooManyMidiBuses))
-        CLog::Log("midi", kLogError,
-                  "The engine requires more slot midi outputs than ProcessDataWithBuffers supports (", n, " times)");
+        CLog::Log("midi", kLogError, "The engine requires ", Detail(kTooManyMidiBuses),
+                  " slot midi outputs, but ProcessDataWithBuffers supports a maximum of ",
+                  ProcessDataWithBuffers::kMaxMidiBuses, Times(n));
     if (uint64_t n = Take(kMidiInputOverflow))
-        CLog::Log("midi", kLogError, "Too many MIDI events in one block: ", n, " events lost.");
+        CLog::Log("process", kLogError, "too many midi messages in input, overflow, some message are ignored (", n,
+                  " events ignored)");
     if (uint64_t n = Take(kInputQueueFull))
         CLog::Log("process", kLogError, "The engine input queue is full: ", n, " values lost.");
     if (uint64_t n = Take(kEngineException))
         CLog::Log("internal", kLogError, "Error in BaseController process: ", n, " blocks silenced.");
     if (uint64_t n = Take(kChannelMismatch))
-        CLog::Log("process", kLogError, "Data channels bigger than rebufferizer init: ", n, " blocks refused.");
+    {
+        // These go to the standard output, not to the log.
+        const int64_t d = Detail(kChannelMismatch);
+        const uint32_t counts = static_cast<uint32_t>(Low(d));
+        static const char* const kWhat[] = {"Data input (", "Data output (", "Data feedback ("};
+        const int32_t which = std::clamp(High(d), 0, 2);
+        std::cout << kWhat[which] << (counts >> 16) << (which == 2 ? ") not equal to" : ") bigger than")
+                  << " rebufferizer init (" << (counts & 0xffffu) << ")" << Times(n) << std::endl;
+    }
     if (uint64_t n = Take(kValueNotMapped))
         CLog::Log("parameters", kLogError, "wrong value to map (", n, " times)");
     if (uint64_t n = Take(kUnknownEngineParameter))
         CLog::Log("internal", kLogError, "processor param id not found on audio engine (", n, " times)");
     if (uint64_t n = Take(kHostBlockMismatch))
-        CLog::Log("process", kLogError,
-                  "Standalone error: process called with another buffer size than setUpProcessing: ", n,
-                  " blocks refused.");
+    {
+        const int64_t d = Detail(kHostBlockMismatch);
+        CLog::Log("process", kLogError, "Standalone error: called setUpProcessing with a buffer size of ", High(d),
+                  ", but called process with a buffer size of ", Low(d), ".", Times(n));
+    }
     if (uint64_t n = Take(kUnknownHostParameter))
         CLog::Log("process", kLogError, "error paramid unknown (", n, " times)");
     if (uint64_t n = Take(kUnboundHostParameter))
-        CLog::Log("process", kLogError, "can't forward parameter as it was not connected to a processor param (", n,
-                  " times)");
+    {
+        const int64_t d = Detail(kUnboundHostParameter);
+        CLog::Log("process", kLogError, "can't forward parameter ", ParamName(static_cast<uint32_t>(Low(d)), High(d)),
+                  " as it was not connected to a processor param", Times(n));
+    }
     if (uint64_t n = Take(kParamPacketsOverflow))
-        CLog::Log("process", kLogError, "too many param messages in input, overflow: ", n, " packets ignored");
+    {
+        const int64_t d = Detail(kParamPacketsOverflow);
+        CLog::Log("process", kLogError, "too many param messages in input, overflow, param ",
+                  ParamName(static_cast<uint32_t>(Low(d)), High(d)), " ignored", Times(n));
+    }
     if (uint64_t n = Take(kWrongInstrumentValue))
         CLog::Log("message", kLogError, " GUI pushed an internal parameter for the wrong instrument (", n, " times)");
     if (uint64_t n = Take(kEngineMessagesOverflow))
@@ -68,7 +110,8 @@ void AudioThreadReport::Flush()
     if (uint64_t n = Take(kEngineMessageLost))
         CLog::Log("process", kLogError, "Engine data messages lost, no room to keep them: ", n);
     if (uint64_t n = Take(kEngineParamNotFound))
-        CLog::Log("parameters", kLogError, "Audio Engine parameter not found on processor (", n, " times)");
+        CLog::Log("parameters", kLogError, "Audio Engine parameter not found on processor (ProcessorParamId =",
+                  Detail(kEngineParamNotFound), ")", Times(n));
     if (uint64_t n = Take(kOutputQueueFull))
         CLog::Log("parameters", kLogError, "No more space available in the parameter output queue (", n, " times)");
     if (uint64_t n = Take(kTooManyFeedbackStreams))
@@ -78,17 +121,16 @@ void AudioThreadReport::Flush()
     if (uint64_t n = Take(kInvalidProcessorSlot))
         CLog::Log("process", kLogError, "invalid processor slot id (", n, " times)");
     if (uint64_t n = Take(kBlockTooLong))
-        CLog::Log("process", kLogError, "ProcessorsMixer : the requested buffer period is too high (", n, " blocks)");
+        CLog::Log("process", kLogError, "ProcessorsMixer : the requested buffer period is too high : ",
+                  Detail(kBlockTooLong), Times(n));
     if (Take(kBindingOutOfRange) != 0)
     {
-        // The product table that names instrument ids is not part of this
-        // library: the id is printed as a number.
         const bool isVst = mOutOfRangeIsVst.load(std::memory_order_relaxed);
         CLog::Log("parameters", kLogError,
                   isVst ? "InstrumentParamDescProxy: out of range vst param index "
                         : "InstrumentParamDescProxy: out of range internal param index ",
                   "\n[LOG] ## inSlotParamIdx = ", mOutOfRangePosition.load(std::memory_order_relaxed),
-                  "\n[LOG] ## inInstrumentId = ", mOutOfRangeInstrument.load(std::memory_order_relaxed));
+                  "\n[LOG] ## inInstrumentId = ", InstrumentName(mOutOfRangeInstrument.load(std::memory_order_relaxed)));
     }
     if (uint64_t n = Take(kMappedPacketsOverflow))
     {
@@ -151,12 +193,13 @@ void AudioThreadReport::Flush()
                              Ignored{kMidiSysExData, "Receive Sysex Data : ignored"}})
         if (uint64_t n = Take(i.kind))
             CLog::Log("midi", kLogNotice, kConversion, i.text, times(n));
+    // The conversion's source line rides in the detail.
     if (uint64_t n = Take(kMidiOtherData))
-        CLog::Log("midi", kLogNotice, "ProcessDataManager::SteinbergToKorvaneMIDIPacket send data event not implemented",
-                  times(n));
+        CLog::Log("midi", kLogNotice, "Korvane::WrapperLib::ProcessDataManager::SteinbergToKorvaneMIDIPacket ",
+                  High(Detail(kMidiOtherData)), " send data event not implemented", times(n));
     if (uint64_t n = Take(kMidiOtherEvent))
-        CLog::Log("midi", kLogInfo, "This case is not handled here, steinberg event type is ", Detail(kMidiOtherEvent),
-                  times(n));
+        CLog::Log("midi", kLogInfo, Place(kMidiOtherEvent), " This case is not handled here, steinberg event type is ",
+                  Low(Detail(kMidiOtherEvent)), times(n));
     if (uint64_t n = Take(kNoteChannel))
     {
         const int64_t d = Detail(kNoteChannel);
@@ -166,11 +209,8 @@ void AudioThreadReport::Flush()
         CLog::Log("process", kLogError, "Wrong slot id in TearDownKorvaneProcessData: ", Detail(kTearDownWrongSlot),
                   times(n));
     if (uint64_t n = Take(kTearDownWrongInstrument))
-    {
-        const int64_t id = Detail(kTearDownWrongInstrument);
         CLog::Log("process", kLogError, "Wrong InstrumentId in TearDownKorvaneProcessData: ",
-                  JuceKorvaneLib::IsProductId(id) ? JuceKorvaneLib::GetProductName(static_cast<uint32_t>(id)) : std::to_string(id), times(n));
-    }
+                  InstrumentName(Detail(kTearDownWrongInstrument)), times(n));
     if (uint64_t n = Take(kStatisticsQueueFull); n != 0 && !mStatisticsWarned)
     {
         mStatisticsWarned = true;

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace Korvane::WrapperLib {
 
@@ -75,6 +76,13 @@ public:
         mDetails[kind].store(detail, std::memory_order_relaxed);
         Count(kind);
     }
+    // Audio thread: one occurrence at a source place (`file` a literal, such
+    // as __FILE__), with a 32-bit detail.
+    void CountAt(Kind kind, const char* file, int32_t line, int32_t detail) noexcept
+    {
+        mFiles[kind].store(file, std::memory_order_relaxed);
+        CountWith(kind, Pack(line, detail));
+    }
     // Two 32-bit details in one.
     static int64_t Pack(int32_t high, int32_t low) noexcept
     {
@@ -111,9 +119,12 @@ public:
 
 private:
     int64_t Detail(Kind kind) const { return mDetails[kind].load(std::memory_order_relaxed); }
+    // "<file>:<line>" of the latest occurrence counted with CountAt.
+    std::string Place(Kind kind) const;
 
     std::array<std::atomic<uint64_t>, kKindCount> mCounts{};
     std::array<std::atomic<int64_t>, kKindCount> mDetails{};
+    std::array<std::atomic<const char*>, kKindCount> mFiles{};
     std::atomic<bool> mOutOfRangeIsVst{false};
     std::atomic<uint32_t> mOutOfRangePosition{0};
     std::atomic<int32_t> mOutOfRangeInstrument{0};

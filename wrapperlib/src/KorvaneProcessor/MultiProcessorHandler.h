@@ -38,8 +38,9 @@ public:
 class MultiProcessorHandler : public ProcessorHandler
 {
 public:
-    MultiProcessorHandler(std::string name, int32_t productId, Processor::IProcessorFactory* factory)
-        : ProcessorHandler(std::move(name), productId, factory)
+    MultiProcessorHandler(std::string name, int32_t productId, Processor::IProcessorFactory* factory,
+                          JuceKorvaneLib::Performance::IPerformanceManager* performance = nullptr)
+        : ProcessorHandler(std::move(name), productId, factory, performance)
     {
     }
 

@@ -592,11 +592,12 @@ void ProcessDataManager::SetUpAudio(Vst::ProcessData& host, ProcessDataWithBuffe
 }
 
 bool ProcessDataManager::AppendPacket(ProcessDataWithBuffers& record, const ParamDescriptor& d, int32_t offset,
-                                      float value)
+                                      float value, uint32_t id, int32_t instrument)
 {
+    const int64_t who = AudioThreadReport::Pack(instrument, static_cast<int32_t>(id));
     if (record.parameterInput.count >= ProcessDataWithBuffers::kMaxInputParameters)
     {
-        AudioThreadReport::Instance().Count(AudioThreadReport::kParamPacketsOverflow);
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kParamPacketsOverflow, who);
         return false;
     }
     record.parameterInput.packets[record.parameterInput.count++] = ParameterPacket{d.mProcessorParamIndex, offset, value};
@@ -604,7 +605,7 @@ bool ProcessDataManager::AppendPacket(ProcessDataWithBuffers& record, const Para
     {
         if (record.parameterInput.count >= ProcessDataWithBuffers::kMaxInputParameters)
         {
-            AudioThreadReport::Instance().Count(AudioThreadReport::kParamPacketsOverflow);
+            AudioThreadReport::Instance().CountWith(AudioThreadReport::kParamPacketsOverflow, who);
             return false;
         }
         record.parameterInput.packets[record.parameterInput.count++] =
@@ -644,7 +645,7 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
         Processor::ParameterPacket packet{};
         if (d == nullptr || handler == nullptr || !handler->CreateParameterPacket(*d, entry.value, packet))
             continue;
-        AppendPacket(record, *d, 0, packet.value);
+        AppendPacket(record, *d, 0, packet.value, entry.id, mSlotInstrument[idSlot]);
     }
 
     // 3. Packets other slots addressed to this one.
@@ -655,7 +656,7 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
         Processor::ParameterPacket packet{};
         if (d == nullptr || !handler->CreateParameterPacket(*d, cross.value, packet))
             continue;
-        AppendPacket(record, *d, cross.sampleOffset, packet.value);
+        AppendPacket(record, *d, cross.sampleOffset, packet.value, cross.id, handler->GetProductId());
     }
 
     // 4. The host's changes: automation and MIDI controllers. A controller
@@ -741,7 +742,9 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
                 continue;
             if (f->mProcessorParamIndex == -1)
             {
-                AudioThreadReport::Instance().Count(AudioThreadReport::kUnboundHostParameter);
+                AudioThreadReport::Instance().CountWith(
+                    AudioThreadReport::kUnboundHostParameter,
+                    AudioThreadReport::Pack(mSlotInstrument[idSlot], static_cast<int32_t>(id)));
                 result = false;
                 continue;
             }
@@ -1050,7 +1053,7 @@ bool ProcessDataManager::AddParameterPacketOnAudioEngineQueue(ProcessDataWithBuf
                 AudioThreadReport::Pack(instrument, static_cast<int32_t>(id)));
             return false;
         }
-        AppendPacket(record, *f, sampleOffset, packet.value);
+        AppendPacket(record, *f, sampleOffset, packet.value, id, instrument);
         return true;
     }
     return false;
@@ -1321,11 +1324,11 @@ bool ProcessDataManager::SteinbergToKorvaneMIDIPacket(const Vst::Event& e, Korva
             Report::Instance().Count(Report::kMidiSysExData);
             return false;
         }
-        Report::Instance().Count(Report::kMidiOtherData);
+        Report::Instance().CountAt(Report::kMidiOtherData, __FILE__, __LINE__, 0);
         return false;
     }
     default:
-        AudioThreadReport::Instance().CountWith(AudioThreadReport::kMidiOtherEvent, e.type);
+        AudioThreadReport::Instance().CountAt(AudioThreadReport::kMidiOtherEvent, __FILE__, __LINE__, e.type);
         return false;
     }
 }
@@ -1410,7 +1413,7 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
         int32_t id = -1;
         if (p.id < 0 || !LookUpEngineBinding(store, instrument, slot, static_cast<uint32_t>(p.id), id))
         {
-            AudioThreadReport::Instance().Count(AudioThreadReport::kEngineParamNotFound);
+            AudioThreadReport::Instance().CountWith(AudioThreadReport::kEngineParamNotFound, p.id);
             continue;
         }
         if (p.data == nullptr && p.size != 0)
@@ -1470,7 +1473,7 @@ bool ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_
         int32_t id = -1;
         if (p.id < 0 || !LookUpEngineBinding(store, instrument, slot, static_cast<uint32_t>(p.id), id))
         {
-            AudioThreadReport::Instance().Count(AudioThreadReport::kEngineParamNotFound);
+            AudioThreadReport::Instance().CountWith(AudioThreadReport::kEngineParamNotFound, p.id);
             continue;
         }
         const ParamDescriptor* d = FindDescriptor(static_cast<uint32_t>(id), instrument);
@@ -1564,7 +1567,8 @@ bool ProcessDataManager::KorvaneToSteinbergMIDIEvent(const KorvaneMIDIPacket& p,
 
 void ProcessDataManager::SendMidiToHost(ProcessDataWithBuffers& record, Vst::ProcessData& host, uint32_t slot)
 {
-    if (host.outputEvents == nullptr || !mMidiToHostEnabled || mMidiToHostGeneral.mode == 0)
+    if (host.outputEvents == nullptr || !mMidiToHostEnabled.load(std::memory_order_relaxed) ||
+        mMidiToHostGeneral.mode == 0)
         return;
     OnTearDownMidiOutput(slot, record, host);
     const MidiToHostSetting& own = mMidiToHostSlots[slot];

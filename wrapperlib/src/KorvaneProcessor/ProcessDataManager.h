@@ -226,15 +226,22 @@ public:
     // channels, 1 to 16 one channel); set by the controller.
     void SetMidiChannelValue(float normalized) { mMidiChannelValue.store(normalized, std::memory_order_relaxed); }
     // Two host quirks of the engine side, which the controller's start sets
-    // from the host it runs in: the first is on unless the host is
-    // DigitalPerformer, the second is on for Ableton Live as a VST3 host.
+    // from the host it runs in: the first, MIDI to the host, is on unless the
+    // host is DigitalPerformer; the second is on for Ableton Live as a VST3
+    // host.
     void SetHostOption(uint32_t index, bool on)
     {
-        if (index < mHostOptions.size())
+        if (index == 0)
+            mMidiToHostEnabled.store(on, std::memory_order_relaxed);
+        else if (index < mHostOptions.size())
             mHostOptions[index] = on;
     }
-    bool GetHostOption(uint32_t index) const { return index < mHostOptions.size() && mHostOptions[index]; }
-    void SetMidiToHostEnabled(bool on) { mMidiToHostEnabled = on; }
+    bool GetHostOption(uint32_t index) const
+    {
+        if (index == 0)
+            return mMidiToHostEnabled.load(std::memory_order_relaxed);
+        return index < mHostOptions.size() && mHostOptions[index];
+    }
     // The controller's MIDI assignments, through which the host's MIDI
     // controller helper parameters reach the parameters they drive; without
     // them helper changes go nowhere. The table outlives the processing.
@@ -392,7 +399,9 @@ private:
     // Removes the reserved packets that no target wrote from [from, end).
     static void DropUnwrittenPackets(ProcessDataWithBuffers& record, uint32_t from);
     int32_t SlotProcessorId(uint32_t slot) const;
-    bool AppendPacket(ProcessDataWithBuffers& record, const ParamDescriptor& d, int32_t offset, float value);
+    // `id` and `instrument` name the parameter in the overflow report.
+    bool AppendPacket(ProcessDataWithBuffers& record, const ParamDescriptor& d, int32_t offset, float value,
+                      uint32_t id, int32_t instrument);
     void ForwardDataMessages(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument);
     // Returns whether a packet went to the MIDI output's rings.
     bool ForwardFeedback(ProcessDataWithBuffers& record, uint32_t slot, int32_t instrument, ProcessorHandler* handler);
@@ -443,7 +452,7 @@ private:
     std::atomic<OutputMidiSender*> mMidiOutput{nullptr};
     std::optional<uint32_t> mMidiChannelParamId;
     std::atomic<float> mMidiChannelValue{-1.0f};
-    std::array<bool, 2> mHostOptions{true, false};
+    std::array<bool, 2> mHostOptions{true, false};  // option 0 is mMidiToHostEnabled
     std::atomic<const MidiAssignmentTable*> mMidiAssignments{nullptr};
     std::atomic<ParamMappingMgr*> mMappingMgr{nullptr};
     std::atomic<bool> mShiftHeld{false};
@@ -467,7 +476,7 @@ private:
             r.SetSilent(true);
         return a;
     }();
-    bool mMidiToHostEnabled = true;
+    std::atomic<bool> mMidiToHostEnabled{true};
     MidiToHostSetting mMidiToHostGeneral{2, 0, false};
     std::array<MidiToHostSetting, kSlotCount> mMidiToHostSlots{};
     std::array<KeyboardNote, 128> mKeyboardNotes{};

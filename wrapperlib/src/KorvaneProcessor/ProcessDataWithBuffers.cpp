@@ -48,7 +48,7 @@ void ProcessDataWithBuffers::ResetMidiOutputBuses()
     midiOutput.count = 0;
     // Runs on the audio thread: counted here, written by the message thread.
     if (midiOutputBuses.count > kMaxMidiBuses)
-        AudioThreadReport::Instance().Count(AudioThreadReport::kTooManyMidiBuses);
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kTooManyMidiBuses, midiOutputBuses.count);
     const uint32_t n = std::min<uint32_t>(midiOutputBuses.count, kMaxMidiBuses);
     for (uint32_t b = 0; b < n; ++b)
         mBusHeaders[b].count = 0;

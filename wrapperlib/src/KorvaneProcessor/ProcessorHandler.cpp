@@ -91,8 +91,9 @@ ProcessorFactories LoadProcessorFactories(SharedLibrary& library, const std::str
     }
 }
 
-ProcessorHandler::ProcessorHandler(std::string name, int32_t productId, IProcessorFactory* factory)
-    : mName(std::move(name)), mProductId(productId)
+ProcessorHandler::ProcessorHandler(std::string name, int32_t productId, IProcessorFactory* factory,
+                                   JuceKorvaneLib::Performance::IPerformanceManager* performance)
+    : mName(std::move(name)), mProductId(productId), mPerformanceManager(performance)
 {
     mInfo.mMinSampleRate = 44100.0f;
     mInfo.mMaxSampleRate = 384000.0f;
@@ -117,18 +118,25 @@ void ProcessorHandler::Log(const char* text, int32_t type)
     CLog::Log("external", level, text != nullptr ? text : "");
 }
 
-void ProcessorHandler::Dump(const void* data, uint64_t size)
+std::string ProcessorHandler::DumpFileName(const std::tm& time)
 {
-    std::time_t now = std::time(nullptr);
+    // The C library's 24-character date text (a blank-padded day), without
+    // its spaces and line end.
     char text[32] = {};
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y\n", &tm);
+    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y\n", &time);
     std::string name;
     for (const char* c = text; *c != 0; ++c)
         if (*c != ' ' && *c != '\n')
             name += *c;
-    name += ".dumplog";
+    return name + ".dumplog";
+}
+
+void ProcessorHandler::Dump(const void* data, uint64_t size)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const std::string name = DumpFileName(tm);
     CLog::Log("external", kLogNotice, "Dump data in file ", name);
     std::error_code ec;
     const std::filesystem::path folder = DumpFolder();
@@ -620,18 +628,19 @@ uint32_t ProcessorHandler::GetLatencySamples() const
 
 std::unique_ptr<ProcessorHandler> CreateProcessorHandler(const std::string& name, int32_t productId,
                                                          const ProcessorFactories& factories,
-                                                         std::unique_ptr<PreProcessorHandler>& sharedPre)
+                                                         std::unique_ptr<PreProcessorHandler>& sharedPre,
+                                                         JuceKorvaneLib::Performance::IPerformanceManager* performance)
 {
     if (!factories.preProcessor)
-        return std::make_unique<ProcessorHandler>(name, productId, factories.processor.get());
-    auto handler = std::make_unique<MultiProcessorHandler>(name, productId, factories.processor.get());
+        return std::make_unique<ProcessorHandler>(name, productId, factories.processor.get(), performance);
+    auto handler = std::make_unique<MultiProcessorHandler>(name, productId, factories.processor.get(), performance);
     if (sharedPre)
     {
         handler->SetPreProcessorHandler(sharedPre.get());
     }
     else
     {
-        sharedPre = std::make_unique<PreProcessorHandler>(name, productId, factories.preProcessor.get());
+        sharedPre = std::make_unique<PreProcessorHandler>(name, productId, factories.preProcessor.get(), performance);
         handler->SetPreProcessorHandler(sharedPre.get());
         handler->SetPreProcessorActive(true);
     }

@@ -6,6 +6,7 @@
 // interface version, and answers the engine's host callbacks.
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,13 @@
 namespace Korvane::WrapperLib {
 
 class PreProcessorHandler;
+}  // namespace Korvane::WrapperLib
+
+namespace Korvane::JuceKorvaneLib::Performance {
+class IPerformanceManager;
+}
+
+namespace Korvane::WrapperLib {
 
 // FNV-1a over the four bytes of a 32-bit id.
 struct EngineIdHash
@@ -59,7 +67,10 @@ public:
     static constexpr uint32_t kFeedbackBufferSize = 4096;
     static constexpr uint32_t kMaxEngineBlock = 4095;
 
-    ProcessorHandler(std::string name, int32_t productId, Processor::IProcessorFactory* factory);
+    // `performance` (may be null) records the durations of the engine's
+    // background loads.
+    ProcessorHandler(std::string name, int32_t productId, Processor::IProcessorFactory* factory,
+                     JuceKorvaneLib::Performance::IPerformanceManager* performance = nullptr);
     ~ProcessorHandler() override;
     ProcessorHandler(const ProcessorHandler&) = delete;
     ProcessorHandler& operator=(const ProcessorHandler&) = delete;
@@ -67,6 +78,8 @@ public:
     // Engine callbacks.
     void Log(const char* text, int32_t type) override;
     void Dump(const void* data, uint64_t size) override;
+    // The name `Dump` gives its file for a local time.
+    static std::string DumpFileName(const std::tm& time);
 
     virtual void ResetRebufferizer();
     // Message thread, on an engine that no block runs: the engine computes
@@ -135,6 +148,7 @@ public:
     Processor::IProcessor* GetProcessor() const { return mProcessor; }
     const std::string& GetName() const { return mName; }
     int32_t GetProductId() const { return mProductId; }
+    JuceKorvaneLib::Performance::IPerformanceManager* GetPerformanceManager() const { return mPerformanceManager; }
     // The engine's own latency answer (interface 4 and later) or the record's
     // block size field.
     uint32_t GetLatencySamples() const;
@@ -145,6 +159,7 @@ protected:
     Processor::IProcessor* mProcessor = nullptr;
     std::string mName;
     int32_t mProductId = 0;
+    JuceKorvaneLib::Performance::IPerformanceManager* mPerformanceManager = nullptr;
     ParameterDescriptions mDescriptions;
     ParameterIdsByName mIdsByName;
     bool mAllContinuous = true;
@@ -167,6 +182,7 @@ protected:
 // shared pre-processor handler (created in `sharedPre` when absent).
 std::unique_ptr<ProcessorHandler> CreateProcessorHandler(const std::string& name, int32_t productId,
                                                          const ProcessorFactories& factories,
-                                                         std::unique_ptr<PreProcessorHandler>& sharedPre);
+                                                         std::unique_ptr<PreProcessorHandler>& sharedPre,
+                                                         JuceKorvaneLib::Performance::IPerformanceManager* performance = nullptr);
 
 } // namespace Korvane::WrapperLib

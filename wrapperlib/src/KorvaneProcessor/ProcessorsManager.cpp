@@ -58,9 +58,10 @@ ProcessorsManager::~ProcessorsManager()
     mLibraries.clear();
 }
 
-bool ProcessorsManager::Init(IParametersModifier* owner)
+bool ProcessorsManager::Init(IParametersModifier* owner, JuceKorvaneLib::Performance::IPerformanceManager* performance)
 {
     mOwner = owner;
+    mPerformanceManager = performance;
     mFactoriesLoaded = false;
     const auto& descriptors = ProcessorDescriptors::Get().GetDescriptors();
     const size_t n = descriptors.size();
@@ -223,7 +224,8 @@ bool ProcessorsManager::CreateProcessorInSlot(ProcessorSlot& entry, int32_t proc
         // Cache-filling tasks may run at once: one of them makes the shared
         // pre-processor handler.
         std::lock_guard<std::mutex> lock(mPreProcessorMutex);
-        entry.mHandler = CreateProcessorHandler(name, instrumentId, it->second, mSharedPreProcessor);
+        entry.mHandler =
+            CreateProcessorHandler(name, instrumentId, it->second, mSharedPreProcessor, mPerformanceManager);
     }
     if (!entry.mHandler->Initialize(legacy))
     {
@@ -609,13 +611,7 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     const bool running = slot < mCurrent.size() && &entry == &mCurrent[slot];
     if (!boundNow && !running)
         SendEveryValue(entry, slot, set, currentValue);
-    mEngineListeners.Rebuild(slot, entry.mProcessorId, instrumentId, h,
-                             [&currentValue](uint32_t id) -> std::optional<ParamValue> {
-                                 if (!currentValue)
-                                     return std::nullopt;
-                                 std::optional<CurrentValue> v = currentValue(id);
-                                 return v ? std::optional<ParamValue>(v->value) : std::nullopt;
-                             });
+    RebuildEngineListenerLists(slot, entry.mProcessorId, instrumentId, h, currentValue);
     SendSlotParameters(entry, slot, set, presetGroups, currentValue, notification, limited);
     if (presetLoading)
         h.SetParameter(*presetLoading, 0.0f);
@@ -770,6 +766,18 @@ void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, 
         h.SetParameter(d, made ? packet.value : 0.0f);
     }
     notification();
+}
+
+void ProcessorsManager::RebuildEngineListenerLists(uint32_t slot, int32_t processorId, int32_t instrumentId,
+                                                   ProcessorHandler& handler, const ValueLookup& currentValue)
+{
+    mEngineListeners.Rebuild(slot, processorId, instrumentId, handler,
+                             [&currentValue](uint32_t id) -> std::optional<ParamValue> {
+                                 if (!currentValue)
+                                     return std::nullopt;
+                                 std::optional<CurrentValue> v = currentValue(id);
+                                 return v ? std::optional<ParamValue>(v->value) : std::nullopt;
+                             });
 }
 
 bool ProcessorsManager::BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,

@@ -109,7 +109,7 @@ public:
     ProcessorsManager(const ProcessorsManager&) = delete;
     ProcessorsManager& operator=(const ProcessorsManager&) = delete;
 
-    bool Init(IParametersModifier* owner);
+    bool Init(IParametersModifier* owner, JuceKorvaneLib::Performance::IPerformanceManager* performance = nullptr);
     bool LoadPlugInsFactories();
     bool LoadProcessor(int32_t index);
     bool PutProcessorInstanceInSlot(ProcessorSlot& entry, int32_t processorId, int32_t instrumentId);
@@ -159,6 +159,10 @@ public:
                            const LimitedValues& limited = {});
     bool BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
                             const ValueLookup& currentValue = {});
+    // The slot's engine-listener lists for the processor `processorId` of
+    // `handler`, rebuilt when they were built for another one.
+    void RebuildEngineListenerLists(uint32_t slot, int32_t processorId, int32_t instrumentId, ProcessorHandler& handler,
+                                    const ValueLookup& currentValue = {});
 
     // Sample rate and optional fixed host block size; re-applied to every
     // handler of the three roles.
@@ -251,6 +255,8 @@ private:
     };
 
     IParametersModifier* mOwner = nullptr;
+    // Handed to every processor handler made here.
+    JuceKorvaneLib::Performance::IPerformanceManager* mPerformanceManager = nullptr;
     float mSampleRate = 44100.0f;
     std::optional<uint32_t> mHostBlockSize;
     bool mFactoriesLoaded = false;

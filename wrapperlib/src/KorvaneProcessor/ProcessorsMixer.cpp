@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -222,7 +223,7 @@ bool ProcessorsMixer::Process(Vst::ProcessData& data, SlotTransitionState& state
     {
         state.mReady[0] = false;
         state.mLoading[0] = false;
-        AudioThreadReport::Instance().Count(AudioThreadReport::kBlockTooLong);
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kBlockTooLong, n);
         return false;
     }
     mData.MarkProcessing();
@@ -323,11 +324,36 @@ bool ProcessorsMixer::AcquireProcessorRun(uint32_t slot, SlotRun& run, SlotTrans
     // Whether the engine still loads in the background (samples,
     // wavetables): read by the transitions and by the controller's loading
     // state.
-    int64_t finishedMs = -1;
-    state.mLoading[slot] = handler->UpdateAsyncLoadState(finishedMs);
-    if (finishedMs >= 0)
-        mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
+    state.mLoading[slot] = PollAsyncLoad(*handler);
     return true;
+}
+
+bool ProcessorsMixer::PollAsyncLoad(ProcessorHandler& handler)
+{
+    int64_t finishedMs = -1;
+    const bool loading = handler.UpdateAsyncLoadState(finishedMs);
+    if (finishedMs >= 0)
+    {
+        AsyncLoadReport r;
+        r.ms = finishedMs;
+        const std::string& name = handler.GetName();
+        std::memcpy(r.name.data(), name.data(), std::min(name.size(), r.name.size() - 1));
+        r.performance = handler.GetPerformanceManager();
+        mFinishedLoads.Push(r);  // a full queue drops the report
+    }
+    return loading;
+}
+
+void ProcessorsMixer::ReportFinishedAsyncLoads()
+{
+    AsyncLoadReport r;
+    while (mFinishedLoads.Pop(r))
+    {
+        const std::string name(r.name.data());
+        CLog::Log("timing", kLogNotice, name, ": async load duration: ", r.ms, " ms.");
+        if (r.performance != nullptr)
+            r.performance->SetNamedValue(name + ": async load duration", "ms", static_cast<float>(r.ms));
+    }
 }
 
 bool ProcessorsMixer::AcquireOutgoingRun(uint32_t slot, SlotRun& run)
@@ -377,10 +403,7 @@ void ProcessorsMixer::PushParamsToIdleSlot(uint32_t slot, Vst::ProcessData& data
         // without host changes in the block.
         const int32_t r = PushParamsOnly(data.inputParameterChanges, slot, handler);
         state.mTrigger = state.mTrigger == 1 ? 1 : r;
-        int64_t finishedMs = -1;
-        busy = handler->UpdateAsyncLoadState(finishedMs);
-        if (finishedMs >= 0)
-            mFinishedAsyncLoadMs.store(finishedMs, std::memory_order_relaxed);
+        busy = PollAsyncLoad(*handler);
         // An engine that loads in the background while it runs no audio gets
         // its turn to go on with the load once per block.
         if (busy && handler->GetInfo().mVersion >= 7 && handler->GetProcessor() != nullptr)
@@ -725,6 +748,14 @@ int32_t ProcessorsMixer::PrepareRun(uint32_t k, Vst::ProcessData& data, SlotTran
         r.auxInput.channels = nullptr;
         r.auxInput.count = 0;
     }
+    // The engine's MIDI output buses; the record holds at most four.
+    uint32_t buses = info.mVersion >= 5 ? static_cast<uint32_t>(std::max(info.mMidiOutputBusNumber, 0)) : 0u;
+    if (buses > ProcessDataWithBuffers::kMaxMidiBuses)
+    {
+        AudioThreadReport::Instance().CountWith(AudioThreadReport::kTooManyMidiBuses, buses);
+        buses = ProcessDataWithBuffers::kMaxMidiBuses;
+    }
+    r.midiOutputBuses.count = buses;
     r.audio.numFrames = static_cast<uint32_t>(std::max<int32>(data.numSamples, 0));
 
     Processor::TransportInfo& t = info.mVersion >= 3 ? r.transportV3.transport : r.transport;

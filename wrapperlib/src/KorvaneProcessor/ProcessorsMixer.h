@@ -31,6 +31,7 @@
 
 #include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "wrapperlib/KorvaneProcessor/SlotTransitionState.h"
+#include "wrapperlib/KorvaneProcessor/SpscRing.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 namespace Steinberg::Vst {
@@ -108,13 +109,26 @@ public:
     // holds it).
     bool AllSlotsReady(const SlotTransitionState& state) const;
 
-    // Message thread: the duration in milliseconds of the engine's last
-    // background load that the audio thread saw end, once; none otherwise.
-    std::optional<int64_t> TakeFinishedAsyncLoad()
+    // A background load of an engine that the audio thread saw end: its
+    // duration, the name of its handler and the handler's performance
+    // manager (may be null).
+    struct AsyncLoadReport
     {
-        const int64_t ms = mFinishedAsyncLoadMs.exchange(-1, std::memory_order_relaxed);
-        return ms >= 0 ? std::optional<int64_t>(ms) : std::nullopt;
+        int64_t ms = -1;
+        std::array<char, 64> name{};
+        JuceKorvaneLib::Performance::IPerformanceManager* performance = nullptr;
+    };
+    // Message thread: the oldest load end not yet handed over, once; none
+    // otherwise.
+    std::optional<AsyncLoadReport> TakeFinishedAsyncLoad()
+    {
+        AsyncLoadReport r;
+        return mFinishedLoads.Pop(r) ? std::optional<AsyncLoadReport>(r) : std::nullopt;
     }
+    // Message thread: logs "<handler name>: async load duration: <d> ms."
+    // for each load end and records the duration with the handler's
+    // performance manager.
+    void ReportFinishedAsyncLoads();
 
     // Inspection: the output of part buffer `index` (0 to 2), one channel;
     // whether the worker of run 2 runs.
@@ -163,6 +177,9 @@ private:
     bool RunSlots(Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
     bool AcquireProcessorRun(uint32_t slot, SlotRun& run, SlotTransitionState& state);
     bool AcquireOutgoingRun(uint32_t slot, SlotRun& run);
+    // Audio thread: asks the handler whether its engine loads in the
+    // background; a load that has just ended is queued for the message thread.
+    bool PollAsyncLoad(ProcessorHandler& handler);
     void PushParamsToIdleSlot(uint32_t slot, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
     int32_t SetUpPartRun(uint32_t k, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
     int32_t PrepareRun(uint32_t k, Steinberg::Vst::ProcessData& data, SlotTransitionState& state);
@@ -198,7 +215,7 @@ private:
     std::array<int32_t, 3> mSlotCodes{};
     float mSampleRate = 44100.0f;
     float mSmoothedLoad = 0.0f;
-    std::atomic<int64_t> mFinishedAsyncLoadMs{-1};
+    SpscRing<AsyncLoadReport> mFinishedLoads{8};
     float mReportCounter = 0.0f;
     float mWorkerLoad = 0.0f;
     ParameterPacket mLoadPacket{-1, 0, 0.0f};

@@ -415,13 +415,21 @@ void Rebufferizer::AppendOutputRecordMidi()
 
 bool Rebufferizer::Process(KorvaneProcessData& h, ValueQuery query, BlockCallback block, void* context)
 {
-    if (h.audio.numInputs > static_cast<uint32_t>(std::max(mConfig.mInputNumber, 0)) ||
-        h.audio.numOutputs > static_cast<uint32_t>(std::max(mConfig.mOutputNumber, 0)) ||
-        h.auxOutput.count != static_cast<uint32_t>(std::max(mConfig.mAuxOutputNumber, 0)))
-    {
-        AudioThreadReport::Instance().Count(AudioThreadReport::kChannelMismatch);
+    // Which count (0 input, 1 output, 2 feedback), the record's and the
+    // configured one, for the message thread's line.
+    const auto refuse = [](int32_t which, uint32_t n, int32_t m) {
+        AudioThreadReport::Instance().CountWith(
+            AudioThreadReport::kChannelMismatch,
+            AudioThreadReport::Pack(which, static_cast<int32_t>((std::min<uint32_t>(n, 0xffffu) << 16) |
+                                                                (static_cast<uint32_t>(std::clamp(m, 0, 0xffff))))));
         return false;
-    }
+    };
+    if (h.audio.numInputs > static_cast<uint32_t>(std::max(mConfig.mInputNumber, 0)))
+        return refuse(0, h.audio.numInputs, mConfig.mInputNumber);
+    if (h.audio.numOutputs > static_cast<uint32_t>(std::max(mConfig.mOutputNumber, 0)))
+        return refuse(1, h.audio.numOutputs, mConfig.mOutputNumber);
+    if (h.auxOutput.count != static_cast<uint32_t>(std::max(mConfig.mAuxOutputNumber, 0)))
+        return refuse(2, h.auxOutput.count, mConfig.mAuxOutputNumber);
     const uint32_t frames = h.audio.numFrames;
     const uint32_t B = mBlockSize;
     if (B == 0 || B > kChannelSize || frames > 0x7fffffffu)
@@ -710,7 +718,10 @@ bool RunHostBlock(int32_t version, Rebufferizer& rebufferizer, KorvaneProcessDat
         return false;
     if (rebufferizer.GetFixedHostBlockSize() && host.audio.numFrames != *rebufferizer.GetFixedHostBlockSize())
     {
-        AudioThreadReport::Instance().Count(AudioThreadReport::kHostBlockMismatch);
+        AudioThreadReport::Instance().CountWith(
+            AudioThreadReport::kHostBlockMismatch,
+            AudioThreadReport::Pack(static_cast<int32_t>(*rebufferizer.GetFixedHostBlockSize()),
+                                    static_cast<int32_t>(host.audio.numFrames)));
         return false;
     }
     auto* p = static_cast<IProcessor_V2*>(processor);

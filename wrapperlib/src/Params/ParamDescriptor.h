@@ -12,6 +12,8 @@
 
 namespace Korvane::WrapperLib {
 
+class InstrumentParamDesc;
+
 // The named items of a discrete parameter and the number each item sends to
 // the engine.
 struct ItemList
@@ -111,8 +113,8 @@ namespace VstFlags {
 inline constexpr uint32_t kNone = 0x0;
 inline constexpr uint32_t kCanAutomate = 0x1;
 inline constexpr uint32_t kIsReadOnly = 0x2;
-inline constexpr uint32_t kIsMidiCCHelper = 0x400;
-inline constexpr uint32_t kIsMeterValue = 0x800;
+inline constexpr uint32_t IsMidiCCHelper = 0x400;
+inline constexpr uint32_t IsMeterValue = 0x800;
 inline constexpr uint32_t kIsProgramChange = 0x8000;
 inline constexpr uint32_t kIsBypass = 0x10000;
 } // namespace VstFlags
@@ -173,6 +175,8 @@ struct ParamDescriptor
     bool IsDataParameter() const noexcept { return mDefaultValue.IsData(); }
     // The item list, or the shared empty list.
     const ItemList& GetItemList() const noexcept { return mItemList != nullptr ? *mItemList : GetEmptyItemList(); }
+    // Attaches a new empty list that the descriptor set `set` owns.
+    ItemList& CreateItemList(InstrumentParamDesc& set);
 };
 
 // Normalized value of item `index` in a list of `count` items: index / (count - 1), 0 for one item.

@@ -133,6 +133,12 @@ ItemList& InstrumentParamDesc::NewItemList()
     return mItemLists.emplace_back();
 }
 
+ItemList& ParamDescriptor::CreateItemList(InstrumentParamDesc& set)
+{
+    mItemList = &set.NewItemList();
+    return *mItemList;
+}
+
 MappingTools::TablePotardMapping& InstrumentParamDesc::AddCustomMapping(
     const std::string& name, std::unique_ptr<MappingTools::TablePotardMapping> mapping)
 {
@@ -275,7 +281,7 @@ bool InstrumentParamDesc::DumpToXmlFile(const std::string& path) const
     };
     out << "<rootnode>\n<vst>\n";
     for (const auto& d : mVstParamDescriptors)
-        if (d.mVstFlags != VstFlags::kIsMidiCCHelper)
+        if (d.mVstFlags != VstFlags::IsMidiCCHelper)
             line(d);
     out << "</vst>\n<internal>\n";
     for (const auto& d : mInternalParamDescriptors)

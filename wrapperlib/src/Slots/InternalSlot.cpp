@@ -153,7 +153,7 @@ void InternalSlot::SetUpReadingContext(SShared& context) const
 
 bool InternalSlot::ParseActionsFile()
 {
-    if (GetActionController() == nullptr)
+    if (GetController() == nullptr)
         return false;
     SShared context;
     SetUpReadingContext(context);
@@ -167,7 +167,7 @@ bool InternalSlot::ParseActionsFile()
 
 bool InternalSlot::CreatePendingSamplesManager()
 {
-    IActionController* controller = GetActionController();
+    IActionController* controller = GetController();
     if (mPendingSamplesManager.empty() || controller == nullptr)
         return false;
     const std::string text = std::exchange(mPendingSamplesManager, std::string());
@@ -219,7 +219,7 @@ int32_t InternalSlot::GetInstrumentId(uint32_t slotIndex)
     return static_cast<int32_t>(mInstrumentId);
 }
 
-IActionController* InternalSlot::GetActionController()
+IActionController* InternalSlot::GetController()
 {
     return mController != nullptr ? mController->GetActionController() : nullptr;
 }
@@ -227,7 +227,7 @@ IActionController* InternalSlot::GetActionController()
 bool InternalSlot::KeepSamplesManagerForLater(const XmlNode* node)
 {
     // A samples manager needs the preset manager and its browser controller.
-    IActionController* controller = GetActionController();
+    IActionController* controller = GetController();
     if (node == nullptr || controller == nullptr ||
         (controller->HasPresetManager() && controller->GetUserContentFolder().has_value()))
         return false;

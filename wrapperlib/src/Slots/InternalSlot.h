@@ -122,7 +122,7 @@ protected:
     void SetPolyLimiter(std::unique_ptr<PolyLimiter> limiter, uint32_t slotId) override;
     void OnSamplesManagerCreated(ParamActionLists& lists) override;
     int32_t GetInstrumentId(uint32_t slotIndex) override;
-    IActionController* GetActionController() override;
+    IActionController* GetController() override;
     bool KeepSamplesManagerForLater(const XmlNode* node) override;
 
     uint32_t mInstrumentId = 0;

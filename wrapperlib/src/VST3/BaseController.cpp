@@ -1096,7 +1096,7 @@ bool BaseController::InitProcessing()
     SetSlotPolyLimiterInstrument(0, kProductInstrumentId, false);
 
     bool result = true;
-    if (!mProcessorsManager->Init(this))
+    if (!mProcessorsManager->Init(this, mPerformance.get()))
     {
         result = false;
         CLog::Log("init", kLogError, "mProcessorsManager->Init(this) failed: ", CLog::ShortName(__FILE__, "/\\"), ':',

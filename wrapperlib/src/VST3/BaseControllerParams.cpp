@@ -1014,11 +1014,7 @@ void BaseController::DrainAudioThreadChanges()
     // The engine's background loads are timed on the audio thread and
     // reported here.
     if (mProcessorsMixer)
-        if (const auto ms = mProcessorsMixer->TakeFinishedAsyncLoad())
-        {
-            CLog::Log("timing", kLogNotice, mProductName, ": async load duration: ", *ms, " ms.");
-            mPerformance->SetNamedValue(mProductName + ": async load duration", "ms", static_cast<float>(*ms));
-        }
+        mProcessorsMixer->ReportFinishedAsyncLoads();
 }
 
 void BaseController::OnMainSlotPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& d)

@@ -46,7 +46,8 @@ std::pair<bool, std::string> BaseController::LoadInstrumentDescription(int32_t i
     if (!Resources::GetInstance().FindFile(name, folder))
         return {false, name};
     const std::string path = Platform::ToNativePath(folder + name);
-    return {ReadInstrumentDescriptionFile(instrumentId, path, true), path};
+    // Another instrument's parameters are not offered for MIDI assignment.
+    return {ReadInstrumentDescriptionFile(instrumentId, path, false), path};
 }
 
 bool BaseController::ReadInstrumentDescriptionFile(int32_t instrumentId, const std::string& path,

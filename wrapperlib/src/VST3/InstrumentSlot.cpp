@@ -184,7 +184,10 @@ bool InternalInstrumentSlot::BuildSlotGui(SmartComponent* component, bool sidePa
 
     SwitchEditorCaseChecks(false);
     if (context != nullptr)
+    {
         context->mUIScale = scale;
+        context->UpdateSnapshot();
+    }
     component->repaint();
     component->InitAfterAllGUILoaded();
     return result;

@@ -374,9 +374,11 @@ bool MultiSlotController::OpenInstrumentView(uint32_t slot, bool sidePanelOnly, 
         // An editor shown before goes before the new one is built.
         PrepareInstrumentViewContainer(slot);
         auto* smart = dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(container);
-        result = smart != nullptr && object->BuildEditor(smart, sidePanelOnly, caseCheck);
-        if (result)
-            result = OnInstrumentViewBuilt(slot, object, sidePanelOnly);
+        const bool built = smart != nullptr && object->BuildEditor(smart, sidePanelOnly, caseCheck);
+        result = built && OnInstrumentViewBuilt(slot, object, sidePanelOnly);
+        // The new widgets show the slot's current values.
+        if (built)
+            RenotifySlotParams(slot, kInternal);
     }
     Resources::GetInstance().SetResourcesFolder(savedFolder);
     done(result);

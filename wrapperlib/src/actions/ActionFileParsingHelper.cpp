@@ -199,7 +199,7 @@ bool ActionFileParsingHelper::ParseActionConstants(const XmlNode* node, SShared&
 void ActionFileParsingHelper::ParseActionsNode(const XmlNode* node, SShared& context, const std::string& folder,
                                                ParamActionLists& lists)
 {
-    IActionController* controller = GetActionController();
+    IActionController* controller = GetController();
     JuceKorvaneLib::DeclarativeUI::ForEachMacroItem(
         node, context,
         [&](const XmlNode* child) { CreateAction(child, controller, context, folder, lists); },

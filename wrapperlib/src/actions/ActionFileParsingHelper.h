@@ -45,9 +45,9 @@ protected:
     // the lists; the slot may hand it to its controller.
     virtual void OnSamplesManagerCreated(ParamActionLists& lists) { (void)lists; }
     // Hook 4: the instrument id of the slot being read, handed to the samples manager.
-    virtual int32_t GetInstrumentId(uint32_t slotIndex) { return GetActionController()->GetSlotInstrumentId(slotIndex); }
+    virtual int32_t GetInstrumentId(uint32_t slotIndex) { return GetController()->GetSlotInstrumentId(slotIndex); }
     // Hook 5: the controller every created action keeps.
-    virtual IActionController* GetActionController() = 0;
+    virtual IActionController* GetController() = 0;
     // Hook 6: the product's own action for an element the factory does not know.
     virtual std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode* node, SShared& context) = 0;
     // Hook 7: a "samplesmanager" element read before the slot's controller

@@ -123,7 +123,7 @@ class InfoReader : public ActionFileParsingHelper
 protected:
     void SetEngineCache(std::unique_ptr<EngineCache>) override {}
     void SetPolyLimiter(std::unique_ptr<PolyLimiter>, uint32_t) override {}
-    IActionController* GetActionController() override { return nullptr; }
+    IActionController* GetController() override { return nullptr; }
     std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode*, SShared&) override { return nullptr; }
 };
 

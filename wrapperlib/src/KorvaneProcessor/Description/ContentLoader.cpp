@@ -39,6 +39,17 @@ namespace {
 
 std::atomic<bool> gHostIsStudioOne{false};
 
+// The first string constant, in key order, whose name contains `name` or is
+// contained in it; null when none.
+template <class Constants>
+const std::string* FindConflictingName(const Constants& constants, const std::string& name)
+{
+    for (const auto& [existing, unused] : constants)
+        if (existing.find(name) != std::string::npos || name.find(existing) != std::string::npos)
+            return &existing;
+    return nullptr;
+}
+
 // Reads of two different descriptions never overlap: the descriptor stores
 // take no lock of their own.
 std::mutex& DescriptionReadLock()
@@ -288,12 +299,9 @@ bool ContentLoader::ParseConstants(const XmlNode* element)
             if (ignoreIfExists && mContext.mStringConstants.count(name) != 0)
                 continue;
             const std::string value = SubstituteStrings(Required(child, "value"));
-            for (const auto& [existing, unused] : mContext.mStringConstants)
-            {
-                if (existing.find(name) != std::string::npos || name.find(existing) != std::string::npos)
-                    KORVANE_THROW("Conflict in constant names (one is a substring of the other): " + name + " vs " +
-                                  existing + " ");
-            }
+            if (const std::string* existing = FindConflictingName(mContext.mStringConstants, name))
+                KORVANE_THROW("Conflict in constant names (one is a substring of the other): " + name + " vs " +
+                              *existing + " ");
             mContext.mStringConstants.emplace(name, value);
             continue;
         }

@@ -317,11 +317,10 @@ void ContentLoader::MakeProgramChangeDescriptor(ParamDescriptor& d, ParametersPa
     d.mProcessorBinding = ProcessorBinding::NotTransmitted;
     d.mFlags = IgnoreOnLoad;
     d.mIsDiscrete = true;
-    ItemList& list = helper.mParamDesc->NewItemList();
+    ItemList& list = d.CreateItemList(*helper.mParamDesc);
     list.mNames.reserve(128);
     for (int i = 0; i < 128; ++i)
         list.mNames.push_back(std::to_string(i));
-    d.mItemList = &list;
     d.mName = "VST_ProgramChange_" + std::to_string(n);
     d.mDisplayName = d.mName;
 }

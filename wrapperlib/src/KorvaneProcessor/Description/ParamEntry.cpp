@@ -414,13 +414,13 @@ ParamDescriptor ContentLoader::ReadParam(const XmlNode* element, bool isVst, con
     {
         if (text(aMidiCC) == "0")
             KORVANE_THROW("Useless parameters IsMidiCCHelper");
-        d.mVstFlags = VstFlags::kIsMidiCCHelper;
+        d.mVstFlags = VstFlags::IsMidiCCHelper;
     }
     if (has(aIsMeterValue))
     {
         if (text(aIsMeterValue) == "0")
             KORVANE_THROW("Useless parameters metervalue");
-        d.mVstFlags = VstFlags::kIsMeterValue | VstFlags::kIsReadOnly;
+        d.mVstFlags = VstFlags::IsMeterValue | VstFlags::kIsReadOnly;
         setFlag(NotSetModified, true);
         setFlag(SavedInState, false);
         setFlag(SavedInPreset, false);

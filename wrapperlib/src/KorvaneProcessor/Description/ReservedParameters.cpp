@@ -145,7 +145,7 @@ bool ContentLoader::AddReservedVstParameters(ParametersParsingHelper& helper, bo
     const int32_t processorIndex = MainProcessorIndex(helper.mMainProcessorName);
     auto mpe = [&](const std::string& name, float min, float max, int32_t channel, int32_t controller) {
         ParamDescriptor d = Reserved(name, ProcessorBinding::Processor, IgnoreOnLoad, 0.5f);
-        d.mVstFlags = VstFlags::kIsMidiCCHelper;
+        d.mVstFlags = VstFlags::IsMidiCCHelper;
         d.mProcessorId = processorIndex;
         d.mProcessorParamName = name;
         d.mMapping.min = min;
@@ -172,7 +172,7 @@ bool ContentLoader::AddReservedVstParameters(ParametersParsingHelper& helper, bo
             {
                 ParamDescriptor d = Reserved("MIDI CC helper " + std::to_string(n) + " [" + std::to_string(c + 1) + "]",
                                              ProcessorBinding::NotTransmitted, 0, -1.0f);
-                d.mVstFlags = VstFlags::kIsMidiCCHelper;
+                d.mVstFlags = VstFlags::IsMidiCCHelper;
                 d.mResetValueNorm = -1.0f;
                 helper.InsertParam(std::move(d));
             }
@@ -250,12 +250,12 @@ bool ContentLoader::AddReservedInternalParameters(ParametersParsingHelper& helpe
         ParamDescriptor d = Reserved("MIDI Controller", ProcessorBinding::NotTransmitted, IgnoreOnLoad, 0.5f);
         d.mVstFlags = VstFlags::kIsReadOnly;
         d.mTextDesc = "Sets the MIDI Controller type for the MIDI mapping";
-        ItemList& list = set.NewItemList();
+        ItemList& list = d.CreateItemList(set);
         if (mControllerNames.empty())
             list.mNames.emplace_back("None");
         else
             list.mNames = mControllerNames;
-        SetItems(d, list);
+        d.mIsDiscrete = true;
         add(std::move(d));
     }
     {
@@ -297,9 +297,9 @@ bool ContentLoader::AddReservedInternalParameters(ParametersParsingHelper& helpe
     }
     {
         ParamDescriptor d = Reserved("PluginHostType", ProcessorBinding::NotTransmitted, NotSetModified, 0.0f);
-        ItemList& list = set.NewItemList();
+        ItemList& list = d.CreateItemList(set);
         list.mNames.assign(kHostNames.begin(), kHostNames.end());
-        SetItems(d, list);
+        d.mIsDiscrete = true;
         d.mProcessorParamName = d.mName;
         add(std::move(d));
     }

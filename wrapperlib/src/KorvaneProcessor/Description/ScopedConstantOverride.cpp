@@ -13,12 +13,18 @@ const XmlAttribute* FindAttribute(const XmlNode* element, std::string_view name)
     return element->first_attribute(name.data(), name.size());
 }
 
-[[noreturn]] void ThrowMissing(std::string_view context, std::string_view attribute)
+// A missing attribute's error names this unit and the check that failed: line
+// 16 for the name attribute, 18 for the value attribute.
+constexpr const char* kUnit = "wrapperlib/src/KorvaneProcessor/ScopedConstantOverride";
+constexpr int kNameCheckLine = 16;
+constexpr int kValueCheckLine = 18;
+
+[[noreturn]] void ThrowMissing(std::string_view context, std::string_view attribute, int line)
 {
     std::string text = "Attribute (" + std::string(attribute) + ") required not defined";
     if (!context.empty())
         text = std::string(context) + ": " + text;
-    KORVANE_THROW(text);
+    throw CException(text, kUnit, line);
 }
 } // namespace
 
@@ -29,10 +35,10 @@ ScopedConstantOverride::ScopedConstantOverride(Constants& constants, const XmlNo
 {
     const XmlAttribute* name = FindAttribute(element, nameAttribute);
     if (name == nullptr)
-        ThrowMissing(context, nameAttribute);
+        ThrowMissing(context, nameAttribute, kNameCheckLine);
     const XmlAttribute* value = FindAttribute(element, valueAttribute);
     if (value == nullptr)
-        ThrowMissing(context, valueAttribute);
+        ThrowMissing(context, valueAttribute, kValueCheckLine);
     mName.assign(name->value(), name->value_size());
     auto it = mConstants.find(mName);
     if (it != mConstants.end())

@@ -23,6 +23,7 @@ struct FakeBlock
     uint32_t syncOffset = 0;
     bool feedbackHanded = false;  // the block got feedback channels
     std::vector<float> inputHeads;  // the first sample of each input channel
+    uint32_t midiBuses = 0;  // the MIDI output buses the block was given
 };
 
 // What the engine's oldest process call was given.
@@ -55,6 +56,7 @@ public:
         std::vector<uint64_t> dataSizes;  // per parameter: a data parameter's size (0: a value)
         // Outputs this level on every channel instead of copying the inputs.
         std::optional<float> level;
+        int32_t midiOutputBuses = 0;  // each block writes one note-on into every bus it is given
         // Called at each engine block, on the thread that runs it.
         std::function<void()> onProcess;
     };
@@ -70,7 +72,7 @@ public:
         info->mVersion = mConfig.version;
         info->mAuxInputNumber = 0;
         info->mMidiOutputInProcessData = 1;
-        info->mMidiOutputBusNumber = 0;
+        info->mMidiOutputBusNumber = mConfig.midiOutputBuses;
         info->mMinSampleRate = mConfig.minRate;
         info->mMaxSampleRate = mConfig.maxRate;
         mValues.assign(mConfig.names.size(), 0.5f);
@@ -163,6 +165,15 @@ public:
         mCurrent.position = data->transportV3.songPosition;
         mCurrent.syncOffset = data->sync.offset;
         mCurrent.feedbackHanded = data->auxOutput.channels != nullptr && data->auxOutput.count > 0;
+        mCurrent.midiBuses = data->midiOutputBuses.buses != nullptr ? data->midiOutputBuses.count : 0;
+        mBusEvents.resize(mCurrent.midiBuses);
+        for (uint32_t b = 0; b < mCurrent.midiBuses; ++b)
+        {
+            // Like an engine, hand out events of its own.
+            mBusEvents[b] = KorvaneMIDIPacket{0x90, static_cast<uint8_t>(40 + b), 100, 5, 3, 0};
+            data->midiOutputBuses.buses[b]->events = &mBusEvents[b];
+            data->midiOutputBuses.buses[b]->count = 1;
+        }
         blocks.push_back(mCurrent);
         mCurrent = FakeBlock{};
         return true;
@@ -194,6 +205,7 @@ private:
     Config mConfig;
     std::vector<float> mValues;
     std::vector<ParameterPacket> mOut;
+    std::vector<KorvaneMIDIPacket> mBusEvents;
     FakeBlock mCurrent;
 };
 

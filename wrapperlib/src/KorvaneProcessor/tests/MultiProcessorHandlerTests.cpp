@@ -4,6 +4,7 @@
 
 #include "FakeEngine.h"
 #include "wrapperlib/KorvaneProcessor/MultiProcessorHandler.h"
+#include "jucekorvanelib/debug/tests/NullPerformanceManager.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -59,6 +60,23 @@ TEST(MultiProcessorHandler, FirstHandlerMakesTheSharedPreProcessorAndIsActive)
     EXPECT_EQ(first->FindPreProcessorParamId("P1"), 4);
     EXPECT_TRUE(first->IsPreProcessorParameter(3));
     EXPECT_FALSE(first->IsPreProcessorParameter(2));
+}
+
+// Every handler of a module, the shared pre-processor's too, gets the
+// performance manager it was made with.
+TEST(MultiProcessorHandler, EveryHandlerKeepsThePerformanceManager)
+{
+    JuceKorvaneLib::Performance::Testing::NullPerformanceManager performance;
+    Module m;
+    auto multi = CreateProcessorHandler("x", 66, m.factories, m.shared, &performance);
+    ASSERT_TRUE(m.shared);
+    EXPECT_NE(dynamic_cast<MultiProcessorHandler*>(multi.get()), nullptr);
+    EXPECT_EQ(multi->GetPerformanceManager(), &performance);
+    EXPECT_EQ(m.shared->GetPerformanceManager(), &performance);
+    ProcessorFactories plain;
+    plain.processor = std::make_unique<FakeFactory>(FakeEngine::Config{});
+    std::unique_ptr<PreProcessorHandler> none;
+    EXPECT_EQ(CreateProcessorHandler("x", 66, plain, none, &performance)->GetPerformanceManager(), &performance);
 }
 
 TEST(MultiProcessorHandler, SharedValueWhileInactiveReachesThePreProcessorOnActivation)

@@ -16,6 +16,7 @@
 #include "wrapperlib/Midi/OutputMidiSender.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -1054,6 +1055,119 @@ TEST_F(ProcessDataManagerTest, KeyboardNotesAndMidiReachTheParametersAndTheHost)
     EXPECT_EQ(hostOut.events[0].type, Vst::Event::kLegacyMIDICCOutEvent);
     EXPECT_EQ(hostOut.events[0].midiCCOut.controlNumber, 129);
     EXPECT_EQ(hostOut.events[0].sampleOffset, 9);
+}
+
+// With the first host option off (the controller's choice in DigitalPerformer)
+// no MIDI goes to the host; the keyboard still shows the notes.
+TEST_F(ProcessDataManagerTest, WithTheFirstHostOptionOffNoMidiGoesToTheHost)
+{
+    pdm.RefreshSlotData(0);
+    pdm.SetHostOption(0, false);
+    EXPECT_FALSE(pdm.GetHostOption(0));
+    HostBlock block(64);
+    Events hostOut;
+    block.data.outputEvents = &hostOut;
+    ASSERT_TRUE(SetUpBlock(block));
+    record.midiInput.events[0] = KorvaneMIDIPacket{0x91, 60, 100, 5, 3, 0};
+    record.midiInput.count = 1;
+    record.midiOutput.events[0] = KorvaneMIDIPacket{0xE2, 0, 64, 9, 3, 0};
+    record.midiOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_TRUE(hostOut.events.empty());
+    ProcessDataManager::OutputPacket p;
+    ASSERT_TRUE(pdm.GetQueues(0).mParamOutputQueue.Pop(p));
+    EXPECT_EQ(p.id, static_cast<int32_t>(kKeyboardNote1 + 60));
+
+    pdm.SetHostOption(0, true);
+    ASSERT_TRUE(SetUpBlock(block));
+    record.midiOutput.events[0] = KorvaneMIDIPacket{0xE2, 0, 64, 9, 3, 0};
+    record.midiOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+    EXPECT_EQ(hostOut.events.size(), 1u);
+}
+
+// What the audio thread met is written later by the message thread, naming
+// the parameter, the engine id, the place and the counts it met.
+TEST_F(ProcessDataManagerTest, TheDeferredLinesNameWhatTheAudioThreadMet)
+{
+    AudioThreadReport::Instance().Flush();
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("midi", kLogDebug);
+    HostBlock block(64);
+    Changes changes;
+    changes.Add(kUnbound, 0, 0.5);
+    block.data.inputParameterChanges = &changes;
+    EXPECT_FALSE(SetUpBlock(block));
+    block.data.inputParameterChanges = nullptr;
+
+    Events events;
+    for (int i = 0; i < 1030; ++i)
+        events.NoteOn(i % 64, 60, 0.5f);
+    Vst::Event odd{};
+    odd.type = 1234;
+    events.events[0] = odd;
+    block.data.inputEvents = &events;
+    ASSERT_TRUE(SetUpBlock(block));
+    int32_t gate = 0;
+    pdm.SetUpMidi(block.data, record, 0, handler, gate);
+    block.data.inputEvents = nullptr;
+
+    record.parameterOutput.packets[0] = ParameterPacket{99, 0, 0.5f};  // bound to nothing
+    record.parameterOutput.count = 1;
+    ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
+
+    AudioThreadReport::Instance().Flush();
+    EXPECT_EQ(log.Count("can't forward parameter Unbound as it was not connected to a processor param"), 1)
+        << log.All();
+    EXPECT_EQ(log.Count("too many midi messages in input, overflow, some message are ignored"), 1) << log.All();
+    EXPECT_EQ(log.Count("Audio Engine parameter not found on processor (ProcessorParamId =99)"), 1) << log.All();
+    EXPECT_EQ(log.Count("ProcessDataManager.cpp:"), 1) << log.All();
+    EXPECT_EQ(log.Count("This case is not handled here, steinberg event type is 1234"), 1) << log.All();
+}
+
+// An engine output bound outside its parameter table is reported with the
+// instrument's product name.
+TEST_F(ProcessDataManagerTest, ABindingOutOfRangeNamesTheInstrument)
+{
+    AudioThreadReport::Instance().Flush();
+    LogCapture log;
+    AudioThreadReport::Instance().CountBindingOutOfRange(true, 7, static_cast<int32_t>(JuceKorvaneLib::kOwnProductId));
+    AudioThreadReport::Instance().Flush();
+    EXPECT_EQ(log.Count("InstrumentParamDescProxy: out of range vst param index "), 1) << log.All();
+    EXPECT_EQ(log.Count("[LOG] ## inSlotParamIdx = 7"), 1) << log.All();
+    EXPECT_EQ(log.Count("[LOG] ## inInstrumentId = " + JuceKorvaneLib::GetProductName(JuceKorvaneLib::kOwnProductId)),
+              1)
+        << log.All();
+}
+
+// A record asked for more MIDI output buses than it holds says how many.
+TEST_F(ProcessDataManagerTest, TooManyMidiOutputBusesAreReportedWithTheirCount)
+{
+    AudioThreadReport::Instance().Flush();
+    LogCapture log;
+    ProcessDataWithBuffers buses;
+    buses.midiOutputBuses.count = 6;
+    buses.ResetMidiOutputBuses();
+    AudioThreadReport::Instance().Flush();
+    EXPECT_EQ(log.Count("The engine requires 6 slot midi outputs, but ProcessDataWithBuffers supports a maximum of 4"),
+              1)
+        << log.All();
+}
+
+// A block record that cannot take one more packet names the parameter it
+// dropped.
+TEST_F(ProcessDataManagerTest, AFullBlockRecordNamesTheParameterItDropped)
+{
+    AudioThreadReport::Instance().Flush();
+    LogCapture log;
+    HostBlock block(64);
+    ASSERT_TRUE(SetUpBlock(block));
+    record.parameterInput.count = ProcessDataWithBuffers::kMaxInputParameters;
+    Changes changes;
+    changes.Add(kReso, 0, 0.5);
+    pdm.SetUpParams(&changes, record, 0, handler);
+    AudioThreadReport::Instance().Flush();
+    EXPECT_EQ(log.Count("too many param messages in input, overflow, param Reso ignored"), 1) << log.All();
 }
 
 // --- the notes towards a MIDI controller ---

@@ -1,6 +1,8 @@
 // Processor handler: initialisation tables, block-size limits, module loading.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "FakeEngine.h"
 #include "wrapperlib/KorvaneProcessor/MultiProcessorHandler.h"
 #include "basictools/CException.h"
@@ -10,6 +12,26 @@ namespace {
 
 using Testing::FakeEngine;
 using Testing::FakeFactory;
+
+// The dump file is named from the C library's date text without its blanks:
+// a day below 10 is not padded with a zero.
+TEST(ProcessorHandler, DumpFilesAreNamedFromTheDateText)
+{
+    std::tm t{};
+    t.tm_year = 2027 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 3;
+    t.tm_wday = 0;
+    t.tm_hour = 2;
+    t.tm_min = 10;
+    t.tm_sec = 27;
+    EXPECT_EQ(ProcessorHandler::DumpFileName(t), "SunJan302:10:272027.dumplog");
+    t.tm_mday = 24;
+    t.tm_wday = 0;
+    t.tm_mon = 10;
+    t.tm_hour = 23;
+    EXPECT_EQ(ProcessorHandler::DumpFileName(t), "SunNov2423:10:272027.dumplog");
+}
 
 TEST(ProcessorHandler, InitBuildsTablesByIdAndName)
 {

@@ -7,6 +7,7 @@
 
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "jucekorvanelib/debug/tests/NullPerformanceManager.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -45,6 +46,27 @@ TEST_F(ProcessorsManagerTest, OneDescriptorGivesOneSlotWithTheMainEngine)
     EXPECT_TRUE(m.PutProcessorInstanceInSlot(m.Current()[0], -1, 66));
     EXPECT_EQ(m.GetCurrentHandler(0), nullptr);
     EXPECT_EQ(m.Current()[0].mProcessorId, -1);
+}
+
+// The handlers the manager makes time their background loads for the
+// performance manager it was given.
+TEST_F(ProcessorsManagerTest, HandlersGetThePerformanceManager)
+{
+    JuceKorvaneLib::Performance::Testing::NullPerformanceManager performance;
+    ProcessorsManager m;
+    ASSERT_TRUE(m.Init(Owner(), &performance));
+    ASSERT_TRUE(m.LoadPlugInsFactories());
+    ASSERT_NE(m.GetCurrentHandler(0), nullptr);
+    EXPECT_EQ(m.GetCurrentHandler(0)->GetPerformanceManager(), &performance);
+    EXPECT_TRUE(m.PutProcessorInstanceInSlot(m.Current()[0], -1, 66));
+    EXPECT_TRUE(m.PutProcessorInstanceInSlot(m.Current()[0], 0, 66));
+    ASSERT_NE(m.GetCurrentHandler(0), nullptr);
+    EXPECT_EQ(m.GetCurrentHandler(0)->GetPerformanceManager(), &performance);
+
+    ProcessorsManager without;
+    ASSERT_TRUE(without.Init(Owner()));
+    ASSERT_TRUE(without.LoadPlugInsFactories());
+    EXPECT_EQ(without.GetCurrentHandler(0)->GetPerformanceManager(), nullptr);
 }
 
 TEST_F(ProcessorsManagerTest, RateAndHostBlockAreAppliedAndRefusalsReset)

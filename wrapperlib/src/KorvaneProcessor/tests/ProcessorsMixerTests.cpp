@@ -3,8 +3,13 @@
 // processor and the worker of the second part.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
@@ -73,6 +78,19 @@ TEST_F(ProcessorsMixerTest, BlocksLongerThan4096FramesAreRefused)
     HostBlock block(4096);
     EXPECT_TRUE(mixer.Process(block.data, state));
     EXPECT_GT(factory.last->blocks.size(), blocksBefore);
+}
+
+// The message thread's line names the refused block's frame count.
+TEST_F(ProcessorsMixerTest, ARefusedLongBlockIsReportedWithItsFrameCount)
+{
+    AudioThreadReport::Instance().Flush();
+    LogCapture log;
+    HostBlock longBlock(4097);
+    std::vector<float> left(4097, 0.0f), right(4097, 0.0f);
+    longBlock.channels = {left.data(), right.data()};
+    EXPECT_FALSE(mixer.Process(longBlock.data, state));
+    AudioThreadReport::Instance().Flush();
+    EXPECT_EQ(log.Count("ProcessorsMixer : the requested buffer period is too high : 4097"), 1) << log.All();
 }
 
 // Each set-up starts the engine's blocks afresh, also a repeated one at
@@ -500,8 +518,43 @@ TEST_F(ProcessorsMixerTest, TheEndOfABackgroundLoadIsHandedOverOnceAndNotLoggedB
     EXPECT_EQ(log.Count("async load duration"), 0) << log.All();
     const auto ms = mixer.TakeFinishedAsyncLoad();
     ASSERT_TRUE(ms.has_value());
-    EXPECT_GE(*ms, 0);
+    EXPECT_GE(ms->ms, 0);
+    EXPECT_STREQ(ms->name.data(), "Fake");
     EXPECT_FALSE(mixer.TakeFinishedAsyncLoad().has_value()) << "handed over once";
+}
+
+// The message thread writes the end of a background load under the handler's
+// name and records it with the handler's performance manager.
+TEST_F(ProcessorsMixerTest, TheEndOfABackgroundLoadIsReportedWithTheHandlersPerformanceManager)
+{
+    struct Sink : JuceKorvaneLib::Performance::Testing::NullPerformanceManager
+    {
+        std::vector<std::pair<std::string, std::string>> named;
+        void SetNamedValue(const std::string& name, const std::string& unit, float) override
+        {
+            named.emplace_back(name, unit);
+        }
+    } sink;
+    FakeFactory timed(Config());
+    ProcessorSlot& slot = manager.Current()[0];
+    slot.mHandler = std::make_unique<ProcessorHandler>("Timed engine", 66, &timed, &sink);
+    ASSERT_TRUE(slot.mHandler->Initialize(false));
+    mixer.SetSampleRate(48000.0f, std::nullopt);
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("timing", kLogDebug);
+    HostBlock block(64);
+    timed.last->asyncLoading = true;
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    timed.last->asyncLoading = false;
+    ASSERT_TRUE(mixer.Process(block.data, state));
+    EXPECT_TRUE(sink.named.empty()) << "nothing is recorded on the audio thread";
+    mixer.ReportFinishedAsyncLoads();
+    EXPECT_EQ(log.Count("Timed engine: async load duration: "), 1) << log.All();
+    ASSERT_EQ(sink.named.size(), 1u);
+    EXPECT_EQ(sink.named[0].first, "Timed engine: async load duration");
+    EXPECT_EQ(sink.named[0].second, "ms");
+    mixer.ReportFinishedAsyncLoads();
+    EXPECT_EQ(sink.named.size(), 1u) << "reported once";
 }
 
 TEST_F(ProcessorsMixerTest, ASlotHeldByTheControllerIsNotReady)
@@ -612,6 +665,62 @@ TEST_F(ProcessorsMixerTest, AOneSlotInstrumentStartsNoWorkerAndItsLoggerIsNamedF
     state.mMultiCore = true;
     EXPECT_TRUE(mixer.Process(block.data, state));
     EXPECT_FALSE(mixer.IsWorkerRunning());
+}
+
+// An engine with MIDI output buses is handed them in every block, and what it
+// writes there reaches the block's record when the block is torn down.
+TEST(ProcessorsMixerMidiBuses, AnEngineWithMidiOutputBusesGetsThemInEveryBlock)
+{
+    struct BusWatch : ProcessDataManager
+    {
+        BusWatch() : ProcessDataManager(false) {}
+        uint32_t lastCount = 0;
+        std::array<int, 2> notes{};  // per bus, the note-ons of the bus's own pitch
+        void OnTearDownMidiOutput(uint32_t, ProcessDataWithBuffers& record, Vst::ProcessData&) override
+        {
+            lastCount = record.midiOutputBuses.count;
+            for (uint32_t b = 0; b < record.midiOutputBuses.count && b < notes.size(); ++b)
+            {
+                const Processor::ProcessMidiOutput& bus = *record.midiOutputBuses.buses[b];
+                for (uint32_t e = 0; e < bus.count; ++e)
+                    notes[b] += bus.events[e].status == 0x90 && bus.events[e].data1 == 40 + b ? 1 : 0;
+            }
+        }
+    };
+    for (const std::optional<uint32_t> fixed : {std::optional<uint32_t>{}, std::optional<uint32_t>{64u}})
+    {
+        SCOPED_TRACE(fixed ? "fixed host blocks" : "free host blocks");
+        FakeEngine::Config c;
+        c.names = EngineNames();
+        c.inputs = 0;
+        c.blockSize = 32;
+        c.midiOutputBuses = 2;
+        FakeFactory factory(c);
+        ProcessorsManager manager;
+        BusWatch pdm;
+        ProcessorsMixer mixer(manager, pdm);
+        InstallSlotZero(manager, factory);
+        pdm.SetUp(&manager);
+        mixer.SetActive(true);
+        mixer.SetSampleRate(48000.0f, fixed);
+        SlotTransitionState state;
+        Events out;
+        for (int i = 0; i < 4; ++i)
+        {
+            HostBlock block(64);
+            block.data.outputEvents = &out;
+            ASSERT_TRUE(mixer.Process(block.data, state));
+        }
+        ASSERT_FALSE(factory.last->blocks.empty());
+        for (const FakeBlock& b : factory.last->blocks)
+            EXPECT_EQ(b.midiBuses, 2u);
+        EXPECT_EQ(pdm.lastCount, 2u);
+        // Two engine blocks per host block, one note-on per bus each; the
+        // free road gives them one engine block later.
+        EXPECT_GE(pdm.notes[0], 7);
+        EXPECT_EQ(pdm.notes[0], pdm.notes[1]);
+        mixer.SetActive(false);
+    }
 }
 
 TEST(ProcessorsMixerNoSlot, AnInstrumentWithoutProcessorSlotsIsNeverReady)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "FakeEngine.h"
@@ -235,6 +236,21 @@ TEST(Rebufferizer, EngineOutputPacketsBeyondRoomAreCounted)
     AudioThreadReport::Instance().Take(AudioThreadReport::kOutputParametersLost);
     ASSERT_TRUE(rig.Run(44));
     EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kOutputParametersLost), 904u);
+}
+
+// The refusals are written to the standard output with both counts.
+TEST(Rebufferizer, ARefusalIsWrittenWithTheRecordsAndTheEnginesCounts)
+{
+    FakeEngine::Config config;
+    config.outputs = 1;
+    config.inputs = 1;
+    Rig rig(config);
+    AudioThreadReport::Instance().Flush();
+    EXPECT_FALSE(rig.Run(44));
+    testing::internal::CaptureStdout();
+    AudioThreadReport::Instance().Flush();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Data input (2) bigger than rebufferizer init (1)"), std::string::npos) << out;
 }
 
 TEST(Rebufferizer, ChannelCountsBeyondTheEngineAreRefused)

@@ -355,6 +355,19 @@ TEST_F(DescriptorStore, CustomMappingsAndItemLists)
     for (int i = 0; i < 100; ++i)
         set.NewItemList();
     EXPECT_EQ(a.mNames.size(), 1u); // earlier lists never move
+
+    // A descriptor's own list: new, empty, owned by the set and kept by the
+    // copies the set stores.
+    ParamDescriptor d;
+    ItemList& own = d.CreateItemList(set);
+    EXPECT_EQ(d.mItemList, &own);
+    EXPECT_TRUE(own.mNames.empty());
+    EXPECT_NE(&own, &a);
+    own.mNames.push_back("y");
+    const ParamDescriptor copy = d;
+    EXPECT_EQ(&copy.GetItemList(), &own);
+    ParamDescriptor other;
+    EXPECT_NE(&other.CreateItemList(set), &own);
 }
 
 TEST_F(DescriptorStore, StoredDescriptorsNeverMove)
@@ -404,9 +417,9 @@ TEST_F(DescriptorStore, DumpSkipsMidiCCHelpersOnly)
     ParamDescriptor a = Named("A");
     a.mDisplayName = "Alpha";
     ParamDescriptor helper = Named("MIDI CC helper 0 [1]");
-    helper.mVstFlags = VstFlags::kIsMidiCCHelper;
+    helper.mVstFlags = VstFlags::IsMidiCCHelper;
     ParamDescriptor internal = Named("I");
-    internal.mVstFlags = VstFlags::kIsMidiCCHelper;
+    internal.mVstFlags = VstFlags::IsMidiCCHelper;
     set.AddDescriptor(InstrumentParamDesc::List::Vst, a, 0);
     set.AddDescriptor(InstrumentParamDesc::List::Vst, helper, 1);
     set.AddDescriptor(InstrumentParamDesc::List::Internal, internal, kInternalParamBit);

@@ -111,7 +111,11 @@ TEST_F(SlotServicesTest, AnotherInstrumentsDescriptionIsReadOnce)
     EXPECT_EQ(mController->LoadInstrumentDescription(kReadable), std::make_pair(true, good));
     EXPECT_EQ(mController->loadersMade, 1);
     EXPECT_EQ(mController->lastLoaderInstrument, static_cast<int32_t>(kReadable));
-    EXPECT_TRUE(InstrumentParamDescArray::Get().GetParamIdFromName(kReadable, "Level").has_value());
+    const auto level = InstrumentParamDescArray::Get().GetParamIdFromName(kReadable, "Level");
+    ASSERT_TRUE(level.has_value());
+    // Its parameters are not offered for MIDI assignment.
+    EXPECT_FALSE(InstrumentParamDescArray::Get().GetInstrumentParamDesc(kReadable).GetDescriptor(*level).HasFlag(
+        MidiAssignable));
     // Read already: no second reader.
     EXPECT_EQ(mController->LoadInstrumentDescription(kReadable), std::make_pair(true, good));
     EXPECT_EQ(mController->loadersMade, 1);

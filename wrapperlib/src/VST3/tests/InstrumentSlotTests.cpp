@@ -3,6 +3,7 @@
 // main editor, and the multi-slot controller that gives them instruments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "wrapperlib/actions/tests/SlotActionsTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/Signals.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
 #include "testsupport/TempFolder.h"
@@ -642,6 +644,85 @@ TEST(InstrumentViewTest, OpensAndClosesAFurtherSlotsEditor)
     EXPECT_EQ(static_cast<InternalInstrumentSlot*>(object)->GetEditorBuilder(), nullptr);
     EXPECT_EQ(object->GetToolbarComponents().first, nullptr);
 
+    controller->release();
+    resources.SetResourcesFolder(previous);
+    fs::remove_all(root);
+}
+
+// Once a further slot's editor is built, its widgets hear the slot's values
+// inside a "PresetLoading" frame, and the render context takes back its
+// scale and renews its snapshot for the new editor.
+TEST(InstrumentViewTest, AFurtherSlotsNewEditorHearsItsValuesAndRenewsTheSnapshot)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr uint32_t kInstrument = 90;  // read by no other test of this process
+    const std::string root = TestSupport::MakeTempFolder("qv-instrumentview-built");
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    resources.SetResourcesFolder(root);
+    if (ProcessorDescriptors::Get().GetDescriptorByName("slotinst").mIndex < 0)
+        ProcessorDescriptors::Get().AddDescriptor("/x/libengine.so", "slotinst", false);
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(kInstrument, false);
+    const fs::path folder = fs::path(root) / name / "resources";
+    fs::create_directories(folder);
+    // The description with its slot's "PresetLoading" parameter.
+    std::string description = kSlotDescription;
+    description.insert(description.find("</vst>"), "<param name=\"PresetLoading\"/>");
+    std::ofstream(folder / (name + ".xml")) << description;
+    std::ofstream(folder / (name + "_gui.xml"))
+        << R"(<rootnode><resolutions><resolution name="100%" w="200" h="100"/></resolutions>)"
+        << R"(<components x="0" y="0" w="200" h="100"/></rootnode>)";
+
+    auto* controller = new ContainerController();
+    controller->AddFurtherSlot();
+    controller->container.setSize(200, 100);
+    JuceKorvaneLib::RootRenderContext context;
+    context.mOwner = &controller->container;
+    context.mHasOpenGLContent = true;
+    context.mUIScale = 1.5f;
+    controller->container.SetRenderContext(&context);
+    ASSERT_TRUE(controller->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    controller->CreateViewComponent();
+
+    const InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(kInstrument);
+    const uint32_t tone = kSlotIdStride + *set.GetParamIdFromName("Tone");
+    const uint32_t loading = kSlotIdStride + *set.GetParamIdFromName("PresetLoading");
+    struct Heard : IParamListener
+    {
+        std::vector<std::pair<uint32_t, float>>* order = nullptr;
+        void ParamChangedNotification(uint32_t id, const ParamValue& v, int32_t) override
+        {
+            order->emplace_back(id, v.IsData() ? -1.0f : v.GetFloat());
+        }
+    };
+    std::vector<std::pair<uint32_t, float>> order;
+    Heard toneListener, loadingListener;
+    toneListener.order = &order;
+    loadingListener.order = &order;
+    controller->Notifier()->AddListener(tone, &toneListener, false);
+    controller->Notifier()->AddListener(loading, &loadingListener, false);
+
+    auto [object, info] = controller->GetSlot(1, 0);
+    ASSERT_TRUE(controller->OpenInstrumentView(1, false, false)) << object->GetEditorBuildError();
+    // "PresetLoading" 1, the slot's values, "PresetLoading" 0.
+    const auto at = [&](uint32_t id, float v) {
+        return std::find(order.begin(), order.end(), std::pair<uint32_t, float>{id, v}) - order.begin();
+    };
+    const auto end = static_cast<std::ptrdiff_t>(order.size());
+    ASSERT_LT(at(loading, 1.0f), end);
+    ASSERT_LT(at(tone, 0.5f), end);
+    ASSERT_LT(at(loading, 0.0f), end);
+    EXPECT_LT(at(loading, 1.0f), at(tone, 0.5f));
+    EXPECT_LT(at(tone, 0.5f), at(loading, 0.0f));
+
+    EXPECT_FLOAT_EQ(context.mUIScale, 1.5f);
+    ASSERT_NE(context.GetSnapshot(), nullptr);
+    EXPECT_GE(context.GetSnapshot()->getWidth(), 200);
+
+    controller->Notifier()->RemoveListener(tone, &toneListener);
+    controller->Notifier()->RemoveListener(loading, &loadingListener);
+    controller->CloseInstrumentView(1, false);
+    controller->container.SetRenderContext(nullptr);
     controller->release();
     resources.SetResourcesFolder(previous);
     fs::remove_all(root);

@@ -144,7 +144,7 @@ protected:
     {
         mLimiters.Store(std::move(limiter), slotId);
     }
-    IActionController* GetActionController() override { return &mController; }
+    IActionController* GetController() override { return &mController; }
     std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode* node, SShared&) override
     {
         mSpecificNames.emplace_back(node->name(), node->name_size());

@@ -305,4 +305,19 @@ TEST(ScopedConstantOverride, SetsAndRestores)
     EXPECT_EQ(message(noDouble, "with"), "with: Attribute (double) required not defined");
     EXPECT_EQ(message(noDouble, ""), "Attribute (double) required not defined");
     EXPECT_EQ(constants.size(), 1u);
+    // The place each check names.
+    auto place = [&constants](const Korvane::XmlNode* node) {
+        try
+        {
+            ScopedConstantOverride s(constants, node, "name", "double", "with");
+        }
+        catch (const Korvane::CException& e)
+        {
+            const std::string w = e.what();
+            return w.substr(w.rfind('('));
+        }
+        return std::string();
+    };
+    EXPECT_EQ(place(noName), "(wrapperlib/src/KorvaneProcessor/ScopedConstantOverride:16)");
+    EXPECT_EQ(place(noDouble), "(wrapperlib/src/KorvaneProcessor/ScopedConstantOverride:18)");
 }

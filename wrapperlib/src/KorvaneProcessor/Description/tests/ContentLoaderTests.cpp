@@ -53,6 +53,11 @@ const ConstantCase kConstantCases[] = {
      "Arithmetic constant \"A\" already exists !"},
     {"StringSubstringConflict", "<string name=\"GAIN\" value=\"x\"/><string name=\"GAIN2\" value=\"y\"/>", "0", 0,
      "Conflict in constant names (one is a substring of the other): GAIN2 vs GAIN "},
+    // Of two conflicting names the first in key order is named, whatever
+    // the document order.
+    {"StringConflictNamesTheFirstInKeyOrder",
+     "<string name=\"GAINB\" value=\"x\"/><string name=\"AGAIN\" value=\"y\"/><string name=\"GAIN\" value=\"z\"/>",
+     "0", 0, "Conflict in constant names (one is a substring of the other): GAIN vs AGAIN "},
     {"StringsWithoutConflict", "<string name=\"A\" value=\"x\"/><string name=\"B\" value=\"y\"/>", "0.5", 0.5f,
      nullptr},
     {"DoubleAndStringOfOneName", "<string name=\"A\" value=\"x\"/><double name=\"A\" value=\"0.5\"/>", "A", 0.5f,
