@@ -494,8 +494,18 @@ tresult BaseController::initialize(FUnknown* context)
         CreateUnitsAndProgramLists();
         if (!InitProcessing())
             return kResultFalse;
-        if (!UpdateSlotInstruments())
-            CLog::Log("init", kLogError, "The engine parameters could not all be bound");
+        {
+            // While the slot's engine is set up, a GUI counts as being built
+            // and the host is not told of title changes.
+            mSlotSetUpInProgress = true;
+            struct ClearSetUp
+            {
+                bool& flag;
+                ~ClearSetUp() { flag = false; }
+            } clearSetUp{mSlotSetUpInProgress};
+            if (!UpdateSlotInstruments())
+                CLog::Log("init", kLogError, "The engine parameters could not all be bound");
+        }
         // The default preset plays from the start (from the product's first
         // channel variation); the preferences apply over it.
         mCurrentVariation = JuceKorvaneLib::InitialProductVariation(mProductInstrumentId);
@@ -1292,10 +1302,9 @@ bool BaseController::SetUpSlotProcessors(const SlotData& handle, const SlotSendN
             int32_t instrument = 0;
             if (slot < count && slot < mProcessorsManager->GetSlotCount() && slot <= 3)
             {
+                // A slot without an instrument gets no engine.
                 const SlotInfo* info = GetSlot(slot, set).second;
                 instrument = info != nullptr ? info->mInstrumentId : 0;
-                if (instrument == 0 && slot == 0)
-                    instrument = mProductInstrumentId;
             }
             if (instrument != 0)
                 ok = mProcessorsManager->InitSlotProcessor(mProcessorsManager->Current()[slot], slot, instrument,
@@ -1654,7 +1663,22 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
     {
         // Host calls that rebuild or tear down the mappings wait for the load.
         std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
-        mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
+        if (arg2 == kStartupSelection)
+        {
+            // The start's selection sets the mappings' defaults: the edits
+            // it makes are no user's.
+            mMappingInitialisation = true;
+            struct ClearMappingInitialisation
+            {
+                bool& flag;
+                ~ClearMappingInitialisation() { flag = false; }
+            } clear{mMappingInitialisation};
+            mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
+        }
+        else
+        {
+            mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
+        }
         if (arg2 == kStartupSelection)
         {
             // The start-up selection runs as for an empty preset (the macros
