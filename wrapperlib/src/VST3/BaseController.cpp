@@ -193,7 +193,7 @@ BaseController::BaseController()
 
 BaseController::~BaseController()
 {
-    CLog::Log("exit", kLogDebug, "BaseController::~BaseController FirstCtorLastDtor::Id ", GetCount());
+    CLog::Log("exit", kLogDebug, "BaseController::~BaseController FirstCtorLastDtor::Id ", GetLogStartCount());
     // The host lets go of the editor before it terminates the instance; a
     // view still known here is reported and left alone.
     if (GetPlugView() != nullptr)
