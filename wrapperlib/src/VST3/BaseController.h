@@ -255,6 +255,7 @@ public:
     void SetParamUnit(uint32_t id, const std::string& text) final;
     float GetParamFloatAndChanged(uint32_t id, bool& changed);
     void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data, bool& changed);
+    void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data);
     bool HasParamName(const std::string& name, int32_t instrumentId) const override;
     bool IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const override;
     bool IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const override;
@@ -289,6 +290,7 @@ public:
     // mappings know it; lowered, the mappings name the built widgets.
     void SetGuiBuilding(bool flag);
     bool IsGuiBuilding() const final { return IsAnySlotFlagged() || mSlotSetUpInProgress || mApplyingPresetData; }
+    bool IsPresetManagerFlagSet() const final;
 
     bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value) final;
     bool PostToMessageThread(int32_t kind, int32_t source, uint32_t id, ParamValue& value);
@@ -329,10 +331,18 @@ public:
     // Parameter accessors for the calling thread's slot set.
     BaseParameter* FindParamInterface(uint32_t id) final;
     BaseParameter* FindParamInSlot(uint32_t id, const SlotData& slot);
+    const BaseParameter* FindParamInSlot(uint32_t id, const ConstSlotData& slot) const;
     VstParam* GetVstParam(uint32_t id);
     InternalParam* GetSlotParam(uint32_t id);
     float GetFloatParamValue(uint32_t id) override;
+    // The bytes of a data parameter and their size; none for -1, an unknown
+    // id or a float parameter.
+    std::optional<std::pair<const void*, uint32_t>> GetParamData(uint32_t id);
+    // The float value of a parameter of the given slot; none for a data
+    // parameter or an id the slot does not have.
+    std::optional<float> GetFloatValueInSlot(uint32_t id, const SlotData& slot) override;
     SlotData GetSlotHandle(uint32_t slot);
+    ConstSlotData GetSlotHandle(uint32_t slot) const;
     SlotData GetSlotHandleForSet(uint32_t slot, uint32_t set);
     int32_t GetSlotInstrumentId(uint32_t slot) const final;
     int32_t GetHostCode() const { return mHostCode; }
@@ -699,7 +709,7 @@ public:
     bool InitDefaultPreset(const std::string& bank) override;
     const JuceKorvaneLib::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
     // Engine swaps and slot fades, message thread.
-    bool IsEngineSwapEnabled() const;
+    virtual bool IsEngineSwapEnabled() const;
     void WaitForSlotFadeOut(uint32_t slot);
     void EndSlotFade(uint32_t slot);
     void SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t set);
@@ -1132,7 +1142,7 @@ public:
     void ShowLoadedPresetOnKeyboard();
     // The keyboard's Save light follows the preset manager's modified flag
     // (from any thread: the light is set on the message thread).
-    void RefreshHardwareSaveLight();
+    virtual void RefreshHardwareSaveLight();
     // After a load the Save light is armed: the keyboard may light it.
     void ArmHardwareSaveLight();
     // The parameter id of a name of the controllers file (reserved names

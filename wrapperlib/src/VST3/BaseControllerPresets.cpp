@@ -633,13 +633,18 @@ bool BaseController::KeepWriteAfterHostState(bool ifChanged, int32_t source, uin
     return true;
 }
 
+bool BaseController::IsPresetManagerFlagSet() const
+{
+    return mPresetManager && mPresetManager->IsControllerFlagB();
+}
+
 bool BaseController::IsStateChanging() const
 {
     // A host state waiting for the message thread replaces the values as
     // much as one being applied: a write made from them now (a converter's)
     // would be heard by the host and handed back over the state.
     return mApplyingPresetData || mUndoSystem.IsBusy() || mHostStatePending.load(std::memory_order_acquire) ||
-           (mPresetManager && (mPresetManager->IsPresetLoading() || mPresetManager->IsControllerFlagB()));
+           (mPresetManager && (mPresetManager->IsPresetLoading() || IsPresetManagerFlagSet()));
 }
 
 bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModified)

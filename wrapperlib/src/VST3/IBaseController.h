@@ -17,6 +17,7 @@ struct FileToExport;
 namespace Korvane::WrapperLib {
 
 class PolyLimiter;
+struct SlotData;
 class InstrumentParamDesc;
 class GuiBuilder;
 
@@ -97,6 +98,14 @@ class IParametersModifier
 {
 public:
     virtual ~IParametersModifier() = default;
+    // The float value of parameter `id` in a slot; none for a data parameter
+    // or an id the slot does not have.
+    virtual std::optional<float> GetFloatValueInSlot(uint32_t id, const SlotData& slot)
+    {
+        (void)id;
+        (void)slot;
+        return std::nullopt;
+    }
     // The sound store starts or stops auditioning a pack's presets; any thread.
     virtual void OnPreviewModeChanged(bool previewMode) = 0;
     // Points every slot's samples manager at the pack the store shows.

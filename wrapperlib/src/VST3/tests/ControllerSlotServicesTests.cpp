@@ -4,6 +4,7 @@
 // listeners and the preference parameters' store at terminate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <filesystem>
@@ -349,6 +350,53 @@ TEST(ControllerParamAccessTest, AMissedLookupAndTheFloatReadOfADataParameter)
     changed = false;
     EXPECT_EQ(controller->GetParamFloatAndChanged(7777, changed), -1.0f);
     EXPECT_FALSE(changed);
+    controller->release();
+}
+
+// The reads of one parameter: its bytes and size when it holds data, its
+// float in a given slot when it holds a float, the internal data without the
+// pending mark, and the read-only lookup, which answers the same object; -1,
+// an unknown id and the other kind answer nothing.
+TEST(ControllerParamAccessTest, TheDataAndFloatReadsOfAParameter)
+{
+    static std::atomic<int32_t> next{3798};
+    FixtureInstrument instrument(next);
+    const uint32_t level = instrument.made.Vst(Float("Level", 0.25f));
+    ParamDescriptor curve = Float("Curve", 0.0f);
+    const std::array<uint8_t, 6> points{9, 8, 7, 6, 5, 4};
+    curve.mDefaultValue.SetData(points.data(), points.size());
+    const uint32_t data = instrument.made.Internal(curve);
+    auto* controller = new TestController();
+    controller->Load(instrument.id);
+    const SlotData slot = controller->GetSlotHandleForSet(0, 0);
+    const uint32_t none = static_cast<uint32_t>(-1);
+    Testing::LogCapture log;
+
+    const auto bytes = controller->GetParamData(data);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_EQ(bytes->second, points.size());
+    EXPECT_TRUE(std::equal(points.begin(), points.end(), static_cast<const uint8_t*>(bytes->first)));
+    EXPECT_EQ(controller->GetFloatValueInSlot(level, slot), std::optional<float>(0.25f));
+    for (const uint32_t id : {level, none, 7777u})
+        EXPECT_FALSE(controller->GetParamData(id).has_value()) << id;
+    for (const uint32_t id : {data, 7777u})
+        EXPECT_FALSE(controller->GetFloatValueInSlot(id, slot).has_value()) << id;
+
+    uint32_t size = 0;
+    const void* address = nullptr;
+    controller->GetSlotParamData(data, size, address);
+    EXPECT_EQ(size, points.size());
+    EXPECT_EQ(address, bytes->first);
+    controller->GetSlotParamData(level, size, address);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(address, nullptr);
+
+    const TestController& readOnly = *controller;
+    const ConstSlotData constSlot = readOnly.GetSlotHandle(0);
+    EXPECT_EQ(readOnly.FindParamInSlot(level, constSlot), controller->FindParamInSlot(level, slot));
+    EXPECT_EQ(readOnly.FindParamInSlot(data, constSlot), controller->FindParamInSlot(data, slot));
+    EXPECT_EQ(readOnly.FindParamInSlot(7777u, constSlot), nullptr);
+    EXPECT_TRUE(log.Contains("Param not found (wrong id) ")) << log.All();
     controller->release();
 }
 
