@@ -1625,7 +1625,10 @@ void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t a
         RenotifyAllSlots(arg1);
         return;
     }
-    if (mMessageListener == nullptr || MessageThread::IsMessageThread())
+    // Without a message loop nothing would ever carry the message out: it
+    // runs at once, on the calling thread.
+    if (mMessageListener == nullptr || MessageThread::GetMode() == MessageThread::Mode::kNone ||
+        MessageThread::IsMessageThread())
     {
         HandleControllerMessage(kind, arg1, arg2, value);
         return;
@@ -1638,8 +1641,10 @@ void BaseController::RenotifyAllSlots(int32_t source)
 {
     for (uint32_t i = 0; i < GetSlotCount(); ++i)
         GetSlot(i, 0).second->mRenotifyPending = 1;
-    // Every slot's listeners hear of every value again, on the message thread.
-    if (mMessageListener == nullptr || MessageThread::IsMessageThread())
+    // Every slot's listeners hear of every value again, on the message thread
+    // (at once without a message loop).
+    if (mMessageListener == nullptr || MessageThread::GetMode() == MessageThread::Mode::kNone ||
+        MessageThread::IsMessageThread())
     {
         HandleControllerMessage(BaseControllerMessageListener::kRenotifyParams, source, 0, 0.0f);
         return;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
@@ -20,6 +21,8 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Params/Preferences.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
@@ -397,6 +400,29 @@ TEST(ControllerParamAccessTest, TheDataAndFloatReadsOfAParameter)
     EXPECT_EQ(readOnly.FindParamInSlot(data, constSlot), controller->FindParamInSlot(data, slot));
     EXPECT_EQ(readOnly.FindParamInSlot(7777u, constSlot), nullptr);
     EXPECT_TRUE(log.Contains("Param not found (wrong id) ")) << log.All();
+    controller->release();
+}
+
+// A controller with its message listener, in a process without a message
+// loop.
+class ListeningController : public TestController
+{
+public:
+    ListeningController() { mMessageListener = std::make_unique<BaseControllerMessageListener>(this); }
+};
+
+// Without a message loop a controller message from another thread is
+// carried out at once on that thread: posted, nothing would ever run it.
+TEST(ControllerMessageTest, WithoutAMessageLoopAMessageRunsOnTheCallingThread)
+{
+    ASSERT_EQ(MessageThread::GetMode(), MessageThread::Mode::kNone);
+    auto* controller = new ListeningController();
+    Testing::LogCapture log;
+    std::thread other([&] {
+        controller->PostControllerMessage(BaseControllerMessageListener::kUnsupportedSampleRate, 3, 0, 0.0f);
+    });
+    other.join();
+    EXPECT_TRUE(log.Contains("Unsupported Sample Rate: the engine runs between ")) << log.All();
     controller->release();
 }
 
