@@ -805,6 +805,9 @@ void BaseController::LoadMidiConfigurations()
     const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
     midi.SelectConfigForController(selected.empty() ? GetDefaultMidiControllerName() : selected);
     ShowChosenMidiController();
+    // The keyboard shows the browser as the chosen controller has it.
+    if (!controllers.empty() && mOutputHW)
+        mOutputHW->RefreshBrowsingDisplay(true);
 }
 
 void BaseController::ShowChosenMidiController()
