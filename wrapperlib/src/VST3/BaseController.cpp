@@ -548,7 +548,7 @@ tresult BaseController::initialize(FUnknown* context)
         // preset's values. Hosts read values right after initialize: wait
         // (bounded) until the load is done.
         const uint32_t selections = mParamMappingMgr.mSlotSelections.load();
-        PostControllerMessage(BaseControllerMessageListener::kSelectMappingSlot, 0, kStartupSelection, 0.0f);
+        PostListenerMessage(BaseControllerMessageListener::kSelectMappingSlot, 0, kStartupSelection, 0.0f);
         for (int waited = 0; waited < 2000 && mParamMappingMgr.mSlotSelections.load() == selections; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ActivatePartSlots();
@@ -1437,7 +1437,7 @@ tresult BaseController::setupProcessing(Vst::ProcessSetup& setup)
         else if (mSampleRateSupported)
         {
             mSampleRateSupported = false;
-            PostControllerMessage(BaseControllerMessageListener::kUnsupportedSampleRate, 3, 0, 0.0f);
+            PostControllerMessage(BaseControllerMessageListener::kUnsupportedSampleRate, 3, 0.0f);
         }
         rate = std::clamp(rate, mMinSampleRate, mMaxSampleRate);
         if (mProcessorsMixer)
@@ -1618,7 +1618,12 @@ tresult BaseController::process(Vst::ProcessData& data)
 
 // getState, setState and the host state: BaseControllerPresets.cpp.
 
-void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value)
+void BaseController::PostControllerMessage(int32_t kind, int32_t argument, float value)
+{
+    PostListenerMessage(kind, argument, -1, value);
+}
+
+void BaseController::PostListenerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value)
 {
     if (kind == BaseControllerMessageListener::kRenotifyParams)
     {

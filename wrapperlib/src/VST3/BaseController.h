@@ -505,9 +505,12 @@ public:
     }
 
     // Work posted from any thread to the message thread (kinds of
-    // BaseControllerMessageListener); runs at once when the caller already is
-    // the message thread or no message loop exists.
-    virtual void PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
+    // BaseControllerMessageListener) with one argument, its second argument
+    // -1; runs at once when the caller already is the message thread or no
+    // message loop exists.
+    virtual void PostControllerMessage(int32_t kind, int32_t argument, float value);
+    // The same for the kinds that carry a second argument of their own.
+    void PostListenerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
     // Carried out on the message thread.
     void HandleControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
     // Marks every slot for re-notification and has all their listeners hear

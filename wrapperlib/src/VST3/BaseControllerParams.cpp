@@ -1200,7 +1200,7 @@ bool BaseController::HandleProgramChange(uint32_t id, float value, int32_t chann
     if (!mPresetManager)
         return true;
     mPresetManager->GetPresetBrowserController();  // throws without one
-    PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kSelectPreset,
+    PostListenerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kSelectPreset,
                           static_cast<int32_t>(std::lround(value * 127.0f)), 0.0f);
     return true;
 }
@@ -1285,7 +1285,7 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
                 // One notice on its way at a time: a host that writes many
                 // controllers at once does not fill the message queue.
                 if (!mMidiActivityPosted.exchange(true, std::memory_order_acq_rel))
-                    PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kMidiActivity, 0,
+                    PostListenerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kMidiActivity, 0,
                                           0.0f);
             }
             if (VstParam* helper = GetVstParam(id))
@@ -1316,7 +1316,7 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
                     if (mPresetManager)
                     {
                         mPresetManager->GetPresetBrowserController();  // throws without one
-                        PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection,
+                        PostListenerMessage(BaseControllerMessageListener::kMidiBrowserSelection,
                                               msb ? kSelectPlaylist : kSelectSong,
                                               static_cast<int32_t>(std::lround(value * 127.0)), 0.0f);
                     }

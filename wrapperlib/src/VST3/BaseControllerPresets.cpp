@@ -285,7 +285,7 @@ void BaseController::WaitForPostedHostCalls()
     }
     // Changes carried to the message thread travel in order: once the
     // barrier is through, so are they. Bounded, as the restore's wait.
-    PostControllerMessage(BaseControllerMessageListener::kHostCallBarrier, static_cast<int32_t>(ticket), 0, 0.0f);
+    PostListenerMessage(BaseControllerMessageListener::kHostCallBarrier, static_cast<int32_t>(ticket), 0, 0.0f);
     std::unique_lock<std::mutex> pending(mHostStateLock);
     mHostStateApplied.wait_for(pending, std::chrono::seconds(2), [&] { return mBarriersPassed >= ticket; });
 }
@@ -428,7 +428,7 @@ tresult BaseController::setState(IBStream* state)
             ticket = ++mHostStatesPosted;
             mHostStatePending.store(true, std::memory_order_release);
         }
-        PostControllerMessage(BaseControllerMessageListener::kApplyHostState, 2, 0, 0.0f);
+        PostControllerMessage(BaseControllerMessageListener::kApplyHostState, 2, 0.0f);
         // The message thread takes the host-call lock to apply the state.
         lock.unlock();
         WaitForHostState(ticket);

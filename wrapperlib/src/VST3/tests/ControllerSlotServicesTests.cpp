@@ -419,7 +419,7 @@ TEST(ControllerMessageTest, WithoutAMessageLoopAMessageRunsOnTheCallingThread)
     auto* controller = new ListeningController();
     Testing::LogCapture log;
     std::thread other([&] {
-        controller->PostControllerMessage(BaseControllerMessageListener::kUnsupportedSampleRate, 3, 0, 0.0f);
+        controller->PostControllerMessage(BaseControllerMessageListener::kUnsupportedSampleRate, 3, 0.0f);
     });
     other.join();
     EXPECT_TRUE(log.Contains("Unsupported Sample Rate: the engine runs between ")) << log.All();
