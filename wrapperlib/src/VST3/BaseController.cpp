@@ -543,6 +543,7 @@ tresult BaseController::initialize(FUnknown* context)
         mActive = true;
         mParamMappingMgr.mReady = true;
         mTerminating.exchange(false);
+        mPresetManager->RefreshPresetPopupMenus();
         // The macros and controls take their default destinations, on the
         // message thread where the mapping manager works, after the default
         // preset's values. Hosts read values right after initialize: wait
