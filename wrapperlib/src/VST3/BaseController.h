@@ -253,9 +253,9 @@ public:
     void SetParamDefaultValue(uint32_t id, double value) final;
     void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping) final;
     void SetParamUnit(uint32_t id, const std::string& text) final;
-    float GetParamFloatAndChanged(uint32_t id, bool& changed);
-    void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data, bool& changed);
-    void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data);
+    float GetParamFloatAndChanged(uint32_t id, bool& changed) override;
+    void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data, bool& changed) override;
+    void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data) override;
     bool HasParamName(const std::string& name, int32_t instrumentId) const override;
     bool IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const override;
     bool IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const override;

@@ -254,6 +254,31 @@ public:
     ReservedIdTables& Set(int set) { return mReservedIds[set]; }
 };
 
+// A modifier that does not read parameters answers no data and no value,
+// and leaves a pending mark as it is.
+TEST(ParametersModifierTest, TheInterfacesOwnReadsAnswerNoData)
+{
+    ReservedIdsOnlyModifier modifier;
+    IParametersModifier& reads = modifier;
+    uint32_t size = 7;
+    const void* data = &size;
+    bool changed = true;
+    reads.GetSlotParamData(kInternalParamBit, size, data, changed);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_FALSE(changed);
+    size = 7;
+    data = &size;
+    reads.GetSlotParamData(kInternalParamBit, size, data);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(data, nullptr);
+    changed = true;
+    EXPECT_EQ(reads.GetParamFloatAndChanged(0, changed), -1.0f);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(reads.GetFloatParamValue(0), -1.0f);
+    EXPECT_FALSE(reads.GetFloatValueInSlot(0, SlotData{}).has_value());
+}
+
 // Committing a slot's loaded set moves that slot's rows of all four tables
 // between the sets, and only when the load went into the other set.
 TEST(ReservedIdCommitTest, TheCommitOfALoadedSetExchangesOnlyThatSlotsRows)
