@@ -428,6 +428,34 @@ TEST(ControllerParamAccessTest, TheDataAndFloatReadsOfAParameter)
     controller->release();
 }
 
+// A controller of its own Save light.
+class SaveLightController : public TestController
+{
+public:
+    int refreshes = 0;
+    void RefreshHardwareSaveLight() override { ++refreshes; }
+};
+
+// A change of the current preset reaches the Save light refresh of the
+// controller that has its own; the preset manager's flag is read through the
+// parameter manager, false without a manager.
+TEST(ControllerPresetManagerTest, TheSaveLightRefreshAndThePresetManagersFlag)
+{
+    auto* controller = new SaveLightController();
+    const IParamManager& params = *controller;
+    EXPECT_FALSE(params.IsPresetManagerFlagSet());
+    controller->UsePresetManager<FakeBrowser>();
+    PresetManager& presets = *controller->GetPresetManager();
+    presets.NotifyCurrentPresetChanged();
+    EXPECT_EQ(controller->refreshes, 1);
+    EXPECT_FALSE(params.IsPresetManagerFlagSet());
+    presets.SetControllerFlagB(1);
+    EXPECT_TRUE(params.IsPresetManagerFlagSet());
+    presets.SetControllerFlagB(0);
+    EXPECT_FALSE(params.IsPresetManagerFlagSet());
+    controller->release();
+}
+
 // A controller with its message listener, in a process without a message
 // loop.
 class ListeningController : public TestController
