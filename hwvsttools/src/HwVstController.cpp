@@ -222,7 +222,7 @@ bool HwVstController::HasLoadedPreset() const
     if (IsPresetLoadedFlagSet() || mHostStateRestored.load())
         return true;
     auto* manager = GetPresetManager();
-    return manager != nullptr && (manager->IsPresetLoading() || manager->IsControllerFlagB());
+    return manager != nullptr && (manager->IsPresetLoading() || IsPresetManagerFlagSet());
 }
 
 void HwVstController::FollowAppliedState(uint64_t applied)

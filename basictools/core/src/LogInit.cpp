@@ -41,6 +41,13 @@ bool InitLogOnce()
     return first;
 }
 
+int GetLogStartCount()
+{
+    StartRecord& rec = Record();
+    std::lock_guard<std::mutex> start(rec.lock);
+    return rec.count;
+}
+
 void ReleaseLog()
 {
     StartRecord& rec = Record();

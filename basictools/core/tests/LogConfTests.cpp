@@ -431,10 +431,13 @@ TEST_F(LogInitTest, FirstInstanceAppliesConfAndLastReleases)
     EXPECT_TRUE(Korvane::InitLogOnce());
     EXPECT_TRUE(CLog::GetInstance().IsOutputRedirected());
     EXPECT_FALSE(Korvane::InitLogOnce());
+    EXPECT_EQ(Korvane::GetLogStartCount(), 2);
     Korvane::ReleaseLog();
     EXPECT_TRUE(CLog::Exists());
+    EXPECT_EQ(Korvane::GetLogStartCount(), 1);
     Korvane::ReleaseLog();
     EXPECT_FALSE(CLog::Exists());
+    EXPECT_EQ(Korvane::GetLogStartCount(), 0);
     std::filesystem::remove(dir.path / "run.txt");
     EXPECT_TRUE(Korvane::InitLogOnce());
     EXPECT_TRUE(std::filesystem::exists(dir.path / "run.txt"));

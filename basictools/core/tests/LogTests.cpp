@@ -247,7 +247,7 @@ TEST_F(LogTest, TimingReportsFrozenElapsed)
     log->SetCategoryLevel("timing", kLogInfo);
     {
         Korvane::CTiming t("Load preset");
-        EXPECT_EQ(t.GetUnitName(), "ms");
+        EXPECT_EQ(t.GetUnit(), "ms");
         EXPECT_EQ(t.GetElapsed(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

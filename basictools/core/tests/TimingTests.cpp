@@ -37,7 +37,7 @@ TEST_F(TimingTest, WritesInItsOwnCategoryAndLevel)
     {
         Korvane::CTiming quiet("below threshold", kLogInfo, "slots");
         Korvane::CTiming loud("at threshold", kLogWarning, "slots");
-        EXPECT_EQ(loud.GetUnitName(), "ms");
+        EXPECT_EQ(loud.GetUnit(), "ms");
         EXPECT_EQ(loud.GetName(), "at threshold");
     }
     EXPECT_EQ(sink.lines, 1);
@@ -55,7 +55,7 @@ TEST_F(TimingTest, MicrosecondTimerNamesItsUnit)
     CLog::GetInstance().SetCategoryLevel("timing", kLogInfo);
     {
         MicroTiming t;
-        EXPECT_EQ(t.GetUnitName(), "micros");
+        EXPECT_EQ(t.GetUnit(), "micros");
     }
     EXPECT_EQ(sink.lines, 1);
     EXPECT_NE(sink.text.find(" micros\n"), std::string::npos) << sink.text;
@@ -66,14 +66,14 @@ TEST_F(TimingTest, MicrosecondTimerNamesItsUnit)
 struct TickTiming : Korvane::CTiming
 {
     TickTiming() : CTiming("ticked", kLogInfo, "timing") {}
-    std::string GetUnitName() const override { return "ticks"; }
+    std::string GetUnit() const override { return "ticks"; }
 };
 
 TEST_F(TimingTest, DerivedTimerNamesItsUnitThroughTheBase)
 {
     TickTiming t;
     const Korvane::CTiming& base = t;
-    EXPECT_EQ(base.GetUnitName(), "ticks");
+    EXPECT_EQ(base.GetUnit(), "ticks");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
+#include "jucekorvanelib/Preset/PresetPopupMenu.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/SlotParamNames.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
@@ -409,6 +410,14 @@ void IPresetManager::NotifyListeners()
     for (IListener* listener : listeners)
         if (mListeners.count(listener) != 0)
             listener->OnPresetManagerChanged();
+}
+
+void IPresetManager::RefreshPresetPopupMenus()
+{
+    const std::vector<IListener*> listeners(mListeners.begin(), mListeners.end());
+    for (IListener* listener : listeners)
+        if (auto* menu = dynamic_cast<PresetPopupMenu*>(listener); menu != nullptr && mListeners.count(listener) != 0)
+            menu->OnPresetManagerChanged();
 }
 
 void IPresetManager::NotifyCurrentPresetChanged()

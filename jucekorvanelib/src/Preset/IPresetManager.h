@@ -355,6 +355,9 @@ public:
     void AddListener(IListener* listener);
     void RemoveListener(IListener* listener);
     void NotifyListeners();
+    // Every preset popup menu among the listeners forgets the entries it
+    // built; the other listeners are not told.
+    void RefreshPresetPopupMenus();
     void NotifyCurrentPresetChanged();
 
     void SetCurrentIdentityForHost(const PresetDataId& id, int32_t hostProduct);

@@ -552,8 +552,7 @@ std::string QuirvelController::CurrentParamText(uint32_t id)
 {
     uint32_t size = 0;
     const void* data = nullptr;
-    bool changed = false;
-    GetSlotParamData(id, size, data, changed);
+    GetSlotParamData(id, size, data);
     if (data == nullptr || size == 0)
         return {};
     const auto* text = static_cast<const char*>(data);

@@ -134,6 +134,9 @@ public:
     virtual const ParamDescriptor& GetParamDescriptor(uint32_t id) const = 0;
     // A GUI is being built, a slot set up or preset data applied.
     virtual bool IsGuiBuilding() const = 0;
+    // The preset manager's own flag (set while it runs the first step of a
+    // load); false without a preset manager.
+    virtual bool IsPresetManagerFlagSet() const { return false; }
 
 private:
     bool FollowReserved(const std::optional<uint32_t>& id, IParamListener& action);

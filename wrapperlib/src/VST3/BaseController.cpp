@@ -193,7 +193,7 @@ BaseController::BaseController()
 
 BaseController::~BaseController()
 {
-    CLog::Log("exit", kLogDebug, "BaseController::~BaseController FirstCtorLastDtor::Id ", GetCount());
+    CLog::Log("exit", kLogDebug, "BaseController::~BaseController FirstCtorLastDtor::Id ", GetLogStartCount());
     // The host lets go of the editor before it terminates the instance; a
     // view still known here is reported and left alone.
     if (GetPlugView() != nullptr)
@@ -494,8 +494,18 @@ tresult BaseController::initialize(FUnknown* context)
         CreateUnitsAndProgramLists();
         if (!InitProcessing())
             return kResultFalse;
-        if (!UpdateSlotInstruments())
-            CLog::Log("init", kLogError, "The engine parameters could not all be bound");
+        {
+            // While the slot's engine is set up, a GUI counts as being built
+            // and the host is not told of title changes.
+            mSlotSetUpInProgress = true;
+            struct ClearSetUp
+            {
+                bool& flag;
+                ~ClearSetUp() { flag = false; }
+            } clearSetUp{mSlotSetUpInProgress};
+            if (!UpdateSlotInstruments())
+                CLog::Log("init", kLogError, "The engine parameters could not all be bound");
+        }
         // The default preset plays from the start (from the product's first
         // channel variation); the preferences apply over it.
         mCurrentVariation = JuceKorvaneLib::InitialProductVariation(mProductInstrumentId);
@@ -545,12 +555,13 @@ tresult BaseController::initialize(FUnknown* context)
         mActive = true;
         mParamMappingMgr.mReady = true;
         mTerminating.exchange(false);
+        mPresetManager->RefreshPresetPopupMenus();
         // The macros and controls take their default destinations, on the
         // message thread where the mapping manager works, after the default
         // preset's values. Hosts read values right after initialize: wait
         // (bounded) until the load is done.
         const uint32_t selections = mParamMappingMgr.mSlotSelections.load();
-        PostControllerMessage(BaseControllerMessageListener::kSelectMappingSlot, 0, kStartupSelection, 0.0f);
+        PostListenerMessage(BaseControllerMessageListener::kSelectMappingSlot, 0, kStartupSelection, 0.0f);
         for (int waited = 0; waited < 2000 && mParamMappingMgr.mSlotSelections.load() == selections; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ActivatePartSlots();
@@ -1304,10 +1315,9 @@ bool BaseController::SetUpSlotProcessors(const SlotData& handle, const SlotSendN
             int32_t instrument = 0;
             if (slot < count && slot < mProcessorsManager->GetSlotCount() && slot <= 3)
             {
+                // A slot without an instrument gets no engine.
                 const SlotInfo* info = GetSlot(slot, set).second;
                 instrument = info != nullptr ? info->mInstrumentId : 0;
-                if (instrument == 0 && slot == 0)
-                    instrument = mProductInstrumentId;
             }
             if (instrument != 0)
                 ok = mProcessorsManager->InitSlotProcessor(mProcessorsManager->Current()[slot], slot, instrument,
@@ -1443,7 +1453,7 @@ tresult BaseController::setupProcessing(Vst::ProcessSetup& setup)
         else if (mSampleRateSupported)
         {
             mSampleRateSupported = false;
-            PostControllerMessage(BaseControllerMessageListener::kUnsupportedSampleRate, 3, 0, 0.0f);
+            PostControllerMessage(BaseControllerMessageListener::kUnsupportedSampleRate, 3, 0.0f);
         }
         rate = std::clamp(rate, mMinSampleRate, mMaxSampleRate);
         if (mProcessorsMixer)
@@ -1648,14 +1658,22 @@ tresult BaseController::process(Vst::ProcessData& data)
 
 // getState, setState and the host state: BaseControllerPresets.cpp.
 
-void BaseController::PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value)
+void BaseController::PostControllerMessage(int32_t kind, int32_t argument, float value)
+{
+    PostListenerMessage(kind, argument, -1, value);
+}
+
+void BaseController::PostListenerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value)
 {
     if (kind == BaseControllerMessageListener::kRenotifyParams)
     {
         RenotifyAllSlots(arg1);
         return;
     }
-    if (mMessageListener == nullptr || MessageThread::IsMessageThread())
+    // Without a message loop nothing would ever carry the message out: it
+    // runs at once, on the calling thread.
+    if (mMessageListener == nullptr || MessageThread::GetMode() == MessageThread::Mode::kNone ||
+        MessageThread::IsMessageThread())
     {
         HandleControllerMessage(kind, arg1, arg2, value);
         return;
@@ -1668,8 +1686,10 @@ void BaseController::RenotifyAllSlots(int32_t source)
 {
     for (uint32_t i = 0; i < GetSlotCount(); ++i)
         GetSlot(i, 0).second->mRenotifyPending = 1;
-    // Every slot's listeners hear of every value again, on the message thread.
-    if (mMessageListener == nullptr || MessageThread::IsMessageThread())
+    // Every slot's listeners hear of every value again, on the message thread
+    // (at once without a message loop).
+    if (mMessageListener == nullptr || MessageThread::GetMode() == MessageThread::Mode::kNone ||
+        MessageThread::IsMessageThread())
     {
         HandleControllerMessage(BaseControllerMessageListener::kRenotifyParams, source, 0, 0.0f);
         return;
@@ -1693,7 +1713,22 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
     {
         // Host calls that rebuild or tear down the mappings wait for the load.
         std::lock_guard<std::recursive_mutex> lock(mHostCallMutex);
-        mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
+        if (arg2 == kStartupSelection)
+        {
+            // The start's selection sets the mappings' defaults: the edits
+            // it makes are no user's.
+            mMappingInitialisation = true;
+            struct ClearMappingInitialisation
+            {
+                bool& flag;
+                ~ClearMappingInitialisation() { flag = false; }
+            } clear{mMappingInitialisation};
+            mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
+        }
+        else
+        {
+            mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
+        }
         break;
     }
     case BaseControllerMessageListener::kUnsupportedSampleRate:

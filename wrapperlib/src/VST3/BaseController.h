@@ -254,8 +254,9 @@ public:
     void SetParamDefaultValue(uint32_t id, double value) final;
     void SetParamMapping(uint32_t id, const MappingTools::MappingHolder& mapping) final;
     void SetParamUnit(uint32_t id, const std::string& text) final;
-    float GetParamFloatAndChanged(uint32_t id, bool& changed);
-    void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data, bool& changed);
+    float GetParamFloatAndChanged(uint32_t id, bool& changed) override;
+    void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data, bool& changed) override;
+    void GetSlotParamData(uint32_t id, uint32_t& size, const void*& data) override;
     bool HasParamName(const std::string& name, int32_t instrumentId) const override;
     bool IsParamSavedInState(const std::string& name, float& defaultValue, int32_t instrumentId) const override;
     bool IsParamSavedInPreset(const std::string& name, float& defaultValue, int32_t instrumentId) const override;
@@ -290,6 +291,7 @@ public:
     // mappings know it; lowered, the mappings name the built widgets.
     void SetGuiBuilding(bool flag);
     bool IsGuiBuilding() const final { return IsAnySlotFlagged() || mSlotSetUpInProgress || mApplyingPresetData; }
+    bool IsPresetManagerFlagSet() const final;
 
     bool SetParamValueIfChanged(int32_t source, uint32_t id, ParamValue& value) final;
     bool PostToMessageThread(int32_t kind, int32_t source, uint32_t id, ParamValue& value);
@@ -330,10 +332,18 @@ public:
     // Parameter accessors for the calling thread's slot set.
     BaseParameter* FindParamInterface(uint32_t id) final;
     BaseParameter* FindParamInSlot(uint32_t id, const SlotData& slot);
+    const BaseParameter* FindParamInSlot(uint32_t id, const ConstSlotData& slot) const;
     VstParam* GetVstParam(uint32_t id);
     InternalParam* GetSlotParam(uint32_t id);
     float GetFloatParamValue(uint32_t id) override;
+    // The bytes of a data parameter and their size; none for -1, an unknown
+    // id or a float parameter.
+    std::optional<std::pair<const void*, uint32_t>> GetParamData(uint32_t id);
+    // The float value of a parameter of the given slot; none for a data
+    // parameter or an id the slot does not have.
+    std::optional<float> GetFloatValueInSlot(uint32_t id, const SlotData& slot) override;
     SlotData GetSlotHandle(uint32_t slot);
+    ConstSlotData GetSlotHandle(uint32_t slot) const;
     SlotData GetSlotHandleForSet(uint32_t slot, uint32_t set);
     int32_t GetSlotInstrumentId(uint32_t slot) const final;
     int32_t GetHostCode() const { return mHostCode; }
@@ -496,9 +506,12 @@ public:
     }
 
     // Work posted from any thread to the message thread (kinds of
-    // BaseControllerMessageListener); runs at once when the caller already is
-    // the message thread or no message loop exists.
-    virtual void PostControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
+    // BaseControllerMessageListener) with one argument, its second argument
+    // -1; runs at once when the caller already is the message thread or no
+    // message loop exists.
+    virtual void PostControllerMessage(int32_t kind, int32_t argument, float value);
+    // The same for the kinds that carry a second argument of their own.
+    void PostListenerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
     // Carried out on the message thread.
     void HandleControllerMessage(int32_t kind, int32_t arg1, int32_t arg2, float value);
     // Marks every slot for re-notification and has all their listeners hear
@@ -700,7 +713,7 @@ public:
     bool InitDefaultPreset(const std::string& bank) override;
     const JuceKorvaneLib::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
     // Engine swaps and slot fades, message thread.
-    bool IsEngineSwapEnabled() const;
+    virtual bool IsEngineSwapEnabled() const;
     void WaitForSlotFadeOut(uint32_t slot);
     void EndSlotFade(uint32_t slot);
     void SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t set);
@@ -1133,7 +1146,7 @@ public:
     void ShowLoadedPresetOnKeyboard();
     // The keyboard's Save light follows the preset manager's modified flag
     // (from any thread: the light is set on the message thread).
-    void RefreshHardwareSaveLight();
+    virtual void RefreshHardwareSaveLight();
     // After a load the Save light is armed: the keyboard may light it.
     void ArmHardwareSaveLight();
     // The parameter id of a name of the controllers file (reserved names

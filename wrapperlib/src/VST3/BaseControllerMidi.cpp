@@ -805,6 +805,9 @@ void BaseController::LoadMidiConfigurations()
     const std::string selected = mOutputMidi ? mOutputMidi->GetCurrentControllerName() : std::string();
     midi.SelectConfigForController(selected.empty() ? GetDefaultMidiControllerName() : selected);
     ShowChosenMidiController();
+    // The keyboard shows the browser as the chosen controller has it.
+    if (!controllers.empty() && mOutputHW)
+        mOutputHW->RefreshBrowsingDisplay(true);
 }
 
 void BaseController::ShowChosenMidiController()
@@ -1386,12 +1389,11 @@ public:
     std::optional<std::string> ReadTooltipText(int32_t paramId) const override
     {
         const std::optional<uint32_t> id = SlotParamNamed(paramId, kTooltipText);
-        const BaseParameter* p = id ? mController.FindParamInterface(*id) : nullptr;
-        if (p == nullptr)
+        const auto bytes = id ? mController.GetParamData(*id) : std::nullopt;
+        if (!bytes)
             return std::nullopt;
-        const ParamValue& value = p->GetValue();
-        const auto* data = static_cast<const char*>(value.GetDataPointer());
-        return data != nullptr ? std::string(data, static_cast<size_t>(value.GetSize())) : std::string();
+        const auto* data = static_cast<const char*>(bytes->first);
+        return data != nullptr ? std::string(data, bytes->second) : std::string();
     }
     // The text goes to the status line of the open editor too.
     void SetHardwareStatusText(const std::string& text) override

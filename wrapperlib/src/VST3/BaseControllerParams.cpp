@@ -119,6 +119,11 @@ SlotData BaseController::GetSlotHandle(uint32_t slot)
     return MakeSlotData(*this, &mNotifier, slot, set);
 }
 
+ConstSlotData BaseController::GetSlotHandle(uint32_t slot) const
+{
+    return MakeSlotData(*this, &mNotifier, slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+}
+
 SlotData BaseController::GetSlotHandleForSet(uint32_t slot, uint32_t set)
 {
     return MakeSlotData(*this, &mNotifier, slot, set);
@@ -155,15 +160,20 @@ const ParamDescriptor& BaseController::GetParamDescriptor(uint32_t id, int32_t s
     return desc.GetDescriptor(local);
 }
 
-BaseParameter* BaseController::FindParamInSlot(uint32_t id, const SlotData& slot)
+namespace {
+
+// The parameter object of `id` in a slot, read-only or writable as the
+// handle is; a miss is logged with the slot's counts and GUI name.
+template <class Found, class Handle>
+Found FindInSlot(uint32_t id, const Handle& slot)
 {
     if (slot.mSlot == nullptr)
         return nullptr;
     const uint32_t local = id - static_cast<uint32_t>(slot.mSlotId) * kSlotStride;
-    BaseParameter* found = nullptr;
+    Found found = nullptr;
     if ((id & kInternalParamBit) != 0)
         found = slot.mSlot->GetInternalParam(local);
-    else if (VstParam* p = slot.mSlot->GetVstParam(local))
+    else if (auto* p = slot.mSlot->GetVstParam(local))
         found = p;
     if (found == nullptr)
         CLog::Log("internal", kLogError, "Param not found (wrong id) \n[LOG] ## inParamId = ", id,
@@ -175,6 +185,18 @@ BaseParameter* BaseController::FindParamInSlot(uint32_t id, const SlotData& slot
                   slot.mSlotInfo != nullptr ? slot.mSlotInfo->mInstrumentUI : std::string(),
                   "\n[LOG] ## inSlotData.mSlotId = ", slot.mSlotId);
     return found;
+}
+
+} // namespace
+
+BaseParameter* BaseController::FindParamInSlot(uint32_t id, const SlotData& slot)
+{
+    return FindInSlot<BaseParameter*>(id, slot);
+}
+
+const BaseParameter* BaseController::FindParamInSlot(uint32_t id, const ConstSlotData& slot) const
+{
+    return FindInSlot<const BaseParameter*>(id, slot);
 }
 
 BaseParameter* BaseController::FindParamInterface(uint32_t id)
@@ -205,6 +227,23 @@ float BaseController::GetFloatParamValue(uint32_t id)
     BaseParameter* p = FindParamInterface(id);
     if (p == nullptr || p->GetValue().IsData())
         return -1.0f;
+    return p->GetValue().GetFloat();
+}
+
+std::optional<std::pair<const void*, uint32_t>> BaseController::GetParamData(uint32_t id)
+{
+    const BaseParameter* p = FindParamInterface(id);
+    if (p == nullptr || !p->GetValue().IsData())
+        return std::nullopt;
+    const ParamValue& v = p->GetValue();
+    return std::make_pair(v.GetDataPointer(), static_cast<uint32_t>(v.GetSize()));
+}
+
+std::optional<float> BaseController::GetFloatValueInSlot(uint32_t id, const SlotData& slot)
+{
+    const BaseParameter* p = FindParamInSlot(id, slot);
+    if (p == nullptr || p->GetValue().IsData())
+        return std::nullopt;
     return p->GetValue().GetFloat();
 }
 
@@ -715,7 +754,10 @@ void BaseController::SetParamUnit(uint32_t id, const std::string& text)
 
 float BaseController::GetParamFloatAndChanged(uint32_t id, bool& changed)
 {
-    BaseParameter* p = FindParamInterface(id);
+    if (id == static_cast<uint32_t>(-1) || SlotOf(id) >= GetSlotCount())
+        return -1.0f;
+    const BaseController& self = *this;
+    const BaseParameter* p = self.FindParamInSlot(id, self.GetSlotHandle(SlotOf(id)));
     if (p == nullptr)
         return -1.0f;
     changed = p->IsChanged();
@@ -734,6 +776,12 @@ void BaseController::GetSlotParamData(uint32_t id, uint32_t& size, const void*& 
     size = v.IsData() ? static_cast<uint32_t>(v.GetSize()) : 4u;
     data = v.GetDataPointer();
     changed = p->IsChanged();
+}
+
+void BaseController::GetSlotParamData(uint32_t id, uint32_t& size, const void*& data)
+{
+    bool changed = false;
+    GetSlotParamData(id, size, data, changed);
 }
 
 bool BaseController::HasParamName(const std::string& name, int32_t instrumentId) const
@@ -1148,7 +1196,7 @@ bool BaseController::HandleProgramChange(uint32_t id, float value, int32_t chann
     if (!mPresetManager)
         return true;
     mPresetManager->GetPresetBrowserController();  // throws without one
-    PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kSelectPreset,
+    PostListenerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kSelectPreset,
                           static_cast<int32_t>(std::lround(value * 127.0f)), 0.0f);
     return true;
 }
@@ -1233,7 +1281,7 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
                 // One notice on its way at a time: a host that writes many
                 // controllers at once does not fill the message queue.
                 if (!mMidiActivityPosted.exchange(true, std::memory_order_acq_rel))
-                    PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kMidiActivity, 0,
+                    PostListenerMessage(BaseControllerMessageListener::kMidiBrowserSelection, kMidiActivity, 0,
                                           0.0f);
             }
             if (VstParam* helper = GetVstParam(id))
@@ -1264,7 +1312,7 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
                     if (mPresetManager)
                     {
                         mPresetManager->GetPresetBrowserController();  // throws without one
-                        PostControllerMessage(BaseControllerMessageListener::kMidiBrowserSelection,
+                        PostListenerMessage(BaseControllerMessageListener::kMidiBrowserSelection,
                                               msb ? kSelectPlaylist : kSelectSong,
                                               static_cast<int32_t>(std::lround(value * 127.0)), 0.0f);
                     }

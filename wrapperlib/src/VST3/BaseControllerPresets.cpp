@@ -292,7 +292,7 @@ void BaseController::WaitForPostedHostCalls()
     }
     // Changes carried to the message thread travel in order: once the
     // barrier is through, so are they. Bounded, as the restore's wait.
-    PostControllerMessage(BaseControllerMessageListener::kHostCallBarrier, static_cast<int32_t>(ticket), 0, 0.0f);
+    PostListenerMessage(BaseControllerMessageListener::kHostCallBarrier, static_cast<int32_t>(ticket), 0, 0.0f);
     std::unique_lock<std::mutex> pending(mHostStateLock);
     mHostStateApplied.wait_for(pending, std::chrono::seconds(2), [&] { return mBarriersPassed >= ticket; });
 }
@@ -435,7 +435,7 @@ tresult BaseController::setState(IBStream* state)
             ticket = ++mHostStatesPosted;
             mHostStatePending.store(true, std::memory_order_release);
         }
-        PostControllerMessage(BaseControllerMessageListener::kApplyHostState, 2, 0, 0.0f);
+        PostControllerMessage(BaseControllerMessageListener::kApplyHostState, 2, 0.0f);
         // The message thread takes the host-call lock to apply the state.
         lock.unlock();
         WaitForHostState(ticket);
@@ -640,13 +640,18 @@ bool BaseController::KeepWriteAfterHostState(bool ifChanged, int32_t source, uin
     return true;
 }
 
+bool BaseController::IsPresetManagerFlagSet() const
+{
+    return mPresetManager && mPresetManager->IsControllerFlagB();
+}
+
 bool BaseController::IsStateChanging() const
 {
     // A host state waiting for the message thread replaces the values as
     // much as one being applied: a write made from them now (a converter's)
     // would be heard by the host and handed back over the state.
     return mApplyingPresetData || mUndoSystem.IsBusy() || mHostStatePending.load(std::memory_order_acquire) ||
-           (mPresetManager && (mPresetManager->IsPresetLoading() || mPresetManager->IsControllerFlagB()));
+           (mPresetManager && (mPresetManager->IsPresetLoading() || IsPresetManagerFlagSet()));
 }
 
 bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModified)

@@ -1120,7 +1120,7 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
         SetCurrentPreset(record.preset, record.request.path, record.request.slot);
         // The macros and controls take the loaded preset's mappings (or the
         // default destinations, with the repairs of older versions).
-        mController->PostControllerMessage(BaseControllerMessageListener::kSelectMappingSlot,
+        mController->PostListenerMessage(BaseControllerMessageListener::kSelectMappingSlot,
                                            static_cast<int32_t>(slot), 0, 0.0f);
         // The engine's cached mappings of the previous preset are stale.
         mController->GetParamMappingMgr().mMappingsChanged.exchange(true);

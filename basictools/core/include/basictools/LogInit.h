@@ -6,5 +6,7 @@ namespace Korvane {
 bool InitLogOnce();
 // Counts one instance less; the last destroys the logger.
 void ReleaseLog();
+// The instances counted now.
+int GetLogStartCount();
 
 } // namespace Korvane

@@ -31,7 +31,7 @@ public:
         }
     }
     // "ms" or "micros".
-    virtual std::string GetUnitName() const { return mMilliseconds ? "ms" : "micros"; }
+    virtual std::string GetUnit() const { return mMilliseconds ? "ms" : "micros"; }
     const std::string& GetName() const { return mName; }
 
     // Elapsed time in the timer's unit, frozen at the first call.
@@ -44,7 +44,7 @@ public:
 
 protected:
     // The report line "name : elapsed unit" in the timer's category and level.
-    void WriteLine(int64_t elapsed) const { CLog::Log(mCategory, mLevel, mName, " : ", elapsed, " ", GetUnitName()); }
+    void WriteLine(int64_t elapsed) const { CLog::Log(mCategory, mLevel, mName, " : ", elapsed, " ", GetUnit()); }
 
     static int64_t Now()
     {

@@ -305,5 +305,47 @@ TEST_F(PopupMenuTest, MatchersSkipTheOtherPartsOfAMulti)
     EXPECT_TRUE(popup.GetItems().empty());
 }
 
+// A preset manager's listener that counts the changes it is told of.
+struct CountingListener : IPresetManager::IListener
+{
+    int changes = 0;
+    void OnPresetManagerChanged() override { ++changes; }
+    void OnCurrentPresetChanged() override {}
+};
+
+struct MenuRefreshManager : IPresetManager
+{
+    MenuRefreshManager() : IPresetManager(nullptr) {}
+};
+
+// The refresh of the preset popup menus empties every menu that listens to
+// the manager and tells no other listener.
+TEST_F(PopupMenuTest, TheManagersRefreshEmptiesEveryPopupMenuAndNothingElse)
+{
+    MenuRefreshManager manager;
+    PresetPopupMenu first(&context, 0, true, false);
+    PresetPopupMenu second(&context, 0, true, false);
+    CountingListener other;
+    manager.AddListener(&first);
+    manager.AddListener(&second);
+    manager.AddListener(&other);
+    context.browser.presets = {Id("A", "P", "Bass"), Id("B", "P", "Bass")};
+    for (PresetPopupMenu* popup : {&first, &second})
+    {
+        PresetMenu menu;
+        popup->BuildPresetsMenu({}, 2, {}, {}, {}, menu);
+    }
+    ASSERT_FALSE(first.GetItems().empty());
+    ASSERT_FALSE(second.GetItems().empty());
+
+    manager.RefreshPresetPopupMenus();
+    EXPECT_TRUE(first.GetItems().empty());
+    EXPECT_TRUE(second.GetItems().empty());
+    EXPECT_EQ(other.changes, 0);
+    manager.RemoveListener(&first);
+    manager.RemoveListener(&second);
+    manager.RemoveListener(&other);
+}
+
 } // namespace
 } // namespace Korvane::JuceKorvaneLib

@@ -57,7 +57,7 @@ TEST_F(ScopedTimerTest, ReportsToManagerThenLogsSameValue)
     CLog::GetInstance().SetCategoryLevel("timing", kLogInfo);
     {
         ScopedTimer timer("Reload params Quirvel", &manager, kLogInfo);
-        EXPECT_EQ(timer.GetUnitName(), "ms");
+        EXPECT_EQ(timer.GetUnit(), "ms");
     }
     ASSERT_EQ(manager.entries.size(), 1u);
     EXPECT_EQ(manager.entries[0].name, "Reload params Quirvel");

@@ -9,6 +9,7 @@
 // controller keyboard output library is left for the first editor to tell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +31,7 @@
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
@@ -441,6 +443,47 @@ TEST_F(ControllerStartup, TheMidiManagersAreMadeBeforeTheInstrumentAndKeptToTheE
     EXPECT_TRUE(seen.keyboard);
     EXPECT_EQ(seen.ended, Steinberg::kResultOk);
     other->release();
+}
+
+// The product's controller whose keyboard integration notes every refresh
+// of its browser display.
+class KeyboardRefreshWatchingController : public QuirvelController
+{
+public:
+    struct Keyboard : WrapperLib::OutputHWManager
+    {
+        using OutputHWManager::OutputHWManager;
+        std::vector<bool>* refreshes = nullptr;
+        void RefreshBrowsingDisplay(bool flag) override
+        {
+            refreshes->push_back(flag);
+            OutputHWManager::RefreshBrowsingDisplay(flag);
+        }
+    };
+    std::vector<bool> refreshes;
+    void CreateOutputHWManager() override
+    {
+        auto keyboard = std::make_unique<Keyboard>(mKeyboardLink.get());
+        keyboard->refreshes = &refreshes;
+        SetOutputHWManager(std::move(keyboard));
+    }
+};
+
+// Once the start has set up the MIDI controllers, the keyboard refreshes its
+// browser display in full.
+TEST_F(ControllerStartup, TheKeyboardRefreshesItsBrowserDisplayOnceTheControllersAreSetUp)
+{
+    auto* other = new KeyboardRefreshWatchingController();
+    Steinberg::tresult started = Steinberg::kResultFalse;
+    std::vector<bool> seen;
+    stubengine::OnMessageThread([&] {
+        started = other->initialize(nullptr);
+        seen = other->refreshes;
+        other->terminate();
+    });
+    other->release();
+    EXPECT_EQ(started, Steinberg::kResultOk);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), true), seen.end()) << "no full refresh at the start";
 }
 
 // A start refused after the instrument was read (here by its mapping

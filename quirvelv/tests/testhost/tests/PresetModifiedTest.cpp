@@ -571,7 +571,7 @@ TEST_F(PresetModified, ARenotificationOfAllSlotsIsHeardWithItsSourceAndMarksNoth
     ClearMark();
     stubengine::OnMessageThread([&] { controller->RegisterController(static_cast<int32_t>(cutoff), &heard); });
     constexpr int32_t kAsked = 12;
-    controller->PostControllerMessage(WrapperLib::BaseControllerMessageListener::kRenotifyParams, kAsked, 0, 0.0f);
+    controller->PostControllerMessage(WrapperLib::BaseControllerMessageListener::kRenotifyParams, kAsked, 0.0f);
     // Other notices of the parameter (the editor's own updates) may come
     // too: only those with the asked source count.
     std::vector<float> asked;

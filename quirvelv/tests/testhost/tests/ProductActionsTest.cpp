@@ -5,6 +5,7 @@
 // limiter's value in the engine while the host keeps the user's item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,11 +68,27 @@ std::filesystem::path ActionsFile()
     return ResourcesFolder() / "Quirvel V_actions.xml";
 }
 
-// The product controller, recording which slots it finished setting up.
+// The product controller, recording which slots it finished setting up
+// and whether a GUI counted as being built then, and, for every value the
+// mappings set while they select a slot, whether it was marked as the
+// mappings' own initialisation.
 struct SetUpRecordingQuirvel : QuirvelController
 {
     std::vector<uint32_t> setUpSlots;
-    void AfterSlotProcessorsSetUp(uint32_t slot) override { setUpSlots.push_back(slot); }
+    std::vector<bool> guiBuildingAtSetUp;
+    std::vector<bool> selectionEditsAsInitialisation;
+    void AfterSlotProcessorsSetUp(uint32_t slot) override
+    {
+        setUpSlots.push_back(slot);
+        guiBuildingAtSetUp.push_back(IsGuiBuilding());
+    }
+    bool SetParamValue(int32_t source, uint32_t id, WrapperLib::ParamValue& value) override
+    {
+        if (mParamMappingMgr.IsSelectingSlot() && IsMessageThread())
+            selectionEditsAsInitialisation.push_back(mMappingInitialisation);
+        return QuirvelController::SetParamValue(source, id, value);
+    }
+    void ClearSlotInstrument(uint32_t set) { GetSlot(0, set).second->mInstrumentId = 0; }
 };
 
 class ProductActionsTest : public ::testing::Test
@@ -380,6 +397,53 @@ TEST_F(ProductActionsTest, SlotEngineSetUpReportsEachSlot)
         else
             EXPECT_EQ(completions, 0);
     }
+}
+
+// The start's engine set-up counts as a GUI build (display-name changes
+// then restart nothing in the host); one made later does not. The values
+// that the start's own selection of the mappings' slot sets are marked as
+// the mappings' initialisation, those of a later selection are not.
+TEST_F(ProductActionsTest, TheStartsSlotSetUpAndMappingSelectionAreMarkedWhileTheyRun)
+{
+    stubengine::OnMessageThread([&] {
+        ASSERT_FALSE(recorder->guiBuildingAtSetUp.empty());
+        for (const bool building : recorder->guiBuildingAtSetUp)
+            EXPECT_TRUE(building);
+        EXPECT_FALSE(controller->IsGuiBuilding());
+        // (A selection that follows the start's choice of the MIDI
+        // controller comes before it and is no initialisation.)
+        const auto& edits = recorder->selectionEditsAsInitialisation;
+        EXPECT_GT(std::count(edits.begin(), edits.end(), true), 0) << "no value of the start's selection was marked";
+
+        recorder->guiBuildingAtSetUp.clear();
+        EXPECT_TRUE(controller->UpdateSlotInstruments());
+        ASSERT_FALSE(recorder->guiBuildingAtSetUp.empty());
+        for (const bool building : recorder->guiBuildingAtSetUp)
+            EXPECT_FALSE(building);
+
+        recorder->selectionEditsAsInitialisation.clear();
+        controller->GetParamMappingMgr().SelectSlot(0, {});
+        for (const bool marked : recorder->selectionEditsAsInitialisation)
+            EXPECT_FALSE(marked);
+    });
+}
+
+// A slot set whose slot 0 holds no instrument gets no engine: the set-up
+// answers true, calls no completion and still reports the slot.
+TEST_F(ProductActionsTest, ASlotWithoutAnInstrumentGetsNoEngine)
+{
+    int completions = 0;
+    WrapperLib::SlotSendNotification done;
+    done.context = &completions;
+    done.function = [](void* c) { ++*static_cast<int*>(c); };
+    done.enabled = true;
+    stubengine::OnMessageThread([&] {
+        recorder->ClearSlotInstrument(1);
+        recorder->setUpSlots.clear();
+        EXPECT_TRUE(controller->SetUpSlotProcessors(controller->GetSlotHandleForSet(0, 1), done));
+        EXPECT_EQ(recorder->setUpSlots, std::vector<uint32_t>{0u});
+    });
+    EXPECT_EQ(completions, 0);
 }
 
 // The product holds one slot, in two sets: a further index has no slot, and

@@ -4,6 +4,7 @@
 // listeners and the preference parameters' store at terminate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
@@ -19,6 +21,8 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Params/Preferences.h"
 #include "wrapperlib/VST3/BaseController.h"
+#include "wrapperlib/VST3/BaseControllerMessageListener.h"
+#include "wrapperlib/VST3/MessageThread.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "ControllerTestSupport.h"
@@ -254,6 +258,31 @@ public:
     ReservedIdTables& Set(int set) { return mReservedIds[set]; }
 };
 
+// A modifier that does not read parameters answers no data and no value,
+// and leaves a pending mark as it is.
+TEST(ParametersModifierTest, TheInterfacesOwnReadsAnswerNoData)
+{
+    ReservedIdsOnlyModifier modifier;
+    IParametersModifier& reads = modifier;
+    uint32_t size = 7;
+    const void* data = &size;
+    bool changed = true;
+    reads.GetSlotParamData(kInternalParamBit, size, data, changed);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_FALSE(changed);
+    size = 7;
+    data = &size;
+    reads.GetSlotParamData(kInternalParamBit, size, data);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(data, nullptr);
+    changed = true;
+    EXPECT_EQ(reads.GetParamFloatAndChanged(0, changed), -1.0f);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(reads.GetFloatParamValue(0), -1.0f);
+    EXPECT_FALSE(reads.GetFloatValueInSlot(0, SlotData{}).has_value());
+}
+
 // Committing a slot's loaded set moves that slot's rows of all four tables
 // between the sets, and only when the load went into the other set.
 TEST(ReservedIdCommitTest, TheCommitOfALoadedSetExchangesOnlyThatSlotsRows)
@@ -353,6 +382,104 @@ TEST(ControllerParamAccessTest, AMissedLookupAndTheFloatReadOfADataParameter)
     changed = false;
     EXPECT_EQ(controller->GetParamFloatAndChanged(7777, changed), -1.0f);
     EXPECT_FALSE(changed);
+    controller->release();
+}
+
+// The reads of one parameter: its bytes and size when it holds data, its
+// float in a given slot when it holds a float, the internal data without the
+// pending mark, and the read-only lookup, which answers the same object; -1,
+// an unknown id and the other kind answer nothing.
+TEST(ControllerParamAccessTest, TheDataAndFloatReadsOfAParameter)
+{
+    static std::atomic<int32_t> next{3798};
+    FixtureInstrument instrument(next);
+    const uint32_t level = instrument.made.Vst(Float("Level", 0.25f));
+    ParamDescriptor curve = Float("Curve", 0.0f);
+    const std::array<uint8_t, 6> points{9, 8, 7, 6, 5, 4};
+    curve.mDefaultValue.SetData(points.data(), points.size());
+    const uint32_t data = instrument.made.Internal(curve);
+    auto* controller = new TestController();
+    controller->Load(instrument.id);
+    const SlotData slot = controller->GetSlotHandleForSet(0, 0);
+    const uint32_t none = static_cast<uint32_t>(-1);
+    Testing::LogCapture log;
+
+    const auto bytes = controller->GetParamData(data);
+    ASSERT_TRUE(bytes.has_value());
+    ASSERT_EQ(bytes->second, points.size());
+    EXPECT_TRUE(std::equal(points.begin(), points.end(), static_cast<const uint8_t*>(bytes->first)));
+    EXPECT_EQ(controller->GetFloatValueInSlot(level, slot), std::optional<float>(0.25f));
+    for (const uint32_t id : {level, none, 7777u})
+        EXPECT_FALSE(controller->GetParamData(id).has_value()) << id;
+    for (const uint32_t id : {data, 7777u})
+        EXPECT_FALSE(controller->GetFloatValueInSlot(id, slot).has_value()) << id;
+
+    uint32_t size = 0;
+    const void* address = nullptr;
+    controller->GetSlotParamData(data, size, address);
+    EXPECT_EQ(size, points.size());
+    EXPECT_EQ(address, bytes->first);
+    controller->GetSlotParamData(level, size, address);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(address, nullptr);
+
+    const TestController& readOnly = *controller;
+    const ConstSlotData constSlot = readOnly.GetSlotHandle(0);
+    EXPECT_EQ(readOnly.FindParamInSlot(level, constSlot), controller->FindParamInSlot(level, slot));
+    EXPECT_EQ(readOnly.FindParamInSlot(data, constSlot), controller->FindParamInSlot(data, slot));
+    EXPECT_EQ(readOnly.FindParamInSlot(7777u, constSlot), nullptr);
+    EXPECT_TRUE(log.Contains("Param not found (wrong id) ")) << log.All();
+    controller->release();
+}
+
+// A controller of its own Save light.
+class SaveLightController : public TestController
+{
+public:
+    int refreshes = 0;
+    void RefreshHardwareSaveLight() override { ++refreshes; }
+};
+
+// A change of the current preset reaches the Save light refresh of the
+// controller that has its own; the preset manager's flag is read through the
+// parameter manager, false without a manager.
+TEST(ControllerPresetManagerTest, TheSaveLightRefreshAndThePresetManagersFlag)
+{
+    auto* controller = new SaveLightController();
+    const IParamManager& params = *controller;
+    EXPECT_FALSE(params.IsPresetManagerFlagSet());
+    controller->UsePresetManager<FakeBrowser>();
+    PresetManager& presets = *controller->GetPresetManager();
+    presets.NotifyCurrentPresetChanged();
+    EXPECT_EQ(controller->refreshes, 1);
+    EXPECT_FALSE(params.IsPresetManagerFlagSet());
+    presets.SetControllerFlagB(1);
+    EXPECT_TRUE(params.IsPresetManagerFlagSet());
+    presets.SetControllerFlagB(0);
+    EXPECT_FALSE(params.IsPresetManagerFlagSet());
+    controller->release();
+}
+
+// A controller with its message listener, in a process without a message
+// loop.
+class ListeningController : public TestController
+{
+public:
+    ListeningController() { mMessageListener = std::make_unique<BaseControllerMessageListener>(this); }
+};
+
+// Without a message loop a controller message from another thread is
+// carried out at once on that thread: posted, nothing would ever run it.
+TEST(ControllerMessageTest, WithoutAMessageLoopAMessageRunsOnTheCallingThread)
+{
+    ASSERT_EQ(MessageThread::GetMode(), MessageThread::Mode::kNone);
+    auto* controller = new ListeningController();
+    Testing::LogCapture log;
+    std::thread other([&] {
+        controller->PostControllerMessage(BaseControllerMessageListener::kUnsupportedSampleRate, 3, 0.0f);
+    });
+    other.join();
+    EXPECT_TRUE(log.Contains("Unsupported Sample Rate: the engine runs between ")) << log.All();
     controller->release();
 }
 
