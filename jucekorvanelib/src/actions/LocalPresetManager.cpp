@@ -195,7 +195,7 @@ void LocalPresetManager::SetTargets(std::vector<Target> targets, std::vector<int
 void LocalPresetManager::AddHandler(GuiHandler* handler)
 {
     mHandlers.push_back(handler);
-    handler->mLocalPresetManager = this;
+    handler->mManager = this;
 }
 
 // ------------------------------------------------------------------ work list

@@ -28,13 +28,13 @@ public:
     class GuiHandler
     {
     public:
-        virtual ~GuiHandler() = default;
+        virtual ~GuiHandler() { mManager = nullptr; }
         virtual void OnPresetNameChanged(uint32_t target, const std::string& name)
         {
             (void)target;
             (void)name;
         }
-        LocalPresetManager* mLocalPresetManager = nullptr;
+        LocalPresetManager* mManager = nullptr;
     };
 
     // A widget or action bound to parameters (paramId -1), or one parameter

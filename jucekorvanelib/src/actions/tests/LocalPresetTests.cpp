@@ -502,7 +502,7 @@ TEST_F(LocalPresetManagerTest, PresetNameParameterReachesTheHandlers)
     ASSERT_NE(lpm, nullptr);
     auto* handler = dynamic_cast<TestHandler*>(Comp("H"));
     ASSERT_NE(handler, nullptr);
-    EXPECT_EQ(handler->mLocalPresetManager, lpm);
+    EXPECT_EQ(handler->mManager, lpm);
     store.WriteBytes(200, std::string("Warm\0junk", 9), true);
     EXPECT_EQ(handler->names, std::vector<std::string>{"0:Warm"});
     EXPECT_EQ(lpm->GetCurrentNames()[0], "Warm");

@@ -118,12 +118,7 @@ void CurveSmallView::UpdateQuantization()
 {
     if (mQuantizationParamId == -1)
         return;
-    DeclarativeUI::IParameterController* c = GetParameterController(mQuantizationParamId);
-    const int n = c->GetNbValues();
-    int index = 0;
-    if (n > 0)
-        index = std::clamp(static_cast<int>(static_cast<float>(n) * c->GetValue()), 0, n - 1);
-    mQuantStep = QuantStepOfIndex(index);
+    mQuantStep = QuantStepOfIndex(GetParameterController(mQuantizationParamId)->GetValueIndex());
 }
 
 void CurveSmallView::UpdateAfterChildrenLoading()

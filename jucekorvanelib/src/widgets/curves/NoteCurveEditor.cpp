@@ -9,6 +9,7 @@
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/widgets/points/DraggablePoint.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -161,9 +162,13 @@ std::vector<float> NoteCurveEditor::ComputeNoteTable() const
         return table;
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(std::max(getHeight(), 1));
+    // The table is measured from 16 px inside each point's top-left corner
+    // (not from its centre), whatever the point size.
     std::vector<juce::Point<int>> c;
-    for (int i = 0; i < n; ++i)
-        c.push_back(mPoints[static_cast<std::size_t>(i)]->GetCentre());
+    for (int i = 0; i < n; ++i) {
+        const DraggablePoint& point = *mPoints[static_cast<std::size_t>(i)];
+        c.push_back({point.getX() + kTableAnchor, point.getY() + kTableAnchor});
+    }
     for (int note = 0; note < kNotes; ++note) {
         const int x = static_cast<int>(w * static_cast<float>(note) / 127.0f);
         float y = 0.0f;

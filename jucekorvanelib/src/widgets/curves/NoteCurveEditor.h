@@ -21,6 +21,9 @@ class NoteCurveEditor : public IMultiPointEnvelopeEditor, public DeclarativeUI::
 public:
     static constexpr int kNotes = 128;
     static constexpr int kMaxRecordPoints = 32;
+    // Where a point is read for the note table: this far right of and below
+    // its top-left corner.
+    static constexpr int kTableAnchor = 16;
     static constexpr int kTickMs = 60;
     static constexpr int kMarkerLife = 20;
 

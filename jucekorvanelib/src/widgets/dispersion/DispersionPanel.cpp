@@ -39,7 +39,7 @@ void SetUpButton(Button& button, const std::string& text)
 
 // The floats of a values text split at ", "; none when a piece does not
 // convert.
-std::optional<std::vector<float>> ParseFloats(const std::string& text)
+std::optional<std::vector<float>> SplitToFloats(const std::string& text)
 {
     std::vector<float> floats;
     if (text.empty())
@@ -319,7 +319,7 @@ int DispersionPanel::ImportText(const std::string& text)
         if (position == mParamNames.size())
             continue;
         const std::optional<std::vector<float>> floats =
-            separator == std::string::npos ? std::nullopt : ParseFloats(line.substr(separator + 3));
+            separator == std::string::npos ? std::nullopt : SplitToFloats(line.substr(separator + 3));
         if (!floats) {
             KLOG("gui", kLogError, "[DispersionPanel] ", GetComponentName(), ": import line ", l + 1, " (", name,
                  ") holds values that do not convert, skipped: ", line);

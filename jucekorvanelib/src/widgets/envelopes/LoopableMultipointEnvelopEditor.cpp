@@ -341,8 +341,10 @@ void LoopableMultipointEnvelopEditor::SetPointCount(int n)
         return;
     if (n > mPointCount) {
         const juce::Point<int> c = GetPointComponent(LastPoint())->GetCentre();
+        // This editor's own insertion, so that the new points take the edit
+        // colour and follow the status like the others.
         for (int t = mPointCount; t < n; ++t)
-            IMultiPointEnvelopeEditor::InsertPoint(c.x, c.y, 0.5f, 0.5f, false);
+            InsertPoint(c.x, c.y, 0.5f, 0.5f, false);
         const auto u = static_cast<std::size_t>(LastPoint());
         mX[u] = mConstrainedLastPoint ? 1.0f : GetPointX(LastPoint());
         PlacePoint(LastPoint());

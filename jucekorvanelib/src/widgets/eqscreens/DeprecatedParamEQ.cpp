@@ -189,6 +189,11 @@ double DeprecatedParamEQ::BandFrequency(int band, double v) const
     return f;
 }
 
+double DeprecatedParamEQ::BandValueToX(int band, double v) const
+{
+    return FrequencyToXExact(BandFrequency(band, v));
+}
+
 double DeprecatedParamEQ::FrequencyToXExact(double f) const
 {
     return mLeft + PlotWidth() * std::log(f / mAttributes.minFrequency) / std::log(static_cast<double>(FrequencyRatio()));
@@ -243,16 +248,22 @@ double DeprecatedParamEQ::BoostMagnitude(const Coefficients& c, double frequency
     return std::abs((c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2));
 }
 
-double DeprecatedParamEQ::ResponseDb(double frequency) const
+double DeprecatedParamEQ::ResponseMagnitude(double frequency) const
 {
-    double db = 0;
+    double product = 1;
     for (const Band& b : mBands) {
         if (!b.on)
             continue;
-        const double level = 20.0 * std::log10(BoostMagnitude(b.boost, frequency));
-        db += b.gainDb > 0 ? level : -level;  // a cut mirrors the boost of its size
+        // A cut mirrors the boost of its size.
+        const double m = BoostMagnitude(b.boost, frequency);
+        product *= b.gainDb > 0 ? 1.0 / m : m;
     }
-    return db;
+    return product;
+}
+
+double DeprecatedParamEQ::ResponseDb(double frequency) const
+{
+    return -20.0 * std::log10(ResponseMagnitude(frequency));
 }
 
 float DeprecatedParamEQ::DbToY(double db) const
@@ -265,7 +276,7 @@ float DeprecatedParamEQ::DbToY(double db) const
 juce::Point<float> DeprecatedParamEQ::PinCentre(int band) const
 {
     const Band& b = mBands[static_cast<std::size_t>(band)];
-    const float x = static_cast<float>(FrequencyToXExact(BandFrequency(band, b.frequency)));
+    const float x = static_cast<float>(BandValueToX(band, b.frequency));
     return {x, mTop + (1.0f - b.gain) * PlotHeight()};
 }
 
@@ -284,8 +295,6 @@ float DeprecatedParamEQ::ValueAt(int position, float fallback)
 
 void DeprecatedParamEQ::ReadBands()
 {
-    const double R = FrequencyRatio();
-    const double qScale = std::pow(2.0, 1.0 - std::log10(R) / std::log10(1000.0));
     for (int b = 0; b < kBandCount; ++b) {
         const Roles r = RolesOf(b);
         Band& band = mBands[static_cast<std::size_t>(b)];
@@ -294,6 +303,16 @@ void DeprecatedParamEQ::ReadBands()
         band.on = std::ceil(ValueAt(r.on, 0.0f)) != 0.0f;
         if (r.q >= 0)
             band.q = ValueAt(r.q, 0.5f);
+    }
+    ComputeCoefficients();
+}
+
+void DeprecatedParamEQ::ComputeCoefficients()
+{
+    const double R = FrequencyRatio();
+    const double qScale = std::pow(2.0, 1.0 - std::log10(R) / std::log10(1000.0));
+    for (int b = 0; b < kBandCount; ++b) {
+        Band& band = mBands[static_cast<std::size_t>(b)];
         band.gainDb = GainToDb(band.gain);
         const double V = std::pow(10.0, std::abs(band.gainDb) / 20.0);
         band.boost = BoostCoefficients(b, BandFrequency(b, band.frequency), V, QFromNormalized(band.q) * qScale);
@@ -317,6 +336,21 @@ void DeprecatedParamEQ::UpdateAfterChildrenLoading()
 void DeprecatedParamEQ::UpdateChildrenBounds()
 {
     UpdateViewFromModel(0);
+}
+
+// Each column becomes the mean of itself and up to two neighbours on each
+// side, as many on both sides.
+void DeprecatedParamEQ::SmoothColumns()
+{
+    const std::vector<float> raw = mColumns;
+    const int n = static_cast<int>(raw.size());
+    for (int i = 0; i < n; ++i) {
+        const int reach = std::min({2, i, n - 1 - i});
+        float sum = 0;
+        for (int k = -reach; k <= reach; ++k)
+            sum += raw[static_cast<std::size_t>(i + k)];
+        mColumns[static_cast<std::size_t>(i)] = sum / static_cast<float>(2 * reach + 1);
+    }
 }
 
 void DeprecatedParamEQ::BuildResponsePaths()
@@ -346,17 +380,8 @@ void DeprecatedParamEQ::BuildResponsePaths()
         const double f = minimum * std::pow(10.0, (xs[i] - mLeft) * logR / PlotWidth());
         mColumns.push_back(DbToY(ResponseDb(f)));
     }
-    if (!flat && !mColumns.empty()) {
-        const std::vector<float> raw = mColumns;
-        const int n = static_cast<int>(raw.size());
-        for (int i = 0; i < n; ++i) {
-            const int reach = std::min({2, i, n - 1 - i});
-            float sum = 0;
-            for (int k = -reach; k <= reach; ++k)
-                sum += raw[static_cast<std::size_t>(i + k)];
-            mColumns[static_cast<std::size_t>(i)] = sum / static_cast<float>(2 * reach + 1);
-        }
-    }
+    if (!flat)
+        SmoothColumns();
     if (mColumns.empty())
         return;
     mFill.lineTo(0.0f, mColumns.front());
@@ -515,24 +540,32 @@ void DeprecatedParamEQ::Gesture(int band, bool begin)
     }
 }
 
+// An unbound position writes nothing.
+void DeprecatedParamEQ::WriteAt(int position, float v)
+{
+    if (position >= 0 && mIds[static_cast<std::size_t>(position)] != -1)
+        SetParamValue(mIds[static_cast<std::size_t>(position)], v, true);
+}
+
 void DeprecatedParamEQ::WriteBand(int band, const juce::MouseEvent& e, bool press)
 {
-    const Roles r = RolesOf(band);
-    auto write = [this](int position, float v) {
-        if (position >= 0 && mIds[static_cast<std::size_t>(position)] != -1)
-            SetParamValue(mIds[static_cast<std::size_t>(position)], v, true);
-    };
     if (e.mods.isRightButtonDown()) {
+        const Roles r = RolesOf(band);
         if (r.q < 0)
             return;
         const float dy = press ? 0.0f : (static_cast<float>(juce::roundToInt(e.position.y)) - mPressY) / PlotHeight();
-        write(r.q, std::clamp(mPressQ - std::clamp(dy, -1.0f, 1.0f), 0.0f, 1.0f));
+        WriteAt(r.q, std::clamp(mPressQ - std::clamp(dy, -1.0f, 1.0f), 0.0f, 1.0f));
         return;
     }
     const float v = static_cast<float>(std::clamp(XToBandValue(juce::roundToInt(e.position.x), band), 0.0, 1.0));
-    const float gain = std::clamp(1.0f - (e.position.y - mTop) / PlotHeight(), 0.0f, 1.0f);
-    write(r.frequency, v);
-    write(r.gain, gain);
+    SetBandValues(band, v, std::clamp(1.0f - (e.position.y - mTop) / PlotHeight(), 0.0f, 1.0f));
+}
+
+void DeprecatedParamEQ::SetBandValues(int band, float frequency, float gain)
+{
+    const Roles r = RolesOf(band);
+    WriteAt(r.frequency, frequency);
+    WriteAt(r.gain, gain);
 }
 
 void DeprecatedParamEQ::mouseDown(const juce::MouseEvent& e)

@@ -77,8 +77,13 @@ public:
     double BandFrequency(int band, double v) const;
     int FrequencyRatio() const { return mAttributes.maxFrequency / mAttributes.minFrequency; }
     double FrequencyToXExact(double f) const;
+    // The x of a band's pin for its normalized frequency, unrounded.
+    double BandValueToX(int band, double v) const;
     int FrequencyToX(double f) const { return static_cast<int>(std::floor(FrequencyToXExact(f))); }
     double XToBandValue(int x, int band) const;
+    // The product of the enabled bands' magnitudes, a boost stored as the
+    // inverse of its filter; the curve is -20 log10 of it.
+    double ResponseMagnitude(double frequency) const;
     double ResponseDb(double frequency) const;
     float DbToY(double db) const;
     juce::Point<float> PinCentre(int band) const;
@@ -119,10 +124,14 @@ private:
     static Roles RolesOf(int band);
     float ValueAt(int position, float fallback);
     void ReadBands();
+    void ComputeCoefficients();
     void BuildResponsePaths();
+    void SmoothColumns();
     void DrawFrequencyGrid(juce::Graphics& g);
     void DrawGainGrid(juce::Graphics& g);
     void WriteBand(int band, const juce::MouseEvent& e, bool press);
+    void SetBandValues(int band, float frequency, float gain);
+    void WriteAt(int position, float v);
     void Gesture(int band, bool begin);
     bool IgnoresMouse() const;
 

@@ -204,10 +204,12 @@ void Band::ComputeResponse(bool notify)
 MultiBandEQ* MultiBandEQ::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
     const XmlNode* style = shared.GetStyle(node);
-    const float freqMin = GetAttributeValue<float>("freq-mapping-min", node, style, 10.0f, 1e30f);
-    const float freqMax = GetAttributeValue<float>("freq-mapping-max", node, style, 30000.0f, 1e30f);
-    const float gainMin = GetAttributeValue<float>("gain-mapping-min", node, style, -15.0f, 1e30f);
-    const float gainMax = GetAttributeValue<float>("gain-mapping-max", node, style, 15.0f, 1e30f);
+    // Every number may name a GUI constant.
+    const auto& constants = shared.mNumericConstants;
+    const float freqMin = GetAttributeValue<float>("freq-mapping-min", node, style, 10.0f, constants, 1e30f);
+    const float freqMax = GetAttributeValue<float>("freq-mapping-max", node, style, 30000.0f, constants, 1e30f);
+    const float gainMin = GetAttributeValue<float>("gain-mapping-min", node, style, -15.0f, constants, 1e30f);
+    const float gainMax = GetAttributeValue<float>("gain-mapping-max", node, style, 15.0f, constants, 1e30f);
     if (!(freqMin > 0) || !(freqMax > 0))
         throw CException("In MultiBandEQ named " + title +
                              ": can not have negative values for minimum or maximum frequencies",
@@ -224,15 +226,15 @@ MultiBandEQ* MultiBandEQ::Create(const XmlNode* node, const std::string& title, 
                                             gainMax);
     if (const XmlAttribute* a = node->first_attribute("grid-color"))
         eq->mGridColour = AColour::GetColourFromAttribute(a, shared).getARGB();
-    eq->mLineThickness = GetAttributeValue<float>("line-thickness", node, style, 2.0f, 1e30f);
-    eq->mPrettyAlphaAmount = GetAttributeValue<float>("pretty-alpha-amount", node, style, 0.4f, 1e30f);
+    eq->mLineThickness = GetAttributeValue<float>("line-thickness", node, style, 2.0f, constants, 1e30f);
+    eq->mPrettyAlphaAmount = GetAttributeValue<float>("pretty-alpha-amount", node, style, 0.4f, constants, 1e30f);
     if (const XmlAttribute* a = FindAttribute("alpha-color", node, style))
         eq->mAlphaColour = AColour::GetColourFromAttribute(a, shared).getARGB();
-    eq->mFreqInset = GetAttributeValue<float>("freq-padding", node, style, 0.0f, 1e30f);
+    eq->mFreqInset = GetAttributeValue<float>("freq-padding", node, style, 0.0f, constants, 1e30f);
     eq->mMargin = static_cast<int>(eq->GetScaleFactor() * eq->mFreqInset);
-    eq->mPointSize = GetAttributeValue<float>("point-size", node, style, 64.0f, 1e30f);
-    eq->mCircleThickness = GetAttributeValue<float>("circle-thickness", node, style, 2.0f, 1e30f);
-    eq->mCircleAlpha = GetAttributeValue<float>("circle-alpha", node, style, 0.6f, 1e30f);
+    eq->mPointSize = GetAttributeValue<float>("point-size", node, style, 64.0f, constants, 1e30f);
+    eq->mCircleThickness = GetAttributeValue<float>("circle-thickness", node, style, 2.0f, constants, 1e30f);
+    eq->mCircleAlpha = GetAttributeValue<float>("circle-alpha", node, style, 0.6f, constants, 1e30f);
     eq->DraggablePoint::Owner::InitFromXML(node, shared);
     eq->CreateBands(node, shared);
     return eq.release();
@@ -272,10 +274,7 @@ void MultiBandEQ::CreateBands(const XmlNode* node, SShared& shared)
             continue;
         const DeclarativeUI::ParametersAttributes params =
             DeclarativeUI::GetParametersAttributes(child, GetName(), shared);
-        const XmlAttribute* typeAttribute = child->first_attribute("type");
-        if (typeAttribute == nullptr)
-            ThrowRequiredNotDefined("type", "multibandeq " + GetName());
-        const std::string type = DeclarativeUI::AttributeText(typeAttribute);
+        const std::string type = shared.GetRequiredAttribute("type", child, nullptr, "multibandeq " + GetName());
         int typeCode = 0;
         if (type == "LowShelf")
             typeCode = 0;

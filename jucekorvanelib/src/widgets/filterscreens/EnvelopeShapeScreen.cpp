@@ -219,29 +219,25 @@ void EnvelopeShapeScreen::RenderOpenGLContent()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     const std::lock_guard<std::mutex> lock(mMutex);
-    // The gradient under the curve: from the top alpha at the top line to 0
-    // at the baseline, limited to the area between the baseline and the
-    // curve (one vertical span per sample, coloured at both ends).
+    // The gradient under the curve: a rectangle over the full width fading
+    // from the top alpha at the top line to 0 at the baseline, drawn only
+    // inside the fill polygon.
     const float top = mYOffset + mYScale, bottom = mYOffset;
-    const float alpha = static_cast<float>(TopAlpha());
-    mGradient.clear();
-    mGradientColours.clear();
-    const juce::uint8 r = c.getRed(), g = c.getGreen(), b = c.getBlue();
-    for (const auto& p : mSamples) {
-        const float share = top > bottom ? std::clamp((p.y - bottom) / (top - bottom), 0.0f, 1.0f) : 0.0f;
-        mGradient.insert(mGradient.end(), {p.x, bottom, p.x, std::max(p.y, bottom)});
-        mGradientColours.insert(mGradientColours.end(),
-                                {r, g, b, 0, r, g, b, static_cast<juce::uint8>(std::nearbyint(alpha * share))});
-    }
-    if (!mGradient.empty()) {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, mGradient.data());
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, mGradientColours.data());
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(mGradient.size() / 2));
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-    }
+    const juce::uint8 r = c.getRed(), g = c.getGreen(), b = c.getBlue(), a = TopAlpha();
+    mGradient = {0.0f, bottom, W, bottom, 0.0f, top, W, top};
+    mGradientColours = {r, g, b, 0, r, g, b, 0, r, g, b, a, r, g, b, a};
+    OpenGLGraphicalUtility::DrawThroughStencil(
+        mFill,
+        [this] {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_COLOR_ARRAY);
+            glVertexPointer(2, GL_FLOAT, 0, mGradient.data());
+            glColorPointer(4, GL_UNSIGNED_BYTE, 0, mGradientColours.data());
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glDisableClientState(GL_COLOR_ARRAY);
+            glDisableClientState(GL_VERTEX_ARRAY);
+        },
+        GL_TRIANGLE_FAN);
     if (mStroke.size() >= 4) {
         glColor4ub(c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha());
         glEnableClientState(GL_VERTEX_ARRAY);

@@ -365,11 +365,11 @@ bool LfoShapeScreen::PrepareFrame()
     if (mShapeList.empty() || mCurve.empty())
         return false;
     mCurveDirty = false;
-    RebuildCurveLocked();
+    RebuildCurve();
     return true;
 }
 
-void LfoShapeScreen::RebuildCurveLocked()
+void LfoShapeScreen::RebuildCurve()
 {
     const int N = static_cast<int>(mShapeList.size());
     const int Wi = static_cast<int>(mCurve.size());

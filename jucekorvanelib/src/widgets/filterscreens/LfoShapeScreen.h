@@ -105,7 +105,8 @@ private:
     float ValueOf(Role role);
     bool IgnoresMouse() const;
     void RequestFrame();
-    void RebuildCurveLocked();
+    // With mMutex held.
+    void RebuildCurve();
     std::optional<juce::Point<float>> MarkerPositionLocked();
     float PlayheadFraction() const;
     float PlotHeight() const { return mPlotHeight.load(); }

@@ -19,12 +19,13 @@ namespace {
 
 constexpr const char* kSource = "jucekorvanelib/src/widgets/HighlightContainer";
 
-// The look-and-feel's icon font at that height (the default font without one).
-juce::Font IconFont(juce::Component& c, float height)
+// The look-and-feel's icon font at that point height (the default font
+// without one).
+juce::Font IconFont(juce::Component& c, float points)
 {
     if (auto* lf = dynamic_cast<BaseLookAndFeel*>(&c.getLookAndFeel()))
-        return lf->GetIconFont().withHeight(height);
-    return juce::Font(height);
+        return lf->GetIconFont().withPointHeight(points);
+    return juce::Font().withPointHeight(points);
 }
 
 juce::Colour HalfAlpha(juce::Colour c)

@@ -304,7 +304,7 @@ void PartialSelector::InitAfterAllGUILoaded()
         UpdateItemStatus(static_cast<int>(i));
 }
 
-void PartialSelector::ItemHover(SmartComponent* component)
+void PartialSelector::OnItemHover(SmartComponent* component)
 {
     const int i = IndexOfItem(component);
     if (i >= 0 && i != GetLastActive())
@@ -316,14 +316,14 @@ void PartialSelector::onSmartComponentMouseEnter(SmartComponent* component, cons
     const int i = IndexOfItem(component);
     if (i >= 0)
         mHoveredItem = i;
-    ItemHover(component);
+    OnItemHover(component);
 }
 
 void PartialSelector::onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&)
 {
     if (IndexOfItem(component) == mHoveredItem)
         mHoveredItem = -1;
-    ItemHover(component);
+    OnItemHover(component);
 }
 
 void PartialSelector::Blink(int item)

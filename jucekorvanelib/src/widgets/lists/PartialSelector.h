@@ -94,7 +94,7 @@ private:
     // The discrete index of the active-partial parameter.
     int ActiveIndex();
     void WriteAt(std::size_t position, float value);
-    void ItemHover(DeclarativeUI::SmartComponent* component);
+    void OnItemHover(DeclarativeUI::SmartComponent* component);
     std::string ImageOf(int item, const std::string& suffix) const;
 
     std::vector<int> mParamIds;

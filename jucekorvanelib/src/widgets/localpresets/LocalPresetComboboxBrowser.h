@@ -141,7 +141,7 @@ protected:
     DeclarativeUI::SShared* mShared = nullptr;
 
 private:
-    LocalPresetManager* Manager() const { return mLocalPresetManager; }
+    LocalPresetManager* Manager() const { return mManager; }
     std::size_t FactoryCount() const;
     std::size_t PresetCount() const;
     // Loads a combined index into the target; the error popup on failure.

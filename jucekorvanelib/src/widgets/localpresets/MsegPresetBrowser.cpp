@@ -90,9 +90,9 @@ void MsegPresetBrowser::UpdateAfterChildrenLoading()
 
 void MsegPresetBrowser::InitAfterAllGUILoaded()
 {
-    if (mLocalPresetManager == nullptr)
+    if (mManager == nullptr)
         throw CException("Mseg Preset Browser : no manager linked.", kMsegSource, __LINE__);
-    if (mLocalPresetManager->GetPresetCount() != mPresetButtons.size())
+    if (mManager->GetPresetCount() != mPresetButtons.size())
         throw CException("Mseg Preset Browser : Number of buttons and presets don't match.", kMsegSource, __LINE__);
     mMessagePopup = LocalPresetPopups::FindMessagePopup(mShared, "msegpresetbrowser");
     mShared = nullptr;
@@ -166,7 +166,7 @@ void MsegPresetBrowser::onSmartComponentClicked(SmartComponent* component)
 
 void MsegPresetBrowser::LoadPresetButton(std::size_t index)
 {
-    if (mLocalPresetManager == nullptr)
+    if (mManager == nullptr)
         return;
     // Undo and redo of the step tell the envelope editor to refresh.
     const bool ownTransaction = mUndo != nullptr && !mUndo->IsInTransaction();
@@ -180,7 +180,7 @@ void MsegPresetBrowser::LoadPresetButton(std::size_t index)
     }
     // A negative target is out of the manager's range: the load fails.
     const auto target = static_cast<uint32_t>(mTargetIndex);
-    if (mLocalPresetManager->LoadPreset(static_cast<uint32_t>(index), target))
+    if (mManager->LoadPreset(static_cast<uint32_t>(index), target))
         mPresetLoadedSignal();
     else
         ShowLoadError();
@@ -190,7 +190,7 @@ void MsegPresetBrowser::LoadPresetButton(std::size_t index)
 
 void MsegPresetBrowser::ShowLoadError()
 {
-    LocalPresetPopups::ShowError(mMessagePopup, mLocalPresetManager->GetErrorMessage());
+    LocalPresetPopups::ShowError(mMessagePopup, mManager->GetErrorMessage());
 }
 
 }  // namespace Korvane::JuceKorvaneLib

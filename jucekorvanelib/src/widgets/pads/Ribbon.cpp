@@ -20,13 +20,15 @@ Ribbon* Ribbon::Create(const XmlNode* node, const std::string& name, Declarative
                        DeclarativeUI::SShared& shared)
 {
     const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, name, shared, "param");
+    const std::vector<int32_t> ids = params.List();
+    if (ids.empty())
+        throw CException("Attribute (param) required not defined", kRibbonSource, __LINE__);
     const XmlNode* style = shared.GetStyle(node);
     const XmlAttribute* image = FindAttribute("image", node, style);
     if (image == nullptr)
         throw CException("Attribute (image) required not defined", kRibbonSource, __LINE__);
     const std::string path = shared.ResolveText(std::string(image->value(), image->value_size()), shared.mStringConstants);
-    const std::vector<int32_t> ids = params.List();
-    auto ribbon = std::make_unique<Ribbon>(name, shared.mControllerGenerator, ids.empty() ? -1 : ids.front());
+    auto ribbon = std::make_unique<Ribbon>(name, shared.mControllerGenerator, ids.front());
     if (!ribbon->ReloadImage("image", path))
         throw CException("Can't find image " + path + " for ribbon " + name, kRibbonSource, __LINE__);
     ribbon->InitMidiAssignables(midi, ribbon.get());

@@ -112,15 +112,32 @@ TEST_F(NoteCurveTest, AnEditWritesTheRecordAndATableHeldAtTheEndPoints)
     ASSERT_FALSE(values[kNoteTable].dataWrites.empty());
     const std::vector<float> table = Floats(values[kNoteTable].dataWrites.back());
     ASSERT_EQ(table.size(), 128u);
-    const auto level = [&](int i) {
-        return 1.0f - static_cast<float>(e->GetPointComponent(i)->GetCentre().y) / 200.0f;
+    // Each point is read 16 px right of and below its top-left corner, not at
+    // its centre (the points are 64 px here).
+    ASSERT_EQ(e->GetPointComponent(1)->getWidth(), 64);
+    const auto anchor = [&](int i) {
+        const auto* p = e->GetPointComponent(i);
+        return juce::Point<float>(static_cast<float>(p->getX() + 16), static_cast<float>(p->getY() + 16));
     };
-    EXPECT_NEAR(table[0], level(0), 1e-4f);
+    const auto level = [&](int i) { return 1.0f - anchor(i).y / 200.0f; };
     EXPECT_NEAR(table[127], level(2), 1e-4f);
+    // The middle point: 0.5 high is pixel 100 at its centre, 84 where it is read.
+    EXPECT_EQ(e->GetPointComponent(1)->GetCentre().y, 100);
+    EXPECT_NEAR(level(1), 1.0f - 84.0f / 200.0f, 1e-4f);
+    // Between two points the flat record curve is a straight line between the
+    // read positions; note 0 lies right of where the first point is read.
+    for (int n : {0, 10, 30, 59, 60, 90, 110}) {
+        SCOPED_TRACE(n);
+        const float x = static_cast<float>(static_cast<int>(508.0f * static_cast<float>(n) / 127.0f));
+        const int a = x < anchor(1).x ? 0 : 1;
+        const float t = (x - anchor(a).x) / (anchor(a + 1).x - anchor(a).x);
+        const float y = anchor(a).y + (anchor(a + 1).y - anchor(a).y) * t;
+        EXPECT_NEAR(table[static_cast<std::size_t>(n)], 1.0f - y / 200.0f, 1e-4f);
+    }
     // Notes at or beyond the last point keep its level, not 1 or 0.
-    const int lastX = e->GetPointComponent(2)->GetCentre().x;
+    const float lastX = anchor(2).x;
     for (int n = 0; n < 128; ++n)
-        if (static_cast<int>(508.0f * static_cast<float>(n) / 127.0f) >= lastX) {
+        if (static_cast<float>(static_cast<int>(508.0f * static_cast<float>(n) / 127.0f)) >= lastX) {
             EXPECT_NEAR(table[static_cast<std::size_t>(n)], level(2), 1e-4f) << n;
         }
     // The record: three points, their x as stored.

@@ -47,7 +47,7 @@ bool EnvelopeFixture::BuildEnvelope(const EnvelopeSetup& setup)
                             std::to_string(setup.width) + "\" h=\"" + std::to_string(setup.height) +
                             "\" segment-color=\"ff40c0ff\" max-points=\"" + std::to_string(n) + "\" " +
                             setup.attributes + ">" + params + "</" + setup.element + ">";
-    return Build("<rootnode><components>" + xml + "</components></rootnode>");
+    return Build("<rootnode>" + setup.beforeComponents + "<components>" + xml + "</components></rootnode>");
 }
 
 int EnvelopeFixture::ExtraId(const std::string& name) const

@@ -33,6 +33,7 @@ struct EnvelopeSetup
     int width = 400;
     int height = 200;
     std::string attributes;
+    std::string beforeComponents;  // root elements ahead of the components (constants)
     // Extra parameters: name, number of steps (0: continuous), value.
     struct Extra
     {

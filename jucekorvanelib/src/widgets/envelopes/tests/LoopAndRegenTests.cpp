@@ -211,6 +211,31 @@ TEST_F(LoopTest, ShrinkingThePointCountDropsTheLastPoints)
     EXPECT_EQ(env->GetPointComponent(5)->GetCentre().x, 500);
 }
 
+TEST_F(LoopTest, PointsAddedByThePointCountFollowTheEditorsStatus)
+{
+    // Only the editing status shows and enables point handles; points the
+    // count parameter adds must not show up on a display or background editor.
+    for (int status : {Loopable::kBackground, Loopable::kDisplay, Loopable::kHighlight, Loopable::kEdit}) {
+        SCOPED_TRACE(status);
+        EnvelopeSetup setup;
+        setup.element = "loopablemultisegment";
+        setup.maxPoints = 6;
+        setup.count = 3;
+        setup.width = 500;
+        setup.extras = {{"Env Loop Start", 6, IndexValue(0, 6)}, {"Env Sustain Point", 6, IndexValue(1, 6)}};
+        auto* env = Make<Loopable>(setup);
+        ASSERT_NE(env, nullptr) << Error();
+        env->SetStatus(status);
+        SetParam(*env, kCountId, IndexValue(5, 6));
+        ASSERT_EQ(env->GetPointCount(), 6);
+        const bool editing = status == Loopable::kEdit;
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(env->GetPointComponent(i)->isVisible(), editing) << i;
+            EXPECT_EQ(env->GetPointComponent(i)->isEnabled(), editing) << i;
+        }
+    }
+}
+
 TEST_F(LoopTest, SustainModeMarksThePointThatADoubleClickChooses)
 {
     auto* env = MakeLoop("", 1, 3, false);

@@ -534,6 +534,25 @@ TEST_F(MultipointTest, ShortParameterListsAreRefused)
     EXPECT_THAT(Error(), ::testing::HasSubstr("Attribute (segment-color) required not defined"));
 }
 
+TEST_F(MultipointTest, TheEditorsSwitchesAreLiteralBooleans)
+{
+    // Only the link inversion may name a constant; the other switches take
+    // 0, 1, true or false as written.
+    EnvelopeSetup setup;
+    setup.beforeComponents = R"(<constants><double name="ON" value="1"/></constants>)";
+    setup.attributes = R"(has-tension="false" display-grid="1" invert-link-param="ON")";
+    auto* env = Make(setup);
+    ASSERT_NE(env, nullptr) << Error();
+    EXPECT_TRUE(env->mInvertLink);
+    for (const char* name : {"has-tension", "link-first-last", "zero-first-last", "zero-last-y", "show-random",
+                             "display-grid", "display-feedback-line"}) {
+        SCOPED_TRACE(name);
+        setup.attributes = std::string(name) + "=\"ON\"";
+        EXPECT_FALSE(BuildEnvelope(setup));
+        EXPECT_THAT(Error(), ::testing::HasSubstr("required one of 0, false, 1, true instead of : ON"));
+    }
+}
+
 TEST_F(MultipointTest, SegmentHandlesBendAndADoubleClickStraightens)
 {
     EnvelopeSetup setup;

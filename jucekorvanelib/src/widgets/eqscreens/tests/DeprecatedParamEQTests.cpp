@@ -87,6 +87,8 @@ TEST_F(DeprecatedParamEQTest, FlatGainsDrawTheZeroLineAndABoostedShelfLiftsTheLe
     const double boost = eq->ResponseDb(100.0);
     Set(*eq, 1, 0.0f);
     EXPECT_NEAR(eq->ResponseDb(100.0), -boost, 1e-9);
+    // The curve is -20 log10 of the bands' product, a cut keeping its filter.
+    EXPECT_NEAR(eq->ResponseMagnitude(100.0), std::pow(10.0, boost / 20.0), 1e-9);
     PaintAndSave(*eq, "widgets/deprecated_param_eq_cut.png");
 }
 

@@ -268,6 +268,23 @@ TEST_F(MultiBandEQTest, BadDescriptionsAreRefused)
     }
 }
 
+TEST_F(MultiBandEQTest, NumbersAndBandTypesMayNameGuiConstants)
+{
+    shared.mNumericConstants["EQ_PAD"] = 12;
+    shared.mNumericConstants["EQ_GAIN"] = 3;
+    shared.mStringConstants["EQ_BAND"] = "HiShelf";
+    const std::vector<std::string> fg = {"Freq", "Gain"};
+    auto eq = Make(Band("EQ_BAND", 0, fg), "freq-padding=\"EQ_PAD\"");
+    EXPECT_EQ(eq->GetMargin(), 12);
+    EXPECT_EQ(eq->GetBand(0).mType, 1);
+    // The checks see the constants' values.
+    EXPECT_EQ(Message([&] { Make(Band("Peak", 0, fg), "gain-mapping-min=\"EQ_GAIN\" gain-mapping-max=\"EQ_GAIN\""); }),
+              "In MultiBandEQ named mb: Minimum gain must be stricly lower than maximum gain");
+    // A band without a type.
+    EXPECT_EQ(Message([&] { Make("<band>" + ParamChildren(0, 2, fg) + "</band>"); }),
+              "multibandeq mb: Attribute (type) required not defined");
+}
+
 // Narrower than two columns there is no axis: nothing is drawn, no point
 // shows, and band changes do not reach a curve.
 TEST_F(MultiBandEQTest, NarrowerThanTwoColumnsDrawsNothing)

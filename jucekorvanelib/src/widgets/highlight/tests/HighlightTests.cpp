@@ -133,6 +133,10 @@ TEST_F(HighlightFixture, AContainerNamedWithBgFindsItsControlAndLabel)
     // The edit button's default place and glyph.
     EXPECT_EQ(cutoff->GetEditButton().getBounds(), juce::Rectangle<int>(6, 6, 24, 34));
     EXPECT_EQ(cutoff->GetEditButton().GetText(), HighlightContainer::kEditGlyph);
+    // Its glyph is 1.2 x 34 points high, not pixels.
+    const juce::Font glyph = cutoff->GetEditButton().GetTextDrawable().GetBaseFont();
+    EXPECT_NEAR(glyph.getHeightInPoints(), 1.2f * 34.0f, 0.01f);
+    EXPECT_GT(glyph.getHeight(), 1.2f * 34.0f + 0.5f);
 }
 
 TEST_F(HighlightFixture, TheEditButtonGivesTheKnobsDefaultRegionThenClearsIt)
@@ -152,6 +156,7 @@ TEST_F(HighlightFixture, TheEditButtonGivesTheKnobsDefaultRegionThenClearsIt)
     EXPECT_FLOAT_EQ(region.to, 0.75f);
     Notify(kKnobRegion);
     EXPECT_TRUE(cutoff->HasRegion());
+    Korvane::TestSupport::PaintAndSave(*cutoff, "widgets/highlight-edit-button.png");
     // The label takes the highlight colour.
     EXPECT_EQ(Comp("Cutoff Text")->GetTextDrawable().GetTextColour().getARGB(),
               HighlightContainer::kDefaultHighlightColour);

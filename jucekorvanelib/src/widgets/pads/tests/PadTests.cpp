@@ -458,6 +458,11 @@ TEST_F(PadFixture, BadAttributesOfThePadsAndStripsFailTheirCreation)
 {
     EXPECT_EQ(WidgetTest::ErrorOf([&] { Ribbon::Create(nodes.Node("<ribbon param=\"p0\"/>"), "r", nullptr, shared); }),
               "Attribute (image) required not defined");
+    // A strip bound to no parameter would drive nothing.
+    EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                  Ribbon::Create(nodes.Node("<ribbon image=\"/nonexistent/dot.png\"/>"), "r", nullptr, shared);
+              }),
+              "Attribute (param) required not defined");
     EXPECT_EQ(WidgetTest::ErrorOf([&] {
                   Ribbon::Create(nodes.Node("<ribbon param=\"p0\" image=\"/nonexistent/dot.png\"/>"), "r", nullptr,
                                  shared);
