@@ -72,8 +72,18 @@ struct ManagerEngines
     // an engine.
     bool TryTakeInstallLock(uint32_t slot, bool& own) { return manager.TryLockOutgoingForAudio(slot, own); }
     void ReleaseInstallLock(uint32_t slot) { manager.UnlockOutgoingForAudio(slot); }
+    // An engine installed here may come after the load gave up waiting for
+    // it and let the slot go: no later hold of the slot would free it again,
+    // so the new engine plays (and takes its parameters) from this block on.
     void MarkParamsPending(uint32_t) {}
-    void NotifyActivation(bool) {}
+    // The engine that slot 0's transition leaves running hears that it is
+    // the active one, the one it retired that it is not.
+    void NotifyActivation(bool activeEngine)
+    {
+        auto& entries = activeEngine ? manager.Current() : manager.Outgoing();
+        if (!entries.empty() && entries[0].mHandler)
+            entries[0].mHandler->SetPreProcessorActive(activeEngine);
+    }
     // Audio thread: the controller hears of each slot whose new engine runs.
     BaseController* controller = nullptr;
     void SlotInstalled(uint32_t slot)
@@ -878,6 +888,9 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
         mProcessorsManager->LockSlot(true, slot);
         mProcessorsManager->LockOutgoing(true, slot);
         engines.ExchangeActiveRetired(slot);
+        // The new engine is left alone until the load holds the slot to set
+        // it up.
+        mProcessorsManager->MarkSlotPending(slot);
         engines.ExchangeStandbyActive(slot);
         if (slot == 0 && mProcessDataManager)
             mProcessDataManager->SilencePartChannels();
