@@ -180,6 +180,13 @@ public:
         mController.SelectParamForLearn(paramId, fallback);
     }
     void SetMidiLearnActive(bool on) override { mController.SetMidiLearnActive(on); }
+    // A configuration removed (the editor's MIDI toolbar deletes the
+    // current one) takes the MIDI-learn selection with it.
+    void DeleteConfig(const JuceKorvaneLib::ConfigId& id) override
+    {
+        mController.ClearMidiLearnSelection();
+        ControllerMidiAssignments::DeleteConfig(id);
+    }
     // The editor's assignment changes go through the controller: it writes
     // the assignment record that the widgets' MIDI-learn overlays follow and
     // tells the host when asked.
@@ -436,7 +443,6 @@ bool BaseController::SetMidiAssignmentTakeoverMode(int32_t mode, int32_t control
 
 void BaseController::RemoveMidiConfig(const std::string& name)
 {
-    ClearMidiLearnSelection();
     GetMidiConfigManager().DeleteConfig({name, false});
 }
 

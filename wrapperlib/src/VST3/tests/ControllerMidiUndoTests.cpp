@@ -295,6 +295,28 @@ TEST_F(ControllerTest, LearningMovesAnAssignmentAndTheSamePairSendsNothing)
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
 }
 
+// The editor's MIDI toolbar deletes the current configuration through the
+// manager's interface: the parameter selected for learning is let go.
+TEST_F(ControllerTest, ADeletedConfigurationTakesTheLearnSelectionWithIt)
+{
+    JuceKorvaneLib::IMidiAssignmentManager& manager = mController->GetMidiConfigManager();
+    ASSERT_TRUE(mController->SetMidiLearnActive(true));
+    mController->SetLastSelectedParameterId(static_cast<int32_t>(mCutoff), false, false);
+    ASSERT_EQ(manager.GetSelectedParameter(), static_cast<int32_t>(mCutoff));
+    struct Selections : MidiConfigManager::IListener
+    {
+        std::vector<int32_t> seen;
+        void SelectedParameterChanged(int32_t id, bool) override { seen.push_back(id); }
+    } selections;
+    manager.AddListener(&selections);
+    static_cast<MidiConfigManager&>(manager).DeleteConfig({manager.GetCurrentMidiConfigName(), false});
+    manager.RemoveListener(&selections);
+    EXPECT_EQ(manager.GetSelectedParameter(), -1);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+    EXPECT_EQ(selections.seen, (std::vector<int32_t>{-1}));
+    mController->SetMidiLearnActive(false);
+}
+
 // The editor's assignment list edits through the manager's interface: the
 // controller publishes each change as its assignment record and tells the
 // host when the edit asks for it.
