@@ -1268,7 +1268,7 @@ public:
     void OnStandaloneMessage(int32_t type, const void* data);
     // Makes the remote console (BaseControllerRemote.cpp).
     virtual void CreateStandaloneRemoteController();
-    virtual void CloseFirstStartPopup() {}
+    virtual void CloseFirstStartPopup();
     int32_t GetMidiChannelSetting() const { return mMidiChannelSetting; }
     bool IsMultiCore() const { return mMultiCore.load(); }
 

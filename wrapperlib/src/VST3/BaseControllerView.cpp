@@ -552,16 +552,23 @@ std::string BaseController::MakeUnsupportedSampleRateText(float lowest, float hi
 
 namespace {
 
-JuceKorvaneLib::MessagePopup* EditorMessagePopup(GuiBuilder* builder)
+JuceKorvaneLib::MessagePopup* EditorMessagePopup(GuiBuilder* builder, const char* name = "MessagePopup")
 {
     if (builder == nullptr)
         return nullptr;
     const auto& components = builder->GetShared().mComponents;
-    const auto it = components.find("MessagePopup");
+    const auto it = components.find(name);
     return it != components.end() ? dynamic_cast<JuceKorvaneLib::MessagePopup*>(it->second) : nullptr;
 }
 
 } // namespace
+
+void BaseController::CloseFirstStartPopup()
+{
+    JuceKorvaneLib::MessagePopup* popup = EditorMessagePopup(GetUIBuilder(), "First Start MessagePopup");
+    if (popup != nullptr && popup->isVisible())
+        popup->CloseComponent();
+}
 
 void BaseController::ShowUnsupportedSampleRatePopup()
 {
