@@ -1215,7 +1215,7 @@ public:
     void SetBrowserMode(int32_t mode);
     // The MIDI output is about to leave the current controller (after its
     // on_close actions): a product says goodbye on that controller here.
-    virtual void OnOutputControllerLeaving() {}
+    virtual void OnOutputControllerLeaving();
     // The output port of the chosen controller; a port that does not open
     // asks the user to retry (at once with an editor, else when the next
     // editor is created).

@@ -2926,6 +2926,8 @@ void BaseController::OpenMidiControllerPort(const std::string& name)
         QueueEditorAction([name](BaseController& c) { c.ShowMidiPortRetryPopup(name); });
 }
 
+void BaseController::OnOutputControllerLeaving() { SendClosingTextToKeyboard(); }
+
 void BaseController::SendClosingTextToKeyboard()
 {
     if (mOutputHW && mOutputMidi && mOutputMidi->GetCurrentControllerName() == "Pocklet 3")

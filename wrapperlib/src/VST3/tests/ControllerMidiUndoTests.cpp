@@ -2401,6 +2401,28 @@ TEST_F(ControllerTest, ClosingTextOnlyForThePocklet3)
     }
 }
 
+// Choosing another controller says goodbye to a "Pocklet 3" that is left,
+// as closing the plug-in does; other controllers that are left get nothing.
+TEST_F(ControllerTest, AControllerLeftForAnotherGetsTheClosingText)
+{
+    for (const char* model : {"Pocklet 3", "Pocklet mkII"})
+    {
+        SCOPED_TRACE(model);
+        std::vector<std::string> log;
+        // The output manager as the controller makes it, over its link.
+        mController->CreateOutputMidiManager();
+        ASSERT_NE(mController->GetOutputMidiManager(), nullptr);
+        mController->GetOutputMidiManager()->SetCurrentControllerName(model);
+        mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+        MidiControllerDesc next;
+        next.mName = "Generic MIDI Controller";
+        mController->GetOutputMidiManager()->SetCurrentController(next, {}, {}, {});
+        ASSERT_EQ(mController->GetOutputMidiManager()->GetCurrentControllerName(), "Generic MIDI Controller");
+        EXPECT_EQ(log, std::string(model) == "Pocklet 3" ? std::vector<std::string>{"text _Q kept"}
+                                                         : std::vector<std::string>{});
+    }
+}
+
 
 // ------------------------------------------------ the keyboard's output
 
