@@ -1289,6 +1289,7 @@ void BaseController::CommitSlotEngine(uint32_t slot, int32_t mode, bool swap)
     if (mProcessDataManager)
         mProcessDataManager->ClearSlotQueues(slot, !IsEngineSwapEnabled());
     SetSlotActive(slot, info->mInstrumentId);
+    AfterSlotProcessorsSetUp(slot);
 }
 
 void BaseController::SwapSlotSets(uint32_t slot)

@@ -52,6 +52,8 @@ public:
     }
     void UseHostedViews(bool on) { mHostedViewSlots = on; }
     ParameterNotifier* Notifier() { return &mNotifier; }
+    std::vector<uint32_t> setUpSlots;
+    void AfterSlotProcessorsSetUp(uint32_t slot) override { setUpSlots.push_back(slot); }
     std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t kind,
                                                        std::vector<std::string> names) override
     {
@@ -380,6 +382,16 @@ TEST_F(InstrumentSlotTest, TheControllerGivesAFurtherSlotItsInstrument)
 // The unit and the value mapping that an action gives a further slot's
 // parameter reach that slot's instrument descriptor, which later lookups of
 // the id read, as well as the parameter object.
+// A further slot's committed set ends with the after-set-up hook, in place
+// or from the loaded set.
+TEST_F(InstrumentSlotTest, AFurtherSlotsCommitEndsWithTheAfterSetUpHook)
+{
+    mController->AddFurtherSlot();
+    mController->CommitSlotSet(1, 0);
+    mController->CommitSlotSet(1, 1);
+    EXPECT_EQ(mController->setUpSlots, (std::vector<uint32_t>{1, 1}));
+}
+
 TEST_F(InstrumentSlotTest, AFurtherSlotsUnitAndMappingReachItsInstrumentsDescriptor)
 {
     constexpr uint32_t kInstrument = 84;
