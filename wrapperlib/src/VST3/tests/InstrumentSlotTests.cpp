@@ -557,6 +557,40 @@ public:
 // A slot's editor is built from its own GUI file into a handler in the
 // main editor's container; the main editor reaches the toolbar parts the
 // file names, and closing the editor takes its widgets and builder away.
+// A further slot whose GUI file does not build: the controller reports the
+// slot builder's error, as it does its own GUI's.
+TEST(InstrumentViewTest, AFurtherSlotsBuildErrorIsTheControllersForThatSlot)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr uint32_t kInstrument = 75;
+    const std::string root = TestSupport::MakeTempFolder("qv-instrumentview-error");
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    resources.SetResourcesFolder(root);
+    if (ProcessorDescriptors::Get().GetDescriptorByName("slotinst").mIndex < 0)
+        ProcessorDescriptors::Get().AddDescriptor("/x/libengine.so", "slotinst", false);
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(kInstrument, false);
+    const fs::path folder = fs::path(root) / name / "resources";
+    fs::create_directories(folder);
+    std::ofstream(folder / (name + ".xml")) << kSlotDescription;
+    std::ofstream(folder / (name + "_gui.xml")) << "<rootnode><components x=\"0\"";
+
+    auto* controller = new ContainerController();
+    controller->AddFurtherSlot();
+    controller->container.setSize(200, 100);
+    ASSERT_TRUE(controller->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    controller->CreateViewComponent();
+    auto [object, info] = controller->GetSlot(1, 0);
+    ASSERT_NE(object, nullptr);
+    EXPECT_FALSE(controller->OpenInstrumentView(1, false, false));
+    EXPECT_FALSE(object->GetEditorBuildError().empty());
+    EXPECT_EQ(controller->GetSlotGUIErrorText(1), object->GetEditorBuildError());
+    EXPECT_EQ(controller->GetSlotGUIErrorText(2), "");  // no such slot
+    controller->release();
+    resources.SetResourcesFolder(previous);
+    fs::remove_all(root);
+}
+
 TEST(InstrumentViewTest, OpensAndClosesAFurtherSlotsEditor)
 {
     juce::ScopedJuceInitialiser_GUI juce;
