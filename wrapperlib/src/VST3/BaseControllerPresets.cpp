@@ -335,7 +335,7 @@ tresult BaseController::getState(IBStream* state)
             {
                 captured = mHostStatePreset;
                 pending.unlock();
-                captured.mId.mTransientFlag1 = false;
+                captured.mId.mExtraFlag = false;
             }
             else
             {
@@ -376,8 +376,18 @@ tresult BaseController::readState(IBStream* stream, PresetData& target)
     const tresult r = HostStateChunk::ReadState(stream, read);
     if (r != kResultOk)
         return r;
-    // Marked as a host state; the mark is not kept in files.
-    read.mId.mTransientFlag1 = true;
+    // Marked as a host state, with the instrument version of the state
+    // this controller restored last; the part selection and lock of an
+    // earlier multi conversion do not come with it. None of these marks is
+    // kept in files.
+    read.mId.mExtraFlag = true;
+    {
+        std::lock_guard<std::mutex> pending(mHostStateLock);
+        read.mId.mExtraText = &target == &mHostStatePreset ? read.mId.mInstrumentVersion
+                                                            : mHostStatePreset.mId.mInstrumentVersion;
+    }
+    read.mId.mTransientFlag1 = false;
+    read.mId.mTransientFlag2 = false;
     read.SanitizeAfterLoad();
     target = std::move(read);
     return kResultOk;
@@ -414,7 +424,7 @@ tresult BaseController::setState(IBStream* state)
                 return kResultOk;
             }
         HostStateChunk::DumpPresetDataToFile(read, "debug_setStateController" + n + ".bin");
-        if (mPendingComponentState.mId.mTransientFlag1)
+        if (mPendingComponentState.mId.mExtraFlag)
         {
             for (const auto& [name, value] : mPendingComponentState.mParameters)
                 read.mParameters[name] = value;

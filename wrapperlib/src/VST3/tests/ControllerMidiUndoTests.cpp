@@ -1597,6 +1597,35 @@ TEST_F(ControllerTest, AHostStateSelectsTheMappingSlotAgain)
     EXPECT_FALSE(mapping.mKeepRestoredValues);
 }
 
+// A restored state is marked as one (and its preset stays editable): the
+// part selection and lock of a multi conversion do not come with it.
+TEST_F(ControllerTest, ARestoredStateIsMarkedAsAHostStateOnly)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    mController->MarkInitialised();
+    JuceKorvaneLib::PresetData& current = mController->GetPresetManager()->GetCurrentPreset();
+    current.mId.mInstrumentVersion = "1.2.3";
+    Steinberg::MemoryStream stream;
+    ASSERT_EQ(mController->getState(&stream), Steinberg::kResultOk);
+    current.mId.mTransientFlag1 = true;  // as a conversion to a multi leaves it
+    current.mId.mTransientFlag2 = true;
+    Steinberg::int64 position = 0;
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    const JuceKorvaneLib::PresetDataId& restored = mController->GetPresetManager()->GetCurrentPreset().mId;
+    EXPECT_TRUE(restored.mExtraFlag);
+    EXPECT_FALSE(restored.mTransientFlag1);
+    EXPECT_FALSE(restored.mTransientFlag2);
+    EXPECT_FALSE(restored.IsEditLocked());
+    // A second state carries the version of the state restored before it.
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    EXPECT_EQ(mController->GetPresetManager()->GetCurrentPreset().mId.mExtraText,
+              mController->GetPresetManager()->GetCurrentPreset().mId.mInstrumentVersion);
+}
+
 // The octave and transpose buttons of the keyboard are usage events of the
 // instance, each under its own name.
 TEST_F(ControllerTest, OctaveAndTransposeButtonsAreUsageEvents)
