@@ -372,6 +372,7 @@ tresult BaseController::getState(IBStream* state)
 
 tresult BaseController::readState(IBStream* stream, PresetData& target)
 {
+    KLOG_DEBUG_TRACE("state");
     PresetData read;
     const tresult r = HostStateChunk::ReadState(stream, read);
     if (r != kResultOk)
@@ -408,12 +409,12 @@ tresult BaseController::setState(IBStream* state)
         HostStateChunk::DumpStreamToFile(*state, "debug_setStateControllerIBStream" + n + ".bin");
         PresetData read;
         const tresult r = readState(state, read);
+        CLog::Log("state", kLogInfo, "[setState] Bank:", read.mId.mPack, " Preset:", read.mId.mName);
         if (r != kResultOk)
         {
             CLog::Log("state", kLogWarning, "setState error", r);
             return r == kInvalidArgument ? kResultOk : r;
         }
-        CLog::Log("state", kLogInfo, "[setState] Bank:", read.mId.mPack, " Preset:", read.mId.mName);
         // A preset the loader would refuse is not restored either.
         if (mPresetManager)
             if (const auto* loader = mPresetManager->GetPresetLoader();
@@ -664,7 +665,7 @@ bool BaseController::IsStateChanging() const
 
 bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModified)
 {
-    CLog::LogWithLocation(__FILE__, __LINE__, "setStateFromPresetData", "state", kLogInfo, "In : ");
+    KLOG_ENTRY("state", kLogInfo);
     if (!mPresetManager)
         return false;
     // The preferences the state changed are written once it is over (after
@@ -766,8 +767,10 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
             mPresetManager->SetNotified(mPresetManager->GetCurrentPreset().mId, 0, -1);
             mPresetManager->SendPresetManagerMessage(0);
         }
+        // The controller keyboard's display shows the preset as modified.
+        RefreshHardwareSaveLight();
     }
-    CLog::LogWithLocation(__FILE__, __LINE__, "setStateFromPresetData", "state", kLogInfo, "Out : ");
+    KLOG_EXIT("state", kLogInfo);
     return result;
 }
 

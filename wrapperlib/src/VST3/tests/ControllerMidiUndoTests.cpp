@@ -1626,6 +1626,28 @@ TEST_F(ControllerTest, ARestoredStateIsMarkedAsAHostStateOnly)
               mController->GetPresetManager()->GetCurrentPreset().mId.mInstrumentVersion);
 }
 
+// A state saved with a modified preset comes back modified, on the
+// controller keyboard too.
+TEST_F(ControllerTest, AModifiedStateShowsModifiedOnTheKeyboard)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    mController->MarkInitialised();
+    std::vector<std::string> log;
+    mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    PresetManager* manager = mController->GetPresetManager();
+    manager->SetModified(true);
+    Steinberg::MemoryStream stream;
+    ASSERT_EQ(mController->getState(&stream), Steinberg::kResultOk);
+    manager->SetModified(false);
+    mController->GetOutputHWManager()->SetPresetDirty(false);
+    Steinberg::int64 position = 0;
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    EXPECT_TRUE(manager->IsModified());
+    EXPECT_TRUE(mController->GetOutputHWManager()->IsPresetDirty());
+}
+
 // The octave and transpose buttons of the keyboard are usage events of the
 // instance, each under its own name.
 TEST_F(ControllerTest, OctaveAndTransposeButtonsAreUsageEvents)
