@@ -523,19 +523,35 @@ void BaseController::SetGuiVisible(uint32_t slot, bool open)
 {
     if (slot >= 3)
         return;
-    Editor().guiVisible[slot].exchange(open ? 1 : 0);
-    if (mProcessorsManager)
-        mProcessorsManager->GetEngineListeners().SetGuiVisible(slot, open);
+    auto flag = [this, open](uint32_t s) {
+        Editor().guiVisible[s].exchange(open ? 1 : 0);
+        if (mProcessorsManager)
+            mProcessorsManager->GetEngineListeners().SetGuiVisible(s, open);
+    };
+    // The slot's "GUI Visible" follows; a part slot's only when it has it.
+    auto mirror = [this, open](uint32_t s) {
+        auto kind = ReservedKindOf(kReservedInternalParamNames, "GUI Visible");
+        if (!kind)
+            return;
+        auto id = GetReservedInternalParamId(*kind, s);
+        if (!id || (s != 0 && FindParamInterface(*id) == nullptr))
+            return;
+        ParamValue value(open ? 1.0f : 0.0f);
+        SetParamValue(kInternal, *id, value);
+    };
+    flag(slot);
     if (!mInitialised || mTerminating.load())
         return;
-    auto kind = ReservedKindOf(kReservedInternalParamNames, "GUI Visible");
-    if (!kind)
+    mirror(slot);
+    // The main editor shows the part being edited with it.
+    if (slot != 0 || !mPresetManager)
         return;
-    auto id = GetReservedInternalParamId(*kind, slot);
-    if (!id)
+    const int32_t part = mPresetManager->GetEditedSlot();
+    if (part <= 0 || part >= 3 || static_cast<uint32_t>(part) >= GetSlotCount() ||
+        !IsSlotUsed(static_cast<uint32_t>(part)))
         return;
-    ParamValue value(open ? 1.0f : 0.0f);
-    SetParamValue(kInternal, *id, value);
+    flag(static_cast<uint32_t>(part));
+    mirror(static_cast<uint32_t>(part));
 }
 
 bool BaseController::IsSlotGuiVisible(uint32_t slot) const

@@ -51,6 +51,7 @@ public:
         mSlotCount = 2;
     }
     void UseHostedViews(bool on) { mHostedViewSlots = on; }
+    void MarkInitialised() { mInitialised = true; }
     ParameterNotifier* Notifier() { return &mNotifier; }
     std::vector<uint32_t> setUpSlots;
     void AfterSlotProcessorsSetUp(uint32_t slot) override { setUpSlots.push_back(slot); }
@@ -379,9 +380,6 @@ TEST_F(InstrumentSlotTest, TheControllerGivesAFurtherSlotItsInstrument)
 }
 
 
-// The unit and the value mapping that an action gives a further slot's
-// parameter reach that slot's instrument descriptor, which later lookups of
-// the id read, as well as the parameter object.
 // A further slot's committed set ends with the after-set-up hook, in place
 // or from the loaded set.
 TEST_F(InstrumentSlotTest, AFurtherSlotsCommitEndsWithTheAfterSetUpHook)
@@ -392,6 +390,40 @@ TEST_F(InstrumentSlotTest, AFurtherSlotsCommitEndsWithTheAfterSetUpHook)
     EXPECT_EQ(mController->setUpSlots, (std::vector<uint32_t>{1, 1}));
 }
 
+// The main editor opened or closed takes the part being edited with it,
+// when that part's slot holds an instrument.
+TEST_F(InstrumentSlotTest, TheMainEditorsVisibilityGoesToTheEditedPart)
+{
+    constexpr uint32_t kInstrument = 89;
+    InstrumentFolder(kInstrument, kSlotDescription);
+    mController->AddFurtherSlot();
+    mController->MarkInitialised();
+    mController->CreatePresetManager();
+    ASSERT_NE(mController->GetPresetManager(), nullptr);
+    mController->CreateViewComponent();
+    mController->GetPresetManager()->SetEditedSlot(1);
+    // An empty part's slot is left alone.
+    mController->SetGuiVisible(0, true);
+    EXPECT_TRUE(mController->IsSlotGuiVisible(0));
+    EXPECT_FALSE(mController->IsSlotGuiVisible(1));
+    ASSERT_TRUE(mController->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    ASSERT_TRUE(mController->IsSlotUsed(1));
+    ASSERT_EQ(mController->GetSlotCount(), 2u);
+    ASSERT_EQ(mController->GetPresetManager()->GetEditedSlot(), 1);
+    mController->SetGuiVisible(0, true);
+    EXPECT_TRUE(mController->IsSlotGuiVisible(1));
+    mController->SetGuiVisible(0, false);
+    EXPECT_FALSE(mController->IsSlotGuiVisible(0));
+    EXPECT_FALSE(mController->IsSlotGuiVisible(1));
+    // No part edited: only the main slot.
+    mController->GetPresetManager()->SetEditedSlot(0);
+    mController->SetGuiVisible(0, true);
+    EXPECT_FALSE(mController->IsSlotGuiVisible(1));
+}
+
+// The unit and the value mapping that an action gives a further slot's
+// parameter reach that slot's instrument descriptor, which later lookups of
+// the id read, as well as the parameter object.
 TEST_F(InstrumentSlotTest, AFurtherSlotsUnitAndMappingReachItsInstrumentsDescriptor)
 {
     constexpr uint32_t kInstrument = 84;
