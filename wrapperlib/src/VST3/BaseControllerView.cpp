@@ -360,7 +360,7 @@ IPlugView* BaseController::CreateEditorView()
 {
     JuceKorvaneLib::Performance::ScopedTimer timer("BaseController::createView", GetPerformanceManager(), kLogNotice);
     SetGuiBuilding(true);
-    CLog::Log("init", kLogDebug, "In : BaseController::createView");
+    KLOG_ENTRY("init", kLogDebug);
     EditorState& editor = Editor();
     VuvivBaseView* created = nullptr;
     try
@@ -441,7 +441,7 @@ IPlugView* BaseController::CreateEditorView()
             SetGuiBuilding(false);
         return nullptr;
     }
-    CLog::Log("init", kLogDebug, "Out : BaseController::createView");
+    KLOG_EXIT("init", kLogDebug);
     SetGuiBuilding(false);
     try
     {
@@ -472,13 +472,13 @@ IPlugView* BaseController::CreateEditorView()
 
 void BaseController::editorAttached(Vst::EditorView* /*view*/)
 {
-    CLog::Log("init", kLogDebug, "In : BaseController::editorAttached");
+    KLOG_ENTRY("init", kLogDebug);
     SetGuiVisible(0, true);
 }
 
 void BaseController::editorRemoved(Vst::EditorView* /*view*/)
 {
-    CLog::Log("exit", kLogDebug, "In : BaseController::editorRemoved");
+    KLOG_ENTRY("exit", kLogDebug);
     // The GUI outlives its window, which takes the pointer with it: no
     // parameter stays hovered.
     ClearEditorParameterDisplay();
@@ -495,7 +495,7 @@ void BaseController::ClearEditorParameterDisplay()
 
 void BaseController::editorDestroyed(Vst::EditorView* inView)
 {
-    CLog::Log("exit", kLogDebug, "In : BaseController::editorDestroyed");
+    KLOG_ENTRY("exit", kLogDebug);
     if (inView == nullptr)
         CLog::Log("gui", kLogError, "inView is null (", __FILE__, ":", __LINE__, ")");
     EditorState* editor = mEditor.get();
@@ -516,7 +516,7 @@ void BaseController::editorDestroyed(Vst::EditorView* inView)
     // view component; only the component's back pointer is left to clear.
     if (editor->viewComp != nullptr && editor->viewComp->GetBaseView() == view)
         editor->viewComp->SetBaseView(nullptr);
-    CLog::Log("exit", kLogDebug, "Out : BaseController::editorDestroyed");
+    KLOG_EXIT("exit", kLogDebug);
 }
 
 void BaseController::SetGuiVisible(uint32_t slot, bool open)

@@ -1302,8 +1302,17 @@ struct App : IStandaloneHostApp
             text = std::to_string(*static_cast<const int32_t*>(data));
         else if (data != nullptr && (type == 4 || type == 14))
             text = std::to_string(*static_cast<const uint8_t*>(data));
-        else if (data != nullptr && type == 16)
-            text = std::to_string(size) + ":" + std::to_string(static_cast<const int32_t*>(data)[0]);
+        else if (data != nullptr && type == 16 && size == sizeof(StandaloneList<int32_t>))
+        {
+            // The list's count, then its first integer.
+            const auto* list = static_cast<const StandaloneList<int32_t>*>(data);
+            text = std::to_string(list->count) + ":" + std::to_string(list->items[0]);
+        }
+        else if (data != nullptr && type == 13 && size == sizeof(StandaloneList<StandaloneHostNotifier::Record>))
+        {
+            const auto* list = static_cast<const StandaloneList<StandaloneHostNotifier::Record>*>(data);
+            text = std::to_string(list->count) + ":" + std::string(list->items[0].data());
+        }
         messages.emplace_back(type, text);
     }
     int Count(int32_t type) const
@@ -1366,6 +1375,12 @@ TEST_F(ControllerTest, StandaloneMessagesBeforeAndAfterAttach)
               app.messages.end());
     EXPECT_TRUE(link.CachedIntegers().empty());
     EXPECT_EQ(link.GetCachedCount(), 0u);
+    // Records go as a list too, once attached at once.
+    StandaloneHostNotifier::Record record{};
+    std::strcpy(record.data(), "first");
+    link.SendRecords({record, record, record});
+    EXPECT_NE(std::find(app.messages.begin(), app.messages.end(), std::make_pair(13, std::string("3:first"))),
+              app.messages.end());
     // Attached: messages go at once; cleared: they wait again.
     app.messages.clear();
     link.SendPortName(1, "Now");
