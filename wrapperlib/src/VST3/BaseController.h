@@ -812,7 +812,7 @@ public:
     // stops asking the engine about it.
     virtual void ClearEditorParameterDisplay();
     virtual void SetGuiVisible(uint32_t slot, bool open);
-    bool IsSlotGuiVisible(uint32_t slot) const;
+    bool IsSlotGuiVisible(uint32_t slot) const override;
     virtual void CreateViewComponent();
     // A builder of the product's GUI whose root is the editor's view
     // component or any other component (a preview).

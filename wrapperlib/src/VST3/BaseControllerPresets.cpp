@@ -1564,6 +1564,9 @@ void BaseController::PrepareToSendToHardware(PresetData& preset, std::vector<Juc
                         ConvertVersionedParam(preset, *d, d->mName, 0);
                 wrapper->StampInstrumentVersions(preset);
             }
+        // The product's converter brings the rest up to date, as a load does.
+        PresetConversionContext context{preset, 0u, std::string()};
+        GetVersionnedPresetConverter().Convert(context);
     }
     // The sample files the preset names travel with it.
     if (const std::optional<SampleExportInfo> info = FindSampleExportInfo(preset.mId.mInstrumentId))

@@ -1663,6 +1663,33 @@ TEST_F(ControllerTest, AModifiedStateShowsModifiedOnTheKeyboard)
     EXPECT_TRUE(mController->GetOutputHWManager()->IsPresetDirty());
 }
 
+// A preset sent to the unit converted goes through the product's converter
+// of versioned presets, as a load does; one sent as it is does not.
+TEST_F(ControllerTest, APresetSentConvertedGoesThroughTheProductsConverter)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    struct Counting : VersionnedPresetConverter
+    {
+        mutable int calls = 0;
+        mutable unsigned slot = 99;
+        bool Convert(PresetConversionContext& context) const override
+        {
+            ++calls;
+            slot = context.slot;
+            return false;
+        }
+    } counting;
+    mController->converter = &counting;
+    JuceKorvaneLib::PresetData preset = mController->GetPresetManager()->GetCurrentPreset();
+    std::vector<JuceKorvaneLib::FileToExport> resources;
+    mController->PrepareToSendToHardware(preset, resources, false);
+    EXPECT_EQ(counting.calls, 0);
+    mController->PrepareToSendToHardware(preset, resources, true);
+    EXPECT_EQ(counting.calls, 1);
+    EXPECT_EQ(counting.slot, 0u);
+    mController->converter = nullptr;
+}
+
 // The octave and transpose buttons of the keyboard are usage events of the
 // instance, each under its own name.
 TEST_F(ControllerTest, OctaveAndTransposeButtonsAreUsageEvents)

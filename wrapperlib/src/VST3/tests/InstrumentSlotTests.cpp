@@ -412,6 +412,9 @@ TEST_F(InstrumentSlotTest, TheMainEditorsVisibilityGoesToTheEditedPart)
     ASSERT_EQ(mController->GetPresetManager()->GetEditedSlot(), 1);
     mController->SetGuiVisible(0, true);
     EXPECT_TRUE(mController->IsSlotGuiVisible(1));
+    // The engine-feedback side asks through the parameters modifier.
+    const IParametersModifier& modifier = *mController;
+    EXPECT_TRUE(modifier.IsSlotGuiVisible(1));
     mController->SetGuiVisible(0, false);
     EXPECT_FALSE(mController->IsSlotGuiVisible(0));
     EXPECT_FALSE(mController->IsSlotGuiVisible(1));
