@@ -169,6 +169,11 @@ public:
         const auto id = mController.FindReservedInternalParam("ParamIdMidiAssignmentChanged");
         return id ? static_cast<int32_t>(*id) : -1;
     }
+    int32_t GetMidiAssignParamId() const override
+    {
+        const auto id = mController.FindReservedInternalParam("MIDI Assign");
+        return id ? static_cast<int32_t>(*id) : -1;
+    }
     bool IsMidiLearnOn() const override { return mController.IsMidiLearnActive(); }
     int32_t GetSelectedParameter() const override
     {

@@ -309,6 +309,8 @@ TEST_F(ControllerTest, ADeletedConfigurationTakesTheLearnSelectionWithIt)
         void SelectedParameterChanged(int32_t id, bool) override { seen.push_back(id); }
     } selections;
     manager.AddListener(&selections);
+    // The editor finds the learn switch through the manager.
+    EXPECT_EQ(manager.GetMidiAssignParamId(), static_cast<int32_t>(mLearn));
     static_cast<MidiConfigManager&>(manager).DeleteConfig({manager.GetCurrentMidiConfigName(), false});
     manager.RemoveListener(&selections);
     EXPECT_EQ(manager.GetSelectedParameter(), -1);
