@@ -136,6 +136,32 @@ public:
     // part unless excluded.
     virtual bool TakesPartInComparison() const { return true; }
     virtual bool IsExcludedFromComparison() const { return false; }
+    // What the parameter's description further says of it.
+    virtual bool HasName() const { return !GetName().empty(); }
+    virtual const std::string& GetMidiPrefixName() const
+    {
+        static const std::string none;
+        return none;
+    }
+    virtual std::string GetDescription() const { return {}; }
+    // The text of a data value, and its first four bytes (a colour for the
+    // colour parameters; 0 when shorter).
+    virtual std::string GetDataText() const { return {}; }
+    virtual uint32_t GetFirstFourBytes() const { return 0; }
+    // False for a meter's value (an unsaved, unmodifying display value).
+    virtual bool IsNotMeterValue() const { return true; }
+    // The parameter is saved and loaded only where it changed.
+    virtual bool IsOptimizedSaveAndLoad() const { return false; }
+    virtual bool IsBypass() const { return false; }
+    // The assignments the parameter takes part in: macros and controls, the
+    // single automation of a mapping, the part transfer, and whether it is
+    // the parameter selected for MIDI learn.
+    virtual bool IsMappable() const { return false; }
+    virtual bool IsAutomatableSingle() const { return false; }
+    virtual bool HasTransferFlag() const { return false; }
+    virtual bool IsSelectedForAssignment() const { return false; }
+    // The owning controller is building an editor.
+    virtual bool IsGuiBuilding() const { return false; }
 };
 
 // Makes the controllers of the bound widgets.

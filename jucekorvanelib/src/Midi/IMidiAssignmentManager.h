@@ -27,6 +27,8 @@ public:
     // The id of the controller's assignment parameter, which carries the
     // record of the last assignment change (-1: none).
     virtual int32_t GetAssignmentParamId() const = 0;
+    // The id of the controller's MIDI-learn switch (-1: none).
+    virtual int32_t GetMidiAssignParamId() const { return -1; }
     // MIDI learn: on or off, and the parameter selected for it (-1: none).
     virtual bool IsMidiLearnOn() const = 0;
     virtual int32_t GetSelectedParameter() const = 0;

@@ -576,7 +576,7 @@ void PresetBrowser::UpdateResultListToCurrentPreset()
     const std::string key = mDatabase->GetCurrentPresetKey();
     // A playlist's preset is not the list's, nor is a state the host
     // restored once it was changed.
-    const bool restoredAndModified = current.mTransientFlag1 && mManager.IsModified();
+    const bool restoredAndModified = current.mExtraFlag && mManager.IsModified();
     int32_t row = -1;
     if (current.mPlaylistPreset == 0 && !restoredAndModified && !key.empty()) {
         const int32_t selected = model.GetCurrentIndex();

@@ -11,9 +11,9 @@
 //   void ExchangeActiveRetired(uint32_t slot);
 //   bool TryTakeInstallLock(uint32_t slot, bool& alreadyOwn); // audio side
 //   void ReleaseInstallLock(uint32_t slot);
-//   void MarkParamsPending(uint32_t slot);
-//   void NotifyActivation(bool activeEngine);
-//   void SlotInstalled(uint32_t slot);  // the slot runs its new engine
+//   void MarkParamsPending(uint32_t slot);  // left alone until set up
+//   void NotifyActivation(bool activeEngine); // slot 0's active / retired engine
+//   void SlotInstalled(uint32_t slot);  // the running engine was retired
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -43,10 +43,10 @@ void InstallSlot(SlotInfo& info, uint32_t p, SlotTransitionState& state, Engines
         if (!own)
             engines.ReleaseInstallLock(p);
         state.mInstalled[p] = 1;
+        engines.SlotInstalled(p);
     }
     engines.ExchangeStandbyActive(p);
     info.mCurrentInstrumentId = info.mNextInstrumentId;
-    engines.SlotInstalled(p);
 }
 
 // Starts the swaps the message thread requested. `setting` is the engine-swap

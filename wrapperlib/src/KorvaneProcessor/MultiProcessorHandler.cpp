@@ -75,6 +75,34 @@ void MultiProcessorHandler::StartRender()
         mPre->StartRender();
 }
 
+template <typename T>
+void MultiProcessorHandler::SetPending(PendingList<T>& list, uint32_t id, T value)
+{
+    for (auto& entry : list)
+    {
+        if (entry.first == id)
+        {
+            entry.second = value;
+            return;
+        }
+    }
+    list.emplace_back(id, value);
+}
+
+template <typename T>
+void MultiProcessorHandler::ErasePending(PendingList<T>& list, uint32_t id)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i].first == id)
+        {
+            list[i] = list.back();
+            list.pop_back();
+            return;
+        }
+    }
+}
+
 bool MultiProcessorHandler::Initialize(bool legacyInformation)
 {
     bool result = false;
@@ -171,10 +199,10 @@ bool MultiProcessorHandler::SetParameter(const ParamDescriptor& desc, float valu
         return sendNow();
     if (mPre != nullptr && desc.mSendToPreproDuringTransition)
     {
-        mPendingValues.erase(key);
+        ErasePending(mPendingValues, key);
         return sendNow();
     }
-    mPendingValues[key] = value;
+    SetPending(mPendingValues, key, value);
     return result;
 }
 
@@ -193,10 +221,10 @@ bool MultiProcessorHandler::SetParameterData(uint32_t id, const void* data, uint
         return mPre != nullptr && mPre->SetParameterData(id, data, size);
     if (mPre != nullptr && mTransitionParameters.count(static_cast<int32_t>(id)) != 0)
     {
-        mPendingData.erase(id);
+        ErasePending(mPendingData, id);
         return mPre->SetParameterData(id, data, size);
     }
-    mPendingData[id] = PendingData{data, size != nullptr ? *size : 0u};
+    SetPending(mPendingData, id, PendingData{data, size != nullptr ? *size : 0u});
     return true;
 }
 
@@ -221,13 +249,13 @@ bool MultiProcessorHandler::SendParameterPacket(const ParameterPacket& packet)
     if (mActive || (mPre != nullptr && transition))
     {
         if (!mActive)
-            mPendingValues.erase(id);
+            ErasePending(mPendingValues, id);
         if (mPre == nullptr)
             return false;
         SendToPre(id, packet.value);
         return mPre->IsTransitionTrigger(packet.id);
     }
-    mPendingValues[id] = packet.value;
+    SetPending(mPendingValues, id, packet.value);
     return false;
 }
 

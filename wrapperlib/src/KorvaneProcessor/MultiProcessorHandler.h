@@ -8,6 +8,8 @@
 // are delivered on activation, framed by the pre-processor's "PresetLoading".
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "wrapperlib/KorvaneProcessor/ProcessorHandler.h"
 
@@ -74,15 +76,26 @@ private:
     uint32_t MainCount() const { return static_cast<uint32_t>(mDescriptions.size()); }
     bool SendToPre(uint32_t id, float value);
 
-    PreProcessorHandler* mPre = nullptr;
-    bool mActive = false;
-    std::unordered_map<uint32_t, float> mPendingValues;
+    // The values that wait for the activation, the last one per id. Flat
+    // lists with room for every pre-processor parameter (reserved at
+    // `Initialize`): the audio thread adds, replaces and hands them over
+    // (an engine swap activates the new engine) without touching the heap.
     struct PendingData
     {
         const void* data;
         uint32_t size;
     };
-    std::unordered_map<uint32_t, PendingData> mPendingData;
+    template <typename T>
+    using PendingList = std::vector<std::pair<uint32_t, T>>;
+    template <typename T>
+    static void SetPending(PendingList<T>& list, uint32_t id, T value);
+    template <typename T>
+    static void ErasePending(PendingList<T>& list, uint32_t id);
+
+    PreProcessorHandler* mPre = nullptr;
+    bool mActive = false;
+    PendingList<float> mPendingValues;
+    PendingList<PendingData> mPendingData;
     ParameterDescriptions mEmptyDescriptions;
     std::unordered_set<int32_t> mTransitionParameters;
 };

@@ -175,6 +175,14 @@ public:
     // wanted by the controller or held.
     bool TryLockSlotForAudio(uint32_t slot);
     void UnlockSlotForAudio(uint32_t slot) { mSlotLocks[slot].store(0, std::memory_order_release); }
+    // Audio thread, after installing an engine in the slot: the audio thread
+    // leaves the slot alone (as if the controller wanted it) until the
+    // controller's next `LockSlot` of it, which sets the new engine up.
+    void MarkSlotPending(uint32_t slot)
+    {
+        if (slot < kMaxSlots)
+            mSlotLockWanted[slot].store(true, std::memory_order_release);
+    }
     // Audio thread: one try at the slot's outgoing entry; `alreadyOwn` tells
     // that this thread held it already (it then keeps it).
     bool TryLockOutgoingForAudio(uint32_t slot, bool& alreadyOwn);

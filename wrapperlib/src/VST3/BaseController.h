@@ -826,7 +826,7 @@ public:
     // stops asking the engine about it.
     virtual void ClearEditorParameterDisplay();
     virtual void SetGuiVisible(uint32_t slot, bool open);
-    bool IsSlotGuiVisible(uint32_t slot) const;
+    bool IsSlotGuiVisible(uint32_t slot) const override;
     virtual void CreateViewComponent();
     // A builder of the product's GUI whose root is the editor's view
     // component or any other component (a preview).
@@ -1229,7 +1229,7 @@ public:
     void SetBrowserMode(int32_t mode);
     // The MIDI output is about to leave the current controller (after its
     // on_close actions): a product says goodbye on that controller here.
-    virtual void OnOutputControllerLeaving() {}
+    virtual void OnOutputControllerLeaving();
     // The output port of the chosen controller; a port that does not open
     // asks the user to retry (at once with an editor, else when the next
     // editor is created).
@@ -1282,7 +1282,7 @@ public:
     void OnStandaloneMessage(int32_t type, const void* data);
     // Makes the remote console (BaseControllerRemote.cpp).
     virtual void CreateStandaloneRemoteController();
-    virtual void CloseFirstStartPopup() {}
+    virtual void CloseFirstStartPopup();
     int32_t GetMidiChannelSetting() const { return mMidiChannelSetting; }
     bool IsMultiCore() const { return mMultiCore.load(); }
 

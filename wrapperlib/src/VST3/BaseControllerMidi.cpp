@@ -169,6 +169,11 @@ public:
         const auto id = mController.FindReservedInternalParam("ParamIdMidiAssignmentChanged");
         return id ? static_cast<int32_t>(*id) : -1;
     }
+    int32_t GetMidiAssignParamId() const override
+    {
+        const auto id = mController.FindReservedInternalParam("MIDI Assign");
+        return id ? static_cast<int32_t>(*id) : -1;
+    }
     bool IsMidiLearnOn() const override { return mController.IsMidiLearnActive(); }
     int32_t GetSelectedParameter() const override
     {
@@ -180,6 +185,13 @@ public:
         mController.SelectParamForLearn(paramId, fallback);
     }
     void SetMidiLearnActive(bool on) override { mController.SetMidiLearnActive(on); }
+    // A configuration removed (the editor's MIDI toolbar deletes the
+    // current one) takes the MIDI-learn selection with it.
+    void DeleteConfig(const JuceKorvaneLib::ConfigId& id) override
+    {
+        mController.ClearMidiLearnSelection();
+        ControllerMidiAssignments::DeleteConfig(id);
+    }
     // The editor's assignment changes go through the controller: it writes
     // the assignment record that the widgets' MIDI-learn overlays follow and
     // tells the host when asked.
@@ -436,7 +448,6 @@ bool BaseController::SetMidiAssignmentTakeoverMode(int32_t mode, int32_t control
 
 void BaseController::RemoveMidiConfig(const std::string& name)
 {
-    ClearMidiLearnSelection();
     GetMidiConfigManager().DeleteConfig({name, false});
 }
 
@@ -2921,6 +2932,8 @@ void BaseController::OpenMidiControllerPort(const std::string& name)
     else
         QueueEditorAction([name](BaseController& c) { c.ShowMidiPortRetryPopup(name); });
 }
+
+void BaseController::OnOutputControllerLeaving() { SendClosingTextToKeyboard(); }
 
 void BaseController::SendClosingTextToKeyboard()
 {

@@ -73,8 +73,18 @@ struct ManagerEngines
     // an engine.
     bool TryTakeInstallLock(uint32_t slot, bool& own) { return manager.TryLockOutgoingForAudio(slot, own); }
     void ReleaseInstallLock(uint32_t slot) { manager.UnlockOutgoingForAudio(slot); }
+    // An engine installed here may come after the load gave up waiting for
+    // it and let the slot go: no later hold of the slot would free it again,
+    // so the new engine plays (and takes its parameters) from this block on.
     void MarkParamsPending(uint32_t) {}
-    void NotifyActivation(bool) {}
+    // The engine that slot 0's transition leaves running hears that it is
+    // the active one, the one it retired that it is not.
+    void NotifyActivation(bool activeEngine)
+    {
+        auto& entries = activeEngine ? manager.Current() : manager.Outgoing();
+        if (!entries.empty() && entries[0].mHandler)
+            entries[0].mHandler->SetPreProcessorActive(activeEngine);
+    }
     // Audio thread: the controller hears of each slot whose new engine runs.
     BaseController* controller = nullptr;
     void SlotInstalled(uint32_t slot)
@@ -332,7 +342,7 @@ tresult BaseController::getState(IBStream* state)
             {
                 captured = mHostStatePreset;
                 pending.unlock();
-                captured.mId.mTransientFlag1 = false;
+                captured.mId.mExtraFlag = false;
             }
             else
             {
@@ -369,12 +379,23 @@ tresult BaseController::getState(IBStream* state)
 
 tresult BaseController::readState(IBStream* stream, PresetData& target)
 {
+    KLOG_DEBUG_TRACE("state");
     PresetData read;
     const tresult r = HostStateChunk::ReadState(stream, read);
     if (r != kResultOk)
         return r;
-    // Marked as a host state; the mark is not kept in files.
-    read.mId.mTransientFlag1 = true;
+    // Marked as a host state, with the instrument version of the state
+    // this controller restored last; the part selection and lock of an
+    // earlier multi conversion do not come with it. None of these marks is
+    // kept in files.
+    read.mId.mExtraFlag = true;
+    {
+        std::lock_guard<std::mutex> pending(mHostStateLock);
+        read.mId.mExtraText = &target == &mHostStatePreset ? read.mId.mInstrumentVersion
+                                                            : mHostStatePreset.mId.mInstrumentVersion;
+    }
+    read.mId.mTransientFlag1 = false;
+    read.mId.mTransientFlag2 = false;
     read.SanitizeAfterLoad();
     target = std::move(read);
     return kResultOk;
@@ -395,12 +416,12 @@ tresult BaseController::setState(IBStream* state)
         HostStateChunk::DumpStreamToFile(*state, "debug_setStateControllerIBStream" + n + ".bin");
         PresetData read;
         const tresult r = readState(state, read);
+        CLog::Log("state", kLogInfo, "[setState] Bank:", read.mId.mPack, " Preset:", read.mId.mName);
         if (r != kResultOk)
         {
             CLog::Log("state", kLogWarning, "setState error", r);
             return r == kInvalidArgument ? kResultOk : r;
         }
-        CLog::Log("state", kLogInfo, "[setState] Bank:", read.mId.mPack, " Preset:", read.mId.mName);
         // A preset the loader would refuse is not restored either.
         if (mPresetManager)
             if (const auto* loader = mPresetManager->GetPresetLoader();
@@ -411,7 +432,7 @@ tresult BaseController::setState(IBStream* state)
                 return kResultOk;
             }
         HostStateChunk::DumpPresetDataToFile(read, "debug_setStateController" + n + ".bin");
-        if (mPendingComponentState.mId.mTransientFlag1)
+        if (mPendingComponentState.mId.mExtraFlag)
         {
             for (const auto& [name, value] : mPendingComponentState.mParameters)
                 read.mParameters[name] = value;
@@ -656,7 +677,7 @@ bool BaseController::IsStateChanging() const
 
 bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModified)
 {
-    CLog::LogWithLocation(__FILE__, __LINE__, "setStateFromPresetData", "state", kLogInfo, "In : ");
+    KLOG_ENTRY("state", kLogInfo);
     if (!mPresetManager)
         return false;
     // The preferences the state changed are written once it is over (after
@@ -758,8 +779,10 @@ bool BaseController::setStateFromPresetData(PresetData& preset, bool applyModifi
             mPresetManager->SetNotified(mPresetManager->GetCurrentPreset().mId, 0, -1);
             mPresetManager->SendPresetManagerMessage(0);
         }
+        // The controller keyboard's display shows the preset as modified.
+        RefreshHardwareSaveLight();
     }
-    CLog::LogWithLocation(__FILE__, __LINE__, "setStateFromPresetData", "state", kLogInfo, "Out : ");
+    KLOG_EXIT("state", kLogInfo);
     return result;
 }
 
@@ -890,6 +913,9 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
         mProcessorsManager->LockSlot(true, slot);
         mProcessorsManager->LockOutgoing(true, slot);
         engines.ExchangeActiveRetired(slot);
+        // The new engine is left alone until the load holds the slot to set
+        // it up.
+        mProcessorsManager->MarkSlotPending(slot);
         engines.ExchangeStandbyActive(slot);
         if (slot == 0 && mProcessDataManager)
             mProcessDataManager->SilencePartChannels();
@@ -1288,6 +1314,7 @@ void BaseController::CommitSlotEngine(uint32_t slot, int32_t mode, bool swap)
     if (mProcessDataManager)
         mProcessDataManager->ClearSlotQueues(slot, !IsEngineSwapEnabled());
     SetSlotActive(slot, info->mInstrumentId);
+    AfterSlotProcessorsSetUp(slot);
 }
 
 void BaseController::SwapSlotSets(uint32_t slot)
@@ -1549,6 +1576,9 @@ void BaseController::PrepareToSendToHardware(PresetData& preset, std::vector<Juc
                         ConvertVersionedParam(preset, *d, d->mName, 0);
                 wrapper->StampInstrumentVersions(preset);
             }
+        // The product's converter brings the rest up to date, as a load does.
+        PresetConversionContext context{preset, 0u, std::string()};
+        GetVersionnedPresetConverter().Convert(context);
     }
     // The sample files the preset names travel with it.
     if (const std::optional<SampleExportInfo> info = FindSampleExportInfo(preset.mId.mInstrumentId))

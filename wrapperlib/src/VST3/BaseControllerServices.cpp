@@ -7,6 +7,7 @@
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
+#include "wrapperlib/Params/ISlot.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/VstParam.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -22,8 +23,13 @@ InstrumentParamDesc& BaseController::GetMainInstrumentParamDesc()
 
 std::string BaseController::GetSlotGUIErrorText(uint32_t slot)
 {
-    // Only the main slot builds a GUI of its own.
-    const GuiBuilder* builder = slot == 0 ? GetUIBuilder() : nullptr;
+    // The main slot's GUI is the editor's; a further slot keeps its own.
+    if (slot != 0)
+    {
+        const ISlot* object = slot < GetSlotCount() ? GetSlotHandleForSet(slot, 0).mSlot : nullptr;
+        return object != nullptr ? object->GetEditorBuildError() : std::string();
+    }
+    const GuiBuilder* builder = GetUIBuilder();
     return builder != nullptr ? builder->mLastError : std::string();
 }
 

@@ -360,7 +360,7 @@ IPlugView* BaseController::CreateEditorView()
 {
     JuceKorvaneLib::Performance::ScopedTimer timer("BaseController::createView", GetPerformanceManager(), kLogNotice);
     SetGuiBuilding(true);
-    CLog::Log("init", kLogDebug, "In : BaseController::createView");
+    KLOG_ENTRY("init", kLogDebug);
     EditorState& editor = Editor();
     VuvivBaseView* created = nullptr;
     try
@@ -441,7 +441,7 @@ IPlugView* BaseController::CreateEditorView()
             SetGuiBuilding(false);
         return nullptr;
     }
-    CLog::Log("init", kLogDebug, "Out : BaseController::createView");
+    KLOG_EXIT("init", kLogDebug);
     SetGuiBuilding(false);
     try
     {
@@ -472,13 +472,13 @@ IPlugView* BaseController::CreateEditorView()
 
 void BaseController::editorAttached(Vst::EditorView* /*view*/)
 {
-    CLog::Log("init", kLogDebug, "In : BaseController::editorAttached");
+    KLOG_ENTRY("init", kLogDebug);
     SetGuiVisible(0, true);
 }
 
 void BaseController::editorRemoved(Vst::EditorView* /*view*/)
 {
-    CLog::Log("exit", kLogDebug, "In : BaseController::editorRemoved");
+    KLOG_ENTRY("exit", kLogDebug);
     // The GUI outlives its window, which takes the pointer with it: no
     // parameter stays hovered.
     ClearEditorParameterDisplay();
@@ -495,7 +495,7 @@ void BaseController::ClearEditorParameterDisplay()
 
 void BaseController::editorDestroyed(Vst::EditorView* inView)
 {
-    CLog::Log("exit", kLogDebug, "In : BaseController::editorDestroyed");
+    KLOG_ENTRY("exit", kLogDebug);
     if (inView == nullptr)
         CLog::Log("gui", kLogError, "inView is null (", __FILE__, ":", __LINE__, ")");
     EditorState* editor = mEditor.get();
@@ -516,26 +516,42 @@ void BaseController::editorDestroyed(Vst::EditorView* inView)
     // view component; only the component's back pointer is left to clear.
     if (editor->viewComp != nullptr && editor->viewComp->GetBaseView() == view)
         editor->viewComp->SetBaseView(nullptr);
-    CLog::Log("exit", kLogDebug, "Out : BaseController::editorDestroyed");
+    KLOG_EXIT("exit", kLogDebug);
 }
 
 void BaseController::SetGuiVisible(uint32_t slot, bool open)
 {
     if (slot >= 3)
         return;
-    Editor().guiVisible[slot].exchange(open ? 1 : 0);
-    if (mProcessorsManager)
-        mProcessorsManager->GetEngineListeners().SetGuiVisible(slot, open);
+    auto flag = [this, open](uint32_t s) {
+        Editor().guiVisible[s].exchange(open ? 1 : 0);
+        if (mProcessorsManager)
+            mProcessorsManager->GetEngineListeners().SetGuiVisible(s, open);
+    };
+    // The slot's "GUI Visible" follows; a part slot's only when it has it.
+    auto mirror = [this, open](uint32_t s) {
+        auto kind = ReservedKindOf(kReservedInternalParamNames, "GUI Visible");
+        if (!kind)
+            return;
+        auto id = GetReservedInternalParamId(*kind, s);
+        if (!id || (s != 0 && FindParamInterface(*id) == nullptr))
+            return;
+        ParamValue value(open ? 1.0f : 0.0f);
+        SetParamValue(kInternal, *id, value);
+    };
+    flag(slot);
     if (!mInitialised || mTerminating.load())
         return;
-    auto kind = ReservedKindOf(kReservedInternalParamNames, "GUI Visible");
-    if (!kind)
+    mirror(slot);
+    // The main editor shows the part being edited with it.
+    if (slot != 0 || !mPresetManager)
         return;
-    auto id = GetReservedInternalParamId(*kind, slot);
-    if (!id)
+    const int32_t part = mPresetManager->GetEditedSlot();
+    if (part <= 0 || part >= 3 || static_cast<uint32_t>(part) >= GetSlotCount() ||
+        !IsSlotUsed(static_cast<uint32_t>(part)))
         return;
-    ParamValue value(open ? 1.0f : 0.0f);
-    SetParamValue(kInternal, *id, value);
+    flag(static_cast<uint32_t>(part));
+    mirror(static_cast<uint32_t>(part));
 }
 
 bool BaseController::IsSlotGuiVisible(uint32_t slot) const
@@ -552,16 +568,23 @@ std::string BaseController::MakeUnsupportedSampleRateText(float lowest, float hi
 
 namespace {
 
-JuceKorvaneLib::MessagePopup* EditorMessagePopup(GuiBuilder* builder)
+JuceKorvaneLib::MessagePopup* EditorMessagePopup(GuiBuilder* builder, const char* name = "MessagePopup")
 {
     if (builder == nullptr)
         return nullptr;
     const auto& components = builder->GetShared().mComponents;
-    const auto it = components.find("MessagePopup");
+    const auto it = components.find(name);
     return it != components.end() ? dynamic_cast<JuceKorvaneLib::MessagePopup*>(it->second) : nullptr;
 }
 
 } // namespace
+
+void BaseController::CloseFirstStartPopup()
+{
+    JuceKorvaneLib::MessagePopup* popup = EditorMessagePopup(GetUIBuilder(), "First Start MessagePopup");
+    if (popup != nullptr && popup->isVisible())
+        popup->CloseComponent();
+}
 
 void BaseController::ShowUnsupportedSampleRatePopup()
 {

@@ -149,6 +149,13 @@ public:
     {
         return VersionnedPresetConverter::NoConversion();
     }
+    // Whether the slot's editor shows (the engine's feedback to it goes on
+    // only then); none shows unless the owner says so.
+    virtual bool IsSlotGuiVisible(uint32_t slot) const
+    {
+        (void)slot;
+        return false;
+    }
     // Whether a slot exists and holds an instrument (in the calling thread's set).
     virtual bool IsSlotUsed(uint32_t slot) const = 0;
     // The slot set the calling thread works on: the one the preset loader

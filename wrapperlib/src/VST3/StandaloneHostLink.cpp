@@ -10,6 +10,17 @@
 
 namespace Korvane::WrapperLib {
 
+namespace {
+
+template <typename T>
+void SendList(IStandaloneHostApp& app, int32_t type, const std::vector<T>& items)
+{
+    const StandaloneList<T> list{static_cast<uint32_t>(items.size()), items.data()};
+    app.OnPluginMessage(type, &list, sizeof list);
+}
+
+} // namespace
+
 void StandaloneHostNotifier::SetHostData(int32_t type, const void* data, std::size_t size)
 {
     if (mApp != nullptr)
@@ -33,7 +44,7 @@ void StandaloneHostNotifier::SetHost(IStandaloneHostApp* app)
     {
         const auto records = std::move(mRecords);
         mRecords.clear();
-        mApp->OnPluginMessage(13, records.data(), records.size());
+        SendList(*mApp, 13, records);
     }
 }
 
@@ -47,7 +58,7 @@ void StandaloneHostNotifier::SendPortName(int32_t type, const std::string& name)
 void StandaloneHostNotifier::SendRecords(const std::vector<Record>& records)
 {
     if (mApp != nullptr)
-        mApp->OnPluginMessage(13, records.data(), records.size());
+        SendList(*mApp, 13, records);
     else
         mRecords = records;
 }
@@ -55,7 +66,7 @@ void StandaloneHostNotifier::SendRecords(const std::vector<Record>& records)
 void StandaloneHostNotifier::SendIntegers(const std::vector<int32_t>& values)
 {
     if (mApp != nullptr)
-        mApp->OnPluginMessage(16, values.data(), values.size());
+        SendList(*mApp, 16, values);
     else
         mIntegers = values;
 }

@@ -38,6 +38,15 @@ struct StandaloneTempo
     uint8_t externalSync = 0;
 };
 
+// The data of the list messages (13: 512-byte records, 16: 32-bit
+// integers): the count, then the address of the first item.
+template <typename T>
+struct StandaloneList
+{
+    uint32_t count = 0;
+    const T* items = nullptr;
+};
+
 class StandaloneHostNotifier
 {
 public:

@@ -369,12 +369,17 @@ std::string VuvivGuiParamController::GetValueTextOf(double normalized) const
 {
     // The host's text of the value, with the unit.
     const std::vector<std::string>& items = mDescriptor->GetItemList().mNames;
-    if (IsDiscrete() && items.empty())
-        return FormatValueWithUnit(mDescriptor->mUnit, FormatValueText(0.0, mDescriptor->mMapping.minDecimals));
-    const std::string text = ParamValueText(mDescriptor->mMapping, IsDiscrete() ? &items : nullptr, normalized);
-    if (IsDiscrete())
+    if (!items.empty())
+    {
+        // A value with items names its item, discrete or not.
+        const int n = static_cast<int>(items.size());
+        const int index = std::clamp(static_cast<int>(n * normalized), 0, n - 1);
+        const std::string& text = items[static_cast<std::size_t>(index)];
         return mDescriptor->mUnit.empty() ? text : text + " " + mDescriptor->mUnit;
-    return FormatValueWithUnit(mDescriptor->mUnit, text);
+    }
+    if (IsDiscrete())
+        return FormatValueWithUnit(mDescriptor->mUnit, FormatValueText(0.0, mDescriptor->mMapping.minDecimals));
+    return FormatValueWithUnit(mDescriptor->mUnit, ParamValueText(mDescriptor->mMapping, nullptr, normalized));
 }
 
 bool VuvivGuiParamController::BeginEdit()
@@ -540,6 +545,68 @@ bool BuilderParamController::IsBusy() const
     return mManager.IsBusy();
 }
 
+int BuilderParamController::GetProcessorParamId() const
+{
+    return GetDescriptor().mProcessorParamIndex;
+}
+
+const std::string& BuilderParamController::GetDisplayName() const
+{
+    // The parameter's own name follows renames (a macro's); once the owner
+    // is being taken down, the description's.
+    if (mManager.IsTerminating())
+        return GetDescriptor().mName;
+    return mManager.GetParamInterface(VuvivGuiParamController::GetParamId()).GetName();
+}
+
+const std::string& BuilderParamController::GetMidiPrefixName() const
+{
+    return GetDescriptor().mMidiPrefixName;
+}
+
+std::string BuilderParamController::GetDescription() const
+{
+    return GetDescriptor().mTextDesc;
+}
+
+std::string BuilderParamController::GetDataText() const
+{
+    return mManager.GetParamInterface(VuvivGuiParamController::GetParamId()).GetValue().GetString();
+}
+
+uint32_t BuilderParamController::GetFirstFourBytes() const
+{
+    const ParamValue& value = mManager.GetParamInterface(VuvivGuiParamController::GetParamId()).GetValue();
+    const void* bytes = nullptr;
+    uint32_t size = 0;
+    value.GetData(bytes, size);
+    uint32_t first = 0;
+    if (bytes != nullptr && size >= sizeof first)
+        std::memcpy(&first, bytes, sizeof first);
+    return first;
+}
+
+bool BuilderParamController::IsNotMeterValue() const
+{
+    const ParamDescriptor& d = GetDescriptor();
+    return !(d.HasFlag(NotSetModified) && !d.HasFlag(SavedInState) && !d.HasFlag(SavedInPreset));
+}
+
+bool BuilderParamController::IsOptimizedSaveAndLoad() const
+{
+    return GetDescriptor().HasFlag(OptimizeSave) && GetDescriptor().HasFlag(OptimizeLoad);
+}
+
+bool BuilderParamController::IsBypass() const
+{
+    return (GetDescriptor().mVstFlags & VstFlags::kIsBypass) != 0;
+}
+
+bool BuilderParamController::IsGuiBuilding() const
+{
+    return mManager.IsGuiBuilding();
+}
+
 const MappingTools::MappingHolder* BuilderParamController::GetMapping() const
 {
     return &GetDescriptor().mMapping;
@@ -563,6 +630,10 @@ const std::vector<std::string>& BuilderParamController::GetItemList() const
 
 float BuilderParamController::GetDefaultValue() const
 {
+    // The parameter's own default, which a product may set apart from its
+    // description's.
+    if (!mManager.IsTerminating())
+        return mManager.GetParamInterface(VuvivGuiParamController::GetParamId()).GetDefaultValue();
     const ParamValue& value = GetDescriptor().mDefaultValue;
     return value.IsFloat() ? value.GetFloat() : 0.0f;
 }

@@ -173,6 +173,22 @@ public:
     bool IsBlocked() const override;
     // ... or busy.
     bool IsBusy() const override;
+    // The engine parameter, the parameter's own current name, and what its
+    // description says further.
+    int GetProcessorParamId() const override;
+    const std::string& GetDisplayName() const override;
+    const std::string& GetMidiPrefixName() const override;
+    std::string GetDescription() const override;
+    std::string GetDataText() const override;
+    uint32_t GetFirstFourBytes() const override;
+    bool IsNotMeterValue() const override;
+    bool IsOptimizedSaveAndLoad() const override;
+    bool IsBypass() const override;
+    bool IsMappable() const override { return VuvivGuiParamController::IsMappable(); }
+    bool IsAutomatableSingle() const override { return VuvivGuiParamController::IsAutomatableSingle(); }
+    bool HasTransferFlag() const override { return VuvivGuiParamController::HasTransferFlag(); }
+    bool IsSelectedForAssignment() const override { return VuvivGuiParamController::IsSelectedForAssignment(); }
+    bool IsGuiBuilding() const override;
 };
 
 class VuvivUIBuilder : public GuiBuilder

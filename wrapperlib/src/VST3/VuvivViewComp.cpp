@@ -8,6 +8,7 @@
 #include "wrapperlib/VST3/VuvivBaseView.h"
 #include "basictools/Log.h"
 #include "basictools/ProcessEnd.h"
+#include "platform/ThemeMetrics.h"
 
 namespace Korvane::WrapperLib {
 
@@ -15,12 +16,11 @@ namespace {
 
 // Twice the padded border and once the caption height of the window that
 // holds `comp`: what the window manager's frame takes from the user area.
-int WindowFrameHeight(const juce::Component& comp)
+// The window theme's border, twice, and its caption.
+int WindowFrameHeight()
 {
-    if (auto* peer = comp.getPeer())
-        if (auto frame = peer->getFrameSizeIfPresent())
-            return frame->getTop() + frame->getBottom();
-    return 0;
+    const Platform::ThemeMetrics metrics = Platform::GetThemeMetrics();
+    return 2 * metrics.paddedBorder + metrics.captionHeight;
 }
 
 } // namespace
@@ -153,7 +153,7 @@ int VuvivViewComp::GetMaxHeight()
         {
             space = display->userArea.getHeight() - getY();
             if (getParentComponent() != nullptr)
-                space -= WindowFrameHeight(*this);
+                space -= WindowFrameHeight();
         }
     }
     return std::max(lowerBound, space);

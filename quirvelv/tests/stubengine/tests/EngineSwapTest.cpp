@@ -389,6 +389,13 @@ TEST_F(EngineSwapTest, BeforeTheFirstBlockNothingWaits)
     EXPECT_EQ(live.mCurrentInstrumentId, 66);
     // ... and the engine it replaced is retired at once, not left behind.
     EXPECT_EQ(controller.GetProcessorsManager()->Outgoing()[0].mHandler, nullptr);
+    // A first block leaves the new engine alone until the load holds the
+    // slot to set it up.
+    EXPECT_FALSE(controller.GetProcessorsManager()->TryLockSlotForAudio(0));
+    controller.LockSlotProcessing(true, 0);
+    controller.LockSlotProcessing(false, 0);
+    ASSERT_TRUE(controller.GetProcessorsManager()->TryLockSlotForAudio(0));
+    controller.GetProcessorsManager()->UnlockSlotForAudio(0);
 
     // An unchanged instrument is neither swapped nor waited for.
     controller.GetSlot(0, 0).second->mChanged = 0;

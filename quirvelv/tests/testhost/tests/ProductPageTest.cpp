@@ -1204,6 +1204,37 @@ TEST_F(ProductPageTest, TheUnitPagesBackupsListHasItsElementsLookAndAChosenBacku
     });
 }
 
+// Browsing the presets from the controller keyboard while another page
+// shows brings the Presets page up, as the editor's main GUI connects it.
+TEST_F(ProductPageTest, BrowsingPresetsFromTheKeyboardBringsThePresetsPageUp)
+{
+    ASSERT_NE(controller->FindPresetBrowserController(), nullptr);
+    const std::string connects =
+        LinesWith(std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml", R"(signal="OpenGuiPageLibrary")");
+    ASSERT_FALSE(connects.empty());
+    const std::string around = R"(<button title="Tab Other" x="0" y="0" w="10" h="10"/>)"
+                               R"(<button title="Tab Browser" x="10" y="0" w="10" h="10"/>)"
+                               R"(<smartcomponent title="Other Page" x="0" y="0" w="10" h="10"/>)"
+                               R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
+    const std::string tabs = R"(<tabbed_group title="Page Tabs"><controller control="Tab Other" component="Other Page"/>)"
+                             R"(<controller control="Tab Browser" component="Page"/><default idx="0"/></tabbed_group>)";
+    ASSERT_EQ(BuildProductPage("page-browser.xml", around, tabs + connects, true), "");
+    stubengine::OnMessageThread([&] {
+        auto* browserTab = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Tab Browser", true));
+        auto* otherTab = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Tab Other", true));
+        juce::Component* page = root->GetChild("Page", true);
+        ASSERT_NE(browserTab, nullptr);
+        ASSERT_NE(otherTab, nullptr);
+        ASSERT_NE(page, nullptr);
+        (void)Quirvel::Testing::ClickAndCaptureMenu(*otherTab);
+        ASSERT_FALSE(browserTab->GetToggleState());
+        ASSERT_FALSE(page->isVisible());
+        controller->BrowsePreset(WrapperLib::BrowseStep{1, 0.0f});
+        EXPECT_TRUE(browserTab->GetToggleState());
+        EXPECT_TRUE(page->isVisible());
+    });
+}
+
 namespace {
 
 // A left click on a component, as its mouse handlers get it.

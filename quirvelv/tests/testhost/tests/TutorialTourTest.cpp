@@ -15,6 +15,7 @@
 #include <string>
 
 #include "EditorDriveSupport.h"
+#include "PluginTestSupport.h"
 #include "testsupport/Artefacts.h"
 
 namespace {
@@ -203,6 +204,36 @@ TEST_F(TutorialTour, OfferedOnceThenRunFromTheListPanel)
     testhost::PumpMessages(500);
     shot = Screen();
     EXPECT_TRUE(AreaOf(shot, kNo).isEmpty()) << "the tour was offered again";
+}
+
+// The stand-alone application asks for the tour's offer to close (its host
+// data message 4): the offer goes without an answer, and the message again
+// with nothing offered changes nothing.
+TEST_F(TutorialTour, TheStandaloneApplicationClosesTheOffer)
+{
+    window = std::make_unique<EditorWindow>(*instance);
+    ASSERT_TRUE(window->IsOpen());
+    x.KeepGoingOnErrors();
+    juce::Image shot = ScreenWhere([](const juce::Image& s) { return !AreaOf(s, kNo).isEmpty(); });
+    ASSERT_FALSE(AreaOf(shot, kPopup).isEmpty()) << "no tour offer on the screen";
+    // The hosted plug-in's component is its controller too.
+    struct Vst3Component : juce::ExtensionsVisitor {
+        void visitVST3Client(const VST3Client& client) override
+        {
+            component = static_cast<Steinberg::FUnknown*>(client.getIComponentPtr());
+        }
+        Steinberg::FUnknown* component = nullptr;
+    } visitor;
+    instance->getExtensions(visitor);
+    Steinberg::FUnknown* component = visitor.component;
+    ASSERT_NE(component, nullptr);
+    ASSERT_EQ(plugintests::SendHostData(component, 4), Steinberg::kResultOk);
+    shot = ScreenWhere([](const juce::Image& s) { return AreaOf(s, kPopup).isEmpty(); });
+    EXPECT_TRUE(AreaOf(shot, kPopup).isEmpty()) << "the offer stayed";
+    EXPECT_TRUE(AreaOf(shot, kStepBox).isEmpty()) << "the tour started";
+    ASSERT_EQ(plugintests::SendHostData(component, 4), Steinberg::kResultOk);
+    testhost::PumpMessages(100);
+    EXPECT_TRUE(AreaOf(Screen(), kPopup).isEmpty());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "FakeEngine.h"
 #include "HostFakes.h"
+#include "wrapperlib/KorvaneProcessor/MultiProcessorHandler.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
@@ -223,6 +224,51 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
     EXPECT_GT(delivered, 0u);
     sender.MIDIForward();
     EXPECT_EQ(port->Messages().size(), OutputMidiSender::kQueueCapacity);
+}
+
+// An engine swap hands the shared pre-processor to the new engine on the
+// audio thread: the values that the inactive engine kept back while it was
+// prepared, and those that automation brought meanwhile, go over without an
+// allocation.
+TEST(AudioPath, PreProcessorHandoverAtAnEngineSwapAllocatesNothing)
+{
+    FakeEngine::Config preConfig;
+    preConfig.names = {"PresetLoading", "P1", "P2"};
+    ProcessorFactories factories;
+    factories.processor = std::make_unique<FakeFactory>(FakeEngine::Config{});  // A, B, C
+    factories.preProcessor = std::make_unique<FakeFactory>(preConfig);
+    std::unique_ptr<PreProcessorHandler> shared;
+    auto running = CreateProcessorHandler("x", 66, factories, shared);
+    ASSERT_TRUE(running->Initialize(false));
+    auto prepared = CreateProcessorHandler("x", 66, factories, shared);
+    ASSERT_TRUE(prepared->Initialize(false));
+    ASSERT_FALSE(prepared->IsPreProcessorActive());
+    FakeEngine* pre = static_cast<FakeFactory*>(factories.preProcessor.get())->last;
+    ASSERT_NE(pre, nullptr);
+    // The fake records what it is sent: room for the handover's few values.
+    for (int i = 0; i < 300; ++i)
+        running->SendParameterPacket(ParameterPacket{4, 0, 0.0f});
+
+    tCounting = true;
+    const uint64_t before = gAllocations.load();
+    // Pre-processor ids follow the main engine's three parameters.
+    for (int i = 0; i < 50; ++i)
+    {
+        prepared->SendParameterPacket(ParameterPacket{4, 0, 0.01f * static_cast<float>(i)});
+        prepared->SendParameterPacket(ParameterPacket{5, 0, 0.7f});
+    }
+    running->SetPreProcessorActive(false);
+    prepared->SetPreProcessorActive(true);
+    const uint64_t counted = gAllocations.load() - before;
+    tCounting = false;
+    EXPECT_EQ(counted, 0u);
+    float v = 0.0f;
+    ASSERT_TRUE(pre->GetParameter(1, &v));
+    EXPECT_FLOAT_EQ(v, 0.49f);  // the newest value of each id
+    ASSERT_TRUE(pre->GetParameter(2, &v));
+    EXPECT_FLOAT_EQ(v, 0.7f);
+    EXPECT_EQ(static_cast<MultiProcessorHandler*>(prepared.get())->GetPendingValueCount(), 0u);
+    EXPECT_FALSE(running->IsPreProcessorActive());
 }
 
 } // namespace

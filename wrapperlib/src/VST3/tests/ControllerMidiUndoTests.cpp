@@ -295,6 +295,30 @@ TEST_F(ControllerTest, LearningMovesAnAssignmentAndTheSamePairSendsNothing)
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
 }
 
+// The editor's MIDI toolbar deletes the current configuration through the
+// manager's interface: the parameter selected for learning is let go.
+TEST_F(ControllerTest, ADeletedConfigurationTakesTheLearnSelectionWithIt)
+{
+    JuceKorvaneLib::IMidiAssignmentManager& manager = mController->GetMidiConfigManager();
+    ASSERT_TRUE(mController->SetMidiLearnActive(true));
+    mController->SetLastSelectedParameterId(static_cast<int32_t>(mCutoff), false, false);
+    ASSERT_EQ(manager.GetSelectedParameter(), static_cast<int32_t>(mCutoff));
+    struct Selections : MidiConfigManager::IListener
+    {
+        std::vector<int32_t> seen;
+        void SelectedParameterChanged(int32_t id, bool) override { seen.push_back(id); }
+    } selections;
+    manager.AddListener(&selections);
+    // The editor finds the learn switch through the manager.
+    EXPECT_EQ(manager.GetMidiAssignParamId(), static_cast<int32_t>(mLearn));
+    static_cast<MidiConfigManager&>(manager).DeleteConfig({manager.GetCurrentMidiConfigName(), false});
+    manager.RemoveListener(&selections);
+    EXPECT_EQ(manager.GetSelectedParameter(), -1);
+    EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
+    EXPECT_EQ(selections.seen, (std::vector<int32_t>{-1}));
+    mController->SetMidiLearnActive(false);
+}
+
 // The editor's assignment list edits through the manager's interface: the
 // controller publishes each change as its assignment record and tells the
 // host when the edit asks for it.
@@ -1280,8 +1304,17 @@ struct App : IStandaloneHostApp
             text = std::to_string(*static_cast<const int32_t*>(data));
         else if (data != nullptr && (type == 4 || type == 14))
             text = std::to_string(*static_cast<const uint8_t*>(data));
-        else if (data != nullptr && type == 16)
-            text = std::to_string(size) + ":" + std::to_string(static_cast<const int32_t*>(data)[0]);
+        else if (data != nullptr && type == 16 && size == sizeof(StandaloneList<int32_t>))
+        {
+            // The list's count, then its first integer.
+            const auto* list = static_cast<const StandaloneList<int32_t>*>(data);
+            text = std::to_string(list->count) + ":" + std::to_string(list->items[0]);
+        }
+        else if (data != nullptr && type == 13 && size == sizeof(StandaloneList<StandaloneHostNotifier::Record>))
+        {
+            const auto* list = static_cast<const StandaloneList<StandaloneHostNotifier::Record>*>(data);
+            text = std::to_string(list->count) + ":" + std::string(list->items[0].data());
+        }
         messages.emplace_back(type, text);
     }
     int Count(int32_t type) const
@@ -1344,6 +1377,12 @@ TEST_F(ControllerTest, StandaloneMessagesBeforeAndAfterAttach)
               app.messages.end());
     EXPECT_TRUE(link.CachedIntegers().empty());
     EXPECT_EQ(link.GetCachedCount(), 0u);
+    // Records go as a list too, once attached at once.
+    StandaloneHostNotifier::Record record{};
+    std::strcpy(record.data(), "first");
+    link.SendRecords({record, record, record});
+    EXPECT_NE(std::find(app.messages.begin(), app.messages.end(), std::make_pair(13, std::string("3:first"))),
+              app.messages.end());
     // Attached: messages go at once; cleared: they wait again.
     app.messages.clear();
     link.SendPortName(1, "Now");
@@ -1573,6 +1612,84 @@ TEST_F(ControllerTest, AHostStateSelectsTheMappingSlotAgain)
     EXPECT_EQ(mapping.mSlotSelections.load(), selections + 1);
     EXPECT_FALSE(mapping.mSuspended);
     EXPECT_FALSE(mapping.mKeepRestoredValues);
+}
+
+// A restored state is marked as one (and its preset stays editable): the
+// part selection and lock of a multi conversion do not come with it.
+TEST_F(ControllerTest, ARestoredStateIsMarkedAsAHostStateOnly)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    mController->MarkInitialised();
+    JuceKorvaneLib::PresetData& current = mController->GetPresetManager()->GetCurrentPreset();
+    current.mId.mInstrumentVersion = "1.2.3";
+    Steinberg::MemoryStream stream;
+    ASSERT_EQ(mController->getState(&stream), Steinberg::kResultOk);
+    current.mId.mTransientFlag1 = true;  // as a conversion to a multi leaves it
+    current.mId.mTransientFlag2 = true;
+    Steinberg::int64 position = 0;
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    const JuceKorvaneLib::PresetDataId& restored = mController->GetPresetManager()->GetCurrentPreset().mId;
+    EXPECT_TRUE(restored.mExtraFlag);
+    EXPECT_FALSE(restored.mTransientFlag1);
+    EXPECT_FALSE(restored.mTransientFlag2);
+    EXPECT_FALSE(restored.IsEditLocked());
+    // A second state carries the version of the state restored before it.
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    EXPECT_EQ(mController->GetPresetManager()->GetCurrentPreset().mId.mExtraText,
+              mController->GetPresetManager()->GetCurrentPreset().mId.mInstrumentVersion);
+}
+
+// A state saved with a modified preset comes back modified, on the
+// controller keyboard too.
+TEST_F(ControllerTest, AModifiedStateShowsModifiedOnTheKeyboard)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    mController->MarkInitialised();
+    std::vector<std::string> log;
+    mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+    PresetManager* manager = mController->GetPresetManager();
+    manager->SetModified(true);
+    Steinberg::MemoryStream stream;
+    ASSERT_EQ(mController->getState(&stream), Steinberg::kResultOk);
+    manager->SetModified(false);
+    mController->GetOutputHWManager()->SetPresetDirty(false);
+    Steinberg::int64 position = 0;
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+    mController->WaitForPostedHostCalls();
+    EXPECT_TRUE(manager->IsModified());
+    EXPECT_TRUE(mController->GetOutputHWManager()->IsPresetDirty());
+}
+
+// A preset sent to the unit converted goes through the product's converter
+// of versioned presets, as a load does; one sent as it is does not.
+TEST_F(ControllerTest, APresetSentConvertedGoesThroughTheProductsConverter)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    struct Counting : VersionnedPresetConverter
+    {
+        mutable int calls = 0;
+        mutable unsigned slot = 99;
+        bool Convert(PresetConversionContext& context) const override
+        {
+            ++calls;
+            slot = context.slot;
+            return false;
+        }
+    } counting;
+    mController->converter = &counting;
+    JuceKorvaneLib::PresetData preset = mController->GetPresetManager()->GetCurrentPreset();
+    std::vector<JuceKorvaneLib::FileToExport> resources;
+    mController->PrepareToSendToHardware(preset, resources, false);
+    EXPECT_EQ(counting.calls, 0);
+    mController->PrepareToSendToHardware(preset, resources, true);
+    EXPECT_EQ(counting.calls, 1);
+    EXPECT_EQ(counting.slot, 0u);
+    mController->converter = nullptr;
 }
 
 // The octave and transpose buttons of the keyboard are usage events of the
@@ -2374,6 +2491,28 @@ TEST_F(ControllerTest, ClosingTextOnlyForThePocklet3)
         mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
         UseControllerModel(model);
         mController->SendClosingTextToKeyboard();
+        EXPECT_EQ(log, std::string(model) == "Pocklet 3" ? std::vector<std::string>{"text _Q kept"}
+                                                         : std::vector<std::string>{});
+    }
+}
+
+// Choosing another controller says goodbye to a "Pocklet 3" that is left,
+// as closing the plug-in does; other controllers that are left get nothing.
+TEST_F(ControllerTest, AControllerLeftForAnotherGetsTheClosingText)
+{
+    for (const char* model : {"Pocklet 3", "Pocklet mkII"})
+    {
+        SCOPED_TRACE(model);
+        std::vector<std::string> log;
+        // The output manager as the controller makes it, over its link.
+        mController->CreateOutputMidiManager();
+        ASSERT_NE(mController->GetOutputMidiManager(), nullptr);
+        mController->GetOutputMidiManager()->SetCurrentControllerName(model);
+        mController->SetOutputHWManager(std::make_unique<FakeKeyboard>(&log));
+        MidiControllerDesc next;
+        next.mName = "Generic MIDI Controller";
+        mController->GetOutputMidiManager()->SetCurrentController(next, {}, {}, {});
+        ASSERT_EQ(mController->GetOutputMidiManager()->GetCurrentControllerName(), "Generic MIDI Controller");
         EXPECT_EQ(log, std::string(model) == "Pocklet 3" ? std::vector<std::string>{"text _Q kept"}
                                                          : std::vector<std::string>{});
     }

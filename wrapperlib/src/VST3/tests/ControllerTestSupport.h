@@ -64,6 +64,12 @@ public:
         BaseController::ClearEditorParameterDisplay();
     }
     bool RunInitProcessing() { return InitProcessing(); }
+    // The product's converter of versioned presets (none by default).
+    const VersionnedPresetConverter* converter = nullptr;
+    const VersionnedPresetConverter& GetVersionnedPresetConverter() override
+    {
+        return converter != nullptr ? *converter : VersionnedPresetConverter::NoConversion();
+    }
     const std::string& MainSlotActionsFile(uint32_t set) const
     {
         return (set == 0 ? mMainSlot0 : mMainSlot1).GetActionsFilePath();

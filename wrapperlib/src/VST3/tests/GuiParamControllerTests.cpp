@@ -41,7 +41,8 @@ namespace {
 class PlainParam : public BaseParameter
 {
 public:
-    PlainParam(int32_t id, float value) : BaseParameter(id, "p", false, nullptr, "", 0.5f, nullptr)
+    PlainParam(int32_t id, float value, float defaultValue = 0.5f)
+        : BaseParameter(id, "p", false, nullptr, "", defaultValue, nullptr)
     {
         InitValue(ParamValue(value));
     }
@@ -143,7 +144,10 @@ public:
 
     void Add(uint32_t id, float value, ParamDescriptor descriptor)
     {
-        params[id] = std::make_unique<PlainParam>(static_cast<int32_t>(id), value);
+        // The parameter object starts with its description's default, as the
+        // controller's do.
+        const float defaultValue = descriptor.mDefaultValue.IsFloat() ? descriptor.mDefaultValue.GetFloat() : 0.5f;
+        params[id] = std::make_unique<PlainParam>(static_cast<int32_t>(id), value, defaultValue);
         descriptors[id] = std::move(descriptor);
     }
 };
@@ -225,6 +229,64 @@ TEST(GuiParamController, ValueTexts)
     view.ownText = "-3.5";
     VuvivGuiParamController level(manager, 3, nullptr, &view);
     EXPECT_EQ(level.GetValueText(), "-3.5 dB");
+}
+
+// What a widget asks of its parameter beyond its value: the texts of values
+// and data, the parameter's own default and name, and the description's
+// further marks.
+TEST(GuiParamController, BuilderSideAnswersFromTheParameterAndItsDescription)
+{
+    FakeManager manager;
+    ItemList modes;
+    modes.mNames = {"Low", "High"};
+    ParamDescriptor mode = Descriptor("Mode", "x", &modes);  // items, not discrete
+    mode.mIsDiscrete = false;
+    mode.mMidiPrefixName = "Filter";
+    mode.mTextDesc = "The filter's mode";
+    mode.mProcessorParamIndex = 17;
+    mode.mVstFlags |= VstFlags::kIsBypass;
+    mode.SetFlag(OptimizeSave, true);
+    mode.SetFlag(OptimizeLoad, true);
+    manager.Add(1, 0.2f, mode);
+    ParamDescriptor meter = Descriptor("Meter", "");
+    meter.mFlags = NotSetModified;
+    meter.mVstFlags = 0;
+    manager.Add(2, 0.0f, meter);
+    manager.Add(3, 0.0f, Descriptor("Colour", ""));
+    const uint8_t colour[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    ParamValue bytes;
+    bytes.SetData(colour, sizeof colour);
+    manager.params.at(3)->InitValue(bytes);
+
+    BuilderParamController modeController(manager, 1, nullptr, nullptr, nullptr);
+    const JuceKorvaneLib::DeclarativeUI::IParameterController& m = modeController;
+    EXPECT_EQ(m.GetTextForValue(0.7f), "High x");  // the item, though not discrete
+    EXPECT_EQ(m.GetProcessorParamId(), 17);
+    EXPECT_EQ(m.GetMidiPrefixName(), "Filter");
+    EXPECT_EQ(m.GetDescription(), "The filter's mode");
+    EXPECT_TRUE(m.HasName());
+    EXPECT_TRUE(m.IsBypass());
+    EXPECT_TRUE(m.IsOptimizedSaveAndLoad());
+    EXPECT_TRUE(m.IsNotMeterValue());
+    EXPECT_FALSE(m.IsGuiBuilding());
+    // The parameter object's default and name, which the product may change.
+    manager.params.at(1)->SetDefaultValue(0.75f);
+    EXPECT_FLOAT_EQ(m.GetDefaultValue(), 0.75f);
+    EXPECT_EQ(m.GetDisplayName(), manager.params.at(1)->GetName());
+
+    BuilderParamController meterController(manager, 2, nullptr, nullptr, nullptr);
+    const JuceKorvaneLib::DeclarativeUI::IParameterController& level = meterController;
+    EXPECT_FALSE(level.IsNotMeterValue());
+    EXPECT_FALSE(level.IsBypass());
+    EXPECT_FALSE(level.IsOptimizedSaveAndLoad());
+    EXPECT_FALSE(level.IsAutomatableSingle());
+
+    BuilderParamController colourController(manager, 3, nullptr, nullptr, nullptr);
+    const JuceKorvaneLib::DeclarativeUI::IParameterController& c = colourController;
+    uint32_t first = 0;
+    std::memcpy(&first, colour, sizeof first);
+    EXPECT_EQ(c.GetFirstFourBytes(), first);
+    EXPECT_EQ(c.GetDataText(), manager.params.at(3)->GetValue().GetString());
 }
 
 TEST(GuiParamController, RebindMovesTheRegistration)

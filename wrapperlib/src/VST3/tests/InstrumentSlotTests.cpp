@@ -53,7 +53,10 @@ public:
         mSlotCount = 2;
     }
     void UseHostedViews(bool on) { mHostedViewSlots = on; }
+    void MarkInitialised() { mInitialised = true; }
     ParameterNotifier* Notifier() { return &mNotifier; }
+    std::vector<uint32_t> setUpSlots;
+    void AfterSlotProcessorsSetUp(uint32_t slot) override { setUpSlots.push_back(slot); }
     std::unique_ptr<ContentLoader> CreateContentLoader(int32_t instrumentId, int32_t kind,
                                                        std::vector<std::string> names) override
     {
@@ -379,6 +382,50 @@ TEST_F(InstrumentSlotTest, TheControllerGivesAFurtherSlotItsInstrument)
 }
 
 
+// A further slot's committed set ends with the after-set-up hook, in place
+// or from the loaded set.
+TEST_F(InstrumentSlotTest, AFurtherSlotsCommitEndsWithTheAfterSetUpHook)
+{
+    mController->AddFurtherSlot();
+    mController->CommitSlotSet(1, 0);
+    mController->CommitSlotSet(1, 1);
+    EXPECT_EQ(mController->setUpSlots, (std::vector<uint32_t>{1, 1}));
+}
+
+// The main editor opened or closed takes the part being edited with it,
+// when that part's slot holds an instrument.
+TEST_F(InstrumentSlotTest, TheMainEditorsVisibilityGoesToTheEditedPart)
+{
+    constexpr uint32_t kInstrument = 89;
+    InstrumentFolder(kInstrument, kSlotDescription);
+    mController->AddFurtherSlot();
+    mController->MarkInitialised();
+    mController->CreatePresetManager();
+    ASSERT_NE(mController->GetPresetManager(), nullptr);
+    mController->CreateViewComponent();
+    mController->GetPresetManager()->SetEditedSlot(1);
+    // An empty part's slot is left alone.
+    mController->SetGuiVisible(0, true);
+    EXPECT_TRUE(mController->IsSlotGuiVisible(0));
+    EXPECT_FALSE(mController->IsSlotGuiVisible(1));
+    ASSERT_TRUE(mController->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    ASSERT_TRUE(mController->IsSlotUsed(1));
+    ASSERT_EQ(mController->GetSlotCount(), 2u);
+    ASSERT_EQ(mController->GetPresetManager()->GetEditedSlot(), 1);
+    mController->SetGuiVisible(0, true);
+    EXPECT_TRUE(mController->IsSlotGuiVisible(1));
+    // The engine-feedback side asks through the parameters modifier.
+    const IParametersModifier& modifier = *mController;
+    EXPECT_TRUE(modifier.IsSlotGuiVisible(1));
+    mController->SetGuiVisible(0, false);
+    EXPECT_FALSE(mController->IsSlotGuiVisible(0));
+    EXPECT_FALSE(mController->IsSlotGuiVisible(1));
+    // No part edited: only the main slot.
+    mController->GetPresetManager()->SetEditedSlot(0);
+    mController->SetGuiVisible(0, true);
+    EXPECT_FALSE(mController->IsSlotGuiVisible(1));
+}
+
 // The unit and the value mapping that an action gives a further slot's
 // parameter reach that slot's instrument descriptor, which later lookups of
 // the id read, as well as the parameter object.
@@ -547,6 +594,40 @@ public:
 // A slot's editor is built from its own GUI file into a handler in the
 // main editor's container; the main editor reaches the toolbar parts the
 // file names, and closing the editor takes its widgets and builder away.
+// A further slot whose GUI file does not build: the controller reports the
+// slot builder's error, as it does its own GUI's.
+TEST(InstrumentViewTest, AFurtherSlotsBuildErrorIsTheControllersForThatSlot)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    constexpr uint32_t kInstrument = 75;
+    const std::string root = TestSupport::MakeTempFolder("qv-instrumentview-error");
+    Resources& resources = Resources::GetInstance();
+    const std::string previous = resources.GetResourcesFolder();
+    resources.SetResourcesFolder(root);
+    if (ProcessorDescriptors::Get().GetDescriptorByName("slotinst").mIndex < 0)
+        ProcessorDescriptors::Get().AddDescriptor("/x/libengine.so", "slotinst", false);
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(kInstrument, false);
+    const fs::path folder = fs::path(root) / name / "resources";
+    fs::create_directories(folder);
+    std::ofstream(folder / (name + ".xml")) << kSlotDescription;
+    std::ofstream(folder / (name + "_gui.xml")) << "<rootnode><components x=\"0\"";
+
+    auto* controller = new ContainerController();
+    controller->AddFurtherSlot();
+    controller->container.setSize(200, 100);
+    ASSERT_TRUE(controller->SetSlotInstrument(1, static_cast<int32_t>(kInstrument)));
+    controller->CreateViewComponent();
+    auto [object, info] = controller->GetSlot(1, 0);
+    ASSERT_NE(object, nullptr);
+    EXPECT_FALSE(controller->OpenInstrumentView(1, false, false));
+    EXPECT_FALSE(object->GetEditorBuildError().empty());
+    EXPECT_EQ(controller->GetSlotGUIErrorText(1), object->GetEditorBuildError());
+    EXPECT_EQ(controller->GetSlotGUIErrorText(2), "");  // no such slot
+    controller->release();
+    resources.SetResourcesFolder(previous);
+    fs::remove_all(root);
+}
+
 TEST(InstrumentViewTest, OpensAndClosesAFurtherSlotsEditor)
 {
     juce::ScopedJuceInitialiser_GUI juce;

@@ -271,16 +271,22 @@ TEST(SlotRenotification, WhoTakesPart)
 struct FakeEngines
 {
     int standbyActive = 0, activeRetired = 0, activations = 0;
+    bool installLockFree = true;
     void ExchangeStandbyActive(uint32_t) { ++standbyActive; }
     void ExchangeActiveRetired(uint32_t) { ++activeRetired; }
     bool TryTakeInstallLock(uint32_t, bool& own)
     {
         own = false;
-        return true;
+        return installLockFree;
     }
     void ReleaseInstallLock(uint32_t) {}
     void MarkParamsPending(uint32_t) {}
-    void NotifyActivation(bool) { ++activations; }
+    std::vector<bool> notices;
+    void NotifyActivation(bool active)
+    {
+        ++activations;
+        notices.push_back(active);
+    }
     std::vector<uint32_t> installed;
     void SlotInstalled(uint32_t slot) { installed.push_back(slot); }
 };
@@ -349,10 +355,34 @@ TEST(EngineTransitions, SwapRequestArmsAndCompletes)
     EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapDone);
     EXPECT_EQ(state.mSlotState[0], 0);
     EXPECT_EQ(state.mTransitionDone, 1);
+    // The running engine hears it is active, the retired one that it is not.
+    EXPECT_EQ(engines.notices, (std::vector<bool>{true, false}));
 
     EngineTransitions::Deactivate(slots, 1, state);
     EXPECT_EQ(info.mFadeState.load(), EngineTransitions::kPlaying);
     EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapDone);
+}
+
+// While the message thread retires an engine (it holds the install lock),
+// a swap only puts the prepared engine in place: nothing was retired, so the
+// slot-installed hook stays quiet.
+TEST(EngineTransitions, SwapWithTheInstallLockHeldRetiresNothing)
+{
+    SlotInfo info;
+    SlotInfo* slots[1] = {&info};
+    SlotTransitionState state;
+    FakeEngines engines;
+    engines.installLockFree = false;
+    info.mCurrentInstrumentId = 5;
+    info.mNextInstrumentId = 66;
+    info.mSwapState = EngineTransitions::kSwapRequested;
+    EngineTransitions::StartRequestedSwaps(slots, 1, state, 1, engines);
+    EXPECT_EQ(engines.activeRetired, 0);
+    EXPECT_EQ(engines.standbyActive, 1);
+    EXPECT_EQ(state.mInstalled[0], 0);
+    EXPECT_TRUE(engines.installed.empty());
+    EXPECT_EQ(info.mCurrentInstrumentId, 66);
+    EXPECT_EQ(info.mPreviousInstrumentId, 0);
 }
 
 // A swap request starts the engines swapping (the controller reads that

@@ -365,7 +365,7 @@ TEST_F(BrowserWidgetTest, TheCurrentPresetsRowFollowsPlaylistsRestoredStatesAndT
         PresetData current;
         current.mId = entry.identity;
         current.mId.mPlaylistPreset = c.playlist;
-        current.mId.mTransientFlag1 = c.restored;
+        current.mId.mExtraFlag = c.restored;
         manager.SetCurrentPreset(current, std::filesystem::path(entry.path).wstring(), 0);
         manager.SetModified(c.modified);
         browser->UpdateResultListToCurrentPreset();
