@@ -19,6 +19,7 @@
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "GLReadBack.h"
+#include "ToolkitXEvents.h"
 #include "WidgetTestSupport.h"
 #include "XlibSetup.h"
 #include "basictools/Resources.h"
@@ -662,6 +663,32 @@ TEST_F(ViewCompGLTest, AViewResizedWhileItsContextStartsIsShownAtItsNewSize)
     EXPECT_TRUE(shown) << "the window shows " << std::hex << seen;
     EXPECT_GE(held.GetRenderedFrameCount(), 2u);
     held.ReleaseOpenGLContext();
+}
+
+// The view has its context before it goes on the desktop, as an editor
+// built before the host gives it a window. The context's first frame may be
+// drawn while that window cannot show it (the host's own window not yet on
+// screen), and the exposure of the window appearing is then all that asks
+// for it again: the view hears the exposures of its new window from the
+// moment it has one, not from the frame clock's next tick, which may come
+// after the exposure.
+TEST_F(ViewCompGLTest, TheExposuresOfTheViewsNewWindowAreHeardBeforeAnyFrame)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    auto view = std::make_unique<BaseView>(&builder, &comp, true);
+    view->setBounds(0, 0, 200, 120);
+    comp.AttachToBaseView(view.get());
+    ASSERT_NE(comp.GetOpenGLContext(), nullptr);
+    const uint64_t before = comp.GetExposures();
+
+    // On the desktop, and exposed before any posted message or timer runs.
+    view->addToDesktop(0);
+    view->setVisible(true);
+    ExposeWindow(view->getWindowHandle());
+    HandleToolkitXEvents();
+    EXPECT_GT(comp.GetExposures(), before) << "the exposure of the new window went unheard";
+    view.reset();
 }
 
 // A view component whose render thread is marked while it draws a frame:

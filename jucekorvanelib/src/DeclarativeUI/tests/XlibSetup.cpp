@@ -74,6 +74,16 @@ int DestroyChildWindows(void* windowHandle)
     return destroyed;
 }
 
+void ExposeWindow(void* windowHandle)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    XClearArea(display, static_cast<Window>(reinterpret_cast<uintptr_t>(windowHandle)), 0, 0, 0, 0, True);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 XErrorCount::XErrorCount()
 {
     gErrors.store(0);

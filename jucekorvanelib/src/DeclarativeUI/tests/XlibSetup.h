@@ -15,6 +15,10 @@ uint32_t ReadWindowPixel(void* windowHandle, int x, int y);
 // how many it destroyed.
 int DestroyChildWindows(void* windowHandle);
 
+// Has the server tell the window's client that the whole window needs
+// drawing (an exposure), through a connection of its own.
+void ExposeWindow(void* windowHandle);
+
 // Counts the X errors that reach Xlib's error handler while it exists (the
 // handler before it is put back afterwards), and apart those reported to a
 // thread while that thread was marked (MarkThread).
