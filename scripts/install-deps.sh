@@ -16,7 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libfftw3-dev
   xvfb xauth ardour gdb
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
-  libxinerama-dev libxcursor-dev libxext-dev libgl-dev libcurl4-openssl-dev
+  libxinerama-dev libxcursor-dev libxext-dev libx11-xcb-dev libxcb1-dev libgl-dev libcurl4-openssl-dev
   hunspell-en-us libmp3lame-dev libflac-dev libvorbis-dev libogg-dev
   fonts-dejavu-core libgl1-mesa-dri
   python3 python3-fonttools

@@ -537,6 +537,7 @@ void ViewComp::CreateOpenGLContext()
     InstallRepaintGate();
     mRootContext->mFramesTimed.store(true);
     mFrameTimer->Start();
+    WatchExposes();
 }
 
 void ViewComp::WakeFrameClock()
@@ -574,6 +575,18 @@ void ViewComp::NoteNativeContext()
         return;
     mNativeContextNoted = true;
     NativeOpenGLContextMade();
+}
+
+void ViewComp::parentHierarchyChanged()
+{
+    SmartComponent::parentHierarchyChanged();
+    // The base view's new window is listened to before any of its events
+    // is handled: the context's first frame may be drawn while the window
+    // cannot show it yet (its host's window not yet on screen), and the
+    // exposure of the window appearing is then all that asks for that frame
+    // again. Left to the frame clock's next tick, which may come after the
+    // exposure, the window stayed black until something changed.
+    WatchExposes();
 }
 
 void ViewComp::WatchExposes()

@@ -110,6 +110,10 @@ public:
     int GetAvailableHeight() override;
     virtual void UpdateBaseViewSize();
 
+    // juce::Component: the view went on the desktop or left it (its window
+    // is new or gone).
+    void parentHierarchyChanged() override;
+
     // juce::OpenGLRenderer, on the OpenGL thread
     void newOpenGLContextCreated() override;
     void renderOpenGL() override;

@@ -19,6 +19,7 @@
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "GLReadBack.h"
+#include "ToolkitXEvents.h"
 #include "WidgetTestSupport.h"
 #include "XlibSetup.h"
 #include "basictools/Resources.h"
@@ -662,6 +663,88 @@ TEST_F(ViewCompGLTest, AViewResizedWhileItsContextStartsIsShownAtItsNewSize)
     EXPECT_TRUE(shown) << "the window shows " << std::hex << seen;
     EXPECT_GE(held.GetRenderedFrameCount(), 2u);
     held.ReleaseOpenGLContext();
+}
+
+// The view has its context before it goes on the desktop, as an editor
+// built before the host gives it a window. The context's first frame may be
+// drawn while that window cannot show it (the host's own window not yet on
+// screen), and the exposure of the window appearing is then all that asks
+// for it again: the view hears the exposures of its new window from the
+// moment it has one, not from the frame clock's next tick, which may come
+// after the exposure.
+TEST_F(ViewCompGLTest, TheExposuresOfTheViewsNewWindowAreHeardBeforeAnyFrame)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    auto view = std::make_unique<BaseView>(&builder, &comp, true);
+    view->setBounds(0, 0, 200, 120);
+    comp.AttachToBaseView(view.get());
+    ASSERT_NE(comp.GetOpenGLContext(), nullptr);
+    const uint64_t before = comp.GetExposures();
+
+    // On the desktop, and exposed before any posted message or timer runs.
+    view->addToDesktop(0);
+    view->setVisible(true);
+    ExposeWindow(view->getWindowHandle());
+    HandleToolkitXEvents();
+    EXPECT_GT(comp.GetExposures(), before) << "the exposure of the new window went unheard";
+    view.reset();
+}
+
+// A view component whose render thread is marked while it draws a frame:
+// the X errors reported to that thread meanwhile come from the frame's own
+// calls, not from the toolkit's steps around it.
+class MarkedFramesViewComp : public ViewComp
+{
+public:
+    MarkedFramesViewComp() : ViewComp("VIEW") {}
+    void renderOpenGL() override
+    {
+        XErrorCount::MarkThread(true);
+        ViewComp::renderOpenGL();
+        XErrorCount::MarkThread(false);
+    }
+};
+
+// The host destroys its window, and the window the frames draw into with it,
+// between two frames. The next frame asks for the size of a window that is
+// gone: the answer (an error) comes back to the frame itself, never through
+// Xlib's error handler. Through the handler the frame would hold the
+// display's lock across the question, and another thread of the connection
+// that hands an earlier error to the handler takes that lock first, while
+// the frame waits for that thread: the editor hangs, and the host's close
+// with it. The editor then closes.
+TEST_F(ViewCompGLTest, AFrameAfterTheHostDestroyedItsWindowGetsNoXErrorAndTheEditorCloses)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    MarkedFramesViewComp marked;
+    marked.setSize(200, 120);
+    auto* red = new RedWidget();
+    red->setBounds(50, 30, 40, 20);
+    marked.addAndMakeVisible(red);
+    marked.AddSmartChild(red);
+    red->AttachToParentRenderContext();
+    auto view = std::make_unique<BaseView>(&builder, &marked, true);
+    view->setBounds(0, 0, 200, 120);
+    view->addToDesktop(0);
+    view->setVisible(true);
+    marked.AttachToBaseView(view.get());
+    ASSERT_TRUE(PumpUntil([&] { return red->renders.load() >= 1; })) << "no first frame";
+
+    const XErrorCount errors;
+    ASSERT_GE(DestroyChildWindows(view->getWindowHandle()), 1) << "no window of the context";
+    const int before = red->renders.load();
+    const bool drawn = PumpUntil([&] {
+        red->TriggerOpenGLRepaint();
+        return red->renders.load() >= before + 2;
+    });
+    ASSERT_TRUE(drawn) << "no frame after the window went";
+    EXPECT_EQ(errors.OnMarkedThreads(), 0)
+        << "X errors of the frames' own calls reached the error handler, the last of request "
+        << errors.LastMarkedRequest() << " (" << errors.All() << " in all)";
+    view.reset();
+    EXPECT_EQ(marked.GetOpenGLContext(), nullptr);
 }
 
 TEST_F(ViewCompGLTest, OpeningsKeepTheComponentAndReloadTheShaders)

@@ -5,6 +5,7 @@
 // Xlib's macros clash with ordinary names.
 #include "XlibSetup.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include <X11/Xlib.h>
@@ -26,9 +27,95 @@ const bool kXReady = [] {
     return true;
 }();
 
+std::atomic<int> gErrors{0};
+std::atomic<int> gMarkedErrors{0};
+std::atomic<int> gLastMarkedRequest{0};
+thread_local bool tMarked = false;
+XErrorHandler gHandlerBefore = nullptr;
+
+int CountXError(Display*, XErrorEvent* e)
+{
+    gErrors.fetch_add(1);
+    if (tMarked)
+    {
+        gMarkedErrors.fetch_add(1);
+        gLastMarkedRequest.store(e->request_code);
+    }
+    return 0;
+}
+
 }  // namespace
 
 namespace WidgetTest {
+
+int DestroyChildWindows(void* windowHandle)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 0;
+    const auto window = static_cast<Window>(reinterpret_cast<uintptr_t>(windowHandle));
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    int destroyed = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            XDestroyWindow(display, children[i]);
+            ++destroyed;
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return destroyed;
+}
+
+void ExposeWindow(void* windowHandle)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return;
+    XClearArea(display, static_cast<Window>(reinterpret_cast<uintptr_t>(windowHandle)), 0, 0, 0, 0, True);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+XErrorCount::XErrorCount()
+{
+    gErrors.store(0);
+    gMarkedErrors.store(0);
+    gLastMarkedRequest.store(0);
+    gHandlerBefore = XSetErrorHandler(CountXError);
+}
+
+XErrorCount::~XErrorCount()
+{
+    XSetErrorHandler(gHandlerBefore != nullptr ? gHandlerBefore : ReportXError);
+}
+
+int XErrorCount::All() const
+{
+    return gErrors.load();
+}
+
+int XErrorCount::OnMarkedThreads() const
+{
+    return gMarkedErrors.load();
+}
+
+int XErrorCount::LastMarkedRequest() const
+{
+    return gLastMarkedRequest.load();
+}
+
+void XErrorCount::MarkThread(bool marked)
+{
+    tMarked = marked;
+}
 
 uint32_t ReadWindowPixel(void* windowHandle, int x, int y)
 {

@@ -1951,6 +1951,43 @@ TEST_F(ProductEditor, OpensAndClosesThreeTimes)
     }
 }
 
+// The host destroys its window, and the window the editor's frames draw
+// into with it, between two frames: the editor goes on asking for frames
+// (a knob follows the host's automation), which meet a window that is gone,
+// and the host's close of the editor returns.
+TEST_F(ProductEditor, AnEditorWhoseWindowTheHostDestroyedBetweenTwoFramesCloses)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    std::map<std::string, juce::AudioProcessorParameter*> byName = ParametersByName();
+    ASSERT_EQ(byName.count("Osc1 Volume"), 1u);
+    testhost::OpenGLWindow frames(window->GetWindow());
+    ASSERT_TRUE(frames.Found()) << "no window of the editor's OpenGL context";
+    // A frame has reached the window once a colour painted over it is gone.
+    constexpr uint32_t kPainted = 0x12ab34;
+    frames.PaintOver(kPainted);
+    frames.AskToRedraw();
+    ASSERT_TRUE(PumpUntil([&] { return frames.At(4, 4) != kPainted; })) << "no frame reached the window";
+
+    {
+        const testhost::XErrorsAbout errors(frames.Id());
+        frames.Destroy();
+        // The editor meets the gone window: its frames, and the toolkit's
+        // steps around them, name it to the server.
+        const auto end = Clock::now() + kWaitLimit;
+        float volume = 0.1f;
+        while (errors.Errors() == 0 && Clock::now() < end) {
+            byName["Osc1 Volume"]->setValueNotifyingHost(volume);
+            volume = volume < 0.5f ? 0.9f : 0.1f;
+            testhost::PumpMessages(30);
+        }
+        EXPECT_GT(errors.Errors(), 0) << "the editor never met its gone window (waited " << Seconds(kWaitLimit)
+                                      << ")";
+    }
+    // The close returns (a hang here is the fault).
+    window.reset();
+    testhost::PumpMessages(100);
+}
+
 // The output meters read their levels from their own timers while a note
 // plays, through the editor built again at the other sizes; the instance
 // then goes while the plug-in's message thread runs on, three times over: no

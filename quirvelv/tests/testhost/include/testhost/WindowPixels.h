@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <type_traits>
@@ -48,7 +49,8 @@ struct XLib {
     bool Valid() const
     {
         return openDisplay && closeDisplay && getImage && queryTree && free && getWindowAttributes && createGC &&
-               freeGC && setForeground && fillRectangle && clearArea && sync && resizeWindow;
+               freeGC && setForeground && fillRectangle && clearArea && sync && resizeWindow && destroyWindow &&
+               setErrorHandler;
     }
 
     Display* (*openDisplay)(const char*) = nullptr;
@@ -64,6 +66,8 @@ struct XLib {
     int (*clearArea)(Display*, Window, int, int, unsigned, unsigned, int) = nullptr;
     int (*sync)(Display*, int) = nullptr;
     int (*resizeWindow)(Display*, Window, unsigned, unsigned) = nullptr;
+    int (*destroyWindow)(Display*, Window) = nullptr;
+    XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
 
 private:
     XLib()
@@ -87,6 +91,8 @@ private:
         load(clearArea, "XClearArea");
         load(sync, "XSync");
         load(resizeWindow, "XResizeWindow");
+        load(destroyWindow, "XDestroyWindow");
+        load(setErrorHandler, "XSetErrorHandler");
     }
 };
 
@@ -218,6 +224,16 @@ public:
                                          static_cast<unsigned>(height));
         detail::XLib::Get().sync(connection.display, False);
     }
+    // Destroys the window, as the server does when the host destroys its own
+    // window around it.
+    void Destroy()
+    {
+        if (window == 0)
+            return;
+        detail::XLib::Get().destroyWindow(connection.display, window);
+        detail::XLib::Get().sync(connection.display, False);
+    }
+    Window Id() const { return window; }
     // The window's size (0 x 0 when it cannot be read).
     std::pair<int, int> Size() const
     {
@@ -268,6 +284,42 @@ private:
 
     detail::XConnection connection;
     Window window = 0;
+};
+
+// Counts the X errors about one window (the resource they name) that reach
+// the error handler from now on, whichever connection of the process they
+// come to; errors about other resources are ignored. KeepGoingOnXErrors puts
+// the handler that ignores them all back.
+class XErrorsAbout {
+public:
+    explicit XErrorsAbout(Window window)
+    {
+        Watched().store(window);
+        Count().store(0);
+        if (detail::XLib::Get().Valid())
+            detail::XLib::Get().setErrorHandler([](Display*, XErrorEvent* e) {
+                if (e->resourceid == Watched().load())
+                    Count().fetch_add(1);
+                return 0;
+            });
+    }
+    ~XErrorsAbout() { KeepGoingOnXErrors(); }
+    XErrorsAbout(const XErrorsAbout&) = delete;
+    XErrorsAbout& operator=(const XErrorsAbout&) = delete;
+
+    int Errors() const { return Count().load(); }
+
+private:
+    static std::atomic<Window>& Watched()
+    {
+        static std::atomic<Window> window{0};
+        return window;
+    }
+    static std::atomic<int>& Count()
+    {
+        static std::atomic<int> count{0};
+        return count;
+    }
 };
 
 // Pumps the host's messages until the pixel at (x, y) of the window has the
