@@ -17,9 +17,9 @@
 //    .../Data, never the install tree. They reach the child process through
 //    XDG_CACHE_HOME and XDG_DATA_HOME, set only while the child is started.
 //  - The three settings (0 default context menus, 1 developer tools, 2 zoom
-//    control) are all off; WebKitGTK's defaults already keep developer tools
-//    and zoom controls off, and the toolkit's browser offers no way to change
-//    the others.
+//    control) are all off; the web view applies the first two to the
+//    engine's view as the view is made (WebKitGTK has no zoom control of its
+//    own).
 #include <functional>
 #include <map>
 #include <string>

@@ -14,7 +14,8 @@ namespace Names = ShadowEffectNames;
 
 namespace {
 
-constexpr const char* kComponentEffectsSource = "jucekorvanelib/src/DeclarativeUI/ComponentEffects";
+// The stack's own errors carry the stack's source name.
+constexpr const char* kStackSource = "jucekorvanelib/src/graphics/ComponentFXStack";
 
 // A shadow at the widget's scale: colour, radius and offset in pixels.
 struct ScaledShadow
@@ -438,10 +439,10 @@ std::unique_ptr<ComponentFXStack> ComponentFXStack::CreateFromXML(DeclarativeUI:
         }
         else
         {
-            throw CException("[ComponentFXStack] Unknown fx type : " + type, kComponentEffectsSource, __LINE__);
+            throw CException("[ComponentFXStack] Unknown fx type : " + type, kStackSource, __LINE__);
         }
         if (!effect)
-            throw CException("[ComponentFXStack] Error when creating fx : " + type, kComponentEffectsSource, __LINE__);
+            throw CException("[ComponentFXStack] Error when creating fx : " + type, kStackSource, __LINE__);
         effect->SetUseCache(GetBoolAttribute(p + Names::kUseCache, node, style, true, numbers));
         effect->SetOn(GetBoolAttribute(p + Names::kOn, node, style, true, numbers));
         if (!stack)

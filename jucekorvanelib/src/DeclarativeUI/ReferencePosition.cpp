@@ -213,20 +213,29 @@ void ReferencePosition::ComputeAlignedPosition(SmartComponent* component)
     mX = x < 0 ? 0.0f : std::min(g.pw - g.w, x);
 }
 
+void ReferencePosition::ComputePosition(SmartComponent* component)
+{
+    const SmartComponent* reference = GetCurrentReference();
+    if (reference == nullptr || component == nullptr)
+        return;
+    if (mAlignment != kNoAlignment) {
+        ComputeAlignedPosition(component);
+    } else if (mX == -1.0f && mY == -1.0f) {
+        const Geometry g = GeometryOf(reference, component);
+        mX = g.rx;
+        mY = g.ry - g.h;
+    } else {
+        mExplicitPosition = true;
+    }
+}
+
 void ReferencePosition::InitRefPosition(SmartComponent* component)
 {
     const SmartComponent* reference = GetCurrentReference();
     if (reference == nullptr || component == nullptr)
         return;
     const Geometry g = GeometryOf(reference, component);
-    if (mAlignment != kNoAlignment) {
-        ComputeAlignedPosition(component);
-    } else if (mX == -1.0f && mY == -1.0f) {
-        mX = g.rx;
-        mY = g.ry - g.h;
-    } else {
-        mExplicitPosition = true;
-    }
+    ComputePosition(component);
     if (mX < 0)
         throw CException("Component not well positionned - x:" + Printed(mX), kCheckSource, __LINE__);
     if (mX + g.w > g.pw)

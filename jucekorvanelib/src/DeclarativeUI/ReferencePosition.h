@@ -33,6 +33,9 @@ public:
     // Finds every reference name among root's descendants; the last found
     // becomes the current reference.
     void ResolveReferences(SmartComponent* root);
+    // Sets x and y, in the coordinates of the component's parent, from the
+    // reference's bounds and the alignment (or the given coordinates).
+    void ComputePosition(SmartComponent* component);
     // Computes, checks and keeps (as proportions of the parent) the position.
     void InitRefPosition(SmartComponent* component);
     // The aligned place alone, in the parent's coordinates, kept inside it.

@@ -368,6 +368,11 @@ void SmartComponent::UpdateChildrenBounds()
             break;
         }
     }
+    FinishLayout();
+}
+
+void SmartComponent::FinishLayout()
+{
     UpdateDrawableBounds();
     SetRotation(mRotation);
     if (mOwnLookAndFeel)
@@ -909,6 +914,7 @@ void SmartComponent::PaintContent(juce::Graphics& g)
     for (auto& extra : mExtraDrawables)
         extra->Draw(g);
     d.FillForeground(g);
+    PaintContentOverlay(g);
 }
 
 void SmartComponent::PaintDisabledOverlay(juce::Graphics& g)

@@ -66,6 +66,10 @@ public:
     static constexpr uint32_t kDefaultDisabledOverlay = 0xD4555555;
     static constexpr int kMaxSize = 2147483647;
 
+    // The accessibility handler of every widget: a press sends the component
+    // a Return key. Widgets derive it with their own role.
+    class SmartComponentAH;
+
     struct ChildEntry
     {
         std::string name;
@@ -411,7 +415,12 @@ protected:
     void SimulateClick(bool down, bool up);
     // The image step of the content painting: the image of the current image
     // key (an SVG in the text colour of `d`), stretched within the image margins.
-    void PaintImage(juce::Graphics& g, const ADrawable& d);
+    virtual void PaintImage(juce::Graphics& g, const ADrawable& d);
+    // The overlay step, last of the content painting; the base draws nothing.
+    virtual void PaintContentOverlay(juce::Graphics&) {}
+    // The steps that end a layout: the drawable bounds, the rotation, the
+    // menu font and the "HeightChanged"/"WidthChanged" signals.
+    void FinishLayout();
 
 private:
     [[noreturn]] void ThrowWrongChildType(const std::string& name) const;
@@ -523,6 +532,12 @@ private:
     uint32_t mDebugFlags = 0;
     bool mRepaintOnMouse = false;
     uint32_t mDrawableColour = kNoColour;
+};
+
+class SmartComponent::SmartComponentAH : public juce::AccessibilityHandler
+{
+public:
+    explicit SmartComponentAH(SmartComponent& c, juce::AccessibilityRole role = juce::AccessibilityRole::unspecified);
 };
 
 template <class F>

@@ -259,22 +259,13 @@ void SmartComponent::focusLost(FocusChangeType)
 
 // ------------------------------------------------------------ accessibility
 
-namespace {
-
-// Unspecified role; a press sends the component a Return key.
-class SmartComponentAH : public juce::AccessibilityHandler
+SmartComponent::SmartComponentAH::SmartComponentAH(SmartComponent& c, juce::AccessibilityRole role)
+    : juce::AccessibilityHandler(c, role,
+                                 juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, [&c] {
+                                     c.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+                                 }))
 {
-public:
-    explicit SmartComponentAH(SmartComponent& c)
-        : juce::AccessibilityHandler(c, juce::AccessibilityRole::unspecified,
-                                     juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, [&c] {
-                                         c.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-                                     }))
-    {
-    }
-};
-
-}  // namespace
+}
 
 std::unique_ptr<juce::AccessibilityHandler> SmartComponent::createAccessibilityHandler()
 {

@@ -148,6 +148,17 @@ TEST_F(EffectsTest, ReadingErrors)
         ASSERT_GE(text.size(), location.size());
         EXPECT_EQ(text.substr(text.size() - location.size()), location) << text;
     }
+    // An unknown type names the stack's source.
+    try
+    {
+        ComponentFXStack::CreateFromXML(c, nodes.Node(R"(<c fx1="glow"/>)"), nullptr, shared);
+        ADD_FAILURE() << "no error";
+    }
+    catch (const Korvane::CException& e)
+    {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("(jucekorvanelib/src/graphics/ComponentFXStack:"), std::string::npos) << text;
+    }
 }
 
 // The builder's attribute reader installs the stack, and a later element

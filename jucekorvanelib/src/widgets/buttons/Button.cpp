@@ -69,16 +69,10 @@ bool IsSvg(const std::string& path)
 
 // ------------------------------------------------------------ accessibility
 
-class Button::ButtonAH : public juce::AccessibilityHandler
+class Button::ButtonAH : public DeclarativeUI::SmartComponent::SmartComponentAH
 {
 public:
-    explicit ButtonAH(Button& b)
-        : juce::AccessibilityHandler(b, juce::AccessibilityRole::button,
-                                     juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, [&b] {
-                                         b.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-                                     }))
-    {
-    }
+    explicit ButtonAH(Button& b) : SmartComponentAH(b, juce::AccessibilityRole::button) {}
 };
 
 std::unique_ptr<juce::AccessibilityHandler> Button::createAccessibilityHandler()
@@ -565,7 +559,7 @@ void Button::DrawButtonImage(juce::Graphics& g, const juce::Image& image)
                 svg->replaceColour(text, juce::Colour(0xFF000000));
             }
     }
-    PaintImage(g, GetCurrentDrawable());
+    SmartComponent::PaintImage(g, GetCurrentDrawable());
     DrawIcon(g);
     DrawSwitch(g);
 }
@@ -599,16 +593,13 @@ ADrawable& Button::GetCurrentDrawable()
     return const_cast<ADrawable&>(static_cast<const Button*>(this)->GetCurrentDrawable());
 }
 
-void Button::PaintContent(juce::Graphics& g)
+void Button::PaintImage(juce::Graphics& g, const ADrawable&)
 {
-    ADrawable& d = GetCurrentDrawable();
-    d.FillBackground(g);
     PaintButtonImage(g);
-    d.DrawBorder(g);
-    d.DrawText(g);
-    for (const auto& extra : GetExtraDrawables())
-        extra->Draw(g);
-    d.FillForeground(g);
+}
+
+void Button::PaintContentOverlay(juce::Graphics& g)
+{
     PaintButtonOverlay(g);
 }
 
@@ -1035,15 +1026,25 @@ const AttributeDescriptionMap& Button::GetAttributeDescriptions() const
         add(
             "switch-inactive-color", AttributeType::Colour, AttributeValue(juce::Colour(kNone)),
             [](const Button& b) { return AttributeValue(juce::Colour(b.mSwitch.inactiveColour)); },
-            [](Button& b, const AttributeValue& v) { b.mSwitch.inactiveColour = v.GetColour().getARGB(); });
+            [](Button& b, const AttributeValue& v) {
+                b.mSwitch.inactiveColour = v.GetColour().getARGB();
+                b.mSwitch.hasInactiveColour = b.mSwitch.inactiveColour != kNone;
+                b.repaint();
+            });
         add(
             "switch-border-thickness", AttributeType::Double, AttributeValue(0.0),
             [](const Button& b) { return AttributeValue(b.mSwitch.borderThickness); },
-            [](Button& b, const AttributeValue& v) { b.mSwitch.borderThickness = v.ToFloat(); });
+            [](Button& b, const AttributeValue& v) {
+                b.mSwitch.borderThickness = v.ToFloat();
+                b.repaint();
+            });
         add(
             "switch-border-color", AttributeType::Colour, AttributeValue(juce::Colour(kNone)),
             [](const Button& b) { return AttributeValue(juce::Colour(b.mSwitch.borderColour)); },
-            [](Button& b, const AttributeValue& v) { b.mSwitch.borderColour = v.GetColour().getARGB(); });
+            [](Button& b, const AttributeValue& v) {
+                b.mSwitch.borderColour = v.GetColour().getARGB();
+                b.repaint();
+            });
         return m;
     }();
     return map;

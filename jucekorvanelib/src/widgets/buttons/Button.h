@@ -177,7 +177,6 @@ public:
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
-    void PaintContent(juce::Graphics& g) override;
     void UpdateChildrenBounds() override;
     ADrawable& GetCurrentDrawable() override;
     const ADrawable& GetCurrentDrawable() const override;
@@ -186,6 +185,8 @@ public:
     bool RegisterSlotImpl(const std::string& name) override;
 
 protected:
+    void PaintImage(juce::Graphics& g, const ADrawable& d) override;
+    void PaintContentOverlay(juce::Graphics& g) override;
     // The image step of the paint (the state image through DrawButtonImage);
     // derived widgets draw their own state image here.
     virtual void PaintButtonImage(juce::Graphics& g);

@@ -40,7 +40,16 @@ public:
         if constexpr (requires(Feature& f) { f.Feature::PrePaint(); })
             Feature::PrePaint();
         IButton::PaintContent(g);
-        if constexpr (requires(Feature& f) { f.Feature::PaintContent(g); })
+        if constexpr (requires(Feature& f) { f.Feature::PaintContent(g); } && !PaintsInImageStep())
+            Feature::PaintContent(g);
+    }
+
+    // A feature that asks for it draws in the image step, under the border,
+    // the label, the foreground and the overlays; the others over them all.
+    void PaintImage(juce::Graphics& g, const ADrawable& d) override
+    {
+        IButton::PaintImage(g, d);
+        if constexpr (PaintsInImageStep())
             Feature::PaintContent(g);
     }
 
@@ -86,6 +95,15 @@ public:
             return m;
         }();
         return map;
+    }
+
+private:
+    static constexpr bool PaintsInImageStep()
+    {
+        if constexpr (requires { Feature::kPaintsInImageStep; })
+            return Feature::kPaintsInImageStep;
+        else
+            return false;
     }
 };
 

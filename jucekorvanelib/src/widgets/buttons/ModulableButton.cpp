@@ -20,20 +20,20 @@ ModulableButton::ModulableButton(const std::string& name, bool toggleMode,
 {
     if (GetEntries().size() < 2)
         throw CException("ModulableButton need a param for the on/off value and a param for the modulation.",
-                         kModulableSource, __LINE__);
+                         kModulableSource, 17);
     const auto discreteWith = [this](std::size_t index, int values) {
         const auto& entry = GetEntries()[index];
         return entry.controller != nullptr && entry.controller->IsDiscrete() &&
                entry.controller->GetNbValues() == values;
     };
     if (!discreteWith(1, 2))
-        throw CException("ModulableButton: Mod Amount must be a On/Off parameter.", kModulableSource, __LINE__);
+        throw CException("ModulableButton: Mod Amount must be a On/Off parameter.", kModulableSource, 21);
     if (GetEntries().size() >= 3) {
         mHasFeedback = true;
         if (!discreteWith(2, 4))
             throw CException("ModulableButton: Feedback param must have 4 discrete values: Off, Not Assigned Off, Note "
                              "Assigned On, and On.",
-                             kModulableSource, __LINE__);
+                             kModulableSource, 27);
     }
 }
 

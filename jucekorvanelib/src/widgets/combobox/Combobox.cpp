@@ -25,20 +25,13 @@ float ValueOfIndex(int32_t index, int32_t n)
     return n - 1 != 0 ? static_cast<float>(index) / static_cast<float>(n - 1) : 0.0f;
 }
 
-// The toolkit's combo-box role; a press sends the component a Return key.
-class ComboboxAH : public juce::AccessibilityHandler
+}  // namespace
+
+class Combobox::ComboboxAH : public DeclarativeUI::SmartComponent::SmartComponentAH
 {
 public:
-    explicit ComboboxAH(DeclarativeUI::SmartComponent& c)
-        : juce::AccessibilityHandler(c, juce::AccessibilityRole::comboBox,
-                                     juce::AccessibilityActions().addAction(juce::AccessibilityActionType::press, [&c] {
-                                         c.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-                                     }))
-    {
-    }
+    explicit ComboboxAH(Combobox& c) : SmartComponentAH(c, juce::AccessibilityRole::comboBox) {}
 };
-
-}  // namespace
 
 // ------------------------------------------------------------------ construction
 

@@ -34,6 +34,9 @@ struct ParametersAttributes;
 class Combobox : public ComboboxView, public DeclarativeUI::IViewControlled, public IComboboxMarker
 {
 public:
+    // The accessibility handler: the base component's, with the combo-box role.
+    class ComboboxAH;
+
     enum RenamePolicy : int { kRenameView = 0, kRenameDropDown = 1, kRenameFull = 2 };
     // The words of "renamed-elements-policy", by policy number.
     static constexpr std::array<const char*, 3> kRenamePolicyWords{"view", "dropdown", "full"};

@@ -249,7 +249,7 @@ void SCList::resized()
             if (item.component != nullptr)
                 item.component->setBounds(item.component->getX(), item.component->getY(), getWidth(),
                                           item.component->getHeight());
-        UpdateDrawableBounds();
+        FinishLayout();
         ForEachListener([this](DeclarativeUI::ISmartComponentListener* l) { l->onSmartComponentResized(this); });
     });
 }

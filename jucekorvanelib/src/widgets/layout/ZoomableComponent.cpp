@@ -208,7 +208,9 @@ const AttributeDescriptionMap& ZoomableComponent::GetAttributeDescriptions() con
 void ZoomableComponent::SetScrollBarWidth(int pixels)
 {
     ApplyScrollBarThickness(pixels);
-    mScrollBarWidth = mViewport->getScrollBarThickness() / static_cast<double>(GetScaleFactor());
+    // The asked width is kept, not the resulting thickness: 0 or less stays
+    // "the look and feel's width" at every later scale.
+    mScrollBarWidth = pixels / static_cast<double>(GetScaleFactor());
 }
 
 void ZoomableComponent::RecordScrollProportions()

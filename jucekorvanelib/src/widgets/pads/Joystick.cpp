@@ -261,7 +261,7 @@ void Joystick::UpdateViewFromModel(int)
     }
 }
 
-void Joystick::PaintContent(juce::Graphics& g)
+void Joystick::PaintImage(juce::Graphics& g, const ADrawable&)
 {
     if (mNumberOfImages < 1)
         return;

@@ -40,7 +40,7 @@ public:
     void mouseDrag(const juce::MouseEvent& e) override;
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDoubleClick(const juce::MouseEvent& e) override;
-    void PaintContent(juce::Graphics& g) override;
+    void PaintImage(juce::Graphics& g, const ADrawable& d) override;
     void FitSizeToImage(const std::string& key) override;
     void UpdateViewFromModel(int paramId) override;
     // The base component's table with "image-nb" and "rotate".

@@ -1,6 +1,7 @@
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -203,17 +204,13 @@ void ATopLevelComponent::UpdatePosition()
     {
         if (parent != nullptr && !mPositionInFractions)
         {
-            // The check of the placement does not apply here: the component
-            // is moved where the reference puts it.
-            try
-            {
-                mReferencePosition.InitRefPosition(this);
-                mPositionInFractions = true;
-            }
-            catch (const std::exception& e)
-            {
-                CLog::Log("gui", kLogError, "Can not place ", GetComponentName(), ": ", e.what());
-            }
+            // No fit check here: the component goes where the reference
+            // puts it, even partly outside the parent.
+            mReferencePosition.ComputePosition(this);
+            const auto fraction = [](float v, int size) { return size > 0 ? v / static_cast<float>(size) : 0.0f; };
+            mReferencePosition.mX = fraction(mReferencePosition.mX, parent->getWidth());
+            mReferencePosition.mY = fraction(mReferencePosition.mY, parent->getHeight());
+            mPositionInFractions = true;
         }
         if (mReferencePosition.mChangePosition && parent != nullptr && mPositionInFractions)
             setTopLeftPosition(static_cast<int>(static_cast<float>(parent->getWidth()) * mReferencePosition.mX),
@@ -232,6 +229,8 @@ void ATopLevelComponent::SetReferencePosition(const std::string& referenceName)
     try
     {
         mReferencePosition.mCurrentReference = referenceName;
+        if (mReferencePosition.GetCurrentReference() == nullptr)
+            throw std::runtime_error("no reference component named " + referenceName);
         mReferencePosition.InitRefPosition(this);
     }
     catch (const std::exception& e)

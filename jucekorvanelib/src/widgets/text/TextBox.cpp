@@ -80,20 +80,13 @@ std::string PrintNumber(uint32_t value, bool hex)
     return buffer;
 }
 
-// The role fixed to editable text; a press sends Return as for every widget.
-class TextBoxAH : public juce::AccessibilityHandler
+}  // namespace
+
+class TextBox::TextBoxAH : public DeclarativeUI::SmartComponent::SmartComponentAH
 {
 public:
-    explicit TextBoxAH(TextBox& box)
-        : juce::AccessibilityHandler(box, juce::AccessibilityRole::editableText,
-                                     juce::AccessibilityActions().addAction(
-                                         juce::AccessibilityActionType::press,
-                                         [&box] { box.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)); }))
-    {
-    }
+    explicit TextBoxAH(TextBox& box) : SmartComponentAH(box, juce::AccessibilityRole::editableText) {}
 };
-
-}  // namespace
 
 // ------------------------------------------------------------------ numbers
 

@@ -79,6 +79,9 @@ private:
 class TextBox : public DeclarativeUI::SmartComponent, public juce::TextEditor::Listener
 {
 public:
+    // The accessibility handler: the base component's, with the editable-text role.
+    class TextBoxAH;
+
     // The characters a restricted name may hold.
     static constexpr const char* kLimitedCharacters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._- (){}[]&'";

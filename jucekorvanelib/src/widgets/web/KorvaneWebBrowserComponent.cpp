@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -50,9 +51,10 @@ namespace {
 class KorvaneWebBrowserComponent : public juce::WebBrowserComponent, public IWebBrowserView
 {
 public:
-    KorvaneWebBrowserComponent(WebBrowserCallbacks callbacks, const std::map<int, bool>& settings)
-        : juce::WebBrowserComponent(juce::WebBrowserComponent::Options{}), mCallbacks(std::move(callbacks)),
-          mSettings(settings)
+    // The settings reach the engine's process as it starts (see
+    // MakeViewKeptToPolicy).
+    explicit KorvaneWebBrowserComponent(WebBrowserCallbacks callbacks)
+        : juce::WebBrowserComponent(juce::WebBrowserComponent::Options{}), mCallbacks(std::move(callbacks))
     {
     }
     ~KorvaneWebBrowserComponent() override = default;
@@ -87,7 +89,6 @@ public:
 
 private:
     WebBrowserCallbacks mCallbacks;
-    std::map<int, bool> mSettings;
 };
 
 // The browser's child process is a fork of this one (a plug-in cannot start
@@ -167,6 +168,28 @@ constexpr const char* kContentRulesFolder = "ContentRules";
 constexpr const char* kContentRulesName = "korvane-web-page-policy";
 
 EngineCalls gEngine;
+
+// The view's settings, applied in the child as its view is made: the
+// engine's default context menu (0) and its developer tools (1). The engine
+// has no zoom control of its own (2): a page zooms only when asked by code.
+struct SettingCalls
+{
+    decltype(&webkit_settings_set_enable_developer_extras) developerExtras = nullptr;
+    decltype(&g_signal_connect_data) connect = nullptr;
+} gSettingCalls;
+// Set before each fork; read by the child.
+std::map<int, bool> gViewSettings;
+
+bool SettingOn(int key)
+{
+    const auto it = gViewSettings.find(key);
+    return it != gViewSettings.end() && it->second;
+}
+
+gboolean NoContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer)
+{
+    return TRUE;
+}
 decltype(juce::WebKitSymbols::juce_webkit_web_view_new_with_settings) gMakeView = nullptr;
 decltype(juce::WebKitSymbols::juce_webkit_web_view_load_uri) gLoadUri = nullptr;
 // Set before each fork; read by the child.
@@ -237,7 +260,12 @@ bool KeepViewToPolicy(GtkWidget* widget)
 
 GtkWidget* MakeViewKeptToPolicy(WebKitSettings* settings)
 {
+    if (settings != nullptr && gSettingCalls.developerExtras != nullptr)
+        gSettingCalls.developerExtras(settings, SettingOn(1) ? TRUE : FALSE);
     GtkWidget* view = gMakeView(settings);
+    if (view != nullptr && !SettingOn(0) && gSettingCalls.connect != nullptr)
+        gSettingCalls.connect(view, "context-menu", reinterpret_cast<GCallback>(&NoContextMenu), nullptr, nullptr,
+                              static_cast<GConnectFlags>(0));
     gViewKeepsToPolicy = KeepViewToPolicy(view);
     return view;
 }
@@ -285,6 +313,8 @@ bool GuardEngineEntries()
         LookUp(library, gEngine.timeoutAdd, "g_timeout_add");
         LookUp(library, gEngine.sourceRemove, "g_source_remove");
         LookUp(library, gEngine.errorFree, "g_error_free");
+        LookUp(library, gSettingCalls.developerExtras, "webkit_settings_set_enable_developer_extras");
+        LookUp(library, gSettingCalls.connect, "g_signal_connect_data");
         return gEngine.Complete();
     }();
     return guarded;
@@ -311,8 +341,9 @@ std::unique_ptr<IWebBrowserView> MakeKorvaneWebBrowserComponent(WebBrowserCallba
     else
         gContentRulesFolder.clear();
     gContentRules = WebPageContentRules(OwnWebPagesFolder());
+    gViewSettings = settings;
     gStartingBrowser = true;
-    auto browser = std::make_unique<KorvaneWebBrowserComponent>(std::move(callbacks), settings);
+    auto browser = std::make_unique<KorvaneWebBrowserComponent>(std::move(callbacks));
     gStartingBrowser = false;
     return browser;
 }

@@ -21,6 +21,8 @@ public:
     // the icon and the text side by side, centred as a group.
     void UpdateLayout();
     void PrePaint() { UpdateLayout(); }
+    // Drawn in the button's image step.
+    static constexpr bool kPaintsInImageStep = true;
     void PaintContent(juce::Graphics& g) { GetCurrentIcon().Draw(g); }
 
     bool mIconLinkedTextColours = true;

@@ -3,6 +3,7 @@
 // modulation overlay. The pictures are also left under artefacts/widgets/.
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/Midi/BasicMidiAssignmentManager.h"
+#include "jucekorvanelib/graphics/AttributeValue.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/buttons/ButtonControlled.h"
 #include "jucekorvanelib/widgets/buttons/CircularButton.h"
@@ -235,6 +236,111 @@ TEST_F(ButtonPaint, StateImagesFromAPathAreDrawn)
     pad->SetToggleState(true);
     EXPECT_EQ(WidgetTest::Pixel(Korvane::TestSupport::PaintAndSave(*frame, "widgets/image-button-on.png"), 30, 20),
               0xFFFF0000u);
+}
+
+// A button is painted by the component's own steps around its state image:
+// a declared noise texture lies over its background, a colour given by the
+// widget paints its label, and a prerendered picture replaces the whole.
+TEST_F(ButtonPaint, TheComponentsOwnPaintStepsShowOnAButton)
+{
+    juce::Image white(juce::Image::ARGB, 8, 8, true);
+    white.clear(white.getBounds(), juce::Colours::white);
+    {
+        juce::FileOutputStream out(juce::File(folder->Path("noise.png")));
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(white, out));
+    }
+    NewBuilder(0);
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <component title="frame" x="0" y="0" w="120" h="40" bg-color="FF000000">
+          <button title="noisy" x="0" y="0" w="120" h="40" bg-color="FF000000" bg-noise="1" bg-noise-alpha="0.5"
+                  bg-noise-texture=")" + folder->Path("noise.png") + R"("/>
+        </component>
+        <component title="other" x="0" y="50" w="120" h="40" bg-color="FF000000">
+          <button title="label" x="0" y="0" w="120" h="40" bg-color="FF000000" text="WWWW" text-fontsize="24"
+                  text-color="FFFF0000"/>
+        </component></components></rootnode>)"))
+        << Error();
+    auto* noisy = dynamic_cast<Button*>(Comp("noisy"));
+    auto* label = dynamic_cast<Button*>(Comp("label"));
+    ASSERT_NE(noisy, nullptr);
+    ASSERT_NE(label, nullptr);
+    const juce::Colour grey = Korvane::TestSupport::PaintAndSave(*Comp("frame"), "widgets/button-noise.png")
+                                  .getPixelAt(60, 20);
+    EXPECT_NEAR(grey.getRed(), 128, 2) << "half the white texture over black";
+
+    label->SetDrawableColour(0xFF00FFFFu);
+    const juce::Image coloured = Korvane::TestSupport::PaintAndSave(*Comp("other"), "widgets/button-drawable-colour.png");
+    int cyan = 0, red = 0;
+    for (int y = 0; y < coloured.getHeight(); ++y)
+        for (int x = 0; x < coloured.getWidth(); ++x) {
+            const juce::Colour c = coloured.getPixelAt(x, y);
+            cyan += c.getRed() < 100 && c.getGreen() > 128 && c.getBlue() > 128;
+            red += c.getRed() > 128;
+        }
+    EXPECT_GT(cyan, 0);
+    EXPECT_EQ(red, 0);
+
+    juce::Image picture(juce::Image::ARGB, 120, 40, true);
+    picture.clear(picture.getBounds(), juce::Colour(0xFF00FF00u));
+    label->SetPrerenderedImage(picture);
+    EXPECT_EQ(WidgetTest::Pixel(Korvane::TestSupport::PaintAndSave(*Comp("other"), "widgets/button-prerendered.png"),
+                                5, 5),
+              0xFF00FF00u);
+}
+
+// The widget editor's switch entries take effect: an inactive colour set
+// through the table paints the knob while the button is off.
+TEST_F(ButtonPaint, TheSwitchEntriesOfTheEditorTableShowOnTheKnob)
+{
+    NewBuilder(0);
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <component title="frame" x="0" y="0" w="60" h="20" bg-color="FF000000">
+          <button title="knob" x="0" y="0" w="60" h="20" bg-color="FF303030" switch="1" switch-w="20" switch-h="16"
+                  switch-color="FFFF0000"/>
+        </component></components></rootnode>)"))
+        << Error();
+    auto* knob = dynamic_cast<Button*>(Comp("knob"));
+    ASSERT_NE(knob, nullptr);
+    const juce::Point<int> centre = knob->GetSwitchKnobBounds().getCentre().toInt();
+    const auto knobColour = [&](const std::string& file) {
+        return Rgb(Korvane::TestSupport::PaintAndSave(*Comp("frame"), "widgets/" + file), centre.x, centre.y);
+    };
+    EXPECT_EQ(knobColour("switch-table-before.png"), 0xFF0000u);
+    const auto& table = knob->GetAttributeDescriptions().descriptions;
+    table.at("switch-inactive-color").setter(*knob, AttributeValue(juce::Colour(0xFF808080u)));
+    EXPECT_EQ(knobColour("switch-table-inactive.png"), 0x808080u);
+    knob->SetToggleState(true);
+    EXPECT_EQ(Rgb(Korvane::TestSupport::PaintAndSave(*Comp("frame"), "widgets/switch-table-on.png"),
+                  knob->GetSwitchKnobBounds().getCentre().toInt().x, centre.y),
+              0xFF0000u);
+}
+
+// The icon of a composed icon button is drawn in the image step: the
+// button's foreground lies over it.
+TEST_F(ButtonPaint, TheForegroundCoversTheIconOfAnIconButton)
+{
+    const auto yellowOf = [&](const std::string& extra, const std::string& file) {
+        NewBuilder(0);
+        EXPECT_TRUE(Build(R"(<rootnode><components>
+            <component title="frame" x="0" y="0" w="80" h="30" bg-color="FF000000">
+              <ibutton title="glyph" type="icon" x="0" y="0" w="80" h="30" bg-color="FF000000" icon-text="WWW"
+                       icon-text-fontsize="20" icon-text-color="FFFFFF00" icon-linked-text-colors="0" )" +
+                          extra + R"(/>
+            </component></components></rootnode>)"))
+            << Error();
+        if (Comp("frame") == nullptr)
+            return -1;
+        const juce::Image image = Korvane::TestSupport::PaintAndSave(*Comp("frame"), "widgets/" + file);
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x) {
+                const juce::Colour c = image.getPixelAt(x, y);
+                n += c.getRed() > 128 && c.getGreen() > 128 && c.getBlue() < 100;
+            }
+        return n;
+    };
+    EXPECT_GT(yellowOf("", "icon-ibutton.png"), 0);
+    EXPECT_EQ(yellowOf(R"(fg-color="FF00FF00")", "icon-ibutton-foreground.png"), 0);
 }
 
 // Without an image the MIDI-learn overlay fills the button's own outline: a

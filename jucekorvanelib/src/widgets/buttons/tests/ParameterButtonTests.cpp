@@ -3,6 +3,7 @@
 // the MIDI-learn click hook, the circular button's steps, the modulable
 // button's edit mode and the window resizers.
 #include "ButtonTestSupport.h"
+#include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "jucekorvanelib/widgets/buttons/CircularButton.h"
@@ -288,6 +289,29 @@ TEST_F(ParameterButton, ModulableButtonParameterChecks)
     EXPECT_EQ(WidgetTest::ErrorOf([&] { Make<ModulableButton>(kModButton); }),
               "ModulableButton: Feedback param must have 4 discrete values: Off, Not Assigned Off, Note Assigned On, "
               "and On.");
+}
+
+// Each check names its fixed place in the source.
+TEST_F(ParameterButton, ModulableButtonChecksCarryTheirFixedLocations)
+{
+    const auto locationOf = [this](const char* xml) {
+        try {
+            Make<ModulableButton>(xml);
+        } catch (const Korvane::CException& e) {
+            const std::string text = e.what();
+            return text.substr(text.rfind('('));
+        }
+        return std::string("no error");
+    };
+    const std::string source = "(jucekorvanelib/src/widgets/buttons/ModulableButton:";
+    Q(0).nbValues = 2;
+    Q(1).nbValues = 3;
+    Q(2).nbValues = 4;
+    EXPECT_EQ(locationOf(R"(<modbutton param="p0"/>)"), source + "17)");
+    EXPECT_EQ(locationOf(kModButton), source + "21)");
+    Q(1).nbValues = 2;
+    Q(2).nbValues = 3;
+    EXPECT_EQ(locationOf(kModButton), source + "27)");
 }
 
 TEST_F(ParameterButton, ModulableButtonEditsItsAmountInEditMode)

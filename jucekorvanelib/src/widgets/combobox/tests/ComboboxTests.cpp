@@ -14,6 +14,7 @@
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/Midi/BasicMidiAssignmentManager.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "testsupport/Artefacts.h"
 
@@ -601,6 +602,41 @@ TEST_F(ComboboxFixture, IconEntriesAreItemsOfTheComboboxSizeWithTheCurrentOneMar
             EXPECT_GT(light, 10);  // its text
         }
     }
+}
+
+// The accessibility handlers of the widgets are the base component's with
+// each widget's own role; a press on the button sends the Return key, which
+// clicks it.
+TEST_F(ComboboxFixture, TheWidgetsAccessibilityHandlersAreTheBaseOnesWithTheirRoles)
+{
+    NewABBuilder();
+    ASSERT_TRUE(BuildWith(R"(<combobox title="c" param="Wave" x="0" y="0" w="120" h="20"/>
+        <button title="b" x="0" y="30" w="60" h="20"/>
+        <textbox title="t" x="0" y="60" w="120" h="20" editable="1"/>)",
+                          ""))
+        << Message();
+    // The toolkit gives handlers only to components in a window.
+    root->addToDesktop(0);
+    root->setVisible(true);
+    const std::pair<const char*, juce::AccessibilityRole> roles[] = {
+        {"c", juce::AccessibilityRole::comboBox},
+        {"b", juce::AccessibilityRole::button},
+        {"t", juce::AccessibilityRole::editableText},
+    };
+    for (const auto& [name, role] : roles) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(Comp(name), nullptr);
+        juce::AccessibilityHandler* handler = Comp(name)->getAccessibilityHandler();
+        ASSERT_NE(handler, nullptr);
+        EXPECT_NE(dynamic_cast<SmartComponent::SmartComponentAH*>(handler), nullptr);
+        EXPECT_EQ(handler->getRole(), role);
+    }
+    auto* button = dynamic_cast<Korvane::JuceKorvaneLib::Button*>(Comp("b"));
+    ASSERT_NE(button, nullptr);
+    ASSERT_FALSE(button->GetToggleState());
+    EXPECT_TRUE(button->getAccessibilityHandler()->getActions().invoke(juce::AccessibilityActionType::press));
+    EXPECT_TRUE(button->GetToggleState()) << "Return clicks a widget";
+    root->removeFromDesktop();
 }
 
 }  // namespace

@@ -268,11 +268,18 @@ TEST_F(DisplayTest, ListFollowsTheSizesOfItsItems)
     auto* list = As<SCList>("list");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetVisibleItemCount(), 4u);
+    // The list announces its new height to what follows it.
+    std::vector<int> heights;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(list->GetSignal("HeightChanged", entry));
+    boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int h) { heights.push_back(h); });
     SmartComponent* third = Comp("list_Item_3");
     third->setSize(third->getWidth(), 30);
     EXPECT_EQ(Comp("list_Item_3")->getY(), 40);
     EXPECT_EQ(Comp("list_Item_4")->getY(), 70);
     EXPECT_EQ(list->getHeight(), 90);
+    ASSERT_FALSE(heights.empty());
+    EXPECT_EQ(heights.back(), 90);
     // A hidden item leaves its place to the next one once the list is
     // stacked again from the top.
     Comp("list_Item_2")->setVisible(false);

@@ -696,6 +696,32 @@ TEST_F(LayoutWidgetTest, TheZoomableViewPublishesItsEditorAttributes)
     EXPECT_FALSE(zoom->IsZoomDragActive());
 }
 
+// The scrollbar width is kept as asked, in design units: the default width
+// stays the look and feel's at a later zoom, and a custom one follows it.
+TEST_F(LayoutWidgetTest, TheScrollbarWidthFollowsTheZoomAsAsked)
+{
+    struct Case
+    {
+        const char* attribute;
+        int atZoom;  // thickness at zoom 2; 0: the look and feel's default
+    };
+    for (const Case& c : {Case{"", 0}, Case{R"(scrollbar-width="0")", 0}, Case{R"(scrollbar-width="7")", 14}}) {
+        SCOPED_TRACE(c.attribute);
+        ASSERT_TRUE(BuildWith(Zoomable(c.attribute))) << Error();
+        auto* zoom = As<ZoomableComponent>("zoom");
+        ASSERT_NE(zoom, nullptr);
+        ASSERT_EQ(zoom->GetScaleFactor(), 1.0f);
+        const int lookAndFeel = zoom->getLookAndFeel().getDefaultScrollbarWidth();
+        RootRenderContext* const built = zoom->GetRenderContext();
+        RootRenderContext zoomed;
+        zoomed.mUIScale = 2.0f;
+        zoom->SetRenderContext(&zoomed);
+        zoom->UpdateChildrenBounds();
+        EXPECT_EQ(zoom->GetViewport().getScrollBarThickness(), c.atZoom != 0 ? c.atZoom : lookAndFeel);
+        zoom->SetRenderContext(built);
+    }
+}
+
 TEST_F(LayoutWidgetTest, TheFlexContainerPublishesItsEditorAttributes)
 {
     ASSERT_TRUE(BuildWith(R"(<flex-vertical title="col" x="0" y="0" w="100" h="100">)" + Boxes("c", 2, 100, 20) +

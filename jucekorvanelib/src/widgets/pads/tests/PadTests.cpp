@@ -515,5 +515,35 @@ TEST_F(PadBuilderTest, TheRegisteredNamesBuildTheirWidgetsFromADescription)
         << Error();
 }
 
+// The joystick's frame is its image step: the node's background, border and
+// label are painted around it as on any component.
+TEST_F(PadBuilderTest, TheJoystickPaintsItsFrameOverItsBackgroundAndUnderItsBorder)
+{
+    builder->AddParam(1, "X", {}, 0.5f);
+    builder->AddParam(2, "Y", {}, 0.5f);
+    // One frame: grey on its left half, transparent on its right half.
+    juce::Image frame(juce::Image::ARGB, 40, 40, true);
+    frame.clear({0, 0, 20, 40}, juce::Colour(0xFF808080u));
+    // The strip's picture, and its one frame as a file of its own.
+    for (const char* name : {"stick.png", "stick1.png"}) {
+        juce::FileOutputStream out(juce::File(folder->Path(name)));
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(frame, out));
+    }
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <joystick title="joy" x="0" y="0" w="40" h="40" image=")" + folder->Path("stick.png") +
+                      R"(" image-nb="1" bg-color="FF0000FF" border-color="FFFF0000" border-thickness="2">
+          <multiple_params param="X"/><multiple_params param="Y"/>
+        </joystick></components></rootnode>)"))
+        << Error();
+    auto* joystick = dynamic_cast<Joystick*>(Comp("joy"));
+    ASSERT_NE(joystick, nullptr);
+    const juce::Image image = Korvane::TestSupport::PaintAndSave(*joystick, "widgets/joystick.png");
+    EXPECT_EQ(image.getPixelAt(10, 20), juce::Colour(0xFF808080u)) << "the frame";
+    EXPECT_EQ(image.getPixelAt(30, 20), juce::Colour(0xFF0000FFu)) << "the background beside it";
+    const auto red = [](juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 50 && c.getBlue() < 50; };
+    EXPECT_TRUE(red(image.getPixelAt(39, 20))) << "the border over both";
+    EXPECT_TRUE(red(image.getPixelAt(0, 20)));
+}
+
 }  // namespace
 }  // namespace PadTest

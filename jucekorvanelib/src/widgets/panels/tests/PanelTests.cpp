@@ -192,6 +192,35 @@ TEST_F(TopLevelTest, ACentredPanelLargerThanItsParentGetsNegativeCoordinates)
     EXPECT_EQ(Top("big")->getPosition(), juce::Point<int>(-100, -50));
 }
 
+// Opening places the panel next to its reference even where it no longer
+// fits in the parent; a reference name that names no reference component is
+// logged and leaves the panel where it is.
+TEST_F(TopLevelTest, TheReferencePlacesThePanelAtOpeningEvenPastTheParentsEdge)
+{
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <smartcomponent title="anchor" x="750" y="450" w="50" h="20"/>
+        <smartcomponent title="other" x="100" y="300" w="50" h="20"/>
+        <toplevel title="pop" x="0" y="0" w="50" h="150" rf-container-ref="anchor"/></components></rootnode>)"))
+        << Error();
+    root->setVisible(true);
+    ATopLevelComponent* pop = Top("pop");
+    ASSERT_NE(pop, nullptr);
+    pop->OpenComponent();
+    EXPECT_EQ(pop->getPosition(), juce::Point<int>(750, 300));
+    pop->CloseComponent();
+    // The reference moves and the panel grows past the right edge.
+    Comp("anchor")->setTopLeftPosition(500, 300);
+    pop->setSize(600, 150);
+    pop->OpenComponent();
+    EXPECT_EQ(pop->getPosition(), juce::Point<int>(500, 150));
+
+    WidgetTest::LogCapture log({"[ATopLevelComponent]"});
+    EXPECT_TRUE(pop->Invoke<void(const std::string&)>("SetReferencePosition", std::string("other")));
+    EXPECT_TRUE(log.Contains("Can not set the reference position: ")) << "other is no container";
+    EXPECT_EQ(pop->getPosition(), juce::Point<int>(500, 150));
+    pop->CloseComponent();
+}
+
 TEST_F(TopLevelTest, TheWindowsCloseButtonStandsSevenPixelsOutAndCloses)
 {
     ASSERT_TRUE(Build(R"(<rootnode><components>

@@ -28,6 +28,14 @@
 #include "testsupport/Artefacts.h"
 #include "testsupport/DisplayEnvironment.h"
 
+// Last: the X library's header defines names the others use.
+#include <X11/Xlib.h>
+#undef Bool
+#undef None
+#undef Status
+#undef Success
+#undef Always
+
 namespace {
 
 using namespace BuilderTest;
@@ -134,8 +142,9 @@ bool RunUntil(const std::function<bool()>& done)
     return done();
 }
 
-// A real click of the server's pointer (the test extension), as a user's.
-bool ClickAt(juce::Point<int> p)
+// A real click of the server's pointer (the test extension), as a user's;
+// `which` is the pointer button (3: the right one).
+bool ClickAt(juce::Point<int> p, unsigned which = 1)
 {
     void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
     void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
@@ -153,11 +162,49 @@ bool ClickAt(juce::Point<int> p)
     sync(display, 0);
     for (int round = 0; round < 8; ++round)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
-    button(display, 1, 1, 0);
-    button(display, 1, 0, 0);
+    button(display, which, 1, 0);
+    button(display, which, 0, 0);
     sync(display, 0);
     close(display);
     return true;
+}
+
+// The pop-up windows (menus) shown on the server: mapped windows that the
+// window manager is told to leave alone. -1 when the server cannot be asked.
+int ShownPopups()
+{
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr)
+        return -1;
+    auto open = reinterpret_cast<Display* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<int (*)(Display*)>(::dlsym(x11, "XCloseDisplay"));
+    auto tree = reinterpret_cast<int (*)(Display*, Window, Window*, Window*, Window**, unsigned*)>(
+        ::dlsym(x11, "XQueryTree"));
+    auto attributes =
+        reinterpret_cast<int (*)(Display*, Window, XWindowAttributes*)>(::dlsym(x11, "XGetWindowAttributes"));
+    auto release = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XFree"));
+    auto rootOf = reinterpret_cast<Window (*)(Display*)>(::dlsym(x11, "XDefaultRootWindow"));
+    if (open == nullptr || close == nullptr || tree == nullptr || attributes == nullptr || release == nullptr ||
+        rootOf == nullptr)
+        return -1;
+    Display* display = open(nullptr);
+    if (display == nullptr)
+        return -1;
+    Window rootWindow = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    int shown = 0;
+    if (tree(display, rootOf(display), &rootWindow, &parent, &children, &count) != 0) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (attributes(display, children[i], &a) != 0 && a.map_state == IsViewable && a.override_redirect)
+                ++shown;
+        }
+        if (children != nullptr)
+            release(children);
+    }
+    close(display);
+    return shown;
 }
 
 // A file's path as the engine writes it in an address.
@@ -414,6 +461,35 @@ TEST(WebPagePolicyTest, HttpsAndFilesOfTheResourcesFolderOnly)
         EXPECT_EQ(Korvane::JuceKorvaneLib::IsAllowedWebPage(c.url, root), c.allowed) << c.url;
     // Without a resources folder no file is the product's own.
     EXPECT_FALSE(Korvane::JuceKorvaneLib::IsAllowedWebPage("file://" + own, {}));
+}
+
+// The engine's own context menu is off: a right click on a page reaches
+// the page and shows no menu.
+TEST_F(WebBrowserTest, ARightClickOnAPageShowsNoMenu)
+{
+    const std::string done = "file://" + AsUrl(folder->Write("pages/done.html", "<html><body>done</body></html>"));
+    const std::string page = "file://" + AsUrl(folder->Write(
+        "pages/menu.html", "<html><body style='margin:0'><div style='width:100%;height:300px'>text</div><script>"
+                           "document.addEventListener('contextmenu', function () {"
+                           "  setTimeout(function () { location.href = 'done.html'; }, 500); });"
+                           "</script></body></html>"));
+    WebBrowser* w = Make(page);
+    ASSERT_NE(w, nullptr) << Error();
+    ASSERT_NE(w->GetBrowser(), nullptr) << "the web view's browser engine did not start";
+    ASSERT_TRUE(RunUntil([&] { return Heard("newurlfinished(" + page + ")"); }));
+    const int before = ShownPopups();
+    ASSERT_GE(before, 0) << "the display cannot be asked for its windows";
+    // As for a left click, a click that reached nothing is given again.
+    bool reached = false;
+    for (int click = 0; click < 4 && !reached; ++click) {
+        ASSERT_TRUE(ClickAt(w->getScreenBounds().getCentre(), 3));
+        for (int round = 0; round < 120 && !reached; ++round) {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+            reached = Heard("newurl(" + done + ")");
+        }
+    }
+    ASSERT_TRUE(reached) << "the right click did not reach the page";
+    EXPECT_EQ(ShownPopups(), before);
 }
 
 TEST_F(WebBrowserTest, ALocalFileLoads)
