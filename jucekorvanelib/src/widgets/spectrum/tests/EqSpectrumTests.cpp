@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "SpectrumTestSupport.h"
 #include "jucekorvanelib/widgets/spectrum/EQSpectrum.h"
@@ -452,6 +453,36 @@ TEST_F(EqFixture, TheSimpleLowPassNeverPassesTheHighPass)
     auto eq = ForceEq();
     eq->GetParamDisplayInfos(list);
     EXPECT_TRUE(list.empty());
+}
+
+// Malformed numbers of the description fail with the standard conversion
+// texts, whatever the C++ library's own wording.
+TEST_F(EqFixture, MalformedFillPairsAndThicknessesGiveTheStandardConversionErrors)
+{
+    for (int id : {2, 3, 4})
+        P(id).dataSize = 4;
+    const std::string params = Params({{0, "s"}, {2, "a"}, {3, "b"}, {4, "c"}, {5, "w"}});
+    const std::string feedback = "nb-spectrum-streams=\"1\" filter-curve-type=\"feedback\" nb-filter-feedbacks=\"3\" ";
+    struct Case
+    {
+        std::string attributes, children, message;
+    };
+    const Case cases[] = {
+        {"", "<fill-between-filters>x,2</fill-between-filters>", "invalid stoi argument"},
+        {"", "<fill-between-filters>1,99999999999</fill-between-filters>", "stoi argument out of range"},
+        {"filter-curve-thickness-2=\"thick\"", "", "invalid stof argument"},
+        {"filter-curve-thickness-2=\"1e99\"", "", "stof argument out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes + c.children);
+        std::string error = "no error";
+        try {
+            Make(feedback + c.attributes, params + c.children, 300, 100);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.message);
+    }
 }
 
 TEST_F(EqFixture, FeedbackCurvesTheirWidthAndTheirFilters)
