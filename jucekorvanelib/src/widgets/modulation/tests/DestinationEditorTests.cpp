@@ -62,6 +62,7 @@ TEST_F(DestinationEditorTest, GroupsTakeIdsAndRangesFromTheDescription)
         << Error();
     auto* editor = As<ListedDestinations>("L");
     ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetListenerName(), "L_Listener");
     EXPECT_EQ(editor->GetGroupNames(), (std::map<uint8_t, std::string>{{0, "A"}, {1, "B"}, {7, "C"}, {8, "D"}}));
     const std::map<uint32_t, std::set<uint8_t>> expected{
         {0, {0}}, {1, {0, 8}}, {2, {8, 0}}, {3, {1}}, {4, {1, 8, 0}}, {5, {1, 8, 0}}, {6, {1}}};

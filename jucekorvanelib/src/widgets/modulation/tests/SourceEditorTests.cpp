@@ -91,6 +91,16 @@ TEST_F(SourceEditorTest, FiveModulationsInRowsOfFourCentreTheFifth)
 }
 
 // Three modulations: one row whose width counts three knobs.
+// The editor listens to its components under the name it is entered with in
+// the builder's listener table.
+TEST_F(SourceEditorTest, TheEditorListensUnderItsListenerName)
+{
+    ASSERT_TRUE(BuildSlotsPage(100, 5)) << Error();
+    auto* editor = As<SourceEditorWithSlots>("SlotEd");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetListenerName(), "SlotEd_Listener");
+}
+
 TEST_F(SourceEditorTest, ThreeModulationsMakeOneRowOfThree)
 {
     ASSERT_TRUE(BuildSlotsPage(100, 3)) << Error();
