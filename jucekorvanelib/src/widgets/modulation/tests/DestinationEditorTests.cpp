@@ -134,7 +134,7 @@ TEST_F(DestinationEditorTest, HoveringAnAmountShowsItOnTheDestination)
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(source, nullptr);
     source->mouseEnter(MouseAt(*source, 5, 5));
-    source->GroupEntered(MouseAt(*source, 5, 5));
+    source->OnGroupEnter(MouseAt(*source, 5, 5));
     Advance(editor->mFadeInMs, {editor});
     ASSERT_TRUE(editor->isVisible());
     ASSERT_EQ(editor->GetCurrentEntries().size(), 2u);
@@ -212,7 +212,7 @@ TEST_F(DestinationEditorTest, TheSidechainAmountFollowsTheSidechainSource)
     auto* editor = As<DestinationEditorWithMatrix>("DestEd");
     auto* source = As<ModulationDragSource>("Src2");
     source->mouseEnter(MouseAt(*source, 5, 5));
-    source->GroupEntered(MouseAt(*source, 5, 5));
+    source->OnGroupEnter(MouseAt(*source, 5, 5));
     Advance(editor->mFadeInMs, {editor});
     ASSERT_TRUE(editor->isVisible());
     const DestinationEditorBase::Row& r = editor->GetRows()[0];

@@ -335,8 +335,8 @@ TEST_F(DragTest, TheContainerNumbersDestinationsAndReportsTheFocus)
     auto* container = As<DraggableModulationContainer>("Container");
     std::vector<int> focus;
     SignalOf<void(int)>(*container, "FocusedSrc")->connect([&](int s) { focus.push_back(s); });
-    Source(3)->GroupEntered(MouseAt(*Source(3), 1, 1));
-    Source(3)->GroupExited(MouseAt(*Source(3), -5, -5));
+    Source(3)->OnGroupEnter(MouseAt(*Source(3), 1, 1));
+    Source(3)->OnGroupExit(MouseAt(*Source(3), -5, -5));
     EXPECT_EQ(focus, (std::vector<int>{3, -1}));
 }
 

@@ -54,7 +54,7 @@ protected:
     // The mouse comes to rest on the destination: the editor shows.
     void HoverDestination(ModulationDragDest& dest, SourceEditorBase& editor)
     {
-        dest.GroupEntered(MouseAt(*dest.GetComponent(), 5, 5));
+        dest.OnGroupEnter(MouseAt(*dest.GetComponent(), 5, 5));
         Advance(editor.mFadeInMs, {&editor});
     }
 };
