@@ -41,6 +41,23 @@ protected:
     {
         return std::abs(c.getRed() - 0x25) < 12 && std::abs(c.getGreen() - 0x25) < 12 && std::abs(c.getBlue() - 0x25) < 12;
     }
+    // Adds the knob over the whole view and puts the view on the desktop.
+    static void AddKnob(ViewComp& comp, ReadBackKnob* knob)
+    {
+        knob->setBounds(0, 0, kSize, kSize);
+        comp.addAndMakeVisible(knob);
+        comp.AddSmartChild(knob);
+        knob->AttachToParentRenderContext();
+    }
+    static std::unique_ptr<BaseView> Show(UIBuilder& builder, ViewComp& comp)
+    {
+        auto view = std::make_unique<BaseView>(&builder, &comp, true);
+        view->setBounds(0, 0, kSize, kSize);
+        view->addToDesktop(0);
+        view->setVisible(true);
+        comp.AttachToBaseView(view.get());
+        return view;
+    }
 };
 
 TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromTheTop)
@@ -60,15 +77,8 @@ TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromT
         return knob;
     };
     ReadBackKnob* unipolar = build(false);
-    unipolar->setBounds(0, 0, kSize, kSize);
-    comp.addAndMakeVisible(unipolar);
-    comp.AddSmartChild(unipolar);
-    unipolar->AttachToParentRenderContext();
-    auto view = std::make_unique<BaseView>(&builder, &comp, true);
-    view->setBounds(0, 0, kSize, kSize);
-    view->addToDesktop(0);
-    view->setVisible(true);
-    comp.AttachToBaseView(view.get());
+    AddKnob(comp, unipolar);
+    auto view = Show(builder, comp);
 
     // Points of the value ring (radius 22 about the centre (32, 34.25)), by
     // their angle counter-clockwise from the right.
@@ -108,10 +118,7 @@ TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromT
         if (c.bipolar && bipolar == nullptr) {
             unipolar->setVisible(false);
             bipolar = build(true);
-            bipolar->setBounds(0, 0, kSize, kSize);
-            comp.addAndMakeVisible(bipolar);
-            comp.AddSmartChild(bipolar);
-            bipolar->AttachToParentRenderContext();
+            AddKnob(comp, bipolar);
         }
         if (c.bipolar)
             knob = bipolar;
@@ -154,15 +161,8 @@ TEST_F(OpenGLKnobTest, InALearnDisplayOnlyAPickedOrHighlightedKnobIsFramed)
         Slider::InitFromXML(nodes.Node("<opengl_knob param=\"p0\" disc_color=\"ffff0000\"/>"), shared, false);
     auto* knob = new ReadBackKnob("knob", attributes, &generator, 0);
     knob->clearColour = juce::Colour(0xff808080);  // so that the black frame shows
-    knob->setBounds(0, 0, kSize, kSize);
-    comp.addAndMakeVisible(knob);
-    comp.AddSmartChild(knob);
-    knob->AttachToParentRenderContext();
-    auto view = std::make_unique<BaseView>(&builder, &comp, true);
-    view->setBounds(0, 0, kSize, kSize);
-    view->addToDesktop(0);
-    view->setVisible(true);
-    comp.AttachToBaseView(view.get());
+    AddKnob(comp, knob);
+    auto view = Show(builder, comp);
 
     const auto edgeAfterFrames = [&] {
         const int seen = knob->renders.load();
