@@ -163,7 +163,9 @@ EQSpectrum* EQSpectrum::Create(const XmlNode* node, const std::string& title, SS
             config.editedBandId = -1;
     }
     auto widget = std::make_unique<EQSpectrum>(title, shared.mControllerGenerator, config);
-    widget->ReadSpectrumAttributes(node, title, shared, config.streams.size());
+    // A feedback display counts all its parameters; the others their streams.
+    widget->ReadSpectrumAttributes(node, title, shared,
+                                   config.type == CurveType::Feedback ? count : config.streams.size());
     if (config.type == CurveType::SimpleHpLp && shared.mParamTooltipManager != nullptr)
         DeclarativeUI::RegisterParamTooltip(widget.get(), *widget, shared.mParamTooltipManager, attributes);
     return widget.release();

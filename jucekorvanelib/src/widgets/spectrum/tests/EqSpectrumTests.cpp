@@ -492,11 +492,16 @@ TEST_F(EqFixture, FeedbackCurvesTheirWidthAndTheirFilters)
     P(5).mapping = std::make_unique<MappingHolder>(0.0f, 2000.0f, 1, 0.0f);
     auto s = Make("nb-spectrum-streams=\"1\" filter-curve-type=\"feedback\" nb-filter-feedbacks=\"3\" "
                   "filter-color-1=\"ff010101\" filter-color-2=\"ff020202\" filter-color-3=\"ff030303\" "
-                  "filter-curve-thickness=\"3\" filter-curve-thickness-2=\"6.5\" fill-between-filters-fadein=\"50\"",
+                  "filter-curve-thickness=\"3\" filter-curve-thickness-2=\"6.5\" fill-between-filters-fadein=\"50\" "
+                  "spectrum-color=\"ff999999\" spectrum-color-1=\"ff0a0b0c\" spectrum-outline-color-1=\"ff0d0e0f\"",
                   Params({{0, "s"}, {2, "a"}, {3, "b"}, {4, "c"}, {5, "w"}}) +
                       "<fill-between-filters>1,2</fill-between-filters><fill-between-filters>1,9</fill-between-filters>",
                   300, 100);
     ASSERT_EQ(s->GetFilterCount(), 3u);
+    // The display counts five parameters: the stream's look takes numbered names.
+    ASSERT_EQ(s->GetColours(0).size(), 1u);
+    EXPECT_EQ(s->GetColours(0)[0].colour, 0xff0a0b0cu);
+    EXPECT_EQ(s->GetOutlineColour(0), 0xff0d0e0fu);
     EXPECT_EQ(s->GetFilterColour(0), 0xff010101u);
     EXPECT_EQ(s->GetFilterColour(2), 0xff030303u);
     EXPECT_FLOAT_EQ(s->GetFilterThickness(0), 3.0f);
