@@ -35,9 +35,9 @@ void MouseEnterGroup::handleAsyncUpdate()
         return;
     mInside = mWanted;
     if (mInside)
-        GroupEntered(*mEvent);
+        OnGroupEnter(*mEvent);
     else
-        GroupExited(*mEvent);
+        OnGroupExit(*mEvent);
 }
 
 }  // namespace Korvane::JuceKorvaneLib
@@ -92,7 +92,7 @@ void SmartComponentMouseGroup::InitAfterAllGUILoaded()
         (*mOver)(0);
 }
 
-void SmartComponentMouseGroup::GroupEntered(const juce::MouseEvent&)
+void SmartComponentMouseGroup::OnGroupEnter(const juce::MouseEvent&)
 {
     if (!mEventsEnabled)
         return;
@@ -102,7 +102,7 @@ void SmartComponentMouseGroup::GroupEntered(const juce::MouseEvent&)
         (*mOver)(1);
 }
 
-void SmartComponentMouseGroup::GroupExited(const juce::MouseEvent&)
+void SmartComponentMouseGroup::OnGroupExit(const juce::MouseEvent&)
 {
     if (!mEventsEnabled)
         return;

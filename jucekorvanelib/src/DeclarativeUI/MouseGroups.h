@@ -21,8 +21,8 @@ public:
     MouseEnterGroup& operator=(const MouseEnterGroup&) = delete;
 
     // The pointer came over the group, or left all of it; nothing here.
-    virtual void GroupEntered(const juce::MouseEvent& event) { (void)event; }
-    virtual void GroupExited(const juce::MouseEvent& event) { (void)event; }
+    virtual void OnGroupEnter(const juce::MouseEvent& event) { (void)event; }
+    virtual void OnGroupExit(const juce::MouseEvent& event) { (void)event; }
     bool IsInside() const { return mInside; }
     // Applies a pending change at once (the asynchronous update's work).
     void FlushGroupState() { handleUpdateNowIfNeeded(); }
@@ -80,8 +80,8 @@ public:
     void InitAfterAllGUILoaded() override;
     bool RegisterSignalImpl(const std::string& name) override;
     bool RegisterSlotImpl(const std::string& name) override;
-    void GroupEntered(const juce::MouseEvent& event) override;
-    void GroupExited(const juce::MouseEvent& event) override;
+    void OnGroupEnter(const juce::MouseEvent& event) override;
+    void OnGroupExit(const juce::MouseEvent& event) override;
 
 private:
     bool mEventsEnabled = true;

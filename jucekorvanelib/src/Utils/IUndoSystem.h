@@ -18,7 +18,7 @@ public:
     {
     public:
         virtual ~Listener() = default;
-        virtual void UndoHistoryChanged() = 0;
+        virtual void OnUndoSystemChanged() = 0;
     };
 
     virtual ~IUndoSystem() = default;
@@ -73,8 +73,8 @@ class IUndoSystemGetter
 {
 public:
     virtual ~IUndoSystemGetter() = default;
-    virtual void AddUndoListener(IUndoSystem::Listener* listener) = 0;
-    virtual void RemoveUndoListener(IUndoSystem::Listener* listener) = 0;
+    virtual void AddListener(IUndoSystem::Listener* listener) = 0;
+    virtual void RemoveListener(IUndoSystem::Listener* listener) = 0;
     virtual IUndoSystem& GetUndoSystem() = 0;
 };
 

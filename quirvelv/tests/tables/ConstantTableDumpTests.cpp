@@ -605,7 +605,7 @@ void RoleListTables(TableDump& fixed)
         {"FunctionEditor", FunctionEditor::ExpectedParamNames()},
         {"FreeRezirRoll", RollParams::FreeRezirRollRoleNames()},
         {"FreeVelocityRoll", RollParams::FreeVelocityRollRoleNames()},
-        {"RezirRoll", RezirRoll::ExpectedNames()},
+        {"RezirRoll", RezirRoll::ExpectedParamNames()},
         {"KeyboardSelector", KeyboardSelector::RoleNames()},
         {"EnvFollowerVisualizer", EnvFollowerVisualizer::RoleNames()},
         {"FreePhaseOscilloscopeBase", FreePhaseOscilloscopeBase::RoleNames()},

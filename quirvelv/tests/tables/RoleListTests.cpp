@@ -61,7 +61,7 @@ TEST(RoleLists, EachListHasItsLengthAndEnds)
         {"FunctionEditor", FunctionEditor::ExpectedParamNames(), 14, "horizontal-grid", "function-data"},
         {"FreeRezirRoll", RollParams::FreeRezirRollRoleNames(), 6, "IsRunning", "ScaleMode"},
         {"FreeVelocityRoll", RollParams::FreeVelocityRollRoleNames(), 3, "IsRunning", "TrackLength"},
-        {"RezirRoll", RezirRoll::ExpectedNames(), 9, "IsRunning", "OnOff"},
+        {"RezirRoll", RezirRoll::ExpectedParamNames(), 9, "IsRunning", "OnOff"},
         {"KeyboardSelector", KeyboardSelector::RoleNames(), 6, "FirstNote", "NotePressed"},
         {"EnvFollowerVisualizer", EnvFollowerVisualizer::RoleNames(), 3, "audio-in", "threshold"},
         {"FreePhaseOscilloscopeBase", FreePhaseOscilloscopeBase::RoleNames(), 2, "Frequencies", "Stream"},
@@ -84,7 +84,7 @@ TEST(RoleLists, EachListHasItsLengthAndEnds)
 
 TEST(RoleLists, TheRollBindsItsRolesBySlotAndRefusesOtherNames)
 {
-    const std::vector<std::string>& roles = RezirRoll::ExpectedNames();
+    const std::vector<std::string>& roles = RezirRoll::ExpectedParamNames();
     const std::vector<int> slots =
         DeclarativeUI::OrderParamIdsByExpectedNames(Bound({"OnOff", "IsRunning"}).WithParamNames(roles), 9, "roll");
     const std::vector<int> expected{101, -1, -1, -1, -1, -1, -1, -1, 100};

@@ -365,7 +365,7 @@ public:
     const JuceKorvaneLib::PresetData& GetNotifiedPreset() const { return mNotifiedPreset; }
     // The undo history changed: the undo and redo LEDs follow.
     void OnUndoStateChanged();
-    void UndoHistoryChanged() override { OnUndoStateChanged(); }
+    void OnUndoSystemChanged() override { OnUndoStateChanged(); }
 
     // ------------------------------------------------ screens
     // The three parts of a "Tastrel Essential mk3" screen, sent at most once

@@ -171,7 +171,7 @@ void UndoSystem::NotifyListeners()
     const std::set<Listener*> listeners = mListeners;
     for (Listener* listener : listeners)
         if (mListeners.count(listener) != 0)
-            listener->UndoHistoryChanged();
+            listener->OnUndoSystemChanged();
 }
 
 std::string UndoSystem::GetTransactionName(int index) const

@@ -979,8 +979,8 @@ public:
 
     // Undo (BaseControllerUndo.cpp): the history of the instance and the
     // recording of parameter changes and preset loads into it.
-    void AddUndoListener(JuceKorvaneLib::IUndoSystem::Listener* listener) override;
-    void RemoveUndoListener(JuceKorvaneLib::IUndoSystem::Listener* listener) override;
+    void AddListener(JuceKorvaneLib::IUndoSystem::Listener* listener) override;
+    void RemoveListener(JuceKorvaneLib::IUndoSystem::Listener* listener) override;
     JuceKorvaneLib::IUndoSystem& GetUndoSystem() override { return mUndoSystem; }
     UndoSystem& GetUndoSystemImpl() { return mUndoSystem; }
     // Whether a change from that source may be recorded.

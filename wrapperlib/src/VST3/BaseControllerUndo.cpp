@@ -197,12 +197,12 @@ UndoSystem::TaskPoster BaseController::MakeUndoTaskPoster()
     return [](std::function<void()> task) { juce::MessageManager::callAsync(std::move(task)); };
 }
 
-void BaseController::AddUndoListener(JuceKorvaneLib::IUndoSystem::Listener* listener)
+void BaseController::AddListener(JuceKorvaneLib::IUndoSystem::Listener* listener)
 {
     mUndoSystem.AddListener(listener);
 }
 
-void BaseController::RemoveUndoListener(JuceKorvaneLib::IUndoSystem::Listener* listener)
+void BaseController::RemoveListener(JuceKorvaneLib::IUndoSystem::Listener* listener)
 {
     mUndoSystem.RemoveListener(listener);
 }

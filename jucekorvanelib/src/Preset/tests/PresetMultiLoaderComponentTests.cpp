@@ -506,8 +506,8 @@ public:
     bool HasPendingName() const override { return false; }
     bool WouldOpenNewTransaction() const override { return true; }
     void SetTransactionOrder(bool) override {}
-    void AddUndoListener(IUndoSystem::Listener*) override {}
-    void RemoveUndoListener(IUndoSystem::Listener*) override {}
+    void AddListener(IUndoSystem::Listener*) override {}
+    void RemoveListener(IUndoSystem::Listener*) override {}
     IUndoSystem& GetUndoSystem() override { return *this; }
 };
 

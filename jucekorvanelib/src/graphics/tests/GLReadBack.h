@@ -67,7 +67,7 @@ inline std::vector<juce::uint8> ReadBoundPixels(const juce::Rectangle<int>& area
     return pixels;
 }
 
-// The widget, clearing its viewport to opaque black before each pass and
+// The widget, clearing its viewport to an opaque colour (black) before each pass and
 // reading it back after (bottom row first).
 template <class Widget>
 class ReadBack : public Widget
@@ -81,7 +81,7 @@ public:
         const auto v = ctx->GetViewportTop();
         glEnable(GL_SCISSOR_TEST);
         glScissor(v.getX(), v.getY(), v.getWidth(), v.getHeight());
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClearColor(clearColour.getFloatRed(), clearColour.getFloatGreen(), clearColour.getFloatBlue(), 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
         Widget::RenderOpenGLContent();
@@ -115,6 +115,8 @@ public:
         return image;
     }
     std::atomic<int> renders{0};
+    // The opaque colour the viewport is cleared to (set before the frames).
+    juce::Colour clearColour{0xff000000};
 
 private:
     std::mutex mMutex;

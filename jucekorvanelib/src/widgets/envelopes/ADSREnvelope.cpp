@@ -378,6 +378,9 @@ std::vector<Point> ADSREnvelope::BuildCurvePoints() const
 
 void ADSREnvelope::UpdateChildrenBounds()
 {
+    // Children of the element's description keep their places first; the
+    // points and curve handles are placed from the parameters below.
+    SmartComponent::UpdateChildrenBounds();
     const float w = static_cast<float>(getWidth()), h = static_cast<float>(getHeight());
     const int d = static_cast<int>(std::trunc(GetScaleFactor() * mPointSize));
     mSustainLine = w * mSustainSize / static_cast<float>(GetSegmentCount());
@@ -480,8 +483,7 @@ bool ADSREnvelope::RegisterSlotImpl(const std::string& name)
             DraggablePoint& p = *mPoints[static_cast<std::size_t>(n)];
             p.mGrowing = on != 0;
             p.mShrinking = on == 0;
-            if (!p.isTimerRunning())
-                p.startTimer(DraggablePoint::kTimerPeriodMs);
+            p.StartHoverTimer();
             repaint();
         });
         return true;

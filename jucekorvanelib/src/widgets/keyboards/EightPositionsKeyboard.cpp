@@ -399,8 +399,14 @@ void EightPositionsKeyboard::UpdateKeyLayout()
 {
     if (mContentWidth <= 0)
         return;
-    for (auto& [note, info] : mKeys)
+    // Every key loads its image again: the image manager's size folder may
+    // have changed since the last layout.
+    for (auto& [note, info] : mKeys) {
         SetKeyBounds(note);
+        for (EightPositionsKeyboardKey* key : {info.upper, info.lower})
+            if (key != nullptr)
+                LoadPositionImage(*key);
+    }
     mContentScale = static_cast<float>(getWidth()) / static_cast<float>(mContentWidth);
     const float s = mContentScale * mKeyXScale;
     mContainer.setTransform(juce::AffineTransform::scale(s));

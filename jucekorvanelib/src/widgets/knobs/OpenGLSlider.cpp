@@ -138,7 +138,10 @@ void OpenGLSlider::DrawKnob()
 
     if (c != nullptr) {
         const KJ::DeclarativeUI::MidiAssignable& midi = GetMidiAssignable(c->GetParamId());
-        if (midi.IsInLearnState() && (isEnabled() || GetReactToMouseWhenDisabled())) {
+        // Framed only when picked or highlighted in a learn display, as the
+        // painted widgets are.
+        if ((midi.highlighted || midi.selectedForAssignment) && midi.IsInLearnState() &&
+            (isEnabled() || GetReactToMouseWhenDisabled())) {
             glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
             glLineWidth(4.0f);
             glBegin(GL_LINE_LOOP);

@@ -57,7 +57,7 @@ UndoSystemDisplay::UndoSystemDisplay(const std::string& title, IUndoSystemGetter
 UndoSystemDisplay::~UndoSystemDisplay()
 {
     if (mActive)
-        mGetter->RemoveUndoListener(this);
+        mGetter->RemoveListener(this);
 }
 
 void UndoSystemDisplay::UpdateAfterChildrenLoading()
@@ -82,13 +82,13 @@ void UndoSystemDisplay::UpdateAfterChildrenLoading()
         return;
     }
     mActive = true;
-    mGetter->AddUndoListener(this);
+    mGetter->AddListener(this);
     for (Button* each : {mUndo, mRedo, mShowHistory})
         each->AddListener(this);
-    UndoHistoryChanged();
+    OnUndoSystemChanged();
 }
 
-void UndoSystemDisplay::UndoHistoryChanged()
+void UndoSystemDisplay::OnUndoSystemChanged()
 {
     if (!mActive)
         return;
@@ -124,7 +124,7 @@ void UndoSystemDisplay::onSmartComponentClicked(SmartComponent* component)
 void UndoSystemDisplay::onSmartComponentMouseEnter(SmartComponent* component, const juce::MouseEvent&)
 {
     if (component == mUndo || component == mRedo || component == mShowHistory)
-        UndoHistoryChanged();
+        OnUndoSystemChanged();
 }
 
 void UndoSystemDisplay::onSmartComponentDeleted(SmartComponent* component)
@@ -136,7 +136,7 @@ void UndoSystemDisplay::onSmartComponentDeleted(SmartComponent* component)
 void UndoSystemDisplay::Deactivate()
 {
     if (mActive)
-        mGetter->RemoveUndoListener(this);
+        mGetter->RemoveListener(this);
     mActive = false;
     mUndo = mRedo = mShowHistory = nullptr;
 }
@@ -158,7 +158,7 @@ UndoSystemDisplayList::UndoSystemDisplayList(const std::string& title, const Att
 {
     SetRowModel(this);
     if (mGetter != nullptr)
-        mGetter->AddUndoListener(this);
+        mGetter->AddListener(this);
     Column column;
     column.widthRatio = 1.0f;
     column.textInsetRatio = 0.005f;
@@ -166,16 +166,16 @@ UndoSystemDisplayList::UndoSystemDisplayList(const std::string& title, const Att
     GetColumns().assign(1, column);
     SetExtraRows(0);
     SetNoEllipsis(true);
-    UndoHistoryChanged();
+    OnUndoSystemChanged();
 }
 
 UndoSystemDisplayList::~UndoSystemDisplayList()
 {
     if (mGetter != nullptr)
-        mGetter->RemoveUndoListener(this);
+        mGetter->RemoveListener(this);
 }
 
-void UndoSystemDisplayList::UndoHistoryChanged()
+void UndoSystemDisplayList::OnUndoSystemChanged()
 {
     if (mGetter == nullptr)
         return;

@@ -49,7 +49,7 @@ public:
 
     void UpdateAfterChildrenLoading() override;
     // Buttons enabled by the history and tooltips naming the steps.
-    void UndoHistoryChanged() override;
+    void OnUndoSystemChanged() override;
     using ISmartComponentListener::onSmartComponentClicked;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     void onSmartComponentMouseEnter(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
@@ -90,7 +90,7 @@ public:
     ~UndoSystemDisplayList() override;
 
     // One row per state, the current one selected.
-    void UndoHistoryChanged() override;
+    void OnUndoSystemChanged() override;
     void OnRowsChanged() override;
     // One selected row moves the history to that state.
     void OnSelectionChanged(const std::vector<int>& rows) override;

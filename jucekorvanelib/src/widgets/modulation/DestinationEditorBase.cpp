@@ -35,7 +35,10 @@ SmartComponent* DirectChild(SmartComponent* parent, const std::string& name)
 }  // namespace
 
 DestinationEditorBase::DestinationEditorBase(const std::string& name, const XmlNode* node, SShared& shared)
-    : ModulationEditorAttributes(node, shared, name), ModulationPopUp(name), mShared(&shared)
+    : ModulationEditorAttributes(node, shared, name),
+      ModulationPopUp(name),
+      ISmartComponentListener(name + "_Listener"),
+      mShared(&shared)
 {
     const XmlNode* style = shared.GetStyle(node);
     const auto& constants = shared.mNumericConstants;

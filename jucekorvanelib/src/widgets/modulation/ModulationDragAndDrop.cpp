@@ -164,14 +164,14 @@ void ModulationDragSource::FireFocus(int source)
         mContainer->FireFocus(mSubsystem, source);
 }
 
-void ModulationDragSource::GroupEntered(const juce::MouseEvent&)
+void ModulationDragSource::OnGroupEnter(const juce::MouseEvent&)
 {
     setMouseCursor(juce::MouseCursor::DraggingHandCursor);
     mMouseOverGroup = true;
     FireFocus(mSourceIndex);
 }
 
-void ModulationDragSource::GroupExited(const juce::MouseEvent&)
+void ModulationDragSource::OnGroupExit(const juce::MouseEvent&)
 {
     FireFocus(-1);
     setMouseCursor(juce::MouseCursor::NormalCursor);
@@ -359,7 +359,7 @@ void ModulationDragDest::itemDropped(const SourceDetails& details)
     mSourceEditor->DropOnOwner(source->GetSourceIndex());
 }
 
-void ModulationDragDest::GroupEntered(const juce::MouseEvent&)
+void ModulationDragDest::OnGroupEnter(const juce::MouseEvent&)
 {
     if (mSourceEditor != nullptr)
         mSourceEditor->SetOwner(this);
@@ -367,7 +367,7 @@ void ModulationDragDest::GroupEntered(const juce::MouseEvent&)
     OnMouseOverGroup(true);
 }
 
-void ModulationDragDest::GroupExited(const juce::MouseEvent&)
+void ModulationDragDest::OnGroupExit(const juce::MouseEvent&)
 {
     if (mSourceEditor != nullptr)
         mSourceEditor->StartFadeOut();

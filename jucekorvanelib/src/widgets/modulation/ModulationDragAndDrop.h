@@ -66,8 +66,8 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override { Button::mouseDown(e); }
     // The mouse entered or left the source and its children as a whole.
-    void GroupEntered(const juce::MouseEvent& e);
-    void GroupExited(const juce::MouseEvent& e);
+    void OnGroupEnter(const juce::MouseEvent& e);
+    void OnGroupExit(const juce::MouseEvent& e);
     void timerCallback(int id) override;
 
     // IDragSource
@@ -114,8 +114,8 @@ private:
             : MouseEnterGroup(static_cast<juce::Component&>(source)), mSource(source)
         {
         }
-        void GroupEntered(const juce::MouseEvent& e) override { mSource.GroupEntered(e); }
-        void GroupExited(const juce::MouseEvent& e) override { mSource.GroupExited(e); }
+        void OnGroupEnter(const juce::MouseEvent& e) override { mSource.OnGroupEnter(e); }
+        void OnGroupExit(const juce::MouseEvent& e) override { mSource.OnGroupExit(e); }
 
     private:
         ModulationDragSource& mSource;
@@ -158,8 +158,8 @@ public:
     void itemDropped(const SourceDetails& details) override;
     bool shouldDrawDragImageWhenOver() override { return true; }
 
-    void GroupEntered(const juce::MouseEvent& e) override;
-    void GroupExited(const juce::MouseEvent& e) override;
+    void OnGroupEnter(const juce::MouseEvent& e) override;
+    void OnGroupExit(const juce::MouseEvent& e) override;
     bool IsMouseOverGroup() override { return mMouseOverGroup; }
     uint32_t GetIndex() override { return mDestinationIndex; }
     juce::Rectangle<int> GetBoundsInEditorSpace() override;

@@ -73,10 +73,10 @@ public:
     virtual void ShowBesideOwner();
 
     void timerCallback(int id) override;
+    // The mouse came onto the popup (the entering event is not needed).
     virtual void OnGroupEnter();
-    virtual void OnGroupExit(const juce::MouseEvent& event);
-    void GroupEntered(const juce::MouseEvent&) override { OnGroupEnter(); }
-    void GroupExited(const juce::MouseEvent& event) override { OnGroupExit(event); }
+    void OnGroupEnter(const juce::MouseEvent&) override { OnGroupEnter(); }
+    void OnGroupExit(const juce::MouseEvent& event) override;
 
     // Stops a pending fade-in and starts the fade-out.
     void StartFadeOut();

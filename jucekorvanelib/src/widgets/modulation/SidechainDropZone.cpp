@@ -13,7 +13,12 @@ SidechainDropZone::SidechainDropZone(const std::string& name, SourceEditorBase* 
 {
     mSidechainKnobSize = editor->mSidechainKnobSize;
     mBackgroundColour = editor->mSidechainZoneBgColour;
+    // The zone and its disc draw in the editor's rendering context (its
+    // scale and repaints).
+    RootRenderContext* context = editor->GetRenderContext();
+    SetRenderContext(context);
     mDisc = new SmartComponent(name + " Zone");
+    mDisc->SetRenderContext(context);
     mDisc->setVisible(true);
     addAndMakeVisible(mDisc);
     AddSmartChild(mDisc);

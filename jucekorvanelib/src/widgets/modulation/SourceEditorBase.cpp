@@ -92,6 +92,7 @@ SourceEditorBase::SourceEditorBase(const std::string& name, const XmlNode* node,
     : ModulationEditorAttributes(node, shared, name),
       ModulationPopUp(name),
       SourceEditorAttributes(node, shared, mNbSrc),
+      ISmartComponentListener(name + "_Listener"),
       mShared(&shared)
 {
     shared.mComponentListeners[name + "_Listener"] = this;

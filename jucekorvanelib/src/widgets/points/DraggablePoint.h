@@ -113,6 +113,8 @@ public:
 
     // Tests and owners force the hover look without a real mouse.
     void SetForcedHover(bool on) { mForcedHover = on; }
+    // Starts the growth or shrink steps, counted from now, unless running.
+    void StartHoverTimer();
 
     Owner* mOwner{};
     int mIndex{};
@@ -143,7 +145,6 @@ public:
 
 private:
     juce::Point<int> Clamped(juce::Point<int> p) const;
-    void StartHoverTimer();
 
     int64_t mLastStepNs = 0;
     bool mForcedHover = false;

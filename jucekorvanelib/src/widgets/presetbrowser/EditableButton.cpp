@@ -222,7 +222,7 @@ uint32_t EditableButton::GetIconColour() const
     return mIconColour ? *mIconColour : GetTextDrawable().GetTextColour().getARGB();
 }
 
-void EditableButton::GroupEntered(const juce::MouseEvent& e)
+void EditableButton::OnGroupEnter(const juce::MouseEvent& e)
 {
     // The button's own hover runs once for the whole group: the toolkit's
     // enters reach only the group (mouseEnter above).
@@ -230,7 +230,7 @@ void EditableButton::GroupEntered(const juce::MouseEvent& e)
     Button::mouseEnter(e);
 }
 
-void EditableButton::GroupExited(const juce::MouseEvent&)
+void EditableButton::OnGroupExit(const juce::MouseEvent&)
 {
     // The cross's hover may have left the background of the hover look.
     if (mDeleteButton && HasBackgroundColorInactive()) {

@@ -73,8 +73,8 @@ public:
     void UpdateChildrenBounds() override;
 
     // ---- MouseEnterGroup ----
-    void GroupEntered(const juce::MouseEvent& e) override;
-    void GroupExited(const juce::MouseEvent& e) override;
+    void OnGroupEnter(const juce::MouseEvent& e) override;
+    void OnGroupExit(const juce::MouseEvent& e) override;
 
     // ---- the editor's events ----
     void textEditorReturnKeyPressed(juce::TextEditor& editor) override;

@@ -10,6 +10,7 @@
 
 #include "basictools/math/mapping/MappingTools.h"
 #include "basictools/CException.h"
+#include "basictools/StandardNumbers.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
@@ -162,7 +163,9 @@ EQSpectrum* EQSpectrum::Create(const XmlNode* node, const std::string& title, SS
             config.editedBandId = -1;
     }
     auto widget = std::make_unique<EQSpectrum>(title, shared.mControllerGenerator, config);
-    widget->ReadSpectrumAttributes(node, title, shared, config.streams.size());
+    // A feedback display counts all its parameters; the others their streams.
+    widget->ReadSpectrumAttributes(node, title, shared,
+                                   config.type == CurveType::Feedback ? count : config.streams.size());
     if (config.type == CurveType::SimpleHpLp && shared.mParamTooltipManager != nullptr)
         DeclarativeUI::RegisterParamTooltip(widget.get(), *widget, shared.mParamTooltipManager, attributes);
     return widget.release();
@@ -305,7 +308,7 @@ void EQSpectrum::ReadSpectrumAttributes(const XmlNode* node, const std::string& 
         mFilters[i].colour = colour("filter-color" + suffix, 0xFFFFE4C4);
         mFilters[i].thickness = plainThickness;
         if (!suffix.empty() && FindAttribute("filter-curve-thickness" + suffix, node, style) != nullptr)
-            mFilters[i].thickness = std::stof(GetStringAttribute("filter-curve-thickness" + suffix, node, style, ""));
+            mFilters[i].thickness = StandardStof(GetStringAttribute("filter-curve-thickness" + suffix, node, style, ""));
     }
     mRightClickControl = flag("enable-right-click-control", false);
     mFilterMinDb = number("filter-min-db", -30.0f);
@@ -326,8 +329,8 @@ void EQSpectrum::ReadSpectrumAttributes(const XmlNode* node, const std::string& 
             continue;
         const std::string text(child->value(), child->value_size());
         const auto comma = text.find(',');
-        const int a = std::stoi(text.substr(0, comma));
-        const int b = std::stoi(comma == std::string::npos ? std::string() : text.substr(comma + 1));
+        const int a = StandardStoi(text.substr(0, comma));
+        const int b = StandardStoi(comma == std::string::npos ? std::string() : text.substr(comma + 1));
         AddFillPair(a, b);
     }
     mFillFade.ResetTo(mFillPairs.empty() ? juce::Colour(mFillColour).withAlpha(uint8_t(0)).getARGB() : mFillColour);

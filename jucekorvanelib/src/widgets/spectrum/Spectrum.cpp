@@ -209,10 +209,13 @@ void Spectrum::ReadSpectrumAttributes(const XmlNode* node, const std::string& ti
         return AColour::GetColourAttribute(name, node, style, juce::Colour(fallback), shared).getARGB();
     };
 
+    // The names are numbered by the count asked for, which may hold more
+    // than the channels this spectrum draws.
+    const bool numbered = channels >= 2;
     channels = std::min(channels, mChannels.size());
     const bool activeDefault = flag("display-spectrum", true);
     for (std::size_t i = 0; i < channels; ++i) {
-        const std::string suffix = channels >= 2 ? "-" + std::to_string(i + 1) : "";
+        const std::string suffix = numbered ? "-" + std::to_string(i + 1) : "";
         mChannels[i].colours = ReadColourList(node, style, "spectrum-color" + suffix, shared);
         mChannels[i].outline = colour("spectrum-outline-color" + suffix, 0xFFFFE4C4);
         mActive[i] = activeDefault;

@@ -221,8 +221,9 @@ void Cursor::RestoreMousePosition(const juce::MouseEvent& e)
     const juce::Point<int> screen = e.getScreenPosition();
     const juce::Point<int> centre = localPointToGlobal(mCursorRect.getCentre().roundToInt());
     const juce::Point<int> target = mHorizontal ? juce::Point<int>(centre.x, screen.y) : juce::Point<int>(screen.x, centre.y);
-    juce::MouseInputSource source = e.source;
-    source.setScreenPosition(target.toFloat());
+    // Unbounded movement ends first: ending it later (the toolkit does so
+    // after the release) would put the pointer back where the drag left it.
+    DeclarativeUI::SmartComponent::RestoreMousePosition(e, target);
 }
 
 void Cursor::mouseEnter(const juce::MouseEvent& e)

@@ -27,7 +27,7 @@ DeclarativeUI::ParamList MakeList(DeclarativeUI::IParameterControllerGenerator* 
                                   const std::vector<int>& ids, const std::vector<std::string>& names)
 {
     DeclarativeUI::ParamList list;
-    list.expectedNames = RezirRoll::ExpectedNames();
+    list.expectedNames = RezirRoll::ExpectedParamNames();
     list.names = names;
     list.ids = ids;
     list.generator = generator;
@@ -64,7 +64,7 @@ int Ceil(float v)
 
 }  // namespace
 
-const std::vector<std::string>& RezirRoll::ExpectedNames()
+const std::vector<std::string>& RezirRoll::ExpectedParamNames()
 {
     static const std::vector<std::string> names = {
         "IsRunning",          "PositionPointerCurrentStep", "PositionPointerInStep",
@@ -185,7 +185,7 @@ void RezirRoll::CheckMandatoryParameters()
     for (std::size_t i = kState; i <= kParam2State; ++i) {
         const int id = GetOrderedId(i);
         if (id != -1 && GetParameterController(id)->GetDataSize() != gridBytes)
-            throw CException("Rezir Roll : Parameter " + ExpectedNames()[i] + " expected size is " +
+            throw CException("Rezir Roll : Parameter " + ExpectedParamNames()[i] + " expected size is " +
                                  std::to_string(gridBytes),
                              kRollSource, __LINE__);
     }
@@ -197,7 +197,7 @@ void RezirRoll::CheckMandatoryParameters()
     for (std::size_t i : {static_cast<std::size_t>(kTrackLengthParam), static_cast<std::size_t>(kCurrentStep),
                           static_cast<std::size_t>(kInStep)})
         if (GetParameterController(GetOrderedId(i))->GetDataSize() != rowBytes)
-            throw CException("Rezir Roll : Parameter " + ExpectedNames()[i] + " expected size is " +
+            throw CException("Rezir Roll : Parameter " + ExpectedParamNames()[i] + " expected size is " +
                                  std::to_string(rowBytes),
                              kRollSource, __LINE__);
 }

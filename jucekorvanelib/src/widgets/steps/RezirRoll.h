@@ -47,7 +47,7 @@ public:
         kPolyrhythm = 7,
         kOnOff = 8,
     };
-    static const std::vector<std::string>& ExpectedNames();
+    static const std::vector<std::string>& ExpectedParamNames();
 
     // Places the named parameters at their expected positions and checks the
     // mandatory ones and the sizes of the data parameters.

@@ -395,7 +395,7 @@ TEST_F(UndoSystemTest, ListenersHearEveryHistoryChange)
     struct Counter : JuceKorvaneLib::IUndoSystem::Listener
     {
         int calls = 0;
-        void UndoHistoryChanged() override { ++calls; }
+        void OnUndoSystemChanged() override { ++calls; }
     } counter;
     mUndo.AddListener(&counter);
     Edit(0, 1);

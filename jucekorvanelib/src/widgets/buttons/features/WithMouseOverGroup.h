@@ -15,8 +15,8 @@ public:
     {
     public:
         explicit MouseOverListener(IButton& button) : MouseEnterGroup(button), mButton(button) {}
-        void GroupEntered(const juce::MouseEvent&) override { SetHover(true); }
-        void GroupExited(const juce::MouseEvent&) override { SetHover(false); }
+        void OnGroupEnter(const juce::MouseEvent&) override { SetHover(true); }
+        void OnGroupExit(const juce::MouseEvent&) override { SetHover(false); }
 
     private:
         void SetHover(bool on)

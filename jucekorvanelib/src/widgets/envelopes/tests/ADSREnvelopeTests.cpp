@@ -54,6 +54,23 @@ TEST_F(ADSRTest, OnlyDecayBoundShowsOnePointAndTheDecaySpansTheWidth)
     EXPECT_EQ(Centre(*e, 3).x, kW);
 }
 
+// A resize lays out the editor's own children as any component does, and
+// still places the points from the parameters.
+TEST_F(ADSRTest, AResizeLaysOutTheChildrenOfTheEditor)
+{
+    P(0).value = 1.0f;
+    auto e = Make({"decay"});
+    auto* label = new DeclarativeUI::SmartComponent("label");
+    label->setBounds(40, 20, 80, 40);
+    e->addAndMakeVisible(label);
+    e->AddSmartChild(label);
+    const juce::Point<int> before = Centre(*e, 3);
+    e->setBounds(0, 0, 2 * kW, 2 * kH);
+    EXPECT_EQ(label->getBounds(), juce::Rectangle<int>(80, 40, 160, 80)) << "kept in proportion";
+    EXPECT_EQ(e->GetPointAt(3)->getWidth(), 20);
+    EXPECT_EQ(Centre(*e, 3).x, 2 * before.x) << "the decay still spans the width";
+}
+
 TEST_F(ADSRTest, WithoutDelayThreeSegmentsStartAtTheLeftEdge)
 {
     P(0).value = 1.0f;   // attack
@@ -318,6 +335,9 @@ TEST_F(ADSRTest, LookSlotsReachThePointsAndTheCurveHandles)
     ASSERT_TRUE(e->Invoke<void(int)>("HighlightPoint_2", 1));
     EXPECT_TRUE(p2.IsGrowing());
     EXPECT_TRUE(p2.isTimerRunning());
+    // The steps count from the highlight, not from an earlier hover.
+    tick();
+    EXPECT_FLOAT_EQ(p2.GetDiameter(), rest + 1.0f) << "one pixel in the first 20 ms";
     for (int i = 0; i < 20; ++i)
         tick();
     EXPECT_GT(p2.GetDiameter(), rest);

@@ -75,6 +75,25 @@ TEST_F(EightPositions, KeysComeFromTheirFoldersAndTheContainerScalesToTheWidth)
     EXPECT_EQ(k->GetLowerKey(60)->getBounds(), juce::Rectangle<int>(0, 0, 20, 100));
 }
 
+// A layout loads every key's image again (the size folder may have changed),
+// not only those whose position changed.
+TEST_F(EightPositions, ALayoutLoadsTheImageOfEveryKeyAgain)
+{
+    WriteKeys();
+    auto k = Make();
+    for (int note : {60, 61, 62}) {
+        EightPositionsKeyboardKey* key = k->GetUpperKey(note);
+        ASSERT_NE(key, nullptr);
+        ASSERT_TRUE(key->mCurrentImage.isValid()) << note;
+        key->mCurrentImage = juce::Image(juce::Image::ARGB, 1, 1, true);
+    }
+    k->GetLowerKey(60)->mCurrentImage = juce::Image(juce::Image::ARGB, 1, 1, true);
+    k->setBounds(0, 0, 160, 400);
+    for (int note : {60, 61, 62})
+        EXPECT_GT(k->GetUpperKey(note)->mCurrentImage.getWidth(), 1) << note;
+    EXPECT_GT(k->GetLowerKey(60)->mCurrentImage.getWidth(), 1);
+}
+
 // Position index = 1 (the key down) + 2 (the black key left of it down) + 4
 // (the white key left of it down).
 TEST_F(EightPositions, PressingAKeyMovesItsRightNeighbourToAnotherPosition)

@@ -41,6 +41,23 @@ protected:
     {
         return std::abs(c.getRed() - 0x25) < 12 && std::abs(c.getGreen() - 0x25) < 12 && std::abs(c.getBlue() - 0x25) < 12;
     }
+    // Adds the knob over the whole view and puts the view on the desktop.
+    static void AddKnob(ViewComp& comp, ReadBackKnob* knob)
+    {
+        knob->setBounds(0, 0, kSize, kSize);
+        comp.addAndMakeVisible(knob);
+        comp.AddSmartChild(knob);
+        knob->AttachToParentRenderContext();
+    }
+    static std::unique_ptr<BaseView> Show(UIBuilder& builder, ViewComp& comp)
+    {
+        auto view = std::make_unique<BaseView>(&builder, &comp, true);
+        view->setBounds(0, 0, kSize, kSize);
+        view->addToDesktop(0);
+        view->setVisible(true);
+        comp.AttachToBaseView(view.get());
+        return view;
+    }
 };
 
 TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromTheTop)
@@ -60,15 +77,8 @@ TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromT
         return knob;
     };
     ReadBackKnob* unipolar = build(false);
-    unipolar->setBounds(0, 0, kSize, kSize);
-    comp.addAndMakeVisible(unipolar);
-    comp.AddSmartChild(unipolar);
-    unipolar->AttachToParentRenderContext();
-    auto view = std::make_unique<BaseView>(&builder, &comp, true);
-    view->setBounds(0, 0, kSize, kSize);
-    view->addToDesktop(0);
-    view->setVisible(true);
-    comp.AttachToBaseView(view.get());
+    AddKnob(comp, unipolar);
+    auto view = Show(builder, comp);
 
     // Points of the value ring (radius 22 about the centre (32, 34.25)), by
     // their angle counter-clockwise from the right.
@@ -108,10 +118,7 @@ TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromT
         if (c.bipolar && bipolar == nullptr) {
             unipolar->setVisible(false);
             bipolar = build(true);
-            bipolar->setBounds(0, 0, kSize, kSize);
-            comp.addAndMakeVisible(bipolar);
-            comp.AddSmartChild(bipolar);
-            bipolar->AttachToParentRenderContext();
+            AddKnob(comp, bipolar);
         }
         if (c.bipolar)
             knob = bipolar;
@@ -138,6 +145,63 @@ TEST_F(OpenGLKnobTest, TheValueArcRunsFromTheStartToTheValueAndABipolarKnobFromT
     // The bipolar knob's centre dot under the ring.
     ASSERT_NE(bipolar, nullptr);
     EXPECT_TRUE(IsDisc(bipolar->At(32, 2)));
+    view.reset();
+}
+
+// In a learn display only the knobs whose parameter is picked or highlighted
+// get the black frame; the others keep their edge.
+TEST_F(OpenGLKnobTest, InALearnDisplayOnlyAPickedOrHighlightedKnobIsFramed)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    UIBuilder builder;
+    ViewComp comp{"VIEW"};
+    comp.setSize(kSize, kSize);
+    SSliderAttribute attributes =
+        Slider::InitFromXML(nodes.Node("<opengl_knob param=\"p0\" disc_color=\"ffff0000\"/>"), shared, false);
+    auto* knob = new ReadBackKnob("knob", attributes, &generator, 0);
+    knob->clearColour = juce::Colour(0xff808080);  // so that the black frame shows
+    AddKnob(comp, knob);
+    auto view = Show(builder, comp);
+
+    const auto edgeAfterFrames = [&] {
+        const int seen = knob->renders.load();
+        knob->TriggerOpenGLRepaint();
+        EXPECT_TRUE(WidgetTest::PumpUntil([&] { return knob->renders.load() > seen; })) << "no frames";
+        knob->TriggerOpenGLRepaint();
+        EXPECT_TRUE(WidgetTest::PumpUntil([&] { return knob->renders.load() >= seen + 2; })) << "no frames";
+        return knob->At(0, kSize / 2);
+    };
+    const juce::Colour plain = edgeAfterFrames();
+    ASSERT_NE(plain, juce::Colour(0xff000000)) << "the edge is black without a frame";
+
+    struct Case
+    {
+        const char* name;
+        bool learning, picked, highlighted, framed;
+    };
+    const Case cases[] = {
+        {"learning, neither picked nor highlighted", true, false, false, false},
+        {"learning and picked", true, true, false, true},
+        {"learning and highlighted", true, false, true, true},
+        {"picked outside a learn display", false, true, false, false},
+    };
+    MidiAssignable& midi = knob->GetMidiAssignable(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        midi.midiLearnMode = c.learning;
+        midi.selectedForAssignment = c.picked;
+        midi.highlighted = c.highlighted;
+        const juce::Colour edge = edgeAfterFrames();
+        if (c.framed)
+            EXPECT_EQ(edge, juce::Colour(0xff000000)) << edge.toString();
+        else
+            EXPECT_EQ(edge, plain) << edge.toString();
+        if (c.framed && c.picked)
+            Korvane::TestSupport::SaveArtefactPng(knob->Picture(), "widgets/opengl_knob_learn_framed.png");
+        if (c.learning && !c.framed)
+            Korvane::TestSupport::SaveArtefactPng(knob->Picture(), "widgets/opengl_knob_learn_unframed.png");
+    }
     view.reset();
 }
 

@@ -27,8 +27,8 @@ class HistoryGetter : public IUndoSystemGetter
 {
 public:
     explicit HistoryGetter(Korvane::WrapperLib::UndoSystem& undo) : mUndo(undo) {}
-    void AddUndoListener(IUndoSystem::Listener* listener) override { mUndo.AddListener(listener); }
-    void RemoveUndoListener(IUndoSystem::Listener* listener) override { mUndo.RemoveListener(listener); }
+    void AddListener(IUndoSystem::Listener* listener) override { mUndo.AddListener(listener); }
+    void RemoveListener(IUndoSystem::Listener* listener) override { mUndo.RemoveListener(listener); }
     IUndoSystem& GetUndoSystem() override { return mUndo; }
 
 private:

@@ -62,6 +62,7 @@ TEST_F(DestinationEditorTest, GroupsTakeIdsAndRangesFromTheDescription)
         << Error();
     auto* editor = As<ListedDestinations>("L");
     ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetListenerName(), "L_Listener");
     EXPECT_EQ(editor->GetGroupNames(), (std::map<uint8_t, std::string>{{0, "A"}, {1, "B"}, {7, "C"}, {8, "D"}}));
     const std::map<uint32_t, std::set<uint8_t>> expected{
         {0, {0}}, {1, {0, 8}}, {2, {8, 0}}, {3, {1}}, {4, {1, 8, 0}}, {5, {1, 8, 0}}, {6, {1}}};
@@ -133,7 +134,7 @@ TEST_F(DestinationEditorTest, HoveringAnAmountShowsItOnTheDestination)
     ASSERT_NE(editor, nullptr);
     ASSERT_NE(source, nullptr);
     source->mouseEnter(MouseAt(*source, 5, 5));
-    source->GroupEntered(MouseAt(*source, 5, 5));
+    source->OnGroupEnter(MouseAt(*source, 5, 5));
     Advance(editor->mFadeInMs, {editor});
     ASSERT_TRUE(editor->isVisible());
     ASSERT_EQ(editor->GetCurrentEntries().size(), 2u);
@@ -211,7 +212,7 @@ TEST_F(DestinationEditorTest, TheSidechainAmountFollowsTheSidechainSource)
     auto* editor = As<DestinationEditorWithMatrix>("DestEd");
     auto* source = As<ModulationDragSource>("Src2");
     source->mouseEnter(MouseAt(*source, 5, 5));
-    source->GroupEntered(MouseAt(*source, 5, 5));
+    source->OnGroupEnter(MouseAt(*source, 5, 5));
     Advance(editor->mFadeInMs, {editor});
     ASSERT_TRUE(editor->isVisible());
     const DestinationEditorBase::Row& r = editor->GetRows()[0];

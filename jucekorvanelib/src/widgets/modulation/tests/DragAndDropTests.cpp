@@ -5,6 +5,7 @@
 #include "QuickEditTestSupport.h"
 
 #include "WidgetTestSupport.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/widgets/modulation/ModulationDragTarget.h"
 #include "jucekorvanelib/widgets/modulation/SidechainDropZone.h"
 #include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
@@ -259,6 +260,28 @@ TEST_F(DragTest, TheSidechainZoneAssignsTheDraggedSource)
     EXPECT_FALSE(editor->mPendingSidechain.second);
 }
 
+// The zones are made in code by the editor; they and their discs still draw
+// in the editor's rendering context, which the page's root hands down.
+TEST_F(DragTest, TheSidechainZoneDrawsInTheEditorsRenderingContext)
+{
+    RootRenderContext context;
+    store.Set(Cell(kAmount, 0, 2), 0.7f);
+    root->SetRenderContext(&context);
+    ASSERT_TRUE(BuildPage()) << Error();
+    ASSERT_EQ(editor->GetRenderContext(), &context);
+    ModulationDragSource* source = Source(2);
+    StartDrag(*source);
+    Dest(2)->itemDragEnter(DragOf(*source));
+    ASSERT_FALSE(editor->GetDropZones().empty());
+    for (SidechainDropZone* zone : editor->GetDropZones()) {
+        EXPECT_EQ(zone->GetRenderContext(), &context);
+        EXPECT_EQ(zone->GetDisc()->GetRenderContext(), &context);
+    }
+    Dest(2)->itemDragExit(DragOf(*source));
+    // The components go before the context.
+    NewBuilder();
+}
+
 // Dragged source indexes beyond the editor's sources: logged, nothing
 // written, on a destination and on a sidechain zone; on the description, a
 // source naming an editor with fewer sources fails the build.
@@ -312,8 +335,8 @@ TEST_F(DragTest, TheContainerNumbersDestinationsAndReportsTheFocus)
     auto* container = As<DraggableModulationContainer>("Container");
     std::vector<int> focus;
     SignalOf<void(int)>(*container, "FocusedSrc")->connect([&](int s) { focus.push_back(s); });
-    Source(3)->GroupEntered(MouseAt(*Source(3), 1, 1));
-    Source(3)->GroupExited(MouseAt(*Source(3), -5, -5));
+    Source(3)->OnGroupEnter(MouseAt(*Source(3), 1, 1));
+    Source(3)->OnGroupExit(MouseAt(*Source(3), -5, -5));
     EXPECT_EQ(focus, (std::vector<int>{3, -1}));
 }
 

@@ -333,17 +333,17 @@ TEST_F(QuickEditFixture, TheCurrentModulationSelectorsSuppressTheSourceEditor)
     auto* dest = As<ModulationDragDestComponent>("Dest2");
     // Its destinations: the values of "current-mod-dest" less its "none".
     EXPECT_EQ(editor->SourceEditorBase::mNbDest, 6u);
-    dest->GroupEntered(MouseAt(*dest, 5, 5));
+    dest->OnGroupEnter(MouseAt(*dest, 5, 5));
     Advance(50, {editor});
     ASSERT_TRUE(editor->isVisible());
     store.Set(801, 0.5f);
     EXPECT_TRUE(editor->mSuppressed);
     EXPECT_FALSE(editor->isVisible());
-    dest->GroupEntered(MouseAt(*dest, 5, 5));
+    dest->OnGroupEnter(MouseAt(*dest, 5, 5));
     Advance(50, {editor});
     EXPECT_FALSE(editor->isVisible());
     store.Set(801, 0.0f);
-    dest->GroupEntered(MouseAt(*dest, 5, 5));
+    dest->OnGroupEnter(MouseAt(*dest, 5, 5));
     Advance(50, {editor});
     EXPECT_TRUE(editor->isVisible());
 }

@@ -54,7 +54,7 @@ protected:
     // The mouse comes to rest on the destination: the editor shows.
     void HoverDestination(ModulationDragDest& dest, SourceEditorBase& editor)
     {
-        dest.GroupEntered(MouseAt(*dest.GetComponent(), 5, 5));
+        dest.OnGroupEnter(MouseAt(*dest.GetComponent(), 5, 5));
         Advance(editor.mFadeInMs, {&editor});
     }
 };
@@ -91,6 +91,16 @@ TEST_F(SourceEditorTest, FiveModulationsInRowsOfFourCentreTheFifth)
 }
 
 // Three modulations: one row whose width counts three knobs.
+// The editor listens to its components under the name it is entered with in
+// the builder's listener table.
+TEST_F(SourceEditorTest, TheEditorListensUnderItsListenerName)
+{
+    ASSERT_TRUE(BuildSlotsPage(100, 5)) << Error();
+    auto* editor = As<SourceEditorWithSlots>("SlotEd");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetListenerName(), "SlotEd_Listener");
+}
+
 TEST_F(SourceEditorTest, ThreeModulationsMakeOneRowOfThree)
 {
     ASSERT_TRUE(BuildSlotsPage(100, 3)) << Error();

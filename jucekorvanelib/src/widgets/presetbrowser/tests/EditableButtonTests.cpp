@@ -191,7 +191,7 @@ TEST_F(EditableButtonTest, TheCrossAndTheEditorTakeTheButtonsColours)
         SCOPED_TRACE(on ? "on" : "off");
         b->SetToggleState(on);
         b->SetBackgroundColour(juce::Colour(0xFF000000u));  // as a hover look would leave it
-        b->GroupExited(At(*b, 200.0f, 10.0f));
+        b->OnGroupExit(At(*b, 200.0f, 10.0f));
         EXPECT_EQ(b->GetBackground().GetColour().getARGB(), on ? 0xFF3A7BD5u : 0xFF2A2A2Eu);
     }
     b->SetToggleState(false);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "SpectrumTestSupport.h"
 #include "jucekorvanelib/widgets/spectrum/EQSpectrum.h"
@@ -454,6 +455,36 @@ TEST_F(EqFixture, TheSimpleLowPassNeverPassesTheHighPass)
     EXPECT_TRUE(list.empty());
 }
 
+// Malformed numbers of the description fail with the standard conversion
+// texts, whatever the C++ library's own wording.
+TEST_F(EqFixture, MalformedFillPairsAndThicknessesGiveTheStandardConversionErrors)
+{
+    for (int id : {2, 3, 4})
+        P(id).dataSize = 4;
+    const std::string params = Params({{0, "s"}, {2, "a"}, {3, "b"}, {4, "c"}, {5, "w"}});
+    const std::string feedback = "nb-spectrum-streams=\"1\" filter-curve-type=\"feedback\" nb-filter-feedbacks=\"3\" ";
+    struct Case
+    {
+        std::string attributes, children, message;
+    };
+    const Case cases[] = {
+        {"", "<fill-between-filters>x,2</fill-between-filters>", "invalid stoi argument"},
+        {"", "<fill-between-filters>1,99999999999</fill-between-filters>", "stoi argument out of range"},
+        {"filter-curve-thickness-2=\"thick\"", "", "invalid stof argument"},
+        {"filter-curve-thickness-2=\"1e99\"", "", "stof argument out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes + c.children);
+        std::string error = "no error";
+        try {
+            Make(feedback + c.attributes, params + c.children, 300, 100);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 TEST_F(EqFixture, FeedbackCurvesTheirWidthAndTheirFilters)
 {
     for (int id : {2, 3, 4})
@@ -461,11 +492,16 @@ TEST_F(EqFixture, FeedbackCurvesTheirWidthAndTheirFilters)
     P(5).mapping = std::make_unique<MappingHolder>(0.0f, 2000.0f, 1, 0.0f);
     auto s = Make("nb-spectrum-streams=\"1\" filter-curve-type=\"feedback\" nb-filter-feedbacks=\"3\" "
                   "filter-color-1=\"ff010101\" filter-color-2=\"ff020202\" filter-color-3=\"ff030303\" "
-                  "filter-curve-thickness=\"3\" filter-curve-thickness-2=\"6.5\" fill-between-filters-fadein=\"50\"",
+                  "filter-curve-thickness=\"3\" filter-curve-thickness-2=\"6.5\" fill-between-filters-fadein=\"50\" "
+                  "spectrum-color=\"ff999999\" spectrum-color-1=\"ff0a0b0c\" spectrum-outline-color-1=\"ff0d0e0f\"",
                   Params({{0, "s"}, {2, "a"}, {3, "b"}, {4, "c"}, {5, "w"}}) +
                       "<fill-between-filters>1,2</fill-between-filters><fill-between-filters>1,9</fill-between-filters>",
                   300, 100);
     ASSERT_EQ(s->GetFilterCount(), 3u);
+    // The display counts five parameters: the stream's look takes numbered names.
+    ASSERT_EQ(s->GetColours(0).size(), 1u);
+    EXPECT_EQ(s->GetColours(0)[0].colour, 0xff0a0b0cu);
+    EXPECT_EQ(s->GetOutlineColour(0), 0xff0d0e0fu);
     EXPECT_EQ(s->GetFilterColour(0), 0xff010101u);
     EXPECT_EQ(s->GetFilterColour(2), 0xff030303u);
     EXPECT_FLOAT_EQ(s->GetFilterThickness(0), 3.0f);

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "ABTestSupport.h"
+#include "WidgetTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
@@ -264,6 +265,47 @@ TEST_F(CursorFixture, PastTheEndTheBarTurnsBackAsSoonAsThePointerDoes)
     EXPECT_FLOAT_EQ(model.Get(kSel).value, 1.0f);
     cursor->DragTo(At(*cursor, 120, 50));  // 30 px back from the far point
     EXPECT_FLOAT_EQ(model.Get(kSel).value, 0.75f);
+}
+
+// A drag as the toolkit dispatches a pointer on a window: once the button is
+// up the pointer rests on the bar's centre, not where the drag left it.
+TEST_F(CursorFixture, AfterAReleaseOnTheWindowThePointerStaysOnTheBar)
+{
+    Cursor* cursor = MakeCursor("horizontal=\"1\"");
+    ASSERT_NE(cursor, nullptr) << Message();
+    juce::Component* top = cursor->getTopLevelComponent();
+    juce::Component window;
+    window.setBounds(0, 0, 200, 200);
+    window.addAndMakeVisible(top);
+    if (top->getWidth() < 100 || top->getHeight() < 100)
+        top->setBounds(0, 0, 200, 200);
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    juce::ComponentPeer* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto send = [&](juce::Point<int> local, bool down, juce::int64 at) {
+        const juce::Point<float> p = window.getLocalPoint(cursor, local).toFloat();
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p,
+                               down ? juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
+                               0.0f, 0.0f, at);
+    };
+    const juce::int64 now = juce::Time::currentTimeMillis();
+    // On the bar (only the bar takes presses), at 0.
+    send({1, 50}, false, now);
+    send({1, 50}, true, now + 10);
+    send({40, 50}, true, now + 20);
+    send({85, 50}, true, now + 30);
+    send({85, 50}, false, now + 40);
+    ASSERT_FLOAT_EQ(model.Get(kSel).value, 0.75f) << "the drag reached the cursor at "
+                                                  << window.getLocalPoint(cursor, juce::Point<int>()).toString()
+                                                  << " of " << top->getBounds().toString();
+    const juce::Point<int> bar = cursor->localPointToGlobal(cursor->GetCursorRect().getCentre().roundToInt());
+    const juce::Point<int> expected(bar.x, cursor->localPointToGlobal(juce::Point<int>(0, 50)).y);
+    const auto pointer = [] { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt(); };
+    EXPECT_TRUE(WidgetTest::PumpUntil([&] { return pointer() == expected; }))
+        << "pointer at " << pointer().toString() << ", bar centre at " << expected.toString();
+    window.removeChildComponent(top);
+    window.removeFromDesktop();
 }
 
 TEST_F(CursorFixture, VerticalCursorsCountFromTheBottomAndMarginsMustMatchTheDirection)
