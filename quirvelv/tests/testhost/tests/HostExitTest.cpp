@@ -2,8 +2,11 @@
 // a host in a child process: it loads the bundle, opens the editor in a host
 // window, most often draws it and plays a note, and then calls exit(0) with
 // everything still open (as a host that quits without closing its plug-ins
-// does), from its main thread or from another one, or first closes the editor
-// and the instance. The child must end with its own exit code. It keeps
+// does), from its main thread or from another one (while the main thread
+// waits, or goes on serving its message loop), or first closes the editor and
+// the instance. The child must end with its own exit code, and leave no X
+// shared-memory segment behind (none of the machine's memory stays taken
+// once it ended, whatever its windows were doing). It keeps
 // Xlib's default error handler, which ends the process on any X error; the
 // cases on a fresh X server of their own (no window manager, so none of the
 // window-manager atoms exist yet) check that the plug-in makes them before
@@ -37,7 +40,7 @@ using Korvane::TestSupport::ScopedEnv;
 using Korvane::TestSupport::VirtualDisplay;
 
 enum class Server { kShared, kFreshWithoutWindowManager };
-enum class Ending { kExitWithEditorOpen, kExitFromAnotherThread, kCloseThenExit };
+enum class Ending { kExitWithEditorOpen, kExitFromAnotherThread, kExitFromAnotherThreadInLoop, kCloseThenExit };
 
 struct Case {
     const char* name;
@@ -90,25 +93,36 @@ constexpr int kNoEditor = 4;
     std::fflush(stderr);
     if (c.ending == Ending::kExitFromAnotherThread)
         std::thread([] { std::exit(0); }).join();
+    if (c.ending == Ending::kExitFromAnotherThreadInLoop) {
+        // The editor is drawing its first frames meanwhile.
+        std::thread([] { std::exit(0); }).detach();
+        for (;;)
+            testhost::PumpMessages(5);
+    }
     std::exit(0);
 }
 
-// A window left open at a process's end leaves its X shared-memory image
-// behind (the toolkit frees it only with the window). The segments the ended
-// child made are removed, so that runs of these cases do not pile them up in
-// the machine's memory; one the X server still has attached goes when it lets
-// go of it.
-void RemoveSharedMemoryLeftBy(pid_t child)
+// The System V segments that the ended child made and left to the machine
+// (not marked for removal: one the X server still has attached, marked, goes
+// as it lets go of it). They are removed, so that a failing run does not pile
+// them up in the machine's memory.
+int RemoveSharedMemoryLeftBy(pid_t child)
 {
     std::ifstream table("/proc/sysvipc/shm");
     std::string line;
     std::getline(table, line);
+    int left = 0;
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        long long key = 0, id = 0, perms = 0, size = 0, creator = 0;
-        if (fields >> key >> id >> perms >> size >> creator && creator == child)
-            ::shmctl(static_cast<int>(id), IPC_RMID, nullptr);
+        long long key = 0, id = 0, size = 0, creator = 0;
+        std::string perms;
+        if (!(fields >> key >> id >> perms >> size >> creator) || creator != child)
+            continue;
+        if ((std::stoll(perms, nullptr, 8) & SHM_DEST) == 0)
+            ++left;
+        ::shmctl(static_cast<int>(id), IPC_RMID, nullptr);
     }
+    return left;
 }
 
 class HostExit : public ::testing::TestWithParam<Case> {};
@@ -137,7 +151,7 @@ TEST_P(HostExit, TheHostProcessEndsWithItsOwnExitCode)
         RunHost(c);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    RemoveSharedMemoryLeftBy(child);
+    EXPECT_EQ(RemoveSharedMemoryLeftBy(child), 0) << "X shared-memory segments left by the ended host";
     if (WIFSIGNALED(status))
         FAIL() << "the host died of signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));
@@ -150,6 +164,9 @@ const Case kCases[] = {
     {"ExitAsTheEditorOpens", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kExitWithEditorOpen, false},
     {"StubEngineExitWithEditorOpen", QV_TEST_STUB_BUNDLE_DIR, Server::kShared, Ending::kExitWithEditorOpen, true},
     {"ExitFromAnotherThread", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kExitFromAnotherThread, true},
+    // At once as the editor opened, while its first frames compile.
+    {"ExitFromAnotherThreadAsTheEditorOpens", QV_TEST_BUNDLE_DIR, Server::kShared,
+     Ending::kExitFromAnotherThreadInLoop, false},
     {"CloseThenExit", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kCloseThenExit, true},
     {"NoWindowManagerExitWithEditorOpen", QV_TEST_BUNDLE_DIR, Server::kFreshWithoutWindowManager,
      Ending::kExitWithEditorOpen, true},
