@@ -13,14 +13,20 @@
 // its toolkit reads them.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <pthread.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -33,6 +39,35 @@
 #include "testhost/TestEnv.h"
 #include "testsupport/ScopedEnv.h"
 #include "testsupport/VirtualDisplay.h"
+
+namespace {
+
+// Raised once the OpenGL driver's compiler (Mesa's llvmpipe: LLVM) has made
+// the first of the static objects of its first run, on the toolkit's render
+// thread as it compiles what the editor's first frames draw (the others came
+// as the driver was loaded). Constant-initialised: the registrations start
+// before main.
+std::atomic<bool> gDriverCompilerStarted{false};
+
+} // namespace
+
+// Every library's registration of the end of a static object passes here
+// first (the program's own definition comes before the C library's).
+namespace __cxxabiv1 {
+extern "C" int __cxa_atexit(void (*work)(void*), void* arg, void* module) noexcept
+{
+    using Register = int (*)(void (*)(void*), void*, void*);
+    static const auto next = reinterpret_cast<Register>(::dlsym(RTLD_NEXT, "__cxa_atexit"));
+    Dl_info info{};
+    char thread[16] = {};
+    if (!gDriverCompilerStarted.load() && ::dladdr(reinterpret_cast<void*>(work), &info) != 0 &&
+        info.dli_fname != nullptr && std::strstr(info.dli_fname, "libLLVM") != nullptr &&
+        ::pthread_getname_np(::pthread_self(), thread, sizeof thread) == 0 &&
+        std::strcmp(thread, "OpenGL Renderer") == 0)
+        gDriverCompilerStarted.store(true);
+    return next(work, arg, module);
+}
+} // namespace __cxxabiv1
 
 namespace {
 
@@ -57,6 +92,17 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 // The child's exit codes other than 0.
 constexpr int kNoInstance = 3;
 constexpr int kNoEditor = 4;
+constexpr int kEditorBeforeCompiler = 5;
+
+// Whether the OpenGL driver compiles with LLVM (Mesa's software rasteriser).
+bool DriverCompilerLoaded()
+{
+    return ::dl_iterate_phdr(
+               [](dl_phdr_info* info, size_t, void*) {
+                   return info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "libLLVM") != nullptr ? 1 : 0;
+               },
+               nullptr) != 0;
+}
 
 [[noreturn]] void RunHost(const Case& c)
 {
@@ -94,7 +140,14 @@ constexpr int kNoEditor = 4;
     if (c.ending == Ending::kExitFromAnotherThread)
         std::thread([] { std::exit(0); }).join();
     if (c.ending == Ending::kExitFromAnotherThreadInLoop) {
-        // The editor is drawing its first frames meanwhile.
+        // A process that ends from another thread destroys the static objects
+        // made after the plug-in placed its steps of the end first, while the
+        // render thread may go on compiling with them: the compiler's objects
+        // of its first run must exist by the time the host has the editor.
+        if (DriverCompilerLoaded() && !gDriverCompilerStarted.load()) {
+            std::fprintf(stderr, "the host had the editor before the driver's compiler ran\n");
+            std::_Exit(kEditorBeforeCompiler);
+        }
         std::thread([] { std::exit(0); }).detach();
         for (;;)
             testhost::PumpMessages(5);
@@ -156,7 +209,9 @@ TEST_P(HostExit, TheHostProcessEndsWithItsOwnExitCode)
         FAIL() << "the host died of signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's own failures: " << kNoInstance << " no instance, "
-                                      << kNoEditor << " no editor; 1 is Xlib's default error handler";
+                                      << kNoEditor << " no editor, " << kEditorBeforeCompiler
+                                      << " the host had the editor before the driver's compiler ran; 1 is Xlib's "
+                                         "default error handler";
 }
 
 const Case kCases[] = {
@@ -164,7 +219,7 @@ const Case kCases[] = {
     {"ExitAsTheEditorOpens", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kExitWithEditorOpen, false},
     {"StubEngineExitWithEditorOpen", QV_TEST_STUB_BUNDLE_DIR, Server::kShared, Ending::kExitWithEditorOpen, true},
     {"ExitFromAnotherThread", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kExitFromAnotherThread, true},
-    // At once as the editor opened, while its first frames compile.
+    // As the editor opened, while its first frames compile.
     {"ExitFromAnotherThreadAsTheEditorOpens", QV_TEST_BUNDLE_DIR, Server::kShared,
      Ending::kExitFromAnotherThreadInLoop, false},
     {"CloseThenExit", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kCloseThenExit, true},
