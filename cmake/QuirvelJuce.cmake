@@ -17,6 +17,13 @@ set(_qv_juce_defs
   JUCE_USE_XRANDR=1
   JUCE_USE_XINERAMA=1
   JUCE_USE_XCURSOR=1
+  # Window images live in the process's own memory and go to the X server
+  # with the drawing requests. A shared-memory image lives in a System V
+  # segment that the toolkit removes only when it destroys the image: a
+  # process that ends with a window open (a host that quits with the editor
+  # open, a test's fixture window) would leave its segments to the machine
+  # until it restarts.
+  JUCE_USE_XSHM=0
   # JUCE's audio formats serve only the MP3 decoder of the streamed previews;
   # its bundled FLAC and Ogg Vorbis codecs are not compiled.
   JUCE_USE_MP3AUDIOFORMAT=1

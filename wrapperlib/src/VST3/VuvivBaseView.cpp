@@ -6,6 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include <juce_gui_extra/juce_gui_extra.h>
+
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/EditorKeyboard.h"
 #include "wrapperlib/VST3/EditorPresetBrowser.h"
@@ -202,8 +204,17 @@ tresult PLUGIN_API VuvivBaseView::attached(void* parent, FIDString type)
             mViewComp->setVisible(true);
             rect = ViewRect(0, 0, getWidth(), getHeight());
             if (auto* comp = dynamic_cast<VuvivViewComp*>(mViewComp))
+            {
                 comp->SetOptimizePending(true);
+                // The host may end the process once it has the editor.
+                comp->AwaitFirstFrameOfProcess();
+            }
         }
+        // The toolkit's focus lookup (the editor takes the keyboard on a
+        // timer later) makes static objects of its own on first use: made
+        // now, before the steps of the process's end are placed below.
+        if (auto* peer = getPeer())
+            (void)juce::juce_getCurrentFocusWindow(peer);
         CLog::Log("gui", kLogNotice, "Out : VuvivBaseView::attached");
     }); });
     // The toolkit made static objects for this editor: the steps of the

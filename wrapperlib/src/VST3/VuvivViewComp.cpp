@@ -1,6 +1,8 @@
 #include "wrapperlib/VST3/VuvivViewComp.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/VST3/BaseController.h"
@@ -13,6 +15,10 @@
 namespace Korvane::WrapperLib {
 
 namespace {
+
+// Raised once a context of this process has handed a frame that drew to the
+// driver, with the steps of the process's end placed after it.
+std::atomic<bool> gFirstFrameOfProcessDrawn{false};
 
 // Twice the padded border and once the caption height of the window that
 // holds `comp`: what the window manager's frame takes from the user area.
@@ -247,8 +253,34 @@ void VuvivViewComp::OpenGLContextCreated()
 void VuvivViewComp::OpenGLFrameSubmitted(uint64_t frame)
 {
     GuiViewComp::OpenGLFrameSubmitted(frame);
-    if (frame <= kFramesWithDriverStatics)
+    // The frame went through the drawing (an empty one returns before it).
+    const bool firstOfProcess = !gFirstFrameOfProcessDrawn.load() && !GetLastFrameArea().isEmpty();
+    if (frame <= kFramesWithDriverStatics || firstOfProcess)
         ProcessEnd::Prepare();
+    if (firstOfProcess)
+        gFirstFrameOfProcessDrawn.store(true);
+}
+
+// Until the process's first frame is drawn, the driver's compiler makes the
+// static objects of its first run: a host that ends the process meanwhile,
+// from a thread of its own, destroys them first of all (they are the newest),
+// and the render thread then compiles with objects that are gone; no step of
+// the process's end can come before them. So the host gets the editor once
+// that frame was drawn: from then on the steps run first. Later editors find
+// the compiler's objects made and do not wait.
+bool VuvivViewComp::AwaitFirstFrameOfProcess()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || !mm->isThisTheMessageThread())
+        return gFirstFrameOfProcessDrawn.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFirstFrameWaitMs);
+    // The render thread takes the message lock for its frames: the loop
+    // goes on here (the steps of the process's end come through it too, and
+    // release the context).
+    while (!gFirstFrameOfProcessDrawn.load() && GetOpenGLContext() != nullptr && !ProcessEnd::Started() &&
+           std::chrono::steady_clock::now() < deadline)
+        mm->runDispatchLoopUntil(5);
+    return gFirstFrameOfProcessDrawn.load();
 }
 
 void VuvivViewComp::UpdateChildrenBounds()

@@ -44,6 +44,9 @@ public:
     // The first frames of a context, after each of which the steps of the
     // process's end are placed again (OpenGLFrameSubmitted).
     static constexpr uint64_t kFramesWithDriverStatics = 16;
+    // How long an editor's opening waits for the first frame of the process
+    // (AwaitFirstFrameOfProcess).
+    static constexpr int kFirstFrameWaitMs = 10000;
 
     // `slot`, not owned: the slot whose editor this root holds, for the
     // root of a hosted slot editor; null for the main editor's root.
@@ -60,6 +63,12 @@ public:
     void OpenGLContextCreated() override;
     void NativeOpenGLContextMade() override;
     void OpenGLFrameSubmitted(uint64_t frame) override;
+    // Message thread, as an editor opens: until a context of this process
+    // has drawn its first frame and the steps of the process's end were
+    // placed after it (at most kFirstFrameWaitMs; at once when that happened
+    // before, or while this component has no context), serving the message
+    // loop meanwhile. True once that frame was drawn.
+    bool AwaitFirstFrameOfProcess();
     void UpdateChildrenBounds() override;
     int GetMaxHeight() override;
     int SyncBaseViewSize() override;

@@ -2,22 +2,31 @@
 // a host in a child process: it loads the bundle, opens the editor in a host
 // window, most often draws it and plays a note, and then calls exit(0) with
 // everything still open (as a host that quits without closing its plug-ins
-// does), from its main thread or from another one, or first closes the editor
-// and the instance. The child must end with its own exit code. It keeps
+// does), from its main thread or from another one (while the main thread
+// waits, or goes on serving its message loop), or first closes the editor and
+// the instance. The child must end with its own exit code, and leave no X
+// shared-memory segment behind (none of the machine's memory stays taken
+// once it ended, whatever its windows were doing). It keeps
 // Xlib's default error handler, which ends the process on any X error; the
 // cases on a fresh X server of their own (no window manager, so none of the
 // window-manager atoms exist yet) check that the plug-in makes them before
 // its toolkit reads them.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <link.h>
+#include <pthread.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -33,11 +42,40 @@
 
 namespace {
 
+// Raised once the OpenGL driver's compiler (Mesa's llvmpipe: LLVM) has made
+// the first of the static objects of its first run, on the toolkit's render
+// thread as it compiles what the editor's first frames draw (the others came
+// as the driver was loaded). Constant-initialised: the registrations start
+// before main.
+std::atomic<bool> gDriverCompilerStarted{false};
+
+} // namespace
+
+// Every library's registration of the end of a static object passes here
+// first (the program's own definition comes before the C library's).
+namespace __cxxabiv1 {
+extern "C" int __cxa_atexit(void (*work)(void*), void* arg, void* module) noexcept
+{
+    using Register = int (*)(void (*)(void*), void*, void*);
+    static const auto next = reinterpret_cast<Register>(::dlsym(RTLD_NEXT, "__cxa_atexit"));
+    Dl_info info{};
+    char thread[16] = {};
+    if (!gDriverCompilerStarted.load() && ::dladdr(reinterpret_cast<void*>(work), &info) != 0 &&
+        info.dli_fname != nullptr && std::strstr(info.dli_fname, "libLLVM") != nullptr &&
+        ::pthread_getname_np(::pthread_self(), thread, sizeof thread) == 0 &&
+        std::strcmp(thread, "OpenGL Renderer") == 0)
+        gDriverCompilerStarted.store(true);
+    return next(work, arg, module);
+}
+} // namespace __cxxabiv1
+
+namespace {
+
 using Korvane::TestSupport::ScopedEnv;
 using Korvane::TestSupport::VirtualDisplay;
 
 enum class Server { kShared, kFreshWithoutWindowManager };
-enum class Ending { kExitWithEditorOpen, kExitFromAnotherThread, kCloseThenExit };
+enum class Ending { kExitWithEditorOpen, kExitFromAnotherThread, kExitFromAnotherThreadInLoop, kCloseThenExit };
 
 struct Case {
     const char* name;
@@ -54,6 +92,17 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 // The child's exit codes other than 0.
 constexpr int kNoInstance = 3;
 constexpr int kNoEditor = 4;
+constexpr int kEditorBeforeCompiler = 5;
+
+// Whether the OpenGL driver compiles with LLVM (Mesa's software rasteriser).
+bool DriverCompilerLoaded()
+{
+    return ::dl_iterate_phdr(
+               [](dl_phdr_info* info, size_t, void*) {
+                   return info->dlpi_name != nullptr && std::strstr(info->dlpi_name, "libLLVM") != nullptr ? 1 : 0;
+               },
+               nullptr) != 0;
+}
 
 [[noreturn]] void RunHost(const Case& c)
 {
@@ -90,25 +139,43 @@ constexpr int kNoEditor = 4;
     std::fflush(stderr);
     if (c.ending == Ending::kExitFromAnotherThread)
         std::thread([] { std::exit(0); }).join();
+    if (c.ending == Ending::kExitFromAnotherThreadInLoop) {
+        // A process that ends from another thread destroys the static objects
+        // made after the plug-in placed its steps of the end first, while the
+        // render thread may go on compiling with them: the compiler's objects
+        // of its first run must exist by the time the host has the editor.
+        if (DriverCompilerLoaded() && !gDriverCompilerStarted.load()) {
+            std::fprintf(stderr, "the host had the editor before the driver's compiler ran\n");
+            std::_Exit(kEditorBeforeCompiler);
+        }
+        std::thread([] { std::exit(0); }).detach();
+        for (;;)
+            testhost::PumpMessages(5);
+    }
     std::exit(0);
 }
 
-// A window left open at a process's end leaves its X shared-memory image
-// behind (the toolkit frees it only with the window). The segments the ended
-// child made are removed, so that runs of these cases do not pile them up in
-// the machine's memory; one the X server still has attached goes when it lets
-// go of it.
-void RemoveSharedMemoryLeftBy(pid_t child)
+// The System V segments that the ended child made and left to the machine
+// (not marked for removal: one the X server still has attached, marked, goes
+// as it lets go of it). They are removed, so that a failing run does not pile
+// them up in the machine's memory.
+int RemoveSharedMemoryLeftBy(pid_t child)
 {
     std::ifstream table("/proc/sysvipc/shm");
     std::string line;
     std::getline(table, line);
+    int left = 0;
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        long long key = 0, id = 0, perms = 0, size = 0, creator = 0;
-        if (fields >> key >> id >> perms >> size >> creator && creator == child)
-            ::shmctl(static_cast<int>(id), IPC_RMID, nullptr);
+        long long key = 0, id = 0, size = 0, creator = 0;
+        std::string perms;
+        if (!(fields >> key >> id >> perms >> size >> creator) || creator != child)
+            continue;
+        if ((std::stoll(perms, nullptr, 8) & SHM_DEST) == 0)
+            ++left;
+        ::shmctl(static_cast<int>(id), IPC_RMID, nullptr);
     }
+    return left;
 }
 
 class HostExit : public ::testing::TestWithParam<Case> {};
@@ -137,12 +204,14 @@ TEST_P(HostExit, TheHostProcessEndsWithItsOwnExitCode)
         RunHost(c);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    RemoveSharedMemoryLeftBy(child);
+    EXPECT_EQ(RemoveSharedMemoryLeftBy(child), 0) << "X shared-memory segments left by the ended host";
     if (WIFSIGNALED(status))
         FAIL() << "the host died of signal " << WTERMSIG(status);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's own failures: " << kNoInstance << " no instance, "
-                                      << kNoEditor << " no editor; 1 is Xlib's default error handler";
+                                      << kNoEditor << " no editor, " << kEditorBeforeCompiler
+                                      << " the host had the editor before the driver's compiler ran; 1 is Xlib's "
+                                         "default error handler";
 }
 
 const Case kCases[] = {
@@ -150,6 +219,9 @@ const Case kCases[] = {
     {"ExitAsTheEditorOpens", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kExitWithEditorOpen, false},
     {"StubEngineExitWithEditorOpen", QV_TEST_STUB_BUNDLE_DIR, Server::kShared, Ending::kExitWithEditorOpen, true},
     {"ExitFromAnotherThread", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kExitFromAnotherThread, true},
+    // As the editor opened, while its first frames compile.
+    {"ExitFromAnotherThreadAsTheEditorOpens", QV_TEST_BUNDLE_DIR, Server::kShared,
+     Ending::kExitFromAnotherThreadInLoop, false},
     {"CloseThenExit", QV_TEST_BUNDLE_DIR, Server::kShared, Ending::kCloseThenExit, true},
     {"NoWindowManagerExitWithEditorOpen", QV_TEST_BUNDLE_DIR, Server::kFreshWithoutWindowManager,
      Ending::kExitWithEditorOpen, true},
