@@ -329,7 +329,7 @@ std::vector<std::string> DatabaseBrowserController::GetPackNamesForList(int32_t 
 
 std::string DatabaseBrowserController::GetPresetFilePath(const PresetDataId& id) const
 {
-    return mModel.FindPresetFilePath(id, false, true);
+    return mModel.FindPresetFilePath(id, true);
 }
 
 std::string DatabaseBrowserController::GetCharacteristicsOfPresetQuery() const

@@ -1206,7 +1206,10 @@ void DatabaseBrowserController::TriggerToolbarSave(int32_t saveAs)
         KLOG(kPresetLog, kLogNotice, "No preset toolbar to save the current preset with");
         return;
     }
-    if (!AllowsSave() || mUpdatingPresetList)
+    // The toolbar decides how the current preset is saved (a playlist's
+    // copy in place, a factory preset through save as), as its own save
+    // control does.
+    if (mUpdatingPresetList)
         return;
     mSaveAction(saveAs != 0);
 }

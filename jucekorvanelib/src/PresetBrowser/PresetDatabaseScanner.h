@@ -146,8 +146,10 @@ public:
     void UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId, PresetKeyMaps& keys,
                                 uint64_t time, bool hidden);
     // A single saved or imported preset: its row, characteristics, product
-    // ids and metadata in one transaction.
-    uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time);
+    // ids and metadata, in one transaction when asked and no population
+    // runs. A playlist's copy is written hidden.
+    uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                               bool useTransaction = true);
 
     // ---- pack names and the favourites import ----
     // The packs that hold browsable presets: factoryMode 0 factory packs,
