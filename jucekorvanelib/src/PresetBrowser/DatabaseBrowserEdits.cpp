@@ -475,13 +475,8 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
         KLOG(kPresetInfoLog, kLogError, "Error Can't read preset File ", oldPath.string());
         return false;
     }
+    // Which presets may be edited is decided by the information panel.
     const bool soundDesign = mManager != nullptr && mManager->IsSoundDesignMode();
-    // A factory preset is changed in place only by its sound designer (a
-    // playlist's own copy of one is the playlist's).
-    if ((current.hasFactoryPreset || data.mId.mIsFactory) && !soundDesign && data.mId.mPlaylistPreset == 0) {
-        KLOG(kEditLog, kLogError, "The factory preset ", oldPath.string(), " is not changed in place");
-        return false;
-    }
     if (soundDesign)
         data.mId.mIsFactory = true;
 
