@@ -566,7 +566,7 @@ void DatabaseBrowserController::SelectVariation(const std::string& name)
             mVariationKeyId = std::atoi(key.c_str());
             mVariationFilterActive = true;
         } else {
-            KLOG(kPresetLog, kLogError, "Could not find variation ", name, " in database !");
+            KLOG_LOC(kPresetLog, kLogError, "Could not find variation ", name, " in database !");
             mVariationFilterActive = false;
         }
     } else {

@@ -439,15 +439,20 @@ bool PresetDatabaseScanner::ImportDescriptions(const fs::path& file)
     }
     ScopedTransaction transaction(*mModel.GetDatabase());
     const uint64_t failuresBefore = mModel.GetFailureCount();
+    // Items new to the table are added after the updates, so that an item
+    // named twice in the file keeps its first description.
+    std::vector<const Item*> added;
     for (const Item& item : items) {
         const std::vector<Value> key{Value{item.table}, Value{item.name}};
         if (!mModel.QueryText("SELECT key_id FROM Descriptions WHERE table_display_name=? AND name=?", key).empty())
             mModel.Run("UPDATE Descriptions SET description =? WHERE table_display_name = ? AND name = ?",
                        {Value{item.description}, Value{item.table}, Value{item.name}});
         else
-            mModel.Run("INSERT OR IGNORE INTO Descriptions (table_display_name, name, description) VALUES (?, ?, ?)",
-                       {Value{item.table}, Value{item.name}, Value{item.description}});
+            added.push_back(&item);
     }
+    for (const Item* item : added)
+        mModel.Run("INSERT OR IGNORE INTO Descriptions (table_display_name, name, description) VALUES (?, ?, ?)",
+                   {Value{item->table}, Value{item->name}, Value{item->description}});
     if (mModel.GetFailureCount() != failuresBefore)
         return false;
     return transaction.Commit();

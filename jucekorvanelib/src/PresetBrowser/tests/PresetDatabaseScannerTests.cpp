@@ -253,7 +253,13 @@ TEST_F(PresetDatabaseScannerTest, WhatTheWalkTakesAndLeaves)
     PresetDatabaseScanner scanner(model);
     PathsAndStamps stamps;
     EXPECT_FALSE(scanner.ProcessPresetsFiles(dir / "Empty", stamps, "", false));
-    EXPECT_FALSE(scanner.ProcessPresetsFiles(dir / "Missing", stamps, "", false));
+    {
+        // Logged with the place of the scan in the code.
+        PresetTest::LogCapture log;
+        EXPECT_FALSE(scanner.ProcessPresetsFiles(dir / "Missing", stamps, "", false));
+        EXPECT_TRUE(log.Contains("PresetDatabaseScanner.cpp:")) << "source location";
+        EXPECT_TRUE(log.Contains("] [DIR NOT FOUND] Cannot process presets " + (dir / "Missing").string()));
+    }
 }
 
 TEST_F(PresetDatabaseScannerTest, PopulationScansEveryProductFolderAndResetsTheStatus)
@@ -812,11 +818,23 @@ TEST_F(PresetDatabaseScannerTest, DescriptionsAreAddedThenUpdatedWithTheirTextsU
                    {std::string("Sound Designer's"), std::string("Rock 'n' Roll")}),
               "second 'quoted'");
     EXPECT_EQ(Count(*db, "SELECT count(*) FROM sqlite_master WHERE name = 'Packs'"), 1);
+    // An item new to the table named twice keeps its first description; a
+    // known one named twice takes its last.
+    std::ofstream(file) << "<rootnode><item table_display_name=\"Styles\" name=\"Twice\" description=\"one\"/>"
+                        << "<item table_display_name=\"Styles\" name=\"Twice\" description=\"two\"/>"
+                        << "<item table_display_name=\"Styles\" name=\"'; DROP TABLE Packs; --\" description=\"y\"/>"
+                        << "<item table_display_name=\"Styles\" name=\"'; DROP TABLE Packs; --\" description=\"z\"/>"
+                        << "</rootnode>";
+    EXPECT_TRUE(scanner.ImportDescriptions(file));
+    EXPECT_EQ(Text(*db, "SELECT description FROM Descriptions WHERE name = 'Twice'"), "one");
+    EXPECT_EQ(Text(*db, "SELECT description FROM Descriptions WHERE name = ?", {std::string("'; DROP TABLE Packs; --")}),
+              "z");
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Descriptions"), 3);
     // A malformed file changes nothing.
     std::ofstream(file) << "<rootnode><item name=\"n\" description=\"d\"/></rootnode>";
     EXPECT_FALSE(scanner.ImportDescriptions(file));
     EXPECT_FALSE(scanner.ImportDescriptions(dir / "none.xml"));
-    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Descriptions"), 2);
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Descriptions"), 3);
 }
 
 TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
