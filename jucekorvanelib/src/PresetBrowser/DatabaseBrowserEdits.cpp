@@ -327,9 +327,9 @@ std::vector<std::string> DatabaseBrowserController::GetPackNamesForList(int32_t 
     return names;
 }
 
-std::string DatabaseBrowserController::GetPresetFilePath(const PresetDataId& id) const
+std::string DatabaseBrowserController::GetPresetFilePath(const PresetDataId& id, bool checkFactory) const
 {
-    return mModel.FindPresetFilePath(id, true);
+    return mModel.FindPresetFilePath(id, checkFactory);
 }
 
 std::string DatabaseBrowserController::GetCharacteristicsOfPresetQuery() const
@@ -408,7 +408,7 @@ void DatabaseBrowserController::SetFavoriteOfPreset(bool liked)
     if ((id.mInstrumentId == 1 || id.mInstrumentId == 50 || id.mInstrumentId == 60) &&
         id.mMode == PresetDataId::eMode_Single && !parts.empty())
         id = parts.front();
-    const std::string path = GetPresetFilePath(id);
+    const std::string path = GetPresetFilePath(id, true);
     if (path.empty())
         return;
     SetFavorite(mModel.GetKeyIdFromFilePath(path), liked, true, -1, true);
