@@ -625,7 +625,7 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
                 if (i < firstNew)
                     UpdatePresetInDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
                 else
-                    AddPresetToDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
+                    AddPresetToDatabase(file.id, file.keyOrPath, keys, file.stamp, false, hide);
             }
             written = mModel.GetFailureCount() == failuresBefore && batch.Commit();
         }
@@ -675,12 +675,18 @@ int64_t PresetDatabaseScanner::VariationKey(int32_t index, int32_t productId)
 }
 
 uint64_t PresetDatabaseScanner::AddPresetToDatabase(const PresetDataId& id, const std::string& path,
-                                                    PresetKeyMaps& keys, uint64_t time, bool hidden)
+                                                    PresetKeyMaps& keys, uint64_t time, bool useTransaction,
+                                                    bool hidden)
 {
+    std::optional<ScopedTransaction> transaction;
+    if (useTransaction && !mPopulating && mModel.GetDatabase() != nullptr)
+        transaction.emplace(*mModel.GetDatabase());
     if (time == 0)
         time = LastWriteSeconds(path);
     const int64_t key = mModel.InsertPreset(id, KeysOf(id, keys), path, time, hidden);
     mModel.LinkPresetToCharacteristics(id.mCharacteristics, key, keys.characteristics);
+    if (transaction)
+        transaction->Commit();
     return static_cast<uint64_t>(key);
 }
 

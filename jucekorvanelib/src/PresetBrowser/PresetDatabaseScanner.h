@@ -141,8 +141,10 @@ public:
     bool ImportDescriptions(const std::filesystem::path& file);
 
     // ---- preset rows ----
+    // A new file's row; in a transaction of its own when asked and no
+    // population runs (the scan writes its batches in its own).
     uint64_t AddPresetToDatabase(const PresetDataId& id, const std::string& path, PresetKeyMaps& keys,
-                                 uint64_t time, bool hidden);
+                                 uint64_t time, bool useTransaction, bool hidden);
     void UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId, PresetKeyMaps& keys,
                                 uint64_t time, bool hidden);
     // A single saved or imported preset: its row, characteristics, product

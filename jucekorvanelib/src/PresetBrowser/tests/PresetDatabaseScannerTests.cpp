@@ -404,7 +404,7 @@ TEST_F(PresetDatabaseScannerTest, ARecordedPresetTakesItsFilesTimeOrTheClocksWit
     // The scan's insert of a new file with no time takes the file's.
     model.Run("DELETE FROM Preset_Id");
     PresetKeyMaps keys = model.ReadKeyMaps();
-    scanner.AddPresetToDatabase(data.mId, stored, keys, 0, false);
+    scanner.AddPresetToDatabase(data.mId, stored, keys, 0, true, false);
     EXPECT_EQ(saveTime(stored), "1600000000");
 }
 
