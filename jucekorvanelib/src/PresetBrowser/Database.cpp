@@ -162,6 +162,11 @@ Database::Database(const std::string& path) : mPath(path), mApi(std::make_unique
         KLOG(kCategory, kLogError, "Failed to load sqlite functions");
         return;
     }
+    openDatabase(path);
+}
+
+void Database::openDatabase(const std::string& path)
+{
     KLOG(kCategory, kLogNotice, "openDatabase");
     const std::string notWritable = FirstNotWritable(path);
     if (!notWritable.empty())

@@ -132,6 +132,9 @@ private:
     // connection it began on).
     int ExecuteOn(sqlite3* connection, const std::string& sql, RowCallback callback = nullptr,
                   void* user = nullptr);
+    // Opens the main connection and sets its pragmas; throws DatabaseError
+    // when the file cannot be opened or written.
+    void openDatabase(const std::string& path);
     sqlite3* OpenConnection(std::string& error);
     void CloseConnection(sqlite3* connection);
     int ExecuteOnce(sqlite3* connection, const std::string& sql, const std::vector<Value>& values,

@@ -652,8 +652,9 @@ public:
     bool ToggleFavoriteOfSelectedPreset();
     // The toolbar's heart follows a change of the current preset's flag.
     void SetFavoriteButtonUpdater(std::function<void(bool)> updater) { mFavoriteButton = std::move(updater); }
-    // The file path of a preset identity (empty when the database has none).
-    virtual std::string GetPresetFilePath(const PresetDataId& id) const;
+    // The file path of a preset identity (empty when the database has none),
+    // the factory flag compared when asked.
+    virtual std::string GetPresetFilePath(const PresetDataId& id, bool checkFactory) const;
 
     // ---- information edits ----
     // Rewrites the preset of `keyId` with the edited values (rename, move to

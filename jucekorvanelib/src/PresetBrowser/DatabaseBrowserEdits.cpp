@@ -327,9 +327,9 @@ std::vector<std::string> DatabaseBrowserController::GetPackNamesForList(int32_t 
     return names;
 }
 
-std::string DatabaseBrowserController::GetPresetFilePath(const PresetDataId& id) const
+std::string DatabaseBrowserController::GetPresetFilePath(const PresetDataId& id, bool checkFactory) const
 {
-    return mModel.FindPresetFilePath(id, false, true);
+    return mModel.FindPresetFilePath(id, checkFactory);
 }
 
 std::string DatabaseBrowserController::GetCharacteristicsOfPresetQuery() const
@@ -408,7 +408,7 @@ void DatabaseBrowserController::SetFavoriteOfPreset(bool liked)
     if ((id.mInstrumentId == 1 || id.mInstrumentId == 50 || id.mInstrumentId == 60) &&
         id.mMode == PresetDataId::eMode_Single && !parts.empty())
         id = parts.front();
-    const std::string path = GetPresetFilePath(id);
+    const std::string path = GetPresetFilePath(id, true);
     if (path.empty())
         return;
     SetFavorite(mModel.GetKeyIdFromFilePath(path), liked, true, -1, true);
@@ -475,13 +475,8 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
         KLOG(kPresetInfoLog, kLogError, "Error Can't read preset File ", oldPath.string());
         return false;
     }
+    // Which presets may be edited is decided by the information panel.
     const bool soundDesign = mManager != nullptr && mManager->IsSoundDesignMode();
-    // A factory preset is changed in place only by its sound designer (a
-    // playlist's own copy of one is the playlist's).
-    if ((current.hasFactoryPreset || data.mId.mIsFactory) && !soundDesign && data.mId.mPlaylistPreset == 0) {
-        KLOG(kEditLog, kLogError, "The factory preset ", oldPath.string(), " is not changed in place");
-        return false;
-    }
     if (soundDesign)
         data.mId.mIsFactory = true;
 

@@ -566,7 +566,7 @@ void DatabaseBrowserController::SelectVariation(const std::string& name)
             mVariationKeyId = std::atoi(key.c_str());
             mVariationFilterActive = true;
         } else {
-            KLOG(kPresetLog, kLogError, "Could not find variation ", name, " in database !");
+            KLOG_LOC(kPresetLog, kLogError, "Could not find variation ", name, " in database !");
             mVariationFilterActive = false;
         }
     } else {
@@ -1206,7 +1206,10 @@ void DatabaseBrowserController::TriggerToolbarSave(int32_t saveAs)
         KLOG(kPresetLog, kLogNotice, "No preset toolbar to save the current preset with");
         return;
     }
-    if (!AllowsSave() || mUpdatingPresetList)
+    // The toolbar decides how the current preset is saved (a playlist's
+    // copy in place, a factory preset through save as), as its own save
+    // control does.
+    if (mUpdatingPresetList)
         return;
     mSaveAction(saveAs != 0);
 }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -716,9 +717,10 @@ std::string PresetBrowserModel::GetKeyIdFromFilePath(const std::string& path)
     return QueryText("SELECT key_id FROM Preset_Id WHERE file_path = ?", {Text(path)});
 }
 
-std::string PresetBrowserModel::FindPresetFilePath(const PresetDataId& identity, bool hidden, bool checkFactory)
+std::string PresetBrowserModel::FindPresetFilePath(const PresetDataId& identity, bool checkFactory)
 {
-    if (hidden)
+    // A playlist's copy is listed hidden: no visible row is its file.
+    if (identity.mPlaylistPreset != 0)
         return {};
     std::string sql =
         "SELECT file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack  WHERE pi.name = ?  AND "
@@ -747,11 +749,13 @@ bool PresetBrowserModel::PresetExistsInPack(const PresetDataId& identity, bool c
 // ---- preset rows ----
 
 int64_t PresetBrowserModel::WritePreset(const PresetDataId& identity, const std::string& path, uint64_t time,
-                                        bool hidden)
+                                        bool hidden, bool useTransaction)
 {
     if (!IsOpen())
         return 0;
-    ScopedTransaction transaction(*mDatabase);
+    std::optional<ScopedTransaction> transaction;
+    if (useTransaction)
+        transaction.emplace(*mDatabase);
     const uint64_t failuresBefore = GetFailureCount();
     // The row a scan of the written file would give: a preset saved with no
     // type takes the one its file is read with, and one with no designer
@@ -796,7 +800,8 @@ int64_t PresetBrowserModel::WritePreset(const PresetDataId& identity, const std:
         UpdatePreset(key, row, keys, path, time, stored.hidden, true, true, true);
         SetPresetProductIds(key, row.mProductIds);
     } else {
-        key = InsertPreset(row, keys, path, time, hidden);
+        // A playlist's copy is written hidden, like the scan lists it.
+        key = InsertPreset(row, keys, path, time, hidden || row.mPlaylistPreset != 0);
     }
     AddCharacteristics(row.mCharacteristics);
     auto characteristicKeys = ReadCharacteristicKeys();
@@ -808,7 +813,7 @@ int64_t PresetBrowserModel::WritePreset(const PresetDataId& identity, const std:
         KLOG(kModelLog, kLogError, "The preset rows of ", path, " could not be written; nothing of them is kept");
         return 0;
     }
-    if (transaction.IsActive() && !transaction.Commit()) {
+    if (transaction && transaction->IsActive() && !transaction->Commit()) {
         KLOG(kModelLog, kLogError, "The preset rows of ", path, " could not be committed");
         return 0;
     }

@@ -195,13 +195,14 @@ public:
     std::string GetCharacteristicTypeKey(const std::string& name);
     std::string GetPackKey(const std::string& name, bool factory);
     std::string GetKeyIdFromFilePath(const std::string& path);
-    std::string FindPresetFilePath(const PresetDataId& identity, bool hidden, bool checkFactory);
+    std::string FindPresetFilePath(const PresetDataId& identity, bool checkFactory);
     bool PresetExistsInPack(const PresetDataId& identity, bool checkFactory);
 
     // ---- preset rows ----
     // Adds or updates the row of the file with its dependent rows, in one
     // transaction unless the thread holds one already. Returns the key.
-    int64_t WritePreset(const PresetDataId& identity, const std::string& path, uint64_t time, bool hidden = false);
+    int64_t WritePreset(const PresetDataId& identity, const std::string& path, uint64_t time, bool hidden = false,
+                        bool useTransaction = true);
     int64_t InsertPreset(const PresetDataId& identity, const PresetRowKeys& keys, const std::string& path,
                          uint64_t time, bool hidden);
     void UpdatePreset(int64_t key, const PresetDataId& identity, const PresetRowKeys& keys, const std::string& path,

@@ -1,5 +1,8 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
@@ -115,7 +118,7 @@ bool PresetDatabaseIndex::Exists(const PresetDataId& id)
 std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id)
 {
     UseThreadConnection();
-    return mModel.FindPresetFilePath(id, false, true);
+    return mModel.FindPresetFilePath(id, true);
 }
 
 bool PresetDatabaseIndex::HasPresetName(const std::string& name)
@@ -221,9 +224,16 @@ std::filesystem::path PresetDatabaseIndex::GetUserContentFolder() const
 std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation,
                                                       const std::vector<std::string>& productNames)
 {
-    return std::make_unique<PresetDatabaseIndex>(
+    auto index = std::make_unique<PresetDatabaseIndex>(
         PresetDatabaseIndex::DatabaseFileOf(presetLocation.parent_path()),
         productNames.empty() ? std::vector<std::string>{GetOwnProductDisplayName()} : productNames);
+    // With the product's own folder there, the counter other instances
+    // watch moves once at the end of the population; without it, after
+    // each further product folder that wrote presets.
+    std::error_code error;
+    index->GetScanner().SetDeferUpdateCounter(
+        std::filesystem::is_directory(index->GetModel().GetPresetsFolder() / GetOwnProductDisplayName(), error));
+    return index;
 }
 
 }  // namespace Korvane::JuceKorvaneLib

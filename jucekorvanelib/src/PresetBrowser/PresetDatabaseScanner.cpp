@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -15,6 +16,7 @@
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -24,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr const char* kScanLog = "database";
 using Value = Database::Value;
+namespace Q = PresetListQuery;
 
 // Folders of the presets folder that hold no product's presets.
 bool IsSkippedProductFolder(const std::string& name)
@@ -436,15 +439,20 @@ bool PresetDatabaseScanner::ImportDescriptions(const fs::path& file)
     }
     ScopedTransaction transaction(*mModel.GetDatabase());
     const uint64_t failuresBefore = mModel.GetFailureCount();
+    // Items new to the table are added after the updates, so that an item
+    // named twice in the file keeps its first description.
+    std::vector<const Item*> added;
     for (const Item& item : items) {
         const std::vector<Value> key{Value{item.table}, Value{item.name}};
         if (!mModel.QueryText("SELECT key_id FROM Descriptions WHERE table_display_name=? AND name=?", key).empty())
             mModel.Run("UPDATE Descriptions SET description =? WHERE table_display_name = ? AND name = ?",
                        {Value{item.description}, Value{item.table}, Value{item.name}});
         else
-            mModel.Run("INSERT OR IGNORE INTO Descriptions (table_display_name, name, description) VALUES (?, ?, ?)",
-                       {Value{item.table}, Value{item.name}, Value{item.description}});
+            added.push_back(&item);
     }
+    for (const Item* item : added)
+        mModel.Run("INSERT OR IGNORE INTO Descriptions (table_display_name, name, description) VALUES (?, ?, ?)",
+                   {Value{item->table}, Value{item->name}, Value{item->description}});
     if (mModel.GetFailureCount() != failuresBefore)
         return false;
     return transaction.Commit();
@@ -461,8 +469,14 @@ void PresetDatabaseScanner::GetPathsAndStamps(PathsAndStamps& stamps, int32_t in
     mModel.Run(sql, values, [&stamps](const Database::Row& row) {
         if (row.ColumnCount() == 3) {
             std::string path = row.GetText(0);
-            if (!path.empty())
-                stamps.emplace(std::move(path), StoredStamp{row.GetText(1), row.GetText(2)});
+            if (!path.empty()) {
+                try {
+                    stamps.emplace(path, StoredStamp{row.GetText(1), row.GetText(2)});
+                } catch (const std::exception&) {
+                    KLOG(kScanLog, kLogError, "[FillPathsAndStamps] Failed to get data for preset with file_path -> ",
+                         path);
+                }
+            }
         }
         return true;
     });
@@ -473,7 +487,7 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
 {
     std::error_code error;
     if (!fs::is_directory(folderGiven, error)) {
-        KLOG("preset", kLogError, "[DIR NOT FOUND] Cannot process presets ", folderGiven.string());
+        KLOG_LOC("preset", kLogError, "[DIR NOT FOUND] Cannot process presets ", folderGiven.string());
         return false;
     }
     if (mCancelScan || !mModel.IsOpen())
@@ -611,7 +625,7 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
                 if (i < firstNew)
                     UpdatePresetInDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
                 else
-                    AddPresetToDatabase(file.id, file.keyOrPath, keys, file.stamp, hide);
+                    AddPresetToDatabase(file.id, file.keyOrPath, keys, file.stamp, false, hide);
             }
             written = mModel.GetFailureCount() == failuresBefore && batch.Commit();
         }
@@ -661,12 +675,18 @@ int64_t PresetDatabaseScanner::VariationKey(int32_t index, int32_t productId)
 }
 
 uint64_t PresetDatabaseScanner::AddPresetToDatabase(const PresetDataId& id, const std::string& path,
-                                                    PresetKeyMaps& keys, uint64_t time, bool hidden)
+                                                    PresetKeyMaps& keys, uint64_t time, bool useTransaction,
+                                                    bool hidden)
 {
+    std::optional<ScopedTransaction> transaction;
+    if (useTransaction && !mPopulating && mModel.GetDatabase() != nullptr)
+        transaction.emplace(*mModel.GetDatabase());
     if (time == 0)
         time = LastWriteSeconds(path);
     const int64_t key = mModel.InsertPreset(id, KeysOf(id, keys), path, time, hidden);
     mModel.LinkPresetToCharacteristics(id.mCharacteristics, key, keys.characteristics);
+    if (transaction)
+        transaction->Commit();
     return static_cast<uint64_t>(key);
 }
 
@@ -683,7 +703,8 @@ void PresetDatabaseScanner::UpdatePresetInDatabase(const PresetDataId& id, const
     }
 }
 
-uint64_t PresetDatabaseScanner::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time)
+uint64_t PresetDatabaseScanner::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                                                  bool useTransaction)
 {
     if (time == 0) {
         try {
@@ -692,57 +713,56 @@ uint64_t PresetDatabaseScanner::AddOrUpdatePreset(const PresetDataId& id, const 
             time = Now();
         }
     }
-    return static_cast<uint64_t>(mModel.WritePreset(id, path, time));
+    // While a population runs the preset's rows go without a transaction
+    // of their own.
+    return static_cast<uint64_t>(mModel.WritePreset(id, path, time, false, useTransaction && !mPopulating));
 }
 
 void PresetDatabaseScanner::RemoveMissingPresets()
 {
-    std::string condition = "1";
-    std::vector<Value> values;
-    const std::vector<std::string>& products = mModel.GetProductKeys();
-    if (!products.empty()) {
-        condition = "(pi.instrument_key IN (";
-        for (size_t i = 0; i < products.size(); ++i) {
-            condition += i == 0 ? "?" : ", ?";
-            values.push_back(Value{int64_t{std::atoll(products[i].c_str())}});
-        }
-        condition += ")";
-        // Whatever instrument a file names, the rows this instance writes
-        // are its to clear: every file of the presets folder it walks, and
-        // the listening copies the store lists hidden.
-        condition += " OR pi.hide_in_browser = 1";
-        if (!mModel.GetPresetsFolder().empty()) {
-            // The paths that begin with "<folder>/", compared byte by byte.
-            const std::string folder = GetNormalizedPath(mModel.GetPresetsFolder().string(), true);
-            condition += " OR (pi.file_path >= ? AND pi.file_path < ?)";
-            values.push_back(Value{folder + "/"});
-            values.push_back(Value{folder + static_cast<char>('/' + 1)});
-        }
-        condition += ")";
-    }
-    std::vector<std::pair<int64_t, std::string>> rows;
-    mModel.Run("SELECT pi.key_id, pi.file_path FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE " +
-                   condition + " ORDER BY pi.file_path",
-               values, [&rows](const Database::Row& row) {
-                   rows.emplace_back(row.GetInt(0), row.GetText(1));
-                   return true;
-               });
+    if (!mModel.IsOpen())
+        return;
+    // Only the rows of this instance's products: another product's rows are
+    // that product's to clear, whatever folder its files lay in. Without a
+    // product of its own the instance removes nothing.
+    const auto [prefix, condition] = Q::BuildInstrumentCondition(mModel.GetProductKeys(), true);
     std::vector<int64_t> missing;
-    for (const auto& [key, path] : rows) {
-        std::error_code error;
-        const fs::file_status status = fs::status(path, error);
-        if (error || status.type() == fs::file_type::not_found)
-            missing.push_back(key);
+    if (!(prefix.empty() && condition == "(0=0)")) {
+        const std::string from = "FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE " + condition;
+        const int64_t count = mModel.QueryInt(prefix + "SELECT COUNT(*) " + from, {});
+        std::vector<std::pair<int64_t, std::string>> rows;
+        rows.reserve(static_cast<size_t>(std::max<int64_t>(count, 0)));
+        mModel.Run(prefix + "SELECT pi.key_id, pi.file_path " + from + " ORDER BY pi.file_path", {},
+                   [&rows](const Database::Row& row) {
+                       rows.emplace_back(row.GetInt(0), row.GetText(1));
+                       return true;
+                   });
+        for (const auto& [key, path] : rows) {
+            std::error_code error;
+            const fs::file_status status = fs::status(path, error);
+            if (error || status.type() == fs::file_type::not_found)
+                missing.push_back(key);
+        }
     }
     if (!mModel.IsOpen())
         return;
+    // During a population the writes go without a transaction of their own.
+    const bool ownTransaction = !mPopulating;
     if (!missing.empty()) {
-        ScopedTransaction transaction(*mModel.GetDatabase());
-        for (const int64_t key : missing)
-            mModel.DeletePreset(key, false);
-        transaction.Commit();
+        std::string list;
+        std::vector<Value> values;
+        for (const int64_t key : missing) {
+            list += list.empty() ? "?" : ", ?";
+            values.push_back(Value{key});
+        }
+        std::optional<ScopedTransaction> transaction;
+        if (ownTransaction)
+            transaction.emplace(*mModel.GetDatabase());
+        mModel.Run("DELETE FROM `Preset_Id` WHERE key_id IN (" + list + ")", values);
+        if (transaction)
+            transaction->Commit();
     }
-    mModel.DeleteUnreferencedRows(true);
+    mModel.DeleteUnreferencedRows(ownTransaction);
     BumpUpdateCounter();
 }
 

@@ -141,13 +141,17 @@ public:
     bool ImportDescriptions(const std::filesystem::path& file);
 
     // ---- preset rows ----
+    // A new file's row; in a transaction of its own when asked and no
+    // population runs (the scan writes its batches in its own).
     uint64_t AddPresetToDatabase(const PresetDataId& id, const std::string& path, PresetKeyMaps& keys,
-                                 uint64_t time, bool hidden);
+                                 uint64_t time, bool useTransaction, bool hidden);
     void UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId, PresetKeyMaps& keys,
                                 uint64_t time, bool hidden);
     // A single saved or imported preset: its row, characteristics, product
-    // ids and metadata in one transaction.
-    uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time);
+    // ids and metadata, in one transaction when asked and no population
+    // runs. A playlist's copy is written hidden.
+    uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                               bool useTransaction = true);
 
     // ---- pack names and the favourites import ----
     // The packs that hold browsable presets: factoryMode 0 factory packs,

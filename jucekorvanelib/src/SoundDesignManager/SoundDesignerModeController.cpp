@@ -347,7 +347,7 @@ std::string SoundDesignerModeController::PresetFileOf(const PresetDataId& id)
 {
     DatabaseBrowserController& browser = GetBrowser();
     UiLock lock(*this);
-    return browser.GetPresetFilePath(id);
+    return browser.GetPresetFilePath(id, true);
 }
 
 bool SoundDesignerModeController::ReplacePreset(const std::string& path, const PresetData& preset)

@@ -72,7 +72,7 @@ void SoundDesignerModeController::ValidatePack()
         std::string file;
         {
             UiLock uiLock(*this);
-            file = browser.GetPresetFilePath(id);
+            file = browser.GetPresetFilePath(id, true);
         }
         const std::lock_guard<std::mutex> lock(mMutex);
         PresetData preset;

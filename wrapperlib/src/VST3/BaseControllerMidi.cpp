@@ -1198,7 +1198,7 @@ public:
             return {};
         const JuceKorvaneLib::DatabaseBrowserController* database = Database();
         return ShownPreset::FromId(browser->GetSelectedPreset(),
-                             database != nullptr ? database->GetPresetFilePath(browser->GetSelectedPreset()) : std::string());
+                             database != nullptr ? database->GetPresetFilePath(browser->GetSelectedPreset(), true) : std::string());
     }
     bool HasPresetBrowser() const override { return Browser() != nullptr; }
     std::string GetLoadedPartName(int32_t part) const override

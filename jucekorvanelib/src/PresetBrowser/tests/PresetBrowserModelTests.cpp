@@ -108,7 +108,7 @@ TEST_F(PresetBrowserModelTest, HostileNamesAreStoredAndFoundUnchanged)
         keys[name] = model.WritePreset(data.mId, path, 1234);
         EXPECT_GT(keys[name], 0) << name;
         EXPECT_TRUE(model.PresetExistsInPack(data.mId, true)) << name;
-        EXPECT_EQ(model.FindPresetFilePath(data.mId, false, true), fs::canonical(path).generic_string()) << name;
+        EXPECT_EQ(model.FindPresetFilePath(data.mId, true), fs::canonical(path).generic_string()) << name;
         EXPECT_EQ(model.GetPackKey(name, false), std::to_string(Count(*model.GetDatabase(),
                   "SELECT key_id FROM Packs WHERE name = ?", {name}))) << name;
     }

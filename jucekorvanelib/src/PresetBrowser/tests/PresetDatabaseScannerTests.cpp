@@ -139,18 +139,19 @@ TEST_F(PresetDatabaseScannerTest, NewFilesAreWrittenInBatchesAndUnchangedOnesAre
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
 }
 
-// A deleted file's row goes whatever instrument the file names, when the
-// file lay in this instance's presets folder or was a listening copy listed
-// hidden; another product's visible rows elsewhere are left to it.
-TEST_F(PresetDatabaseScannerTest, RowsOfDeletedFilesGoWhateverInstrumentTheFilesName)
+// A deleted file's row goes when the file named one of this instance's
+// products, wherever it lay and whether listed or hidden; another product's
+// rows are that product's to clear, even in this instance's own folder. No
+// file is touched, and an instance with no product of its own clears none.
+TEST_F(PresetDatabaseScannerTest, RowsOfDeletedFilesGoOnlyForThisInstancesProducts)
 {
     constexpr int32_t kOther = 12;
     TempDir elsewhere;
-    const auto place = [&](const std::string& folder, const std::string& name, bool hidden, PathsAndStamps& stamps,
-                           PresetDatabaseScanner& scanner) {
+    const auto place = [&](const std::string& folder, const std::string& name, int32_t instrument, bool hidden,
+                           PathsAndStamps& stamps, PresetDatabaseScanner& scanner) {
         const fs::path file = elsewhere / folder / "Factory" / "Night" / name;
         fs::create_directories(file.parent_path());
-        fs::copy_file(Write("Scratch", name, "Night", true, "Bass", kOther), file);
+        fs::copy_file(Write("Scratch", name, "Night", true, "Bass", instrument), file);
         EXPECT_TRUE(scanner.ProcessPresetsFiles(elsewhere / folder, stamps, "", hidden)) << name;
         return file;
     };
@@ -161,28 +162,50 @@ TEST_F(PresetDatabaseScannerTest, RowsOfDeletedFilesGoWhateverInstrumentTheFiles
     {
         const char* what;
         fs::path file;
+        bool deleted;
         bool kept;
     };
     const Case cases[] = {
-        {"own instrument", Write("Quirvel V", "Own", "Bank", false), false},
-        {"another instrument in the own folder", Write("Quirvel V", "Foreign", "Bank", false, "Bass", kOther), false},
-        {"another instrument in its folder", Write("Other Product", "Theirs", "Bank", false, "Bass", kOther), false},
-        {"a listening copy elsewhere", place("Listen", "Listened", true, stamps, scanner), false},
-        {"another product's preset elsewhere", place("Their Folder", "Far", false, stamps, scanner), true},
+        {"own instrument", Write("Quirvel V", "Own", "Bank", false), true, false},
+        {"own instrument, file still there", Write("Quirvel V", "Stays", "Bank", false), false, true},
+        {"own listening copy elsewhere", place("Listen", "Listened", 66, true, stamps, scanner), true, false},
+        {"another instrument in the own folder", Write("Quirvel V", "Foreign", "Bank", false, "Bass", kOther), true,
+         true},
+        {"another instrument in its folder", Write("Other Product", "Theirs", "Bank", false, "Bass", kOther), true,
+         true},
+        {"another product's listening copy", place("Their Copies", "Copy", kOther, true, stamps, scanner), true, true},
+        {"another product's preset elsewhere", place("Their Folder", "Far", kOther, false, stamps, scanner), true,
+         true},
     };
     for (const char* folder : {"Quirvel V", "Other Product"})
         EXPECT_TRUE(scanner.ProcessPresetsFiles(dir / folder, stamps, "", false)) << folder;
     auto db = Reader();
+    const auto rows = [&db](const Case& c) {
+        return Count(*db, "SELECT count(*) FROM Preset_Id WHERE name = ?", {c.file.filename().string()});
+    };
     for (const Case& c : cases) {
-        EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id WHERE name = ?", {c.file.filename().string()}), 1)
-            << c.what;
-        fs::remove(c.file);
+        EXPECT_EQ(rows(c), 1) << c.what;
+        if (c.deleted)
+            fs::remove(c.file);
     }
+
+    // No product of its own: nothing is cleared.
+    {
+        PresetBrowserModel none(DatabasePath(), {});
+        PresetDatabaseScanner noneScanner(none);
+        noneScanner.RemoveMissingPresets();
+        for (const Case& c : cases)
+            EXPECT_EQ(rows(c), 1) << c.what;
+    }
+
     scanner.RemoveMissingPresets();
-    for (const Case& c : cases)
-        EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Id WHERE name = ?", {c.file.filename().string()}),
-                  c.kept ? 1 : 0)
-            << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(rows(c), c.kept ? 1 : 0) << c.what;
+        EXPECT_EQ(fs::exists(c.file), !c.deleted) << c.what;
+    }
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Preset_Characteristics pc LEFT JOIN Preset_Id pi ON pi.key_id = "
+                         "pc.preset_key WHERE pi.key_id IS NULL"),
+              0);
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
 }
 
@@ -230,7 +253,13 @@ TEST_F(PresetDatabaseScannerTest, WhatTheWalkTakesAndLeaves)
     PresetDatabaseScanner scanner(model);
     PathsAndStamps stamps;
     EXPECT_FALSE(scanner.ProcessPresetsFiles(dir / "Empty", stamps, "", false));
-    EXPECT_FALSE(scanner.ProcessPresetsFiles(dir / "Missing", stamps, "", false));
+    {
+        // Logged with the place of the scan in the code.
+        PresetTest::LogCapture log;
+        EXPECT_FALSE(scanner.ProcessPresetsFiles(dir / "Missing", stamps, "", false));
+        EXPECT_TRUE(log.Contains("PresetDatabaseScanner.cpp:")) << "source location";
+        EXPECT_TRUE(log.Contains("] [DIR NOT FOUND] Cannot process presets " + (dir / "Missing").string()));
+    }
 }
 
 TEST_F(PresetDatabaseScannerTest, PopulationScansEveryProductFolderAndResetsTheStatus)
@@ -375,8 +404,40 @@ TEST_F(PresetDatabaseScannerTest, ARecordedPresetTakesItsFilesTimeOrTheClocksWit
     // The scan's insert of a new file with no time takes the file's.
     model.Run("DELETE FROM Preset_Id");
     PresetKeyMaps keys = model.ReadKeyMaps();
-    scanner.AddPresetToDatabase(data.mId, stored, keys, 0, false);
+    scanner.AddPresetToDatabase(data.mId, stored, keys, 0, true, false);
     EXPECT_EQ(saveTime(stored), "1600000000");
+}
+
+// A playlist's copy of a preset, saved on its own, is listed hidden like the
+// scan lists it, and a lookup of its file never answers the listed preset of
+// the same name; a copy's existing row stays as it is.
+TEST_F(PresetDatabaseScannerTest, ASavedPlaylistCopyIsWrittenHiddenAndNeverStandsForTheListedPreset)
+{
+    const fs::path listed = Write("Quirvel V", "Shared Name", "Bank", false);
+    const fs::path copy = dir / "Quirvel V" / "Playlists" / "Set" / "Song" / "Shared Name";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(listed, copy);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PresetData data;
+    ASSERT_TRUE(PresetData::ReadPresetFile(listed, data, 0));
+    const std::string listedPath = fs::canonical(listed).generic_string();
+    const std::string copyPath = fs::canonical(copy).generic_string();
+    const auto hidden = [&](const std::string& path) {
+        return Text(*Reader(), "SELECT hide_in_browser FROM Preset_Id WHERE file_path = ?", {path});
+    };
+    ASSERT_NE(scanner.AddOrUpdatePreset(data.mId, listedPath, 0), 0u);
+    PresetDataId playlistCopy = data.mId;
+    playlistCopy.mPlaylistPreset = 1;
+    ASSERT_NE(scanner.AddOrUpdatePreset(playlistCopy, copyPath, 0), 0u);
+    EXPECT_EQ(hidden(listedPath), "0");
+    EXPECT_EQ(hidden(copyPath), "1");
+    // Saved again, the copy's row keeps its flag.
+    ASSERT_NE(scanner.AddOrUpdatePreset(playlistCopy, copyPath, 0), 0u);
+    EXPECT_EQ(hidden(copyPath), "1");
+
+    EXPECT_EQ(model.FindPresetFilePath(data.mId, true), listedPath);
+    EXPECT_EQ(model.FindPresetFilePath(playlistCopy, true), "");
 }
 
 // A row that cannot be rewritten (its key is no number) is named in the log
@@ -627,6 +688,37 @@ TEST_F(PresetDatabaseScannerTest, TheUpdateCounterCountsUpOrRestarts)
     }
 }
 
+// The product's index counts once at the end of the population when the
+// product's own folder is there, else after each further product folder that
+// wrote presets, so that other instances refresh while the scan goes on.
+TEST_F(PresetDatabaseScannerTest, TheCounterMovesPerProductFolderOnlyWithoutTheOwnFolder)
+{
+    for (const bool ownFolder : {true, false}) {
+        TempDir root;
+        if (ownFolder)
+            Write("Quirvel V", "Own", "Bank", false, "Bass", 66, root.Path());
+        for (const char* folder : {"Other A", "Other B", "Other C"})
+            Write(folder, "Theirs", "Bank", false, "Bass", 12, root.Path());
+        auto made = MakePresetDatabaseIndex(root / "db");
+        auto* index = dynamic_cast<PresetDatabaseIndex*>(made.get());
+        ASSERT_NE(index, nullptr);
+        PresetBrowserModel& model = index->GetModel();
+        model.SetStatus("UpdateCounter", "10");
+        // The tags are synchronised after every folder scan and before the
+        // status is handed back.
+        std::string seen;
+        index->GetScanner().SetBuiltInTagsSync([&model, &seen] {
+            uint64_t stamp = 0;
+            model.GetStatus("UpdateCounter", seen, stamp);
+        });
+        index->GetScanner().PopulateDatabase();
+        // One count for the removal of missing presets, then the own folder
+        // and one at the end, or one per further folder.
+        EXPECT_EQ(seen, ownFolder ? "13" : "14") << ownFolder;
+        EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id"), ownFolder ? 4 : 3);
+    }
+}
+
 TEST_F(PresetDatabaseScannerTest, TheUpdateStatusDecidesWhichInstanceScans)
 {
     constexpr uint64_t kNow = 1800000000;
@@ -726,11 +818,23 @@ TEST_F(PresetDatabaseScannerTest, DescriptionsAreAddedThenUpdatedWithTheirTextsU
                    {std::string("Sound Designer's"), std::string("Rock 'n' Roll")}),
               "second 'quoted'");
     EXPECT_EQ(Count(*db, "SELECT count(*) FROM sqlite_master WHERE name = 'Packs'"), 1);
+    // An item new to the table named twice keeps its first description; a
+    // known one named twice takes its last.
+    std::ofstream(file) << "<rootnode><item table_display_name=\"Styles\" name=\"Twice\" description=\"one\"/>"
+                        << "<item table_display_name=\"Styles\" name=\"Twice\" description=\"two\"/>"
+                        << "<item table_display_name=\"Styles\" name=\"'; DROP TABLE Packs; --\" description=\"y\"/>"
+                        << "<item table_display_name=\"Styles\" name=\"'; DROP TABLE Packs; --\" description=\"z\"/>"
+                        << "</rootnode>";
+    EXPECT_TRUE(scanner.ImportDescriptions(file));
+    EXPECT_EQ(Text(*db, "SELECT description FROM Descriptions WHERE name = 'Twice'"), "one");
+    EXPECT_EQ(Text(*db, "SELECT description FROM Descriptions WHERE name = ?", {std::string("'; DROP TABLE Packs; --")}),
+              "z");
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Descriptions"), 3);
     // A malformed file changes nothing.
     std::ofstream(file) << "<rootnode><item name=\"n\" description=\"d\"/></rootnode>";
     EXPECT_FALSE(scanner.ImportDescriptions(file));
     EXPECT_FALSE(scanner.ImportDescriptions(dir / "none.xml"));
-    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Descriptions"), 2);
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Descriptions"), 3);
 }
 
 TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)

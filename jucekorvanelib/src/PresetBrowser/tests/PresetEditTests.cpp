@@ -323,6 +323,25 @@ TEST_F(PresetEditTest, RenameAndMoveRewriteFileRowAndTagFiles)
                             GetNormalizedPath(moved.string(), true));
 }
 
+// Whether a factory preset may be edited is the information panel's
+// question; the edit the panel lets through is written to its file and row.
+TEST_F(PresetEditTest, AnEditedFactoryPresetIsWrittenInPlace)
+{
+    const std::string path = Add({.name = "Shipped", .pack = "Bank", .factory = true});
+    const std::string key = Key(path);
+    ASSERT_FALSE(manager.IsSoundDesignMode());
+    PresetEntry edit;
+    edit.comment = "edited";
+    ASSERT_TRUE(controller->ApplyPresetInfoChanges(edit, key, false));
+    PresetDataId onDisk;
+    ASSERT_TRUE(PresetData::ReadPresetId(path, onDisk, 0));
+    EXPECT_EQ(onDisk.mComment, "edited");
+    EXPECT_TRUE(onDisk.mIsFactory);
+    const PresetEntry row(key, *controller);
+    EXPECT_EQ(row.filePath, path);
+    EXPECT_EQ(row.comment, "edited");
+}
+
 TEST_F(PresetEditTest, RenamingTheLoadedPresetMakesTheNewFileCurrent)
 {
     const std::string path = Add({.name = "Loaded", .pack = "Bank"});

@@ -318,7 +318,7 @@ void PresetInfoViewer::UpdateInfo()
         for (const auto& [set, names] : id.mCharacteristics)
             for (const std::string& n : names)
                 entry.characteristics[set].emplace_back(n, true);
-        entry.filePath = controller.GetPresetFilePath(id);
+        entry.filePath = controller.GetPresetFilePath(id, true);
         Editor().GetKeyIds().clear();
         Editor().FindKeyId(entry);
         ShowPlaylistTitle(entry.filePath);

@@ -803,7 +803,7 @@ void BrowserToolbarPreset::OnPresetButtonClicked()
     if (result <= 0 || mPresetPopupMenu.HandleResult(result) <= 0)
         return;
     const PresetDataId chosen = mPresetPopupMenu.GetCurrent();
-    const std::string path = controller.GetPresetFilePath(chosen);
+    const std::string path = controller.GetPresetFilePath(chosen, true);
     bool inList = false;
     if (listMode != 0)
         for (const PresetListEntry& entry : model.GetEntries())
@@ -1025,7 +1025,7 @@ std::vector<std::string> BrowserToolbarPreset::GetTaggingTargets(const PresetDat
     DatabaseBrowserController& controller = GetController();
     IPresetBrowserView* view = controller.GetBrowserView();
     if (view == nullptr || view->GetSelectedRowCount() <= 1) {
-        const std::string path = controller.GetPresetFilePath(id);
+        const std::string path = controller.GetPresetFilePath(id, true);
         return path.empty() ? std::vector<std::string>{} : std::vector<std::string>{path};
     }
     return controller.GetModel().GetEntriesFromIndices(view->GetSelectedRows());

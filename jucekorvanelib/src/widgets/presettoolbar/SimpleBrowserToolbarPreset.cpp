@@ -93,7 +93,7 @@ void SimpleBrowserToolbarPreset::StartDeletion()
     mMessagePopup->SetMessageText("Are you sure you want to delete preset " + target.mName + "?");
     mMessagePopup->SetupButton(0, "Ok", [this, target] {
         DatabaseBrowserController& controller = GetController();
-        const std::string path = controller.GetPresetFilePath(target);
+        const std::string path = controller.GetPresetFilePath(target, true);
         const std::string key = controller.GetModel().GetKeyIdFromFilePath(path);
         controller.DeletePreset(key, path);
         controller.UpdatePresetList(true, true);

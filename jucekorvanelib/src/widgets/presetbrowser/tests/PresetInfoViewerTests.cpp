@@ -409,7 +409,9 @@ TEST_F(InfoViewerTest, AnEditOfAPresetWhoseNameTheBoxCutsKeepsItsWholeName)
 // preset outside sound design, and a rename whose row cannot take the new
 // path (a row of a file gone from the disk holds it) keeps the old file;
 // the files and rows stay as they were.
-TEST_F(InfoViewerTest, AnInfoChangeNeverOverwritesAnotherPresetNorAFactoryOne)
+// Whether a factory preset may be edited is the panel's question (its edit
+// state); the controller writes the change the panel lets through.
+TEST_F(InfoViewerTest, AnInfoChangeNeverOverwritesAnotherPreset)
 {
     struct Case
     {
@@ -419,7 +421,6 @@ TEST_F(InfoViewerTest, AnInfoChangeNeverOverwritesAnotherPresetNorAFactoryOne)
         std::string goneFromDisk;  // a preset whose file is removed first
     };
     for (const Case& c : {Case{"a rename onto another preset", "Alpha", "Bravo", ""},
-                          Case{"a factory preset's comment", "Delta", "", ""},
                           Case{"a rename onto a row without its file", "Alpha", "Charlie", "Charlie"}}) {
         SCOPED_TRACE(c.what);
         if (!c.goneFromDisk.empty()) {
@@ -446,6 +447,24 @@ TEST_F(InfoViewerTest, AnInfoChangeNeverOverwritesAnotherPresetNorAFactoryOne)
         EXPECT_EQ(Files(), before);
         EXPECT_EQ(database->GetModel().GetKeyIdFromFilePath(path), key);
     }
+
+    // A factory preset's comment is written to its own file, which stays
+    // where it is; no other file changes.
+    const std::map<std::string, std::string> before = Files();
+    ASSERT_GE(RowOf("Delta"), 0);
+    const std::string path = database->GetModel().GetEntries()[static_cast<size_t>(RowOf("Delta"))].path;
+    const std::string key = database->GetModel().GetKeyIdFromFilePath(path);
+    ASSERT_FALSE(key.empty());
+    PresetEntry edited(key, *database);
+    edited.comment = "changed";
+    EXPECT_TRUE(database->ApplyPresetInfoChanges(edited, key, false));
+    const std::map<std::string, std::string> after = Files();
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [file, bytes] : before) {
+        ASSERT_EQ(after.count(file), 1u) << file;
+        EXPECT_EQ(after.at(file) != bytes, GetNormalizedPath(file, true) == path) << file;
+    }
+    EXPECT_EQ(PresetEntry(key, *database).comment, "changed");
 }
 
 // Several presets: differing fields are empty with the "Multiple Selection"

@@ -1021,10 +1021,18 @@ TEST_F(PresetToolbarTest, SaveOverwritesUserPresetsAndAsksForFactoryOnes)
     ASSERT_NE(popup->GetNameEditor(), nullptr);
     EXPECT_EQ(popup->GetNameEditor()->GetText(), "Alpha");
     popup->Hide();
+    // A preset played from a playlist is saved by the keyboard as by the
+    // toolbar: its copy in place.
+    manager.GetCurrentPreset().mId.mPlaylistPreset = 1;
+    database->TriggerToolbarSave(0);
+    ASSERT_EQ(manager.saved.size(), 3u);
+    EXPECT_EQ(manager.saved[2].mPlaylistPreset, 1);
+    EXPECT_EQ(done, 3);
+    manager.GetCurrentPreset().mId.mPlaylistPreset = 0;
 
     manager.saveSucceeds = false;
     toolbar->Invoke<void()>("Save");
-    EXPECT_EQ(done, 2);
+    EXPECT_EQ(done, 3);
 }
 
 TEST_F(PresetToolbarTest, LoadResultsShowTheirMessage)
