@@ -212,6 +212,15 @@ void NewSampleBrowserItem::onSmartComponentClicked(SmartComponent* component)
         mContainer->RemoveItem(this);
 }
 
+void NewSampleBrowserItem::onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&)
+{
+    if (component == nullptr || component != mRemoveButton || isMouseOver(true))
+        return;
+    mRemoveButton->setVisible(false);
+    SetHoverState(false);
+    repaint();
+}
+
 void NewSampleBrowserItem::onSmartComponentDeleted(SmartComponent* component)
 {
     if (component == nullptr || component != mRemoveButton)

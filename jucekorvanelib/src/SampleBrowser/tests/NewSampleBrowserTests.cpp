@@ -711,6 +711,12 @@ TEST(NewSampleListsTest, RowsPlaceTheirPartsAndTheListTakesTheFocusItHadNotAsked
     row.mouseExit(WidgetTest::MouseAt(row, 5, 5));
     EXPECT_FALSE(row.IsPressedByKey());
     EXPECT_FALSE(row.GetRemoveButton()->isVisible());
+    // Leaving across the remove button at the right edge leaves the row too.
+    row.mouseEnter(WidgetTest::MouseAt(row, 5, 5));
+    ASSERT_TRUE(row.GetRemoveButton()->isVisible());
+    row.GetRemoveButton()->mouseExit(WidgetTest::MouseAt(*row.GetRemoveButton(), 29, 5));
+    EXPECT_FALSE(row.IsPressedByKey());
+    EXPECT_FALSE(row.GetRemoveButton()->isVisible());
 
     samples.setWantsKeyboardFocus(false);
     samples.ActivateAt(0, false);

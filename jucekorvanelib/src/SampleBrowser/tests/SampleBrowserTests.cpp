@@ -880,6 +880,29 @@ TEST(SampleBrowserListsTest, RowsPlaceTheirPartsAndTakeTheFocusOnlyMeanwhile)
         EXPECT_TRUE(banks.getWantsKeyboardFocus());
         banks.focusLost(juce::Component::focusChangedDirectly);
         EXPECT_FALSE(banks.getWantsKeyboardFocus());
+
+        // Leaving across the remove glyph at the right edge leaves the row too.
+        if (Button* glyph = row->GetRemoveButton())
+        {
+            row->mouseEnter(WidgetTest::MouseAt(*row, 5, 5));
+            ASSERT_TRUE(glyph->isVisible());
+            glyph->mouseExit(WidgetTest::MouseAt(*glyph, 29, 5));
+            EXPECT_FALSE(row->IsPressedByKey());
+            EXPECT_FALSE(glyph->isVisible());
+        }
+
+        // A remove glyph deleted by someone else is forgotten by its row,
+        // which then recolours and lays out without it.
+        if (Button* glyph = row->GetRemoveButton())
+        {
+            const int children = row->getNumChildComponents();
+            delete glyph;
+            EXPECT_EQ(row->GetRemoveButton(), nullptr);
+            EXPECT_EQ(row->getNumChildComponents(), children - 1);
+            row->ApplyLook(banks.mLook);
+            row->mouseEnter(WidgetTest::MouseAt(*row, 5, 5));
+            row->mouseExit(WidgetTest::MouseAt(*row, 5, 5));
+        }
     }
 }
 
