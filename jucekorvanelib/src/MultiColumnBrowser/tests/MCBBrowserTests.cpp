@@ -751,6 +751,9 @@ TEST_F(BrowserTest, SeparatorsStandInTheirGaps)
     };
     for (const Case& c : cases) {
         std::unique_ptr<MCBSeparator> copy = c.separatorTemplate->Clone();
+        // A copy stands in one list: it names no lists of its own.
+        EXPECT_TRUE(copy->GetListNames().empty());
+        EXPECT_EQ(copy->IsVertical(), c.separatorTemplate->IsVertical());
         copy->SetSeparatorIndex(c.index);
         copy->CopyLook(*c.separatorTemplate, c.perRow < 0 ? -1 : static_cast<int64_t>(c.index), c.extent, c.spacing,
                        c.perRow);
