@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -100,7 +101,8 @@ std::string BankDeletionText(const std::string& type, const std::string& name, c
 
 ZoomableComponent& RequireZoomParent(juce::Component& list, const std::string& name)
 {
-    auto* parent = list.findParentComponentOfClass<ZoomableComponent>();
+    // The nearest smart ancestor itself must scroll the list.
+    auto* parent = dynamic_cast<ZoomableComponent*>(list.findParentComponentOfClass<DeclarativeUI::SmartComponent>());
     if (parent == nullptr)
         throw std::runtime_error("Parent of SampleBrowserList \"" + name + "\" should be a zoomablecomponent");
     return *parent;
