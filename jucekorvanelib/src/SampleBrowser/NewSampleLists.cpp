@@ -214,20 +214,12 @@ void NewSampleBrowserItem::onSmartComponentClicked(SmartComponent* component)
 
 void NewSampleBrowserItem::onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&)
 {
-    if (component == nullptr || component != mRemoveButton || isMouseOver(true))
-        return;
-    mRemoveButton->setVisible(false);
-    SetHoverState(false);
-    repaint();
+    SampleListParts::LeftOverGlyph(*this, component, mRemoveButton);
 }
 
 void NewSampleBrowserItem::onSmartComponentDeleted(SmartComponent* component)
 {
-    if (component == nullptr || component != mRemoveButton)
-        return;
-    mRemoveButton->RemoveListener(this);
-    RemoveChild(mRemoveButton);
-    mRemoveButton = nullptr;
+    SampleListParts::ForgetDeletedGlyph(*this, *this, component, mRemoveButton);
 }
 
 // ------------------------------------------------------------------ list base

@@ -104,20 +104,12 @@ SampleBrowserItem::~SampleBrowserItem()
 
 void SampleBrowserItem::onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&)
 {
-    if (component == nullptr || component != mRemoveButton || isMouseOver(true))
-        return;
-    mRemoveButton->setVisible(false);
-    SetHoverState(false);
-    repaint();
+    SampleListParts::LeftOverGlyph(*this, component, mRemoveButton);
 }
 
 void SampleBrowserItem::onSmartComponentDeleted(SmartComponent* component)
 {
-    if (component == nullptr || component != mRemoveButton)
-        return;
-    mRemoveButton->RemoveListener(this);
-    RemoveChild(mRemoveButton);
-    mRemoveButton = nullptr;
+    SampleListParts::ForgetDeletedGlyph(*this, *this, component, mRemoveButton);
 }
 
 void SampleBrowserItem::ApplyLook(const ItemLook& look)
