@@ -83,23 +83,20 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
     // Nothing, or a text that starts with a zero byte, holds no sample.
     if (text.empty() || text.front() == '\0')
         return {};
-    // The fields are read in order; a failure keeps those read before it.
-    AudioSample sample;
+    // A text that fails anywhere is no sample: part of a record could name
+    // another file.
     try
     {
+        AudioSample sample;
         PortableBinaryIArchive archive(text);
         archive.BeginClass(kRecordClass, 0);
-        std::array<char, AudioSample::kPathBytes> path{};
-        archive.LoadBytes(path.data(), path.size());
-        sample.mPath = path;
+        archive.LoadBytes(sample.mPath.data(), sample.mPath.size());
         const auto length = static_cast<uint64_t>(archive.LoadInteger(8));
         // The length must leave room for the terminating zero inside the
         // 256 bytes, and that zero must be there: a reader trusting the
         // length alone would read past the text.
         if (length > AudioSample::kMaxPathLength || sample.mPath[length] != '\0')
         {
-            // Bytes without their end are no path.
-            sample.mPath.fill('\0');
             throw std::length_error("path length " + std::to_string(length) +
                                     " without its terminating zero in 256 bytes");
         }
@@ -123,7 +120,7 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
     {
         KLOG("parameters", kLogError, kReadError);
     }
-    return sample;
+    return {};
 }
 
 std::string ISamplesManager::GetSamplesFolder(const std::string& productName)

@@ -10,6 +10,7 @@ constexpr const char* kStreamError = "input stream error";
 constexpr const char* kInvalidSignature = "invalid signature";
 constexpr const char* kIntegerSize = "integer cannot be represented";
 constexpr const char* kUnsupportedClassVersion = "unsupported class version";
+constexpr const char* kUnsupportedVersion = "unsupported version";
 } // namespace
 
 PortableBinaryOArchive::PortableBinaryOArchive(std::string& out, unsigned flags) : mOut(out)
@@ -78,6 +79,8 @@ PortableBinaryIArchive::PortableBinaryIArchive(std::string_view in, unsigned fla
         const int64_t version = LoadInteger(2);
         if (version < 0)
             throw PortableArchiveError(kIntegerSize);
+        if (version > PortableArchive::kLibraryVersion && version != PortableArchive::kEarlierLibraryVersion)
+            throw PortableArchiveError(kUnsupportedVersion);
         mLibraryVersion = static_cast<uint16_t>(version);
     }
     LoadByte(); // flags: the endian flags only, never set by a writer of this form

@@ -34,9 +34,11 @@ public:
 
 namespace PortableArchive {
 inline constexpr const char* kSignature = "serialization::archive";
-// The library version written in headers (that of the Boost release whose
-// archives these are: Boost 1.74 writes 18).
-inline constexpr uint16_t kLibraryVersion = 18;
+// The library version written in headers; a reader refuses a newer one.
+inline constexpr uint16_t kLibraryVersion = 10;
+// The version this product's earlier builds wrote: still read, so that the
+// samples named in presets and projects saved by them are kept.
+inline constexpr uint16_t kEarlierLibraryVersion = 18;
 // Constructor flag: no header.
 inline constexpr unsigned kNoHeader = 1;
 // Longest string a reader accepts (a guard against lengths read from damaged data).

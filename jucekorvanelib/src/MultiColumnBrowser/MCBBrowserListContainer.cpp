@@ -51,6 +51,8 @@ MCBBrowserListContainer* MCBBrowserListContainer::Create(const XmlNode* node, co
                          kListSource, __LINE__);
     auto list = std::make_unique<MCBBrowserListContainer>(name, &shared);
     list->ReadAttributes(node, nullptr, shared);
+    // Then again with the node's predefined style, which fills what the node leaves out.
+    list->ReadAttributes(node, shared.GetStyle(node), shared);
     list->mColumns = static_cast<uint64_t>(columns);
     return list.release();
 }

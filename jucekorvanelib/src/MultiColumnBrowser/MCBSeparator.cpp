@@ -43,7 +43,6 @@ std::unique_ptr<MCBSeparator> MCBSeparator::Clone() const
     auto copy = std::make_unique<MCBSeparator>("tmp", mShared);
     copy->CopyAttributesFrom(*this);
     copy->mIsVertical = mIsVertical;
-    copy->mListNames = mListNames;
     return copy;
 }
 

@@ -212,13 +212,14 @@ void NewSampleBrowserItem::onSmartComponentClicked(SmartComponent* component)
         mContainer->RemoveItem(this);
 }
 
+void NewSampleBrowserItem::onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&)
+{
+    SampleListParts::LeftOverGlyph(*this, component, mRemoveButton);
+}
+
 void NewSampleBrowserItem::onSmartComponentDeleted(SmartComponent* component)
 {
-    if (component == nullptr || component != mRemoveButton)
-        return;
-    mRemoveButton->RemoveListener(this);
-    RemoveChild(mRemoveButton);
-    mRemoveButton = nullptr;
+    SampleListParts::ForgetDeletedGlyph(*this, *this, component, mRemoveButton);
 }
 
 // ------------------------------------------------------------------ list base
@@ -758,17 +759,16 @@ std::string NewSampleList::GetDeleteConfirmationText(const std::string& name)
 
 bool NewSampleList::keyPressed(const juce::KeyPress& key)
 {
-    const bool load = !mUseCueItem;
-    const auto count = static_cast<int64_t>(mRows.size());
+    // Up and Down move the cue index; in a list without cue items the row
+    // they reach is loaded all the same (ActivateItem).
     if (key.getKeyCode() == juce::KeyPress::upKey)
     {
-        ActivateAt(PreviousIndex(), load);
+        ActivateAt(PreviousIndex(), false);
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::downKey)
     {
-        if (count > 0)
-            ActivateAt(NextIndex(load), load);
+        ActivateAt(NextIndex(false), false);
         return true;
     }
     if (key.getKeyCode() == juce::KeyPress::leftKey)
@@ -779,8 +779,8 @@ bool NewSampleList::keyPressed(const juce::KeyPress& key)
     }
     if (key.getKeyCode() == juce::KeyPress::returnKey)
     {
-        const int64_t index = mCueIndex < 0 ? 0 : mCueIndex;
-        ActivateAt(index, true);
+        if (mOwner != nullptr && mSelectedIndex >= 0 && static_cast<std::size_t>(mSelectedIndex) < mRows.size())
+            mOwner->LoadSample(mSelectedName, false, 0);
         return true;
     }
     return false;

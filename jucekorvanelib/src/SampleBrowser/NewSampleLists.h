@@ -90,6 +90,8 @@ public:
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     // The remove button deleted by someone else: the row forgets it.
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+    // Leaving the row over its remove glyph is leaving the row.
+    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
 private:
     bool mIsFactory;

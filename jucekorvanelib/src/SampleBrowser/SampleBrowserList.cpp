@@ -34,18 +34,25 @@ std::string ShownName(const std::string& name, bool keepExtension)
 
 juce::Colour WithAlpha(uint32_t colour, uint8_t alpha) { return juce::Colour(colour).withAlpha(alpha); }
 
+// The selected text and border colours, on the node or its style.
+void ReadSelectionColours(SampleBrowserList& list, const XmlNode* node, SShared& shared)
+{
+    const XmlNode* style = shared.GetStyle(node);
+    const juce::Colour selected =
+        AColour::GetColourAttribute("text-color-selected", node, style, juce::Colour(0xFFFFFFFFu), shared);
+    list.SetSelectionColours(SampleBrowserList::kDefaultTextColour, selected.getARGB());
+    list.mLook.selectedBorderColour =
+        AColour::GetColourAttribute("border-color-selected", node, style, juce::Colour(ItemLook::kNone), shared)
+            .getARGB();
+}
+
 // The attributes both lists read.
 void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& shared, float* itemHeight)
 {
     const XmlNode* style = shared.GetStyle(node);
     if (const XmlAttribute* a = FindAttribute("sample-type", node, style))
         list.SetSampleType(shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants));
-    const juce::Colour selected =
-        AColour::GetColourAttribute("text-color-selected", node, style, juce::Colour(0xFFFFFFFFu), shared);
-    list.SetSelectionColours(SampleBrowserList::kDefaultTextColour, selected.getARGB());
-    list.mLook.selectedBorderColour =
-        AColour::GetColourAttribute("border-color-selected", node, style, juce::Colour(SampleItemLook::kNone), shared)
-            .getARGB();
+    ReadSelectionColours(list, node, shared);
     if (itemHeight != nullptr)
     {
         const double height =
@@ -95,7 +102,17 @@ SampleBrowserItem::~SampleBrowserItem()
         mRemoveButton->RemoveListener(this);
 }
 
-void SampleBrowserItem::ApplyLook(const SampleItemLook& look)
+void SampleBrowserItem::onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&)
+{
+    SampleListParts::LeftOverGlyph(*this, component, mRemoveButton);
+}
+
+void SampleBrowserItem::onSmartComponentDeleted(SmartComponent* component)
+{
+    SampleListParts::ForgetDeletedGlyph(*this, *this, component, mRemoveButton);
+}
+
+void SampleBrowserItem::ApplyLook(const ItemLook& look)
 {
     SetTextColour(juce::Colour(look.textColour));
     SetFont(look.font, false);
@@ -219,7 +236,7 @@ void SampleBrowserList::SetFolder(const std::string& folder, bool force, bool is
 
 std::string SampleBrowserList::MatchKey(const SampleBrowserItem& item) const
 {
-    return ShownName(item.GetName(), mKeepExtension);
+    return ShownName(item.GetName(), mLook.keepExtension);
 }
 
 void SampleBrowserList::SelectByName(const std::string& name)
@@ -311,7 +328,7 @@ void SampleBrowserList::RefreshLook(bool all)
             mLook.textColour = colour;
         mLook.borderColour = GetBorder().GetColour().getARGB();
         const std::optional<juce::Colour>& background = GetBackground().GetOwnColour();
-        mLook.backgroundColour = background ? background->getARGB() : SampleItemLook::kNone;
+        mLook.backgroundColour = background ? background->getARGB() : ItemLook::kNone;
     }
     mLook.font = text.GetFont();
     mLook.textOffsetX = static_cast<int>(text.GetLocalBounds().getX());
@@ -386,7 +403,7 @@ void SampleList::FillItems(bool isFactory, bool withDefault)
     const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
     for (const std::string& path : SampleBankFiles::ListSamples(mFolder, mExtensions))
     {
-        auto* item = new SampleBrowserItem(path, isFactory, false, mKeepExtension, false, !isFactory || rights);
+        auto* item = new SampleBrowserItem(path, isFactory, false, mLook.keepExtension, false, !isFactory || rights);
         item->SetContainer(this);
         AddItem(item);
     }
@@ -394,13 +411,13 @@ void SampleList::FillItems(bool isFactory, bool withDefault)
 
 int SampleList::LayoutItems()
 {
-    mKeepExtension = false;
+    mLook.keepExtension = false;
     const int h = std::max(1, static_cast<int>(GetScaleFactor() * mItemHeight));
     const int w = static_cast<int>(static_cast<float>(getWidth()) * 0.969f);
     for (std::size_t i = 0; i < mItems.size(); ++i)
     {
         SampleBrowserItem* item = mItems[i];
-        item->SetText(ShownName(item->GetName(), item->IsDefault() || mKeepExtension));
+        item->SetText(ShownName(item->GetName(), item->IsDefault() || mLook.keepExtension));
         item->setBounds(0, static_cast<int>(i) * h, w, h);
     }
     ApplyLookToItems();

@@ -32,7 +32,7 @@ juce::Font RowGlyphFont();
 
 // The look every row of a list receives: read from the list's own drawable
 // set, with the selected colours of its element. ARGB; 0x00FFFFFF is none.
-struct SampleItemLook
+struct ItemLook
 {
     static constexpr uint32_t kNone = 0x00FFFFFFu;
     juce::Font font{14.0f};
@@ -45,6 +45,8 @@ struct SampleItemLook
     uint32_t borderColour = kNone;
     uint32_t selectedBorderColour = kNone;
     float cornerSize = 0.0f;
+    // Rows show and match full file names; without it, names without extension.
+    bool keepExtension = true;
 };
 
 class SampleBrowserItem : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
@@ -72,7 +74,7 @@ public:
     void SetContainer(Container* container) { mContainer = container; }
     // Text, background, border and corners of the look; the remove glyph
     // faint until the mouse is over the row.
-    void ApplyLook(const SampleItemLook& look);
+    void ApplyLook(const ItemLook& look);
     void ApplySelectionLook(uint32_t textColour, uint32_t borderColour);
 
     void resized() override;
@@ -80,6 +82,9 @@ public:
     void mouseExit(const juce::MouseEvent& e) override;
     void focusLost(FocusChangeType cause) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
+    void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+    // Leaving the row over its remove glyph is leaving the row.
+    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
 private:
     bool mIsFactory;
@@ -141,9 +146,9 @@ public:
         mLook.textColour = text;
         mLook.selectedTextColour = selectedText;
     }
-    bool KeepsExtension() const { return mKeepExtension; }
+    bool KeepsExtension() const { return mLook.keepExtension; }
     DeclarativeUI::SShared* mShared = nullptr;
-    SampleItemLook mLook;
+    ItemLook mLook;
 
 protected:
     // Reads the look from the list's own drawable set: all of it after the

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -24,6 +25,25 @@ Button* AddRemoveGlyph(SmartComponent& row, DeclarativeUI::ISmartComponentListen
     glyph->setVisible(false);
     glyph->AddListener(&listener);
     return glyph;
+}
+
+void LeftOverGlyph(SmartComponent& row, const SmartComponent* component, Button* glyph)
+{
+    if (component == nullptr || component != glyph || row.isMouseOver(true))
+        return;
+    glyph->setVisible(false);
+    row.SetHoverState(false);
+    row.repaint();
+}
+
+void ForgetDeletedGlyph(SmartComponent& row, DeclarativeUI::ISmartComponentListener& listener,
+                        const SmartComponent* deleted, Button*& glyph)
+{
+    if (deleted == nullptr || deleted != glyph)
+        return;
+    glyph->RemoveListener(&listener);
+    row.RemoveChild(glyph);
+    glyph = nullptr;
 }
 
 void ColourRemoveButton(Button* button, juce::Colour off, juce::Colour on)
@@ -100,7 +120,8 @@ std::string BankDeletionText(const std::string& type, const std::string& name, c
 
 ZoomableComponent& RequireZoomParent(juce::Component& list, const std::string& name)
 {
-    auto* parent = list.findParentComponentOfClass<ZoomableComponent>();
+    // The nearest smart ancestor itself must scroll the list.
+    auto* parent = dynamic_cast<ZoomableComponent*>(list.findParentComponentOfClass<DeclarativeUI::SmartComponent>());
     if (parent == nullptr)
         throw std::runtime_error("Parent of SampleBrowserList \"" + name + "\" should be a zoomablecomponent");
     return *parent;

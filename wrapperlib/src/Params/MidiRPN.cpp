@@ -65,8 +65,8 @@ RpnMessage MidiRPN::GetCompletedMessage() noexcept
     if (mParameterMsb >= 128 || mParameterLsb >= 128 || mDataMsb >= 128 || mDataLsb >= 128)
         return out;
     out.mValid = true;
-    out.mParameterNumber = static_cast<uint32_t>(mParameterMsb) * 128u + mParameterLsb;
-    out.mData = static_cast<uint32_t>(mDataMsb) * 128u + mDataLsb;
+    out.mParameterNumber = static_cast<uint16_t>(mParameterMsb * 128u + mParameterLsb);
+    out.mData = static_cast<uint16_t>(mDataMsb * 128u + mDataLsb);
     out.mNrpn = mNrpn != 0;
     out.mChannel = mChannel;
     CLog* log = mSilent ? nullptr : CLog::GetExisting();

@@ -15,8 +15,8 @@ namespace Korvane::WrapperLib {
 // The assembler's result; the other fields mean nothing unless mValid.
 struct RpnMessage
 {
-    uint32_t mParameterNumber = 0; // MSB * 128 + LSB
-    uint32_t mData = 0;            // data MSB * 128 + data LSB
+    uint16_t mParameterNumber = 0; // MSB * 128 + LSB
+    uint16_t mData = 0;            // data MSB * 128 + data LSB
     bool mNrpn = false;
     int32_t mChannel = -1;
     bool mValid = false;           // the message is complete
@@ -26,6 +26,8 @@ class MidiRPN
 {
 public:
     static constexpr uint8_t kNotReceived = 0xFF;
+
+    virtual ~MidiRPN() = default;
 
     enum class Step
     {

@@ -209,6 +209,8 @@ public:
     void PLUGIN_API update(Steinberg::FUnknown* changedUnknown, int32 message) override;
     // Asks the host to restart the component with the given flags.
     tresult RestartHostComponent(int32 flags);
+    // Tells the host that the MIDI controller mapping changed.
+    void NotifyHostMidiMappingChanged();
     bool HasHostComponentHandler() const { return mHostHandler.IsSet(); }
     // The SDK's accessor would answer its own pointer, which is never set.
     Steinberg::Vst::IComponentHandler* getComponentHandler() const = delete;

@@ -200,6 +200,13 @@ public:
     {
         return mController.SetMIDICCAssigned(paramId, cc, channel, fallback, notifyHost);
     }
+    // Deleting the current configuration changes which controller drives
+    // which parameter: the host is told.
+    void DeleteConfig(const ConfigId& id) override
+    {
+        ControllerMidiAssignments::DeleteConfig(id);
+        mController.NotifyHostMidiMappingChanged();
+    }
     float GetParamNormalizedValue(int32_t paramId) const override
     {
         return paramId < 0 ? -1.0f : mController.GetFloatParamValue(static_cast<uint32_t>(paramId));
@@ -416,10 +423,16 @@ bool BaseController::SetMIDICCAssigned(int32_t id, int32_t controller, int32_t c
         v.SetData(record.data(), record.size());
         SetParamValue(kInternal, *changed, v);
     }
-    // Live as a native VST3 host re-reads the mapping on its own.
-    if (notifyHost && !(mHostKind == 1 && IsNativeVst3Host()))
-        RestartHostComponent(Vst::kMidiCCAssignmentChanged);
+    if (notifyHost)
+        NotifyHostMidiMappingChanged();
     return true;
+}
+
+void BaseController::NotifyHostMidiMappingChanged()
+{
+    // Live as a native VST3 host re-reads the mapping on its own.
+    if (!(mHostKind == 1 && IsNativeVst3Host()))
+        RestartHostComponent(Vst::kMidiCCAssignmentChanged);
 }
 
 void BaseController::SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback)

@@ -396,6 +396,22 @@ TEST_F(BrowserTest, RandomPicksStayInTheirFamily)
     EXPECT_GE(families.size(), 3u);
 }
 
+// A list container takes the zoomable settings its predefined style gives.
+TEST_F(BrowserTest, AListContainerReadsItsPredefinedStyle)
+{
+    const std::string gui =
+        "<rootnode><predefined-styles><predefined-style title=\"lists\" scrollbar-width=\"7\"/></predefined-styles>"
+        "<components><MCBBrowserlistcontainer title=\"styled\" predefined-style=\"lists\" x=\"0\" y=\"0\" "
+        "w=\"200\" h=\"200\"/><MCBBrowserlistcontainer title=\"own\" predefined-style=\"lists\" "
+        "scrollbar-width=\"3\" x=\"0\" y=\"0\" w=\"200\" h=\"200\"/></components></rootnode>";
+    ASSERT_TRUE(Build(gui)) << Error();
+    auto* styled = dynamic_cast<MCBBrowserListContainer*>(Comp("styled"));
+    auto* own = dynamic_cast<MCBBrowserListContainer*>(Comp("own"));
+    ASSERT_TRUE(styled != nullptr && own != nullptr);
+    EXPECT_EQ(styled->GetScrollBarWidth(), 7.0);
+    EXPECT_EQ(own->GetScrollBarWidth(), 3.0);
+}
+
 // Writable rows get the delete icon, read-only rows none; it shows while
 // the pointer is over the row or the icon, and a click on it asks for the
 // removal of the row's node.
@@ -751,6 +767,9 @@ TEST_F(BrowserTest, SeparatorsStandInTheirGaps)
     };
     for (const Case& c : cases) {
         std::unique_ptr<MCBSeparator> copy = c.separatorTemplate->Clone();
+        // A copy stands in one list: it names no lists of its own.
+        EXPECT_TRUE(copy->GetListNames().empty());
+        EXPECT_EQ(copy->IsVertical(), c.separatorTemplate->IsVertical());
         copy->SetSeparatorIndex(c.index);
         copy->CopyLook(*c.separatorTemplate, c.perRow < 0 ? -1 : static_cast<int64_t>(c.index), c.extent, c.spacing,
                        c.perRow);

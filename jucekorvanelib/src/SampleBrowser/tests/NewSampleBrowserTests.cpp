@@ -193,7 +193,7 @@ TEST_F(NewSampleBrowserTest, CueListsCueOnClickAndLoadOnReturn)
     Echo(kCue);
     EXPECT_EQ(browser->GetCueSample(), Sample("Factory/Pads/a.wav"));
     EXPECT_EQ(list->GetCueIndex(), 1);
-    list->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_TRUE(browser->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
     EXPECT_EQ(PathOf(kPath10), Sample("Factory/Pads/a.wav"));
 
     // 256 bytes are written, 257 refused with the popup.
@@ -203,6 +203,33 @@ TEST_F(NewSampleBrowserTest, CueListsCueOnClickAndLoadOnReturn)
     browser->LoadSample(fits + "x", false, 0);
     EXPECT_EQ(PathOf(kPath10), Sample("Factory/Pads/a.wav"));
     EXPECT_EQ(Comp("MessagePopup Message")->GetText(), "Failed to load sample: Sample path is too long.");
+}
+
+// In a list without cue items Up and Down step from the row they reached
+// last and load it; Return loads the selected sample, and nothing when no
+// row is selected.
+TEST_F(NewSampleBrowserTest, ArrowsStepThroughAPlainListAndReturnLoadsTheSelectedSample)
+{
+    ASSERT_TRUE(Make("newsamplelist", {}, false)) << Error();
+    browser->Show();
+    NewSampleList* list = browser->GetSampleList();
+    ASSERT_EQ(Rows(*list), (Strings{"None", "a", "b"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(list->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+    EXPECT_EQ(PathOf(kPath10), Sample("Factory/Pads/b.wav"));
+    EXPECT_TRUE(list->keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_EQ(PathOf(kPath10), Sample("Factory/Pads/a.wav"));
+    EXPECT_EQ(list->GetCueIndex(), 1);
+
+    list->SelectByName(Sample("Factory/Pads/b.wav"), false);
+    ASSERT_EQ(list->GetSelectedName(), Sample("Factory/Pads/b.wav"));
+    EXPECT_TRUE(list->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(PathOf(kPath10), Sample("Factory/Pads/b.wav"));
+
+    SetPathsTo("");
+    list->ClearSelection();
+    EXPECT_TRUE(list->keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(PathOf(kPath10), "");
 }
 
 // The rows take the list's look: its text colour and font size, and the
@@ -553,7 +580,8 @@ TEST(NewSampleListsTest, LayoutFiguresIgnoredBanksKeysAndTexts)
               "Are you sure you want to delete sample Kick 1? This will affect all presets using this sample.\nIf "
               "this sample was used in the current preset, it will be removed as well.");
 
-    // Up at the first row stays, Down at the last wraps, none goes to the first.
+    // Up at the first row stays, Down at the last wraps, none goes to the
+    // first: the keys move the cue index.
     struct Case
     {
         int64_t from;
@@ -566,9 +594,9 @@ TEST(NewSampleListsTest, LayoutFiguresIgnoredBanksKeysAndTexts)
     };
     for (const Case& c : cases)
     {
-        samples.SetIndex(c.from, true);
-        samples.keyPressed(juce::KeyPress(c.key));
-        EXPECT_EQ(samples.GetIndex(true), c.to) << c.from << " " << c.key;
+        samples.SetIndex(c.from, false);
+        EXPECT_TRUE(samples.keyPressed(juce::KeyPress(c.key)));
+        EXPECT_EQ(samples.GetIndex(false), c.to) << c.from << " " << c.key;
     }
 }
 
@@ -681,6 +709,12 @@ TEST(NewSampleListsTest, RowsPlaceTheirPartsAndTheListTakesTheFocusItHadNotAsked
     EXPECT_TRUE(row.IsPressedByKey());
     EXPECT_TRUE(row.GetRemoveButton()->isVisible());
     row.mouseExit(WidgetTest::MouseAt(row, 5, 5));
+    EXPECT_FALSE(row.IsPressedByKey());
+    EXPECT_FALSE(row.GetRemoveButton()->isVisible());
+    // Leaving across the remove button at the right edge leaves the row too.
+    row.mouseEnter(WidgetTest::MouseAt(row, 5, 5));
+    ASSERT_TRUE(row.GetRemoveButton()->isVisible());
+    row.GetRemoveButton()->mouseExit(WidgetTest::MouseAt(*row.GetRemoveButton(), 29, 5));
     EXPECT_FALSE(row.IsPressedByKey());
     EXPECT_FALSE(row.GetRemoveButton()->isVisible());
 

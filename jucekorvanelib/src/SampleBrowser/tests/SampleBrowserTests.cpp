@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "jucekorvanelib/SampleBrowser/SampleBrowser.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserRegistration.h"
+#include "jucekorvanelib/SampleBrowser/SampleListParts.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 
 namespace SampleBrowserTest {
 namespace {
@@ -880,7 +883,54 @@ TEST(SampleBrowserListsTest, RowsPlaceTheirPartsAndTakeTheFocusOnlyMeanwhile)
         EXPECT_TRUE(banks.getWantsKeyboardFocus());
         banks.focusLost(juce::Component::focusChangedDirectly);
         EXPECT_FALSE(banks.getWantsKeyboardFocus());
+
+        // Leaving across the remove glyph at the right edge leaves the row too.
+        if (Button* glyph = row->GetRemoveButton())
+        {
+            row->mouseEnter(WidgetTest::MouseAt(*row, 5, 5));
+            ASSERT_TRUE(glyph->isVisible());
+            glyph->mouseExit(WidgetTest::MouseAt(*glyph, 29, 5));
+            EXPECT_FALSE(row->IsPressedByKey());
+            EXPECT_FALSE(glyph->isVisible());
+        }
+
+        // A remove glyph deleted by someone else is forgotten by its row,
+        // which then recolours and lays out without it.
+        if (Button* glyph = row->GetRemoveButton())
+        {
+            const int children = row->getNumChildComponents();
+            delete glyph;
+            EXPECT_EQ(row->GetRemoveButton(), nullptr);
+            EXPECT_EQ(row->getNumChildComponents(), children - 1);
+            row->ApplyLook(banks.mLook);
+            row->mouseEnter(WidgetTest::MouseAt(*row, 5, 5));
+            row->mouseExit(WidgetTest::MouseAt(*row, 5, 5));
+        }
     }
+}
+
+// The list's nearest smart ancestor must be the zoomable component that
+// scrolls it: a zoomable one further up does not count.
+TEST(SampleBrowserListsTest, TheNearestSmartAncestorMustBeZoomable)
+{
+    BuilderTest::EnsureToolkit();
+    ZoomableComponent zoom("zoom", "list", false, false, false, false);
+    DeclarativeUI::SmartComponent panel("panel");
+    SampleList list("list");
+    zoom.addChildComponent(panel);
+    panel.addChildComponent(list);
+    try
+    {
+        SampleListParts::RequireZoomParent(list, "list");
+        ADD_FAILURE() << "a list inside a plain panel was accepted";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ(e.what(), "Parent of SampleBrowserList \"list\" should be a zoomablecomponent");
+    }
+    panel.removeChildComponent(&list);
+    zoom.addChildComponent(list);
+    EXPECT_EQ(&SampleListParts::RequireZoomParent(list, "list"), &zoom);
 }
 
 TEST(SampleBrowserListsTest, ConfirmationTexts)

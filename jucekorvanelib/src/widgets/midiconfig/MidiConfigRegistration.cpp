@@ -14,8 +14,10 @@ void RegisterMidiConfigElements(DeclarativeUI::ElementRegistry& registry)
     using DeclarativeUI::ElementRequest;
     using DeclarativeUI::SmartComponent;
     registry.Register("toolbar_midiconfig", [](const ElementRequest& r) -> SmartComponent* {
+        DeclarativeUI::SShared& shared = r.builder.GetShared();
         const std::string extension =
-            GetStringAttribute("extension", r.node, r.builder.GetShared().GetStyle(r.node), "");
+            shared.ResolveText(GetStringAttribute("extension", r.node, shared.GetStyle(r.node), ""),
+                               shared.mStringConstants);
         return new KorvaneToolbarMidiConfig(r.title, r.builder.GetMidiAssignmentManager(), extension,
                                             &r.builder.GetShared(), &r.builder);
     });

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,12 @@
 
 namespace Korvane::WrapperLib {
 namespace {
+
+// The 14-bit number and data fit 16 bits; the assembler is deleted through
+// its base.
+static_assert(std::is_same_v<decltype(RpnMessage::mParameterNumber), uint16_t>);
+static_assert(std::is_same_v<decltype(RpnMessage::mData), uint16_t>);
+static_assert(std::has_virtual_destructor_v<MidiRPN>);
 
 double Norm(int byte)
 {

@@ -339,6 +339,25 @@ TEST_F(ControllerTest, AnAssignmentEditThroughTheManagerPublishesItsRecord)
     EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 1);
 }
 
+// Deleting the current configuration through the manager's interface (the
+// toolbar's delete) changes the mapping: the host is told.
+TEST_F(ControllerTest, DeletingTheCurrentConfigurationTellsTheHost)
+{
+    JuceKorvaneLib::IMidiAssignmentManager& manager = mController->GetMidiConfigManager();
+    const auto cutoff = static_cast<int32_t>(mCutoff);
+    JuceKorvaneLib::MidiAssignmentConfig mine;
+    mine.SetName("Mine", false);
+    mine.AssignCC(21, 3, cutoff, false, false);
+    manager.AddOrReplaceConfig({"Mine", false}, mine, false);
+    manager.SetCurrentMidiConfigName({"Mine", false});
+    ASSERT_EQ(mController->GetParamAssignedToController(21, 3, false), cutoff);
+    const int before = mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged);
+    manager.DeleteConfig({"Mine", false});
+    EXPECT_FALSE(manager.ConfigExists({"Mine", false}));
+    EXPECT_NE(manager.GetCurrentMidiConfigName(), "Mine");
+    EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), before + 1);
+}
+
 TEST_F(ControllerTest, ControllersLearnedThroughTheHelpersDriveTheParameter)
 {
     UndoSystem& undo = mController->GetUndoSystemImpl();

@@ -31,10 +31,10 @@ std::string Bytes(std::initializer_list<int> values)
     return s;
 }
 
-// Signature string (size byte 1, length 22, text), library version 18, flags 0.
-std::string Header()
+// Signature string (size byte 1, length 22, text), library version 10, flags 0.
+std::string Header(uint8_t version = 0x0a)
 {
-    return Bytes({0x01, 0x16}) + "serialization::archive" + Bytes({0x01, 0x12, 0x00});
+    return Bytes({0x01, 0x16}) + "serialization::archive" + Bytes({0x01, version, 0x00});
 }
 
 std::string PathBytes(const std::string& text)
@@ -136,25 +136,48 @@ TEST(AudioSampleArchiveTest, EmptyTextIsTheEmptyRecordWithoutALogLine)
     }
 }
 
-TEST(AudioSampleArchiveTest, ATruncatedRecordKeepsTheFieldsReadBeforeTheEndAndLogs)
+TEST(AudioSampleArchiveTest, ATruncatedRecordIsNoSampleAndLogs)
 {
     const std::string full = ISamplesManager::SerializeAudioSample(Make("Factory/Pads/a.wav", 0, 3));
     ASSERT_EQ(full.size(), 290u);
-    // Header 29 bytes, path 256, length 2, kind 1, folder 2.
-    AudioSample path;
-    path.mPath = Make("Factory/Pads/a.wav", 0, 3).mPath;
-    AudioSample length = path;
-    length.mPathLength = 18;
-    AudioSample kind = length;
-    kind.mKind = 0;
+    // Header 29 bytes, path 256, length 2, kind 1, folder 2: a cut anywhere,
+    // also after the path, its length or the kind, keeps none of them.
     LogCapture log({"parameters"});
     for (std::size_t n = 1; n < full.size(); ++n)
     {
-        const AudioSample expected = n < 285 ? AudioSample{} : n < 287 ? path : n < 288 ? length : kind;
-        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(full.substr(0, n)), expected) << n;
+        const AudioSample read = ISamplesManager::DeserializeAudioSample(full.substr(0, n));
+        EXPECT_EQ(read, AudioSample{}) << n;
+        EXPECT_EQ(read.GetPath(), "") << n;
     }
     EXPECT_EQ(log.Count("[AudioSample]: Unable to deserialize audio sample data, boost exception: input stream error"),
               static_cast<int>(full.size() - 1));
+}
+
+// The header names library version 10; a reader refuses a newer one, except
+// the version this product's earlier builds wrote, whose samples it keeps.
+TEST(AudioSampleArchiveTest, TheHeaderNamesVersionTenAndANewerOneIsRefused)
+{
+    const AudioSample sample = Make("Factory/Pads/a.wav", 0, 3);
+    const std::string written = ISamplesManager::SerializeAudioSample(sample);
+    ASSERT_EQ(written.substr(0, 27), Header());
+    EXPECT_EQ(static_cast<uint8_t>(written[24]), 0x01);
+    EXPECT_EQ(static_cast<uint8_t>(written[25]), 0x0a);
+    const std::string body = written.substr(27);
+    struct Case
+    {
+        uint8_t version;
+        bool read;
+    };
+    for (const Case c : {Case{0x0a, true}, Case{0x09, true}, Case{0x0b, false}, Case{0x11, false}, Case{0x12, true},
+                         Case{0x13, false}})
+    {
+        SCOPED_TRACE(static_cast<int>(c.version));
+        LogCapture log({"parameters"});
+        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(Header(c.version) + body), c.read ? sample : AudioSample{});
+        EXPECT_EQ(log.Count("[AudioSample]: Unable to deserialize audio sample data, boost exception: unsupported "
+                            "version"),
+                  c.read ? 0 : 1);
+    }
 }
 
 TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsKeepNoPathBeyondItsEnd)
@@ -181,7 +204,7 @@ TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsKeepNoPathBeyondItsEnd)
         {"wrong signature", Bytes({0x01, 0x16}) + "serialization::arkhive" + Bytes({0x01, 0x12, 0x00}),
          "boost exception: invalid signature"},
         {"integer wider than its field", Header() + body + PathBytes("a.wav") + Bytes({0x01, 0x05, 0x05, 1, 2, 3, 4, 5}),
-         "boost exception: integer cannot be represented", Make("a.wav", -1, -1)},
+         "boost exception: integer cannot be represented"},
         {"class version from the future", Header() + Bytes({0x00, 0x01, 0x01}) + PathBytes("a.wav") +
                                               Bytes({0x01, 0x05, 0x00, 0x00}),
          "boost exception: unsupported class version"},
@@ -236,7 +259,7 @@ TEST(PortableBinaryArchiveTest, IntegersStringsAndClassPreambles)
     }
     EXPECT_EQ(out, Header() + Bytes({0x01, 0x04}) + "midi" + Bytes({0x00, 0x01, 0x02, 0x7F}));
     PortableBinaryIArchive in(out);
-    EXPECT_EQ(in.GetLibraryVersion(), 18);
+    EXPECT_EQ(in.GetLibraryVersion(), 10);
     EXPECT_EQ(in.LoadString(), "midi");
     EXPECT_EQ(in.BeginClass("C", 2), 2u);
     EXPECT_EQ(in.BeginClass("C", 2), 2u);

@@ -35,7 +35,7 @@ using Korvane::JuceKorvaneLib::MidiConfigPaths;
 using Korvane::JuceKorvaneLib::TextBox;
 
 const char* const kGui = R"(<rootnode><components x="0" y="0" w="1000" h="600">
-  <toolbar_midiconfig title="MidiConfig" x="10" y="10" w="260" h="24" extension="kmidi">
+  <toolbar_midiconfig title="MidiConfig" x="10" y="10" w="260" h="24" extension="MIDI_EXTENSION">
     <button title="Toolbar_MidiConfig_MidiMenu" x="0" y="0" w="60" h="24" text="MIDI" bg-color="0xFF3A4450" text-color="0xFFFFFFFF"/>
     <smartcomponent title="Toolbar_MidiConfig_ConfigName" x="64" y="0" w="190" h="24" text-color="0xFFE0E0E0"/>
   </toolbar_midiconfig>
@@ -54,7 +54,7 @@ const char* const kGui = R"(<rootnode><components x="0" y="0" w="1000" h="600">
     <ibutton title="MessagePopup Buttons 2" x="110" y="150" w="80" h="30"/>
     <ibutton title="MessagePopup Buttons 3" x="200" y="150" w="80" h="30"/>
   </message-popup>
-</components></rootnode>)";
+</components><constants><string name="MIDI_EXTENSION" value="kmidi"/></constants></rootnode>)";
 
 // Answers every file dialog with `answer` and records what it was asked.
 struct FileDialogs
