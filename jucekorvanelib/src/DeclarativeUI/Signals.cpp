@@ -279,24 +279,21 @@ bool SignalConnector::Connect(Signals* signals, Slots* slots, const SignalSlotEn
         return false;
     }
     auto& records = signals->mConnections;
-    // Records whose receiving table has been destroyed are dropped here, so
-    // that the registry does not only grow and a new receiving table at a
-    // reused address is not mistaken for the old one.
-    for (auto it = records.begin(); it != records.end();) {
-        if (!it->second.connected())
-            it = records.erase(it);
-        else
-            ++it;
-    }
     ConnectionKey key{signals, signalEntry.mName, slots, std::string(slotName)};
     const auto found = records.find(key);
-    if (found != records.end()) {
+    if (found != records.end() && found->second.connected()) {
         KLOG(kInternal, kLogError, "[SignalConnector::Connect] connection already exists ", signalEntry.mName);
         return false;
     }
     typename Signal::slot_type slot(std::move(function));
     slot.track(slots->TrackedLife());
-    records.emplace(std::move(key), signal->connect(slot));
+    // A stale record (its receiving table went, and a new one took its
+    // address) is replaced; other stale records stay until Disconnect or the
+    // sending table's end.
+    if (found != records.end())
+        found->second = signal->connect(slot);
+    else
+        records.emplace(std::move(key), signal->connect(slot));
     return true;
 }
 

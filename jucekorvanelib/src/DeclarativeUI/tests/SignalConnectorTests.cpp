@@ -90,9 +90,9 @@ TEST_F(ConnectorTest, MissingEndsAndWrongTypes)
     EXPECT_TRUE(sender.GetConnections().empty());
 }
 
-// A connection made to a table that is destroyed is never called again, and
-// a new table at the same address can be connected (its old record no
-// longer counts and is dropped).
+// A connection made to a table that is destroyed is never called again; its
+// record stays in the sender's registry, also through connections made to
+// other tables, and a new table at the same address replaces it.
 TEST_F(ConnectorTest, DestroyedReceivingTable)
 {
     FakeOwner sender;
@@ -105,6 +105,13 @@ TEST_F(ConnectorTest, DestroyedReceivingTable)
     receiver.reset();
     sender.Emit(5);
     sender.Emit(1);  // nothing reaches the destroyed receiver
+    {
+        FakeOwner other;
+        ASSERT_TRUE(SignalConnector(&sender, &other).Connect("Sig5", "Slot5"));
+        EXPECT_EQ(sender.GetConnections().size(), 3u);
+        EXPECT_TRUE(SignalConnector(&sender, &other).Disconnect("Sig5", "Slot5"));
+    }
+    EXPECT_EQ(sender.GetConnections().size(), 2u);
 
     receiver.emplace();
     ASSERT_EQ(&*receiver, address);
