@@ -186,11 +186,13 @@ public:
     }
     void SetMidiLearnActive(bool on) override { mController.SetMidiLearnActive(on); }
     // A configuration removed (the editor's MIDI toolbar deletes the
-    // current one) takes the MIDI-learn selection with it.
+    // current one) takes the MIDI-learn selection with it, and changes which
+    // controller drives which parameter: the host is told.
     void DeleteConfig(const JuceKorvaneLib::ConfigId& id) override
     {
         mController.ClearMidiLearnSelection();
         ControllerMidiAssignments::DeleteConfig(id);
+        mController.NotifyHostMidiMappingChanged();
     }
     // The editor's assignment changes go through the controller: it writes
     // the assignment record that the widgets' MIDI-learn overlays follow and
@@ -199,13 +201,6 @@ public:
     bool SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, bool fallback, bool notifyHost) override
     {
         return mController.SetMIDICCAssigned(paramId, cc, channel, fallback, notifyHost);
-    }
-    // Deleting the current configuration changes which controller drives
-    // which parameter: the host is told.
-    void DeleteConfig(const ConfigId& id) override
-    {
-        ControllerMidiAssignments::DeleteConfig(id);
-        mController.NotifyHostMidiMappingChanged();
     }
     float GetParamNormalizedValue(int32_t paramId) const override
     {
