@@ -482,7 +482,7 @@ tresult BaseController::initialize(FUnknown* context)
             mParamMappingMgr.mMidiControllerNames = std::move(controllerNames);
             // A mapping description that cannot be read leaves the
             // instrument without its macros: the instance does not start.
-            if (!mParamMappingMgr.Initialize(mPresetManager.get(), mSlotInfo[0].mInstrumentId))
+            if (!mParamMappingMgr.Initialize(nullptr, mSlotInfo[0].mInstrumentId))
             {
                 CLog::Log("init", kLogError, "The mapping description could not be read");
                 return kResultFalse;
@@ -1724,6 +1724,13 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
                 ~ClearMappingInitialisation() { flag = false; }
             } clear{mMappingInitialisation};
             mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
+            // The start-up selection runs as for an empty preset (the macros
+            // keep their stored positions); from here on slot loads read the
+            // current preset: its flags, versions and stored assignments.
+            // Handed over here, in message order, so that a start-up
+            // selection delayed past initialize still runs without it, before
+            // any host state posted after it.
+            mParamMappingMgr.SetPresetManager(mPresetManager.get());
         }
         else
         {
