@@ -5,6 +5,8 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "WidgetTestSupport.h"
@@ -33,6 +35,20 @@ const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new DisplayEnvi
 void Pump(int ms = 60)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+// Lets the toolkit handle its window events until `done` holds, for 10 s at
+// most (the X server draws a window's background when it gets to it).
+template <typename Done>
+bool PumpUntil(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Pump(10);
+    }
+    return true;
 }
 
 class NativeViewTest : public WidgetTest::ToolkitTest
@@ -133,17 +149,17 @@ TEST_F(NativeViewTest, AForeignWindowAttachesToTheContainersWindowWhichIsBlackAn
     XReparentWindow(display, foreign, handle, 0, 0);
     XMapWindow(display, foreign);
     XSync(display, False);
-    Pump(150);
+    PumpUntil([&] { return ParentOf(foreign) == handle && PixelAt(handle, 10, 10) == 0xff0000u; });
     EXPECT_EQ(ParentOf(foreign), handle);
     EXPECT_EQ(PixelAt(handle, 10, 10), 0xff0000u);
     // The view draws no more: the area it uncovers is black again.
     XUnmapWindow(display, foreign);
     XSync(display, False);
-    Pump(100);
+    PumpUntil([&] { return PixelAt(handle, 10, 10) == 0x000000u; });
     EXPECT_EQ(PixelAt(handle, 10, 10), 0x000000u);
     XMapWindow(display, foreign);
     XSync(display, False);
-    Pump(100);
+    PumpUntil([&] { return PixelAt(handle, 10, 10) == 0xff0000u; });
     EXPECT_EQ(PixelAt(handle, 10, 10), 0xff0000u);
 
     // A layout of the container resizes its window.
