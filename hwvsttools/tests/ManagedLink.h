@@ -37,8 +37,7 @@ public:
     {
         // One folder per test process: tests run side by side write the same
         // unit files, and one process's write must not break another's read.
-        SetDataFolder(
-            (std::filesystem::temp_directory_path() / ("hwlink-multi-" + std::to_string(::getpid()))).string());
+        SetDataFolder(ProcessDataFolder().string());
     }
     // The link's threads end before the instance leaves the manager: the last
     // one to leave takes the manager, its connections and the USB library
@@ -76,6 +75,23 @@ public:
     }
 
 protected:
+    // The folder of this test process, removed when the process ends so the
+    // suite leaves nothing behind in the temporary folder.
+    static const std::filesystem::path& ProcessDataFolder()
+    {
+        struct Folder
+        {
+            std::filesystem::path path =
+                std::filesystem::temp_directory_path() / ("hwlink-multi-" + std::to_string(::getpid()));
+            ~Folder()
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            }
+        };
+        static const Folder folder;
+        return folder.path;
+    }
     void ReleaseBinding() override { MultiInstanceManagerImpl::ReleaseBindingIfExists(this); }
     void RequestFirstConnection() override { MultiInstanceManagerImpl::GetInstance().RequestFirstConnection(this); }
     void OnConnectionTableShown(const ConnectionTable& table) override
