@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AAXHostServices.h"
+#include "platform/ThreadTimers.h"
 
 namespace {
 
@@ -229,6 +230,12 @@ AAX::Result AAX_CEffectParameters::UpdateParameterNormalizedValue(const char* id
         ++mNumChanges;
     p->SetNormalizedValue(value);
     return mPacketDispatcher.SetDirty(id);
+}
+
+AAX::Result AAX_CEffectParameters::TimerWakeup()
+{
+    Korvane::Platform::DispatchThreadTimers();
+    return AAX::kSuccess;
 }
 
 AAX::Result AAX_CEffectParameters::GenerateCoefficients()

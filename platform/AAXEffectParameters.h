@@ -49,6 +49,9 @@ public:
     // `chunk` has the data area of the size GetChunkSize gave; fSize holds it.
     virtual AAX::Result GetChunk(AAX::CTypeID id, AAX::SPlugInChunk* chunk) const = 0;
     virtual AAX::Result SetChunk(AAX::CTypeID id, const AAX::SPlugInChunk* chunk) = 0;
+
+    // The host's periodic wake-up, on its user-interface thread.
+    virtual AAX::Result TimerWakeup() = 0;
 };
 
 // Single-value packets of parameters bound to data-in ports: a parameter
@@ -117,6 +120,10 @@ public:
     AAX::Result GetChunkSize(AAX::CTypeID id, uint32_t* size) const override;
     AAX::Result GetChunk(AAX::CTypeID id, AAX::SPlugInChunk* chunk) const override;
     AAX::Result SetChunk(AAX::CTypeID id, const AAX::SPlugInChunk* chunk) override;
+    // Dispatches the calling thread's timer messages: where the host's
+    // user-interface thread runs no message loop of its own, its wake-up is
+    // when the timers that thread's objects started get their calls.
+    AAX::Result TimerWakeup() override;
 
     AAX_IController* Controller() const { return mController; }
     // Changes of parameter values counted by the base's update.

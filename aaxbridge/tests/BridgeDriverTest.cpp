@@ -26,6 +26,7 @@
 #include "platform/AAXHostServices.h"
 #include "platform/AAXMidi.h"
 #include "platform/KnownFolders.h"
+#include "platform/ThreadTimers.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -197,7 +198,8 @@ TEST(BridgeStubPlugin, TransferRingLosesThe200thChange)
 }
 
 // The processor's output changes reach the controller by the driver's own
-// timer, oldest first, with no editor open and no GUI timer calls.
+// timer, oldest first, when the host wakes the instance's parameters up on the
+// thread that made it: no editor open and no GUI timer calls.
 TEST(BridgeStubPlugin, ProcessorOutputReachesTheControllerWithoutAnEditor)
 {
     StubInstance s;
@@ -220,6 +222,7 @@ TEST(BridgeStubPlugin, ProcessorOutputReachesTheControllerWithoutAnEditor)
                 seen.push_back(value);
         if (seen.size() >= values.size())
             break;
+        s.parameters->TimerWakeup();
         std::this_thread::yield();
     }
     EXPECT_EQ(seen, values);
@@ -796,8 +799,42 @@ TEST(BridgeRealPlugin, TimerRunsWithoutAnEditorAndStopsWithTheDriver)
         fake->Loader()->bindAudioBuffers(inputs, outputs, nullptr);
         fake->Loader()->processBlock(64);
     }
+    // The processor's output changes reach the controller only on the thread
+    // that made the driver, when the host wakes the instance up there: a
+    // wake-up on another thread, or before the timer's period, passes none.
+    Steinberg::Vst::ParamID id = 0;
+    for (Steinberg::int32 i = 0; i < fake->Loader()->controller->getParameterCount(); ++i)
+    {
+        Steinberg::Vst::ParameterInfo info{};
+        if (fake->Loader()->controller->getParameterInfo(i, info) == Steinberg::kResultOk && info.stepCount == 0 &&
+            (info.flags & Steinberg::Vst::ParameterInfo::kCanAutomate) != 0)
+        {
+            id = info.id;
+            break;
+        }
+    }
+    const double before = fake->Loader()->controller->getParamNormalized(id);
+    const double sent = before < 0.5 ? 0.75 : 0.25;
+    ASSERT_TRUE(fake->Loader()->controllerFeedbackQueue.AddChange(id, sent, 0));
+    std::thread([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(120);
+        while (std::chrono::steady_clock::now() < until)
+            parameters->TimerWakeup();
+    }).join();
+    EXPECT_EQ(fake->Loader()->controller->getParamNormalized(id), before)
+        << "the driver's timer ran on a thread other than its own";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fake->Loader()->controller->getParamNormalized(id) == before &&
+           std::chrono::steady_clock::now() < deadline)
+    {
+        parameters->TimerWakeup();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_NEAR(fake->Loader()->controller->getParamNormalized(id), sent, 1e-6);
     fake->Quit();
     EXPECT_EQ(fake->Loader(), nullptr);
+    // A wake-up after the driver went runs nothing of it.
+    EXPECT_EQ(Korvane::Platform::DispatchThreadTimers(), 0);
 }
 
 // The plug-in's editor view, made in the plug-in module with its symbols

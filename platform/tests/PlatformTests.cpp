@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/SharedLibraryLoader.h"
 #include "platform/ThreadNames.h"
+#include "platform/ThreadTimers.h"
 
 #include <sys/resource.h>
 #include "testsupport/ScopedEnv.h"
@@ -259,4 +261,43 @@ TEST(AccessibilityClientsTest, ASimulatedClientAnswersAndKeepsWhatIsPosted)
     EXPECT_FALSE(IsAccessibilityClientActive());
     PostAccessibilityAnnouncement("gone");
     EXPECT_EQ(client.posted, (std::vector<std::string>{"while inactive", "Warm Pad"}));
+}
+
+// A thread's timer runs only when its own thread dispatches, once per due
+// period, and never after it was stopped.
+TEST(ThreadTimersTest, RunOnlyOnTheirOwnThreadWhenDue)
+{
+    using namespace Korvane::Platform;
+    int calls = 0;
+    const ThreadTimerId id = StartThreadTimer(20, [&] { ++calls; });
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(StartThreadTimer(0, [&] { ++calls; }), 0u);
+    EXPECT_EQ(StartThreadTimer(20, {}), 0u);
+    EXPECT_EQ(DispatchThreadTimers(), 0) << "due before its first period";
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(25);
+    while (std::chrono::steady_clock::now() < due)
+        std::this_thread::yield();
+    int elsewhere = -1;
+    std::thread([&] { elsewhere = DispatchThreadTimers(); }).join();
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(DispatchThreadTimers(), 1);
+    EXPECT_EQ(DispatchThreadTimers(), 0) << "ran twice in one period";
+    EXPECT_EQ(calls, 1);
+    StopThreadTimer(id);
+    // A callback that stops its own timer is not called again.
+    ThreadTimerId self = 0;
+    int selfCalls = 0;
+    self = StartThreadTimer(1, [&] {
+        ++selfCalls;
+        StopThreadTimer(self);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (selfCalls == 0 && std::chrono::steady_clock::now() < deadline)
+        DispatchThreadTimers();
+    const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(25);
+    while (std::chrono::steady_clock::now() < later)
+        DispatchThreadTimers();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(selfCalls, 1);
 }

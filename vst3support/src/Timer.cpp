@@ -1,31 +1,17 @@
 #include "vst3support/Timer.h"
 
-#include <algorithm>
-#include <chrono>
-#include <system_error>
-
 namespace Steinberg {
 
 Timer* Timer::create(ITimerCallback* callback, uint32 intervalMilliseconds)
 {
     if (callback == nullptr || intervalMilliseconds == 0)
         return nullptr;
-    auto* timer = new Timer(callback, intervalMilliseconds);
-    try
-    {
-        timer->mThread = std::thread([timer] { timer->run(); });
-    }
-    catch (const std::system_error&)
-    {
-        timer->release();
-        return nullptr;
-    }
-    return timer;
+    return new Timer(callback, intervalMilliseconds);
 }
 
-Timer::Timer(ITimerCallback* callback, uint32 intervalMilliseconds)
-    : mCallback(callback), mInterval(intervalMilliseconds)
+Timer::Timer(ITimerCallback* callback, uint32 intervalMilliseconds) : mCallback(callback)
 {
+    mId = Korvane::Platform::StartThreadTimer(intervalMilliseconds, [this] { mCallback->onTimer(this); });
 }
 
 Timer::~Timer()
@@ -35,33 +21,10 @@ Timer::~Timer()
 
 void Timer::stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mStopped = true;
-    }
-    mWake.notify_all();
-    if (!mThread.joinable())
+    if (mId == 0)
         return;
-    if (mThread.get_id() == std::this_thread::get_id())
-        mThread.detach();
-    else
-        mThread.join();
-}
-
-void Timer::run()
-{
-    auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(mInterval);
-    std::unique_lock<std::mutex> lock(mMutex);
-    while (!mStopped)
-    {
-        if (mWake.wait_until(lock, due, [this] { return mStopped; }))
-            break;
-        lock.unlock();
-        mCallback->onTimer(this);
-        lock.lock();
-        // A late call does not make the next ones bunch up.
-        due = std::max(due + std::chrono::milliseconds(mInterval), std::chrono::steady_clock::now());
-    }
+    Korvane::Platform::StopThreadTimer(mId);
+    mId = 0;
 }
 
 } // namespace Steinberg

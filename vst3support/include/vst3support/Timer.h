@@ -1,13 +1,11 @@
 #pragma once
 // A periodic timer for hosts: create starts it, and its callback's onTimer
-// runs every interval on the timer's own thread until stop or the last
-// release. The SDK copy we build on has no timer, and this system has no
-// windowless system timer, so each timer has a worker thread.
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
+// runs every interval until stop or the last release. The SDK copy we build on
+// has no timer. Like the windowless system timer it stands for, a timer
+// belongs to the thread that created it: onTimer runs on that thread, when it
+// dispatches its messages (Korvane::Platform::DispatchThreadTimers).
 #include "base/source/fobject.h"
+#include "platform/ThreadTimers.h"
 
 namespace Steinberg {
 
@@ -23,25 +21,19 @@ public:
 class Timer : public FObject
 {
 public:
-    // Null when the callback is null, the interval is 0 or no thread can be
-    // started. The caller holds the one reference.
+    // Null when the callback is null or the interval is 0. The caller holds
+    // the one reference.
     static Timer* create(ITimerCallback* callback, uint32 intervalMilliseconds);
     ~Timer() override;
 
-    // Waits for a running onTimer to return, unless called from it; no call
-    // starts after stop returns.
+    // No call starts after stop returns.
     void stop();
 
 private:
     Timer(ITimerCallback* callback, uint32 intervalMilliseconds);
-    void run();
 
     ITimerCallback* mCallback;
-    uint32 mInterval;
-    std::mutex mMutex;
-    std::condition_variable mWake;
-    bool mStopped = false;
-    std::thread mThread;
+    Korvane::Platform::ThreadTimerId mId = 0;
 };
 
 } // namespace Steinberg

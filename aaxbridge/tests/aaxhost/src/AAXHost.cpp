@@ -507,6 +507,7 @@ int32_t Instance::PumpUpdates()
     for (const AutomationRequest& r : sets)
         mParameters->UpdateParameterNormalizedValue(r.id.c_str(), r.value, 1);
     mParameters->GenerateCoefficients();
+    mParameters->TimerWakeup();
     return static_cast<int32_t>(sets.size());
 }
 
@@ -694,6 +695,7 @@ void Editor::Pump()
     }
     if (mGui != nullptr)
         mGui->TimerWakeup();
+    mInstance.Parameters().TimerWakeup();
 }
 
 AAX::Point Editor::ViewSize()

@@ -3,6 +3,8 @@
 //           [--seconds 5] [--notes 60,64,67] [--block 256] [--out render.wav]
 //           [--editor]
 // Prints the description it read; exits 0, or 1 with the step that failed.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -123,7 +125,7 @@ int main(int argc, char** argv)
 
     const auto total = static_cast<int64_t>(seconds * rate);
     std::vector<std::vector<float>> channels(static_cast<size_t>(instance.OutputChannels()));
-    std::thread audio([&] {
+    auto render = [&] {
         for (int64_t done = 0; done < total; done += block)
         {
             const auto frames = static_cast<int32_t>(std::min<int64_t>(block, total - done));
@@ -139,12 +141,20 @@ int main(int argc, char** argv)
                 channels[c].insert(channels[c].end(), instance.Output(static_cast<int32_t>(c)).begin(),
                                    instance.Output(static_cast<int32_t>(c)).begin() + frames);
         }
+    };
+    // This thread is the host's user-interface thread: it wakes the
+    // instance's parameters (and its editor) up until the render is done.
+    std::atomic<bool> rendered{false};
+    std::thread audio([&] {
+        render();
+        rendered = true;
     });
-    while (view)
+    while (!rendered)
     {
-        view->Pump();
-        if (channels.empty() || static_cast<int64_t>(channels[0].size()) >= total)
-            break;
+        if (view)
+            view->Pump();
+        else
+            instance.Parameters().TimerWakeup();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     audio.join();
