@@ -438,9 +438,9 @@ CLog::CLog()
     mFilters.push_back(std::make_unique<const CategoryFilter>());
     mFilter.store(mFilters.back().get());
     mRegistry = std::make_unique<Korvane::LoggerRegistry>();
-    // The console sink from the start; nothing reaches it until a
-    // configuration enables a category (LogInRelease or an output file).
-    mRegistry->SetSinks({std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::never)});
+    // No console sink yet: the host's standard output stays quiet until a
+    // configuration asks for the console (LogInRelease).
+    mRegistry->SetSinks({});
     Korvane::LoggerRegistry::ClearThreadCache();
 }
 
@@ -523,9 +523,11 @@ void CLog::SetupSinks(const std::string& path, bool extended, int32_t rotate)
     const Korvane::CLogConfig::Settings& settings = GetSettings();
     if (settings.asyncLogging)
         CreateAsyncThreadPool();
-    // Every enabled line goes to the console, and to the file when one opens.
+    // The lines go to the host's standard output only with LogInRelease;
+    // otherwise a release build writes its log file and nothing else.
     std::vector<spdlog::sink_ptr> sinks;
-    sinks.push_back(std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::never));
+    if (settings.logInRelease)
+        sinks.push_back(std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::never));
     mFileOpened = false;
     if (!path.empty())
     {

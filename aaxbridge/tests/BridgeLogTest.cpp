@@ -10,8 +10,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <gtest/gtest.h>
 #include <spdlog/async.h>
 #include <spdlog/logger.h>
@@ -210,18 +208,12 @@ TEST(BridgeLog, LoggingInReleaseTakesAConsoleThatTheLoggersEndGivesBack)
     }
 }
 
-// The enabled lines go to the console as well as to the file.
 TEST(BridgeLog, OutputFileTakesTheLinesAndAnOverridePathWins)
 {
     const std::string folder = TempFolder();
     Configure("ExtendedFilename 0\nOutputFile " + folder + "/configured.log\nfakehost info\n", folder + "/override.log");
-    testing::internal::CaptureStdout();
     CLog::Log("fakehost", kLogInfo, "Loaded ", 3, " modules");
     CLog::Log("fakehost", kLogDebug, "not written");
-    std::fflush(stdout);
-    const std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("Loaded 3 modules"), std::string::npos) << console;
-    EXPECT_EQ(console.find("not written"), std::string::npos) << console;
     CSingleton<CLog>::DestroyInstance();
     const std::string text = Read(folder + "/override.log");
     EXPECT_NE(text.find("fakehost"), std::string::npos) << text;
