@@ -86,10 +86,10 @@ void BackgroundDownloader::StartDownload(const DownloadRequest& request, bool si
             while (mCurrentIndex.load() != -1 &&
                    (mStatus.load() == kDownloadIdle || mStatus.load() == kDownloadDownloading))
             {
-                DownloadRequest entry = mDownloads[static_cast<std::size_t>(mCurrentIndex.load())];
-                // Resume a list entry from what its file already holds.
-                entry.mStartingPosition = SizeOnDisk(entry.mDestination);
-                DownloadFile(entry);
+                // The entry as the manager made it: a file on disk that holds
+                // another number of bytes than the entry counts is fetched
+                // again from its start.
+                DownloadFile(mDownloads[static_cast<std::size_t>(mCurrentIndex.load())]);
             }
         });
     }

@@ -313,6 +313,23 @@ TEST_F(Downloader, ListModeWeighsProgressAndLeavesOutExcludedEntries)
     EXPECT_EQ(server.Requests().size(), before + 2);
 }
 
+// A list entry counts the bytes its file holds as the manager made it: a
+// file on disk that holds other bytes (a stale file of an earlier release) is
+// fetched again from its start, not resumed from its size.
+TEST_F(Downloader, AListEntryWhoseFileDisagreesWithItsCountIsFetchedFromTheStart)
+{
+    const std::string a = PatternBytes(90000, 4);
+    server.Set("/a.zip", HttpsReply::File(a));
+    std::vector<DownloadRequest> list = {Request("/a.zip", a, "a.zip")};
+    list[0].mStartingPosition = 0;
+    dir.Write("a.zip", std::string(60000, 'x'));
+    downloader.StartDownloads(list);
+    downloader.mTask.wait();
+    EXPECT_EQ(downloader.mStatus.load(), kDownloadDone);
+    EXPECT_EQ(RangeOfLastRequest(), "");
+    EXPECT_TRUE(ReadBytes(dir / "a.zip") == a) << "the file is not the one served";
+}
+
 TEST_F(Downloader, ProgressOfAListWithoutExpectedSizesIsZero)
 {
     downloader.mDownloads.resize(2);
