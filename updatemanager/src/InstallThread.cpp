@@ -27,7 +27,7 @@ bool SleepUnlessStopped(const std::atomic<bool>& stop, std::chrono::milliseconds
 }
 } // namespace
 
-InstallThread::InstallThread() { mWorker = std::thread([this] { Run(); }); }
+InstallThread::InstallThread() { worker = std::thread([this] { Run(); }); }
 
 InstallThread::~InstallThread() { Stop(); }
 
@@ -35,7 +35,7 @@ bool InstallThread::Push(Installer* installer)
 {
     if (installer == nullptr)
         return false;
-    if (!mRequests.Push(installer))
+    if (!requests.Push(installer))
     {
         CLog::Log(kCatInstall, kLogError, "Installer command for ", installer->installerPath.string(),
                   " failed to be pushed in the queue.");
@@ -44,27 +44,27 @@ bool InstallThread::Push(Installer* installer)
     return true;
 }
 
-bool InstallThread::PopFinished(Installer*& installer) { return mFinished.Pop(installer); }
+bool InstallThread::PopFinished(Installer*& installer) { return finished.Pop(installer); }
 
 void InstallThread::Stop()
 {
-    mStopRequested.exchange(true);
-    if (!mWorker.joinable())
+    stopRequested.exchange(true);
+    if (!worker.joinable())
         return;
-    if (mWorker.get_id() == std::this_thread::get_id())
+    if (worker.get_id() == std::this_thread::get_id())
         throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
-    mWorker.join();
+    worker.join();
 }
 
 void InstallThread::Run()
 {
     CLog::Log(kCatInstall, kLogInfo, "Start install thread");
-    while (!mStopRequested.load())
+    while (!stopRequested.load())
     {
         Installer* installer = nullptr;
-        if (!mRequests.Pop(installer))
+        if (!requests.Pop(installer))
         {
-            SleepUnlessStopped(mStopRequested, kIdlePoll);
+            SleepUnlessStopped(stopRequested, kIdlePoll);
             continue;
         }
         if (installer == nullptr)
@@ -72,9 +72,9 @@ void InstallThread::Run()
         RunOne(*installer);
         // The update manager waits for every installer it handed over: wait
         // for room rather than drop one, unless asked to stop.
-        while (!mFinished.Push(installer))
+        while (!finished.Push(installer))
         {
-            if (!SleepUnlessStopped(mStopRequested, kStep))
+            if (!SleepUnlessStopped(stopRequested, kStep))
             {
                 CLog::Log(kCatInstall, kLogWarning, "Install thread stopped before handing back ",
                           installer->installerPath.string());

@@ -73,7 +73,7 @@ public:
     // Takes the oldest installer handed back by the worker (update manager's
     // thread only); false when none is waiting.
     bool PopFinished(Installer*& installer);
-    bool PeekFinished(Installer*& installer) const { return mFinished.Peek(installer); }
+    bool PeekFinished(Installer*& installer) const { return finished.Peek(installer); }
     // Asks the worker to end and waits for it: a run in progress is
     // finished first. A second call returns at once.
     void Stop();
@@ -84,10 +84,10 @@ private:
     void Run();
     void RunOne(Installer& installer);
 
-    std::atomic<bool> mStopRequested{false};
-    SpscRing<Installer*, kRingCells> mRequests;
-    SpscRing<Installer*, kRingCells> mFinished;
-    std::thread mWorker;
+    std::atomic<bool> stopRequested{false};
+    SpscRing<Installer*, kRingCells> requests;
+    SpscRing<Installer*, kRingCells> finished;
+    std::thread worker;
 };
 
 } // namespace Korvane::UpdateManager
