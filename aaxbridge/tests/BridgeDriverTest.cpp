@@ -185,13 +185,13 @@ TEST(BridgeStubPlugin, TransferHoldsTwiceTheParameterCountLessOne)
 
 TEST(BridgeStubPlugin, TransferRingLosesThe200thChange)
 {
-    Korvane::vst3support::ParameterTransfer ring;
+    Korvane::vst3support::ParameterChangeTransfer ring;
     ring.SetMaxChanges(200);
     int accepted = 0;
     for (int i = 0; i < 200; ++i)
         accepted += ring.AddChange(static_cast<Vst::ParamID>(i), 0.5, 0) ? 1 : 0;
     EXPECT_EQ(accepted, 199);
-    Korvane::vst3support::ParameterTransfer::Change c;
+    Korvane::vst3support::ParameterChangeTransfer::Change c;
     ASSERT_TRUE(ring.GetNextChange(c));
     EXPECT_EQ(c.id, 0u);
     EXPECT_TRUE(ring.AddChange(500, 0.5, 0)) << "a freed slot takes a change again";
@@ -378,7 +378,7 @@ TEST(BridgeStubPlugin, MidiControllersBecomeParameterPoints)
     }
     // Program changes take the block's changes, never the editor's ring.
     EXPECT_FALSE(s.Loader().processorInputQueue.GetNextChange(*std::make_unique<
-                 Korvane::vst3support::ParameterTransfer::Change>()));
+                 Korvane::vst3support::ParameterChangeTransfer::Change>()));
 }
 
 TEST(BridgeStubPlugin, EditsInThePluginsEditorBecomeTouchSetRelease)

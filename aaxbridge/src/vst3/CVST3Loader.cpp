@@ -431,7 +431,7 @@ void CVST3Loader::processBlock(int32_t samples)
     }
     processData.inputEvents = inputEvents.get();
     processData.outputEvents = outputEvents.get();
-    vst3support::ParameterTransfer::Change change;
+    vst3support::ParameterChangeTransfer::Change change;
     while (processorInputQueue.GetNextChange(change))
     {
         int32 index = 0;
@@ -470,7 +470,7 @@ void CVST3Loader::onTimer(Timer*)
 {
     if (controller == nullptr)
         return;
-    vst3support::ParameterTransfer::Change change;
+    vst3support::ParameterChangeTransfer::Change change;
     while (controllerFeedbackQueue.GetNextChange(change))
         controller->setParamNormalized(change.id, change.value);
 }

@@ -21,7 +21,7 @@
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 #include "pluginterfaces/vst/ivstunits.h"
-#include "vst3support/ParameterTransfer.h"
+#include "vst3support/ParameterChangeTransfer.h"
 #include "vst3support/ProcessDataHelpers.h"
 #include "vst3support/Timer.h"
 
@@ -92,9 +92,9 @@ public:
     std::unique_ptr<vst3support::ParameterChanges> inputParameterChanges;
     std::unique_ptr<vst3support::ParameterChanges> outputParameterChanges;
     // User-interface thread to audio thread.
-    vst3support::ParameterTransfer processorInputQueue;
+    vst3support::ParameterChangeTransfer processorInputQueue;
     // Audio thread to onTimer.
-    vst3support::ParameterTransfer controllerFeedbackQueue;
+    vst3support::ParameterChangeTransfer controllerFeedbackQueue;
     // Owned; null when initialization stopped early or no timer could be made.
     Steinberg::Timer* timer = nullptr;
     // Per channel: parameter ids by controller number (128 aftertouch, 129

@@ -12,7 +12,7 @@
 
 namespace Korvane::vst3support {
 
-class ParameterTransfer
+class ParameterChangeTransfer
 {
 public:
     struct Change

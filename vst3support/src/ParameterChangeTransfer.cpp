@@ -1,8 +1,8 @@
-#include "vst3support/ParameterTransfer.h"
+#include "vst3support/ParameterChangeTransfer.h"
 
 namespace Korvane::vst3support {
 
-void ParameterTransfer::SetMaxChanges(int32_t capacity)
+void ParameterChangeTransfer::SetMaxChanges(int32_t capacity)
 {
     if (capacity < 0)
         capacity = 0;
@@ -15,7 +15,7 @@ void ParameterTransfer::SetMaxChanges(int32_t capacity)
     mRead.store(0);
 }
 
-bool ParameterTransfer::AddChange(Steinberg::Vst::ParamID id, double value, int32_t offset)
+bool ParameterChangeTransfer::AddChange(Steinberg::Vst::ParamID id, double value, int32_t offset)
 {
     if (mCapacity <= 0)
         return false;
@@ -28,7 +28,7 @@ bool ParameterTransfer::AddChange(Steinberg::Vst::ParamID id, double value, int3
     return true;
 }
 
-bool ParameterTransfer::GetNextChange(Change& out)
+bool ParameterChangeTransfer::GetNextChange(Change& out)
 {
     if (mCapacity <= 0)
         return false;
@@ -40,7 +40,7 @@ bool ParameterTransfer::GetNextChange(Change& out)
     return true;
 }
 
-void ParameterTransfer::RemoveChanges()
+void ParameterChangeTransfer::RemoveChanges()
 {
     Change ignored;
     while (GetNextChange(ignored))

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "vst3support/ParameterTransfer.h"
+#include "vst3support/ParameterChangeTransfer.h"
 
 namespace Korvane::vst3support {
 namespace {
 
-TEST(ParameterTransfer, HoldsOneLessThanItsCapacity)
+TEST(ParameterChangeTransfer, HoldsOneLessThanItsCapacity)
 {
     struct Case
     {
@@ -16,7 +16,7 @@ TEST(ParameterTransfer, HoldsOneLessThanItsCapacity)
     };
     for (const Case& c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{200, 199}})
     {
-        ParameterTransfer ring;
+        ParameterChangeTransfer ring;
         ring.SetMaxChanges(c.capacity);
         int accepted = 0;
         for (int i = 0; i < c.capacity + 5; ++i)
@@ -26,9 +26,9 @@ TEST(ParameterTransfer, HoldsOneLessThanItsCapacity)
     }
 }
 
-TEST(ParameterTransfer, KeepsOrderAcrossTheWrap)
+TEST(ParameterChangeTransfer, KeepsOrderAcrossTheWrap)
 {
-    ParameterTransfer ring;
+    ParameterChangeTransfer ring;
     ring.SetMaxChanges(4);
     std::vector<Steinberg::Vst::ParamID> out;
     Steinberg::Vst::ParamID next = 0;
@@ -37,7 +37,7 @@ TEST(ParameterTransfer, KeepsOrderAcrossTheWrap)
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(ring.AddChange(next++, 0.25 * i, i));
         EXPECT_FALSE(ring.AddChange(999, 1.0, 0)) << "a full ring loses the newest change";
-        ParameterTransfer::Change c;
+        ParameterChangeTransfer::Change c;
         while (ring.GetNextChange(c))
             out.push_back(c.id);
     }
@@ -47,7 +47,7 @@ TEST(ParameterTransfer, KeepsOrderAcrossTheWrap)
     // New storage starts empty.
     ring.AddChange(1, 0.5, 0);
     ring.SetMaxChanges(8);
-    ParameterTransfer::Change c;
+    ParameterChangeTransfer::Change c;
     EXPECT_FALSE(ring.GetNextChange(c));
 }
 
