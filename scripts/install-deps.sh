@@ -22,6 +22,7 @@ PACKAGES=(
   python3 python3-fonttools
   fonts-font-awesome fonts-inter
   libwebkit2gtk-4.0-dev
+  libdbus-1-dev dbus-daemon
 )
 
 missing=()

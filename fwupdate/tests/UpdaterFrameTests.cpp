@@ -11,6 +11,8 @@
 #include "PackageTestSupport.h"
 #include "fwupdate/Updater.h"
 #include "korvaneusblib/DeviceManager.h"
+#include "platform/PowerRequest.h"
+#include "testsupport/WaitFor.h"
 
 namespace fs = std::filesystem;
 
@@ -166,6 +168,43 @@ TEST_F(UpdaterFrame, UpdatersAreSwitchedAndTornDownOnce)
         EXPECT_EQ(journal.lastImages, last);
         EXPECT_EQ(journal.paths.front(), (scratch / "pkg" / "image0.bin").string());
         EXPECT_FALSE(updater.IsKeepingAwake());
+    }
+}
+
+// The login manager's sleep lock is held while the images are written and
+// given back when the installation ends; a manager that refuses it is logged
+// once per renewal and the installation goes on.
+TEST_F(UpdaterFrame, TheComputerIsKeptAwakeWhileTheImagesAreWritten)
+{
+    for (const bool refuse : {false, true})
+    {
+        Platform::SimulatedPowerManager power;
+        power.refuse = refuse;
+        Platform::SetSimulatedPowerManager(&power);
+        LogCapture log;
+        bool heldWhileWriting = false;
+        bool refusalLogged = false;
+        journal = Journal{};
+        journal.onFw = [&] {
+            // The keep-awake thread asks as the installation starts: wait for
+            // its first answer, then look at the other.
+            if (refuse)
+                refusalLogged = Korvane::TestSupport::WaitFor(
+                    [&] { return log.Contains("Failed to prevent system to go into sleep mode"); });
+            else
+                heldWhileWriting = Korvane::TestSupport::WaitFor([] { return Platform::IsSystemAwakeHeld(); });
+            heldWhileWriting = heldWhileWriting || Platform::IsSystemAwakeHeld();
+            refusalLogged = refusalLogged || log.Contains("Failed to prevent system to go into sleep mode");
+        };
+        PackageInfo package;
+        ASSERT_EQ(Read({"dfu"}, package).code, kSuccess);
+        EXPECT_EQ(Install(package).code, kSuccess) << refuse;
+        EXPECT_EQ(heldWhileWriting, !refuse);
+        EXPECT_EQ(refusalLogged, refuse);
+        EXPECT_FALSE(Platform::IsSystemAwakeHeld());
+        EXPECT_EQ(power.taken, refuse ? 0 : 1);
+        EXPECT_EQ(power.released, power.taken);
+        Platform::SetSimulatedPowerManager(nullptr);
     }
 }
 
