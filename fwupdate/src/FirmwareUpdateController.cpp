@@ -1,9 +1,11 @@
 #include "fwupdate/FirmwareUpdateController.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <regex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include <boost/filesystem/operations.hpp>
@@ -70,15 +72,17 @@ FirmwareVersion ParseVersion(const std::string& text)
     uint16_t* fields[] = {&version.major, &version.minor, &version.patch};
     for (size_t i = 0; i < 3; ++i)
     {
-        try
-        {
-            *fields[i] = static_cast<uint16_t>(std::stoi(parts[i]));
-        }
-        catch (const std::exception&)
+        // The whole part is a decimal number, or the text is no version.
+        int number = 0;
+        const char* begin = parts[i].data();
+        const char* end = begin + parts[i].size();
+        const auto [stop, error] = std::from_chars(begin, end, number);
+        if (parts[i].empty() || error != std::errc() || stop != end)
         {
             CLog::Log(kControllerCategory, kLogWarning, "Cannot parse version ", text);
             return {};
         }
+        *fields[i] = static_cast<uint16_t>(number);
     }
     return version;
 }

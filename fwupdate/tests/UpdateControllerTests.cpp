@@ -127,7 +127,7 @@ TEST(UpdateTexts, CodesStepsTypesAndVersions)
 
     const std::pair<std::string, FirmwareVersion> versions[] = {
         {"1.2", {}}, {"1.2.3.4.5", {}}, {"1.2.3.4", {1, 2, 3}}, {"1.x.3", {}}, {"5.0.8", {5, 0, 8}},
-        {"1.99999999999.3", {}}};
+        {"1.99999999999.3", {}}, {"1.2x.3", {}}, {" 1.2.3", {}}, {"1.+2.3", {}}, {"1..3", {}}};
     for (const auto& [text, version] : versions)
         EXPECT_EQ(ParseVersion(text), version) << text;
     EXPECT_EQ(VersionToString({1, 2, 3}), "1.2.3");
