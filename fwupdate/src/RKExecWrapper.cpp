@@ -86,6 +86,53 @@ std::vector<std::string> RKExecWrapper::DeviceArguments() const
     return arguments;
 }
 
+bool RKExecWrapper::ReadOutput(int pipe, std::string& output, std::chrono::steady_clock::time_point deadline)
+{
+    std::string pending;
+    char buffer[4096];
+    const auto takeLine = [&](const std::string& line) {
+        output += line;
+        std::smatch match;
+        if (std::regex_search(line, match, ProgressPattern()))
+        {
+            try
+            {
+                mProgression->SetStatus(kStatusInstalling, static_cast<float>(std::stoi(match[1].str())) * 0.01f);
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+    };
+    bool inTime = true;
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            inTime = false;
+            break;
+        }
+        pollfd pfd{pipe, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
+        if (ready <= 0)
+            continue;
+        const ssize_t n = ::read(pipe, buffer, sizeof buffer);
+        if (n <= 0)
+            break; // the tool closed its output
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;)
+        {
+            takeLine(pending.substr(0, end));
+            pending.erase(0, end + 1);
+        }
+    }
+    if (!pending.empty())
+        takeLine(pending);
+    return inTime;
+}
+
 int32_t RKExecWrapper::Run(const std::vector<std::string>& given, std::string& output, bool logOutputAlways)
 {
     std::error_code ec;
@@ -128,48 +175,7 @@ int32_t RKExecWrapper::Run(const std::vector<std::string>& given, std::string& o
     }
 
     const auto deadline = std::chrono::steady_clock::now() + mTimeLimit;
-    bool timedOut = false;
-    std::string pending;
-    char buffer[4096];
-    const auto takeLine = [&](const std::string& line) {
-        output += line;
-        std::smatch match;
-        if (std::regex_search(line, match, ProgressPattern()))
-        {
-            try
-            {
-                mProgression->SetStatus(kStatusInstalling, static_cast<float>(std::stoi(match[1].str())) * 0.01f);
-            }
-            catch (const std::exception&)
-            {
-            }
-        }
-    };
-    for (;;)
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-        {
-            timedOut = true;
-            break;
-        }
-        pollfd pfd{pipeFds[0], POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
-        if (ready <= 0)
-            continue;
-        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break; // the tool closed its output
-        pending.append(buffer, static_cast<size_t>(n));
-        for (size_t end; (end = pending.find('\n')) != std::string::npos;)
-        {
-            takeLine(pending.substr(0, end));
-            pending.erase(0, end + 1);
-        }
-    }
-    if (!pending.empty())
-        takeLine(pending);
+    const bool timedOut = !ReadOutput(pipeFds[0], output, deadline);
     int status = 0;
     if (timedOut)
     {

@@ -60,6 +60,10 @@ public:
 
 private:
     std::vector<std::string> DeviceArguments() const;
+    // Reads the tool's lines from the pipe until it ends or fails, joined
+    // into the output without their line feeds, and moves the progress by
+    // each "(n%)" it meets. False when the deadline came first.
+    bool ReadOutput(int pipe, std::string& output, std::chrono::steady_clock::time_point deadline);
 
     std::string mToolPath;
     std::string mDevicePath;
