@@ -92,7 +92,7 @@ bool TutoEditorController::LoadTutoFromPath(const std::string& path)
         ShowMessage(e.what());
         return false;
     }
-    SetOutline(mSelectedComponents, false);
+    SetHighlight(mSelectedComponents, false);
     SetSignalOutlines(false);
     mSelectedComponents.clear();
     mSignalTargets.clear();
@@ -209,7 +209,7 @@ void TutoEditorController::DeleteTutorial()
         ShowMessage(std::string("Delete failed: ") + e.what());
         return;
     }
-    SetOutline(mSelectedComponents, false);
+    SetHighlight(mSelectedComponents, false);
     SetSignalOutlines(false);
     mSelectedComponents.clear();
     mSignalTargets.clear();
@@ -375,7 +375,7 @@ namespace Korvane::JuceKorvaneLib::TutoEditor {
 
 TutoEditorController::~TutoEditorController()
 {
-    SetOutline(mSelectedComponents, false);
+    SetHighlight(mSelectedComponents, false);
     SetSignalOutlines(false);
     mSignalTargets.clear();
     if (mZoneSelection != nullptr)
@@ -639,7 +639,7 @@ void TutoEditorController::MoveCurrentStepDown()
     RebuildSelection();
 }
 
-void TutoEditorController::SetOutline(const std::vector<DeclarativeUI::SmartComponent*>& components, bool on)
+void TutoEditorController::SetHighlight(const std::vector<DeclarativeUI::SmartComponent*>& components, bool on)
 {
     for (DeclarativeUI::SmartComponent* component : components) {
         component->SetDebugOutline(on);
@@ -661,19 +661,19 @@ void TutoEditorController::ApplyMode()
 {
     switch (mMode) {
     case TutoEditMode::None:
-        SetOutline(mSelectedComponents, false);
+        SetHighlight(mSelectedComponents, false);
         SetSignalOutlines(false);
         break;
     case TutoEditMode::ComponentSelection:
         SetSignalOutlines(false);
-        SetOutline(mSelectedComponents, true);
+        SetHighlight(mSelectedComponents, true);
         break;
     case TutoEditMode::ZoneEditing:
-        SetOutline(mSelectedComponents, false);
+        SetHighlight(mSelectedComponents, false);
         SetSignalOutlines(false);
         break;
     case TutoEditMode::SignalTargetSelection:
-        SetOutline(mSelectedComponents, false);
+        SetHighlight(mSelectedComponents, false);
         SetSignalOutlines(true, mSignalRow);
         break;
     }

@@ -194,7 +194,7 @@ private:
     // Zones of the current step into the layer, selection, views.
     void RefreshAfterStepChange(bool notifyBeforeSelection);
     void KeepDrawnZones();
-    void SetOutline(const std::vector<DeclarativeUI::SmartComponent*>& components, bool on);
+    void SetHighlight(const std::vector<DeclarativeUI::SmartComponent*>& components, bool on);
     void SetSignalOutlines(bool on, int onlyRow = -1);
     std::size_t FindStep(int id) const;
     DeclarativeUI::SmartComponent* FindComponent(const std::string& name) const;
