@@ -809,7 +809,7 @@ void QuirvelPresetBrowserController::QueueWriteBank(const std::string& bank, Slo
     });
 }
 
-void QuirvelPresetBrowserController::LoadHardwarePreset(uint16_t index)
+void QuirvelPresetBrowserController::LoadHardwareSlotInPlugin(uint16_t index)
 {
     if (index >= kSlotCount)
         return;

@@ -352,7 +352,7 @@ public:
     // The slot of the shown set loaded into the instance (which sends it to
     // the unit's edit buffer); it becomes the current slot, selected in the
     // view.
-    void LoadHardwarePreset(uint16_t index) override;
+    void LoadHardwareSlotInPlugin(uint16_t index) override;
     // While synchronised the unit loads its slot ("LoadPresetAt"); with
     // refreshAfterwards its edit buffer comes into the instance 200 ms later.
     void LoadPresetOnHardware(uint16_t index, bool refreshAfterwards) override;

@@ -413,7 +413,7 @@ bool QuirvelHardwareBackupsList::ExportTo(const std::filesystem::path& file, con
 
 void QuirvelHardwareBackupsList::Export(const std::string& bank)
 {
-    CLog::Log("gui", kLogWarning, "Exporting HW backup ", bank);
+    KLOG_LOC("gui", kLogWarning, "Exporting HW backup ", bank);
     const std::string extension = mBrowser.GetBackupImportExtension();
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -201,7 +201,7 @@ void QuirvelHardwarePresetsController::ReinitializeSlots(const std::set<uint16_t
             mView->EndTransfer();
             // Slot 0 is not taken back into the instance, as no current slot.
             if (const int32_t current = mView->GetCurrentSlot(); current > 0)
-                mBrowser.LoadHardwarePreset(static_cast<uint16_t>(current));
+                mBrowser.LoadHardwareSlotInPlugin(static_cast<uint16_t>(current));
         });
     });
 }

@@ -67,12 +67,14 @@ uint16_t QuirvelHardwarePresetsView::SlotOfValue(float value)
 }
 
 QuirvelHardwarePresetsView::QuirvelHardwarePresetsView(const std::string& name, QuirvelPresetBrowserController& browser,
+                                                       JuceKorvaneLib::IPresetManager* presetManager,
                                                        JuceKorvaneLib::DeclarativeUI::SShared* shared,
                                                        JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator,
                                                        const JuceKorvaneLib::DeclarativeUI::ParamList& params)
     : UserPresetsViewBase(name),
       IViewControlledWithParamList(generator, this, params.WithParamNames(SlotParamNames()), SlotParamNames().size()),
       mBrowser(browser),
+      mPresetManager(presetManager),
       mController(browser.GetHardwarePresetsController())
 {
     mShared = shared;
@@ -105,7 +107,7 @@ QuirvelHardwarePresetsView* QuirvelHardwarePresetsView::Create(const XmlNode* no
     if (node != nullptr)
         params = JuceKorvaneLib::DeclarativeUI::ParamList(
             JuceKorvaneLib::DeclarativeUI::GetParametersAttributes(node, name, shared));
-    auto view = std::make_unique<QuirvelHardwarePresetsView>(name, *browser, &shared, shared.mControllerGenerator,
+    auto view = std::make_unique<QuirvelHardwarePresetsView>(name, *browser, manager, &shared, shared.mControllerGenerator,
                                                              params);
     if (node != nullptr)
     {
@@ -331,7 +333,7 @@ void QuirvelHardwarePresetsView::LoadSlot(uint16_t slot)
     mBrowser.SetCurrentHardwareIndex(slot);
     if (IsBankMode())
     {
-        mBrowser.LoadHardwarePreset(slot);
+        mBrowser.LoadHardwareSlotInPlugin(slot);
         return;
     }
     // The unit may have changed the slot since it was read: its row is read
@@ -453,7 +455,7 @@ void QuirvelHardwarePresetsView::timerCallback(int timerId)
     if (slot >= kHardwareSlotCount)
         return;
     if (IsBankMode())
-        mBrowser.LoadHardwarePreset(slot);
+        mBrowser.LoadHardwareSlotInPlugin(slot);
     else
         mBrowser.LoadPresetOnHardware(slot, true);
 }
@@ -762,9 +764,15 @@ void QuirvelHardwarePresetsView::Paste(uint16_t first)
             const float progress = static_cast<float>(written) / static_cast<float>(clipboard.size());
             PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
         }
-        PostWhileAlive(alive, [this, first, written] {
-            for (std::size_t k = 0; k < written; ++k)
-                RefreshSlotItem(static_cast<uint16_t>(first + k));
+        // The rows of the whole clipboard's span are refreshed, each followed
+        // by its share of the progress.
+        const std::size_t end = first + clipboard.size();
+        PostWhileAlive(alive, [this, first, end] {
+            for (std::size_t slot = first; slot < end && slot < kHardwareSlotCount; ++slot)
+            {
+                RefreshSlotItem(static_cast<uint16_t>(slot));
+                SetProgress(static_cast<float>(slot) / static_cast<float>(end));
+            }
             CloseProgress();
         });
     });

@@ -97,6 +97,7 @@ public:
     };
 
     QuirvelHardwarePresetsView(const std::string& name, QuirvelPresetBrowserController& browser,
+                               JuceKorvaneLib::IPresetManager* presetManager,
                                JuceKorvaneLib::DeclarativeUI::SShared* shared,
                                JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* generator = nullptr,
                                const JuceKorvaneLib::DeclarativeUI::ParamList& params = {});
@@ -213,6 +214,7 @@ public:
     // The width ratio of the editor's size to the declared one.
     float Zoom() const;
     QuirvelHardwarePresetsController& GetController() { return mController; }
+    JuceKorvaneLib::IPresetManager* GetPresetManager() const { return mPresetManager; }
 
     // ---- the list's hooks ----
     bool IsItemHighlighted(int32_t row) const override;
@@ -261,6 +263,8 @@ private:
     static void PostWhileAlive(const std::shared_ptr<bool>& alive, std::function<void()> function);
 
     QuirvelPresetBrowserController& mBrowser;
+    // The plug-in's preset manager, given at creation.
+    JuceKorvaneLib::IPresetManager* mPresetManager;
     QuirvelHardwarePresetsController& mController;
     std::function<void(const std::string&, const std::string&)> mMessageSink;
     std::function<void(const std::string&, std::function<void(const std::string&)>)> mBankChooser;

@@ -1106,7 +1106,7 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     RecordingView view;
     stubengine::OnMessageThread([&] {
         model.SetView(&view);
-        browser->LoadHardwarePreset(4);
+        browser->LoadHardwareSlotInPlugin(4);
     });
     EXPECT_EQ(browser->GetCurrentHardwareIndex(), 4);
     EXPECT_EQ(view.selected, 4);

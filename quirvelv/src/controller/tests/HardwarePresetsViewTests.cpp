@@ -328,6 +328,8 @@ TEST_F(HardwarePresetsViewTest, TheElementBuildsTheRealViewOfFiveHundredTwelveRo
     stubengine::LogLines log({{"gui", kLogInfo}});
     ASSERT_EQ(BuildPage(), "");
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetPresetManager(), static_cast<JuceKorvaneLib::IPresetManager*>(controller->GetPresetManager()))
+        << "the view keeps the preset manager it was made with";
     EXPECT_EQ(log.Count("is shown as a plain component"), 0);
     stubengine::OnMessageThread([&] {
         auto* storage = dynamic_cast<Quirvel::QuirvelHardwareStorageView*>(root->GetChild("Storage", true));

@@ -327,7 +327,7 @@ public:
     void SetCurrentHardwareIndex(uint16_t i) override { index = i; }
     void SelectHardwareRow(uint16_t i) override { rows.push_back(i); }
     bool IsShowingBank() const override { return showingBank; }
-    void LoadHardwarePreset(uint16_t i) override { loaded.push_back(i); }
+    void LoadHardwareSlotInPlugin(uint16_t i) override { loaded.push_back(i); }
     void LoadPresetOnHardware(uint16_t i, bool refreshAfterwards) override
     {
         unitLoads.push_back(i);

@@ -25,7 +25,7 @@ public:
     // rather than the unit itself.
     virtual bool IsShowingBank() const = 0;
     // Loads the slot's preset, as read from the unit, into the plug-in.
-    virtual void LoadHardwarePreset(uint16_t index) = 0;
+    virtual void LoadHardwareSlotInPlugin(uint16_t index) = 0;
     // Asks the unit to load the slot's preset itself; with refreshAfterwards
     // the unit's edit buffer then comes into the plug-in.
     virtual void LoadPresetOnHardware(uint16_t index, bool refreshAfterwards) = 0;

@@ -133,7 +133,7 @@ void Settled(IHardwarePresetBrowser* browser, IToolbarTimers& timers)
         return;
     const uint16_t index = browser->GetCurrentHardwareIndex();
     if (browser->IsShowingBank())
-        browser->LoadHardwarePreset(index);
+        browser->LoadHardwareSlotInPlugin(index);
     else
         browser->LoadPresetOnHardware(index, true);
 }

@@ -1566,7 +1566,7 @@ TEST_F(ProductPageTest, APresetFromABackupShowsItsNameInTheToolbarInTheBackupsCo
         declared = name->GetTextColorInactive();
         view->GetController().LoadBank("Live");
         ASSERT_NE(view->GetHighlightColour(), declared);
-        browser->LoadHardwarePreset(3);
+        browser->LoadHardwareSlotInPlugin(3);
     });
     ASSERT_NE(view, nullptr);
     ASSERT_NE(name, nullptr);
