@@ -156,7 +156,8 @@ juce::FlexItem Flex::MakeItem(SmartComponent& child) const
     juce::FlexItem item(child);
     item.order = p.order;
     const float w = ItemLength(child, entry, true);
-    const float h = ItemLength(child, entry, false);
+    const auto given = mItemHeights.find(&child);
+    const float h = given != mItemHeights.end() ? static_cast<float>(given->second) : ItemLength(child, entry, false);
     if (p.flex >= 0) {
         item.flexGrow = static_cast<float>(p.flex);
         if (IsRowDirection(mLayout.box.flexDirection))
@@ -367,6 +368,13 @@ void Flex::DetachFrom(SmartComponent* child)
 {
     if (child != nullptr)
         child->RemoveListener(this);
+    mItemHeights.erase(child);
+}
+
+void Flex::SetItemHeight(const SmartComponent* child, int height)
+{
+    if (child != nullptr)
+        mItemHeights[child] = height;
 }
 
 void Flex::RemoveChild(SmartComponent* child)
@@ -401,8 +409,9 @@ void Flex::onSmartComponentResized(SmartComponent*)
     Relayout();
 }
 
-void Flex::onSmartComponentDeleted(SmartComponent*)
+void Flex::onSmartComponentDeleted(SmartComponent* child)
 {
+    mItemHeights.erase(child);
     StopAnimation();
     Relayout();
 }

@@ -4,6 +4,7 @@
 // every component keeps, and the container may adapt its own length to its
 // content, optionally animated along an easing curve.
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include <juce_events/juce_events.h>
@@ -33,6 +34,9 @@ public:
     // items.
     int ComputeContentLength() const;
     void SetAdaptedLength(int length);
+    // Gives one child's flex item a height of its own, in pixels, in place of
+    // the one its layout entry gives; the next layout uses it.
+    void SetItemHeight(const SmartComponent* child, int height);
     // From direction and wrap.
     void DeriveMeasuringFlags();
 
@@ -126,6 +130,8 @@ private:
     bool mInitialised = false;
     bool mInLayout = false;
     bool mAdaptToChildren = false;
+    // Heights given to single children's items (SetItemHeight).
+    std::map<const SmartComponent*, int> mItemHeights;
     bool mMeasureAtLastItem = true;
     bool mAdaptVertically = false;
     bool mAnimateResize = false;

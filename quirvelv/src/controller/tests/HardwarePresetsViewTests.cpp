@@ -29,6 +29,7 @@
 #include "browser/QuirvelHardwarePresetsController.h"
 #include "browser/QuirvelHardwareBackupsList.h"
 #include "browser/QuirvelHardwarePresetsView.h"
+#include "jucekorvanelib/widgets/layout/Flex.h"
 #include "jucekorvanelib/widgets/presetbrowser/IPresetDragSource.h"
 #include "hwstorage/CommandQueue.h"
 #include "stubengine/ControllerRig.h"
@@ -372,6 +373,31 @@ TEST_F(HardwarePresetsViewTest, TheElementBuildsTheRealViewOfFiveHundredTwelveRo
             }
         }
         TestSupport::SaveArtefactPng(image, "widgets/hardware-presets-bank.png");
+    });
+}
+
+// A gauge inside a flex container keeps the height it was given when the
+// container lays its children out again.
+TEST_F(HardwarePresetsViewTest, AGaugeInAFlexContainerKeepsItsHeightThroughTheLayout)
+{
+    std::string page = kPage;
+    const std::string open = R"(<qv_hw_storage_view title="Storage" x="0" y="0" w="100" h="200">)";
+    const std::string close = "</qv_hw_storage_view>";
+    page.replace(page.find(open), open.size(), open + R"(<flex-vertical title="Storage Column" x="0" y="0" w="100" h="200">)");
+    page.replace(page.find(close), close.size(), "</flex-vertical>" + close);
+    ASSERT_EQ(BuildPage(page), "");
+    stubengine::OnMessageThread([&] {
+        auto* storage = dynamic_cast<Quirvel::QuirvelHardwareStorageView*>(root->GetChild("Storage", true));
+        ASSERT_NE(storage, nullptr);
+        auto* column = dynamic_cast<JuceKorvaneLib::DeclarativeUI::Flex*>(root->GetChild("Storage Column", true));
+        ASSERT_NE(column, nullptr);
+        JuceKorvaneLib::DeclarativeUI::SmartComponent* bar = root->GetChild("Storage Wavetables Bar", true);
+        ASSERT_NE(bar, nullptr);
+        storage->OnEndRecompute(Quirvel::Hardware::ContentKind::Wavetable, 100, 25, 3);
+        const int expected = static_cast<int>(0.25f * static_cast<float>(storage->getHeight()));
+        EXPECT_EQ(bar->getHeight(), expected);
+        column->PerformLayout();
+        EXPECT_EQ(bar->getHeight(), expected) << "the container's layout took the gauge's height back";
     });
 }
 

@@ -98,14 +98,18 @@ void QuirvelHardwareStorageView::SetGauge(int gauge, int height, const std::stri
         return;
     for (SmartComponent* part : {mBars[gauge], mLabels[gauge]})
     {
-        part->setSize(part->getWidth(), height);
+        // Inside a flex container the item of the child that holds the part
+        // takes the height, so that the container's layout keeps it.
+        juce::Component* child = part;
         for (juce::Component* up = part->getParentComponent(); up != nullptr && up != this->getParentComponent();
-             up = up->getParentComponent())
+             child = up, up = up->getParentComponent())
             if (auto* flex = dynamic_cast<JuceKorvaneLib::DeclarativeUI::Flex*>(up))
             {
-                flex->PerformLayout();
+                if (child == part)
+                    flex->SetItemHeight(part, height);
                 break;
             }
+        part->setSize(part->getWidth(), height);
     }
     mLabels[gauge]->SetText(text);
     mLabels[gauge]->repaint();
