@@ -1052,9 +1052,15 @@ bool BaseController::ReadDatabaseConfig(const std::string& guiFile, std::vector<
     }
     CLog::Log("init", kLogInfo, "Preset database ", databasePath, " for ", mDatabaseInstrumentNames.size(),
               " instrument(s)");
+    // Looked at before the browser opens the database, which makes the file
+    // when there is none.
+    std::error_code missing;
+    const bool databaseExisted = !databasePath.empty() && std::filesystem::exists(databasePath, missing);
     // The browser's index finds the database file in the presets root that
     // holds the preset location.
     CreatePresetBrowserController((std::filesystem::path(presetsRoot) / "db").string(), HasSoundStore());
+    if (mPresetManager)
+        mPresetManager->GetPresetBrowserController().SetDatabaseExisted(databaseExisted);
     return true;
 }
 
