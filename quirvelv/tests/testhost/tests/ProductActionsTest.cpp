@@ -21,6 +21,7 @@
 #include "wrapperlib/Remote/RemoteController.h"
 #include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "QuirvelController.h"
@@ -397,6 +398,50 @@ TEST_F(ProductActionsTest, SlotEngineSetUpReportsEachSlot)
         else
             EXPECT_EQ(completions, 0);
     }
+}
+
+// An instance with an opening preset sets its engine up as the preset is
+// applied, once, and the engine holds the preset's values from the start.
+TEST_F(ProductActionsTest, AnOpeningPresetSetsTheEngineUpOnceWithItsValues)
+{
+    JuceKorvaneLib::PresetData opening;
+    stubengine::OnMessageThread([&] { opening = controller->GetCurrentPresetData(); });
+    opening.mId.mName = "Opening Set-Up";
+    opening.mId.mPack = "Tests";
+    ASSERT_EQ(opening.mParameters.count(kPoly), 1u);
+    opening.mParameters[kPoly] = 0.25f;
+    const std::filesystem::path openingFile = JuceKorvaneLib::GetDefaultPresetPath("");
+    std::error_code made;
+    std::filesystem::create_directories(openingFile.parent_path(), made);
+    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(openingFile.string(), opening)) << openingFile;
+    struct RemoveAfter
+    {
+        std::filesystem::path file;
+        ~RemoveAfter()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    } removeAfter{openingFile};
+
+    auto* fresh = new SetUpRecordingQuirvel();
+    stubengine::ControllerRig freshRig(fresh);
+    ASSERT_TRUE(freshRig.Start(48000.0, 512));
+    std::string shown;
+    std::vector<uint32_t> setUps;
+    stubengine::OnMessageThread([&] {
+        shown = fresh->GetPresetManager()->GetCurrentPreset().mId.mName;
+        setUps = fresh->setUpSlots;
+    });
+    EXPECT_EQ(shown, "Opening Set-Up");
+    EXPECT_EQ(setUps, std::vector<uint32_t>{0u}) << "the start set the engine up more than once";
+    WrapperLib::ProcessorHandler* handler = fresh->GetProcessorsManager()->GetCurrentHandler(0);
+    ASSERT_NE(handler, nullptr);
+    Processor::ParameterPacket packet{};
+    ASSERT_TRUE(handler->CreateParameterPacket(fresh->GetParamDescriptor(Id(kPoly)), 0.25f, packet));
+    float engine = -1.0f;
+    ASSERT_TRUE(handler->GetParameter(0, &engine));
+    EXPECT_FLOAT_EQ(engine, packet.value);
 }
 
 // The start's engine set-up counts as a GUI build (display-name changes
