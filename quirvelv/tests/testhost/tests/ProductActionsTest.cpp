@@ -21,7 +21,6 @@
 #include "wrapperlib/Remote/RemoteController.h"
 #include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "jucekorvanelib/Preset/PresetData.h"
-#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "QuirvelController.h"
@@ -410,19 +409,8 @@ TEST_F(ProductActionsTest, AnOpeningPresetSetsTheEngineUpOnceWithItsValues)
     opening.mId.mPack = "Tests";
     ASSERT_EQ(opening.mParameters.count(kPoly), 1u);
     opening.mParameters[kPoly] = 0.25f;
-    const std::filesystem::path openingFile = JuceKorvaneLib::GetDefaultPresetPath("");
-    std::error_code made;
-    std::filesystem::create_directories(openingFile.parent_path(), made);
-    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(openingFile.string(), opening)) << openingFile;
-    struct RemoveAfter
-    {
-        std::filesystem::path file;
-        ~RemoveAfter()
-        {
-            std::error_code ignored;
-            std::filesystem::remove(file, ignored);
-        }
-    } removeAfter{openingFile};
+    const stubengine::OpeningPresetFile openingFile(opening);
+    ASSERT_TRUE(openingFile.Written()) << openingFile.Path();
 
     auto* fresh = new SetUpRecordingQuirvel();
     stubengine::ControllerRig freshRig(fresh);
