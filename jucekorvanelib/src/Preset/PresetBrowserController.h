@@ -285,6 +285,10 @@ public:
     // The keyboard's validate button is held.
     void SetValidating(bool on) { mValidating = on; }
     bool IsValidating() const { return mValidating; }
+    // Whether the database file was there before this browser opened it
+    // (true until the plug-in says otherwise).
+    void SetDatabaseExisted(bool existed) { mDatabaseExisted = existed; }
+    bool DatabaseExisted() const { return mDatabaseExisted; }
 
     // ---- the controller keyboard's buttons and what they ask of the browser ----
     // Run once before the first keyboard action reaches the browser; later
@@ -468,6 +472,7 @@ protected:
     std::pair<int32_t, int32_t> mCurrentPositions{-1, -1};
     IPresetBrowserAttachedView* mAttachedView = nullptr;
     bool mValidating = false;
+    bool mDatabaseExisted = true;
     std::array<bool, kFilterPanelCount> mFilterPanelsShown{};
     int32_t mMatchingNamesCount = 0;
     int32_t mStartupCompletions = 0;

@@ -494,7 +494,7 @@ tresult BaseController::initialize(FUnknown* context)
         CreateUnitsAndProgramLists();
         if (!InitProcessing())
             return kResultFalse;
-        {
+        const auto setUpSlotEngine = [this] {
             // While the slot's engine is set up, a GUI counts as being built
             // and the host is not told of title changes.
             mSlotSetUpInProgress = true;
@@ -505,7 +505,11 @@ tresult BaseController::initialize(FUnknown* context)
             } clearSetUp{mSlotSetUpInProgress};
             if (!UpdateSlotInstruments())
                 CLog::Log("init", kLogError, "The engine parameters could not all be bound");
-        }
+        };
+        // A default preset sets the engine up as it is applied; without one
+        // the engine is set up here.
+        if (!defaultPresetFound)
+            setUpSlotEngine();
         // The default preset plays from the start (from the product's first
         // channel variation); the preferences apply over it.
         mCurrentVariation = JuceKorvaneLib::InitialProductVariation(mProductInstrumentId);
@@ -525,6 +529,10 @@ tresult BaseController::initialize(FUnknown* context)
                 throw;
             }
             mParamMappingMgr.mSlotSelectionLocked = false;
+            // A default preset that does not apply still leaves an engine
+            // that plays.
+            if (!mDefaultPresetApplied)
+                setUpSlotEngine();
         }
         LockSlotProcessing(true, 0);
         try
@@ -1052,9 +1060,15 @@ bool BaseController::ReadDatabaseConfig(const std::string& guiFile, std::vector<
     }
     CLog::Log("init", kLogInfo, "Preset database ", databasePath, " for ", mDatabaseInstrumentNames.size(),
               " instrument(s)");
+    // Looked at before the browser opens the database, which makes the file
+    // when there is none.
+    std::error_code missing;
+    const bool databaseExisted = !databasePath.empty() && std::filesystem::exists(databasePath, missing);
     // The browser's index finds the database file in the presets root that
     // holds the preset location.
     CreatePresetBrowserController((std::filesystem::path(presetsRoot) / "db").string(), HasSoundStore());
+    if (mPresetManager)
+        mPresetManager->GetPresetBrowserController().SetDatabaseExisted(databaseExisted);
     return true;
 }
 

@@ -158,6 +158,8 @@ public:
     }
     // Whether a slot exists and holds an instrument (in the calling thread's set).
     virtual bool IsSlotUsed(uint32_t slot) const = 0;
+    // The instrument id a slot holds in the current set (0: none).
+    virtual int32_t GetSlotInstrumentId(uint32_t slot) const = 0;
     // The slot set the calling thread works on: the one the preset loader
     // fills on its workers, the playing set 0 everywhere else.
     virtual int32_t GetCurrentSetIndex() const { return 0; }

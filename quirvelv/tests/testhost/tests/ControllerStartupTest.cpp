@@ -298,16 +298,46 @@ TEST_F(ControllerStartup, PresetDatabaseInstrumentsFromTheEditorsDescription)
         const std::filesystem::path file = folder / ("gui" + std::to_string(n++) + ".xml");
         std::ofstream(file) << r.text;
         std::vector<std::string> keys;
+        bool databaseExisted = false;
         stubengine::OnMessageThread([&] {
             std::vector<int32_t> ids;
             controller->ReadDatabaseConfig(file.string(), ids);
-            auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(
-                controller->GetPresetManager()->GetPresetBrowserController().GetPresetIndex());
+            auto& browser = controller->GetPresetManager()->GetPresetBrowserController();
+            auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(browser.GetPresetIndex());
             if (index != nullptr)
                 keys = index->GetModel().GetProductKeys();
+            databaseExisted = browser.DatabaseExisted();
         });
         EXPECT_EQ(keys, r.keys) << r.text;
+        // The instance's start made the database file: the new browser is
+        // told that it was there.
+        EXPECT_TRUE(databaseExisted) << r.text;
     }
+    // Presets in a folder that has no database yet: the browser makes the
+    // file and is told that there was none. Back in the instance's folder it
+    // is told that there was one.
+    const std::filesystem::path fresh = testhost::MakeTempFolder("database-new");
+    std::filesystem::create_directories(fresh / "preset");
+    const std::filesystem::path gui = folder / "gui-fresh.xml";
+    std::ofstream(gui) << "<rootnode/>";
+    bool freshExisted = true;
+    bool madeFresh = false;
+    bool backExisted = false;
+    stubengine::OnMessageThread([&] {
+        Resources& resources = Resources::GetInstance();
+        const std::string kept = resources.GetResourcesFolder();
+        resources.SetResourcesFolder(fresh.string());
+        std::vector<int32_t> ids;
+        controller->ReadDatabaseConfig(gui.string(), ids);
+        freshExisted = controller->GetPresetManager()->GetPresetBrowserController().DatabaseExisted();
+        madeFresh = std::filesystem::exists(fresh / "preset" / "db.db3");
+        resources.SetResourcesFolder(kept);
+        controller->ReadDatabaseConfig(gui.string(), ids);
+        backExisted = controller->GetPresetManager()->GetPresetBrowserController().DatabaseExisted();
+    });
+    EXPECT_TRUE(madeFresh) << "the presets of that folder went elsewhere";
+    EXPECT_FALSE(freshExisted);
+    EXPECT_TRUE(backExisted);
     // The instance still browses its presets.
     ASSERT_NE(controller->GetPresetManager(), nullptr);
     EXPECT_NO_THROW(controller->GetPresetManager()->GetPresetBrowserController());

@@ -313,19 +313,8 @@ TEST_F(PresetModified, AFreshInstanceShowsItsOpeningPresetUnmodifiedUntilAnEdit)
     // instance's controller name another value, and the mappings select
     // their slot again.
     ASSERT_EQ(opening.mDataParameters.erase("MidiControllerName"), 1u);
-    const std::filesystem::path openingFile = JuceKorvaneLib::GetDefaultPresetPath("");
-    std::error_code made;
-    std::filesystem::create_directories(openingFile.parent_path(), made);
-    ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(openingFile.string(), opening)) << openingFile;
-    struct RemoveAfter
-    {
-        std::filesystem::path file;
-        ~RemoveAfter()
-        {
-            std::error_code ignored;
-            std::filesystem::remove(file, ignored);
-        }
-    } removeAfter{openingFile};
+    const stubengine::OpeningPresetFile openingFile(opening);
+    ASSERT_TRUE(openingFile.Written()) << openingFile.Path();
 
     // Hears the link settle on the instance state it found at its start.
     struct Settled : HwVstTools::IStateListener

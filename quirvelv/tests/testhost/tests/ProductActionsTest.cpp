@@ -399,6 +399,39 @@ TEST_F(ProductActionsTest, SlotEngineSetUpReportsEachSlot)
     }
 }
 
+// An instance with an opening preset sets its engine up as the preset is
+// applied, once, and the engine holds the preset's values from the start.
+TEST_F(ProductActionsTest, AnOpeningPresetSetsTheEngineUpOnceWithItsValues)
+{
+    JuceKorvaneLib::PresetData opening;
+    stubengine::OnMessageThread([&] { opening = controller->GetCurrentPresetData(); });
+    opening.mId.mName = "Opening Set-Up";
+    opening.mId.mPack = "Tests";
+    ASSERT_EQ(opening.mParameters.count(kPoly), 1u);
+    opening.mParameters[kPoly] = 0.25f;
+    const stubengine::OpeningPresetFile openingFile(opening);
+    ASSERT_TRUE(openingFile.Written()) << openingFile.Path();
+
+    auto* fresh = new SetUpRecordingQuirvel();
+    stubengine::ControllerRig freshRig(fresh);
+    ASSERT_TRUE(freshRig.Start(48000.0, 512));
+    std::string shown;
+    std::vector<uint32_t> setUps;
+    stubengine::OnMessageThread([&] {
+        shown = fresh->GetPresetManager()->GetCurrentPreset().mId.mName;
+        setUps = fresh->setUpSlots;
+    });
+    EXPECT_EQ(shown, "Opening Set-Up");
+    EXPECT_EQ(setUps, std::vector<uint32_t>{0u}) << "the start set the engine up more than once";
+    WrapperLib::ProcessorHandler* handler = fresh->GetProcessorsManager()->GetCurrentHandler(0);
+    ASSERT_NE(handler, nullptr);
+    Processor::ParameterPacket packet{};
+    ASSERT_TRUE(handler->CreateParameterPacket(fresh->GetParamDescriptor(Id(kPoly)), 0.25f, packet));
+    float engine = -1.0f;
+    ASSERT_TRUE(handler->GetParameter(0, &engine));
+    EXPECT_FLOAT_EQ(engine, packet.value);
+}
+
 // The start's engine set-up counts as a GUI build (display-name changes
 // then restart nothing in the host); one made later does not. The values
 // that the start's own selection of the mappings' slot sets are marked as

@@ -255,6 +255,7 @@ public:
     void OnPreviewModeChanged(bool) override {}
     void RefreshPackSamplesFolders() override {}
     bool IsSlotUsed(uint32_t) const override { return true; }
+    int32_t GetSlotInstrumentId(uint32_t) const override { return 0; }
     ReservedIdTables& Set(int set) { return mReservedIds[set]; }
 };
 

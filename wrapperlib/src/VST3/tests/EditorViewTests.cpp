@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 #include <chrono>
 #include <cstdlib>
@@ -37,6 +38,7 @@
 #include "wrapperlib/Midi/ControllerMidiAssignments.h"
 #include "jucekorvanelib/Midi/BasicMidiAssignmentManager.h"
 #include "basictools/CException.h"
+#include "basictools/Log.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "testsupport/DisplayEnvironment.h"
 #include "testsupport/ScopedEnv.h"
@@ -1161,6 +1163,45 @@ TEST_F(EditorViewTest, ConsumedKeyAnswersOneKeyDown)
     // Ctrl+F without a preset browser: caught, logged, the key stays the editor's.
     EXPECT_TRUE(plugView->keyPressed(juce::KeyPress('f', juce::ModifierKeys::ctrlModifier, 'f')));
     view->release();
+}
+
+// Alt+L switches logging on for the session: the configuration on the
+// user's desktop, written into a file named after the product's display
+// name, whatever the module file is called.
+TEST_F(EditorViewTest, AltLWritesTheSessionLogUnderTheProductsDisplayName)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("qv-sessionlog-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "Desktop");
+    std::ofstream(folder / "Desktop" / "sdk.log.conf") << "ExtendedFilename 0\nsessionprobe debug\n";
+    const Korvane::TestSupport::ScopedEnv desktop("XDG_DESKTOP_DIR", (folder / "Desktop").string().c_str());
+    const auto workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    auto* plugView = mController->GetPlugView();
+    EXPECT_TRUE(plugView->keyPressed(juce::KeyPress('l', juce::ModifierKeys::altModifier, 'l')));
+    CLog& log = CLog::GetInstance();
+    const std::string name = JuceKorvaneLib::GetProductDisplayName(JuceKorvaneLib::kOwnProductId, true) + "_Log.txt";
+    EXPECT_NE(JuceKorvaneLib::GetProductDisplayName(JuceKorvaneLib::kOwnProductId, true), "");
+    EXPECT_EQ(log.GetOutputFileName(), name);
+    EXPECT_TRUE(log.IsOutputRedirected());
+    EXPECT_TRUE(std::filesystem::exists(folder / name));
+    EXPECT_TRUE(log.HasCategory("sessionprobe")) << "the desktop's configuration was not read";
+    ASSERT_NE(plugView->GetUIBuilder(), nullptr);
+    EXPECT_EQ(plugView->GetUIBuilder()->GetNotificationText(), "Logs activated on this session.");
+    view->release();
+
+    // Back to the console for the tests that follow in this process.
+    std::ofstream(folder / "quiet.conf") << "\n";
+    {
+        std::lock_guard<std::mutex> guard(log.GetLock());
+        log.LoadConf((folder / "quiet.conf").string(), "", false);
+    }
+    EXPECT_FALSE(log.IsOutputRedirected());
+    std::filesystem::current_path(workingFolder);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 // Shift+D opens the debug window while the marker file exists, and closes

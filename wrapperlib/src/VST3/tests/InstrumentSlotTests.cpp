@@ -417,6 +417,8 @@ TEST_F(InstrumentSlotTest, TheMainEditorsVisibilityGoesToTheEditedPart)
     // The engine-feedback side asks through the parameters modifier.
     const IParametersModifier& modifier = *mController;
     EXPECT_TRUE(modifier.IsSlotGuiVisible(1));
+    EXPECT_EQ(modifier.GetSlotInstrumentId(1), static_cast<int32_t>(kInstrument));
+    EXPECT_EQ(modifier.GetSlotInstrumentId(2), 0);
     mController->SetGuiVisible(0, false);
     EXPECT_FALSE(mController->IsSlotGuiVisible(0));
     EXPECT_FALSE(mController->IsSlotGuiVisible(1));

@@ -1,11 +1,13 @@
 #pragma once
 // Helpers of the tests that drive a controller built in the test program: a
 // collector of the log lines written meanwhile (from any thread), a way to
-// run work on the controller's message thread and wait for it, and the end
-// of a preset load as the message thread sees it.
+// run work on the controller's message thread and wait for it, the end of a
+// preset load as the message thread sees it, and an opening preset for the
+// instances started meanwhile.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <initializer_list>
 #include <memory>
@@ -16,6 +18,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/Log.h"
 
@@ -91,5 +95,32 @@ inline bool IsLoaded(Korvane::WrapperLib::PresetManager& manager, const std::wst
     });
     return future.wait_for(std::chrono::seconds(5)) == std::future_status::ready && future.get();
 }
+
+// The opening preset a user chose, written for the instances started while
+// it exists (their start applies it) and removed when it goes.
+class OpeningPresetFile
+{
+public:
+    explicit OpeningPresetFile(const Korvane::JuceKorvaneLib::PresetData& preset)
+        : mPath(Korvane::JuceKorvaneLib::GetDefaultPresetPath(""))
+    {
+        std::error_code made;
+        std::filesystem::create_directories(mPath.parent_path(), made);
+        mWritten = Korvane::JuceKorvaneLib::PresetData::WritePresetFile(mPath.string(), preset);
+    }
+    ~OpeningPresetFile()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(mPath, ignored);
+    }
+    OpeningPresetFile(const OpeningPresetFile&) = delete;
+    OpeningPresetFile& operator=(const OpeningPresetFile&) = delete;
+    bool Written() const { return mWritten; }
+    const std::filesystem::path& Path() const { return mPath; }
+
+private:
+    std::filesystem::path mPath;
+    bool mWritten = false;
+};
 
 } // namespace stubengine
