@@ -1674,6 +1674,55 @@ TEST_F(ProductPageTest, EachShaperOfTheModulationPageErasesItsStepsFromTheBarAbo
     }
 }
 
+// The shaper of the Modulation page draws with a pencil and erases with a
+// cross-hair: the cursors are the glyphs of the product's icon face, so
+// they are not blank, and they differ.
+TEST_F(ProductPageTest, TheModulationShapersDrawAndEraseCursorsShowTheirGlyphs)
+{
+    const auto page = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "gui_xml" / "page-modulation.xml";
+    std::ifstream in(page);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> elsewhere;
+    for (std::size_t at = text.find(R"(comp=")"); at != std::string::npos; at = text.find(R"(comp=")", at + 1)) {
+        const std::string name = text.substr(at + 6, text.find('"', at + 6) - at - 6);
+        if (text.find(R"(title=")" + name + '"') == std::string::npos)
+            elsewhere.insert(name);
+    }
+    std::string buttons;
+    for (const std::string& name : elsewhere)
+        buttons += R"(<button title=")" + name + R"(" x="0" y="0" w="10" h="10" hide="1"/>)";
+    ASSERT_EQ(BuildProductPage("page-modulation.xml", buttons), "");
+    for (const char* title : {"Shaper 1 Steps", "Shaper 1 Steps Bar"}) {
+        SCOPED_TRACE(title);
+        juce::Image draw, erase;
+        stubengine::OnMessageThread([&] {
+            if (auto* shaper = dynamic_cast<JuceKorvaneLib::QuirvelLFOShaper*>(root->GetChild(title, true))) {
+                draw = shaper->GetDrawCursorImage().createCopy();
+                erase = shaper->GetEraseCursorImage().createCopy();
+            }
+        });
+        ASSERT_TRUE(draw.isValid());
+        ASSERT_TRUE(erase.isValid());
+        const std::string file = juce::String(title).toLowerCase().replaceCharacter(' ', '-').toStdString();
+        TestSupport::SaveArtefactPng(draw.rescaled(120, 120), "screens/qv-37-" + file + "-draw-cursor.png");
+        TestSupport::SaveArtefactPng(erase.rescaled(120, 120), "screens/qv-37-" + file + "-erase-cursor.png");
+        const auto ink = [](const juce::Image& image) {
+            int n = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    n += image.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+            return n;
+        };
+        EXPECT_GT(ink(draw), 30) << "the pencil is drawn";
+        EXPECT_GT(ink(erase), 30) << "the cross-hair is drawn";
+        int differing = 0;
+        for (int y = 0; y < draw.getHeight(); ++y)
+            for (int x = 0; x < draw.getWidth(); ++x)
+                differing += (draw.getPixelAt(x, y).getAlpha() > 128) != (erase.getPixelAt(x, y).getAlpha() > 128);
+        EXPECT_GT(differing, 30) << "two glyphs, not one";
+    }
+}
+
 // The unit strip of the main GUI shows the command the unit's queue runs,
 // with how many more wait, in full and clear of its neighbours; it hides
 // when the queue is done.
