@@ -52,6 +52,7 @@ public:
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     std::string GetParamValueText(int id) override;
     void GetParamDisplayInfos(std::vector<JuceKorvaneLib::TooltipContent>& list) override;
+    void GetParamDescriptionInfos(std::vector<JuceKorvaneLib::TooltipContent>& list) override;
 
     // The "SetAlphaColor" slot; an unreadable text is logged and the colour kept.
     void SetAlphaColour(const std::string& text);
