@@ -1703,9 +1703,16 @@ TEST_F(ProductPageTest, TheModulationShapersDrawAndEraseCursorsShowTheirGlyphs)
         });
         ASSERT_TRUE(draw.isValid());
         ASSERT_TRUE(erase.isValid());
+        // Both cursors side by side over the page's dark background, four times their size.
+        juce::Image shown(juce::Image::ARGB, 260, 120, true);
+        {
+            juce::Graphics g(shown);
+            g.fillAll(juce::Colour(0xff1e1e1eu));
+            g.drawImage(draw, 0, 0, 120, 120, 0, 0, draw.getWidth(), draw.getHeight());
+            g.drawImage(erase, 140, 0, 120, 120, 0, 0, erase.getWidth(), erase.getHeight());
+        }
         const std::string file = juce::String(title).toLowerCase().replaceCharacter(' ', '-').toStdString();
-        TestSupport::SaveArtefactPng(draw.rescaled(120, 120), "screens/qv-37-" + file + "-draw-cursor.png");
-        TestSupport::SaveArtefactPng(erase.rescaled(120, 120), "screens/qv-37-" + file + "-erase-cursor.png");
+        TestSupport::SaveArtefactPng(shown, "screens/qv-37-" + file + "-cursors.png");
         const auto ink = [](const juce::Image& image) {
             int n = 0;
             for (int y = 0; y < image.getHeight(); ++y)
