@@ -260,12 +260,15 @@ std::string MultiBandCompScreen::GetParamValueText(int id)
     return JuceKorvaneLib::FormatValueText(m->ToPlain(c->GetValue()), m->minDecimals);
 }
 
+int MultiBandCompScreen::HoveredId() const
+{
+    return mHovered == kNone ? -1 : GetOrderedId(static_cast<std::size_t>(mHovered));
+}
+
 void MultiBandCompScreen::GetParamDisplayInfos(std::vector<JuceKorvaneLib::TooltipContent>& list)
 {
     list.clear();
-    if (mHovered == kNone)
-        return;
-    const int id = GetOrderedId(static_cast<std::size_t>(mHovered));
+    const int id = HoveredId();
     if (id == -1)
         return;
     auto* c = GetParameterController(id);
@@ -283,9 +286,7 @@ void MultiBandCompScreen::GetParamDisplayInfos(std::vector<JuceKorvaneLib::Toolt
 void MultiBandCompScreen::GetParamDescriptionInfos(std::vector<JuceKorvaneLib::TooltipContent>& list)
 {
     list.clear();
-    if (mHovered == kNone)
-        return;
-    const int id = GetOrderedId(static_cast<std::size_t>(mHovered));
+    const int id = HoveredId();
     if (id == -1)
         return;
     // The base's description record, for the hovered parameter.

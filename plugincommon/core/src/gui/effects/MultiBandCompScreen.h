@@ -68,6 +68,8 @@ public:
     void KeepThresholdOrder(int band, int side, float value);
 
 private:
+    // The id of the hovered parameter; -1 when none is hovered or bound.
+    int HoveredId() const;
     float Value(std::size_t index);
     void SetValue(std::size_t index, float value);
     bool BandShown(int band);

@@ -331,6 +331,13 @@ TEST_F(EffectFixture, TheChorusFanFollowsDepthRateAndSync)
     Set(*s, Marel6ChorusScreen::kSync, 1.0f);
     EXPECT_TRUE(s->IsSynced());
     EXPECT_FLOAT_EQ(s->GetRate(), 0.25f);
+    // With three sync values, 0.3 lies in the first third: not synced; 0.34
+    // in the second.
+    builder->params[14].items = {"Off", "Beat", "Bar"};
+    Set(*s, Marel6ChorusScreen::kSync, 0.3f);
+    EXPECT_FALSE(s->IsSynced());
+    Set(*s, Marel6ChorusScreen::kSync, 0.34f);
+    EXPECT_TRUE(s->IsSynced());
 }
 
 TEST(DistortionCurve, TheTypesMapTheirInputs)
