@@ -25,13 +25,15 @@ constexpr float kHoverStep = 0.0625f;
 juce::Image GlyphCursorImage(juce::juce_wchar glyph)
 {
     juce::Image image(juce::Image::ARGB, 30, 30, true);
-    juce::Graphics g(image);
-    juce::Font font = ALookAndFeel::GetInstance().GlyphFontOr(juce::Font(30.0f));
-    const float ascent = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getAscent() : 1.0f;
-    font.setHeight(30.0f / (ascent > 0.0f ? ascent : 1.0f));
-    g.setFont(font);
-    g.setColour(juce::Colours::white);
-    g.drawSingleLineText(juce::String::charToString(glyph), -5, 30, juce::Justification::left);
+    {
+        juce::Graphics g(image);
+        juce::Font font = ALookAndFeel::GetInstance().GlyphFontOr(juce::Font(30.0f));
+        const float ascent = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getAscent() : 1.0f;
+        font.setHeight(30.0f / (ascent > 0.0f ? ascent : 1.0f));
+        g.setFont(font);
+        g.setColour(juce::Colours::white);
+        g.drawSingleLineText(juce::String::charToString(glyph), -5, 30, juce::Justification::left);
+    }
     return image;
 }
 
