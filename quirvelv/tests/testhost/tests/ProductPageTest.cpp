@@ -269,6 +269,27 @@ protected:
         return text;
     }
 
+    // The Modulation page, with hidden stand-ins for the matrix columns'
+    // destination buttons that the other pages hold.
+    std::string BuildModulationPage()
+    {
+        const auto page = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "gui_xml" / "page-modulation.xml";
+        std::ifstream in(page);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::set<std::string> elsewhere;
+        for (std::size_t at = text.find(R"(comp=")"); at != std::string::npos; at = text.find(R"(comp=")", at + 1)) {
+            const std::string name = text.substr(at + 6, text.find('"', at + 6) - at - 6);
+            if (text.find(R"(title=")" + name + '"') == std::string::npos)
+                elsewhere.insert(name);
+        }
+        if (elsewhere.empty())
+            return "the page names no destination button of another page";
+        std::string buttons;
+        for (const std::string& name : elsewhere)
+            buttons += R"(<button title=")" + name + R"(" x="0" y="0" w="10" h="10" hide="1"/>)";
+        return BuildProductPage("page-modulation.xml", buttons);
+    }
+
     // Builds one of the editor's own pages (a file of "gui_xml") with the
     // editor's skin, styles and templates, from the real bundle's resources.
     // `components` and `actions` join the page's, as the main GUI places
@@ -1591,21 +1612,7 @@ TEST_F(ProductPageTest, APresetFromABackupShowsItsNameInTheToolbarInTheBackupsCo
 // the bar and in the steps below it.
 TEST_F(ProductPageTest, EachShaperOfTheModulationPageErasesItsStepsFromTheBarAboveThem)
 {
-    // The matrix columns' destination buttons that the other pages hold.
-    const auto page = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "gui_xml" / "page-modulation.xml";
-    std::ifstream in(page);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::set<std::string> elsewhere;
-    for (std::size_t at = text.find(R"(comp=")"); at != std::string::npos; at = text.find(R"(comp=")", at + 1)) {
-        const std::string name = text.substr(at + 6, text.find('"', at + 6) - at - 6);
-        if (text.find(R"(title=")" + name + '"') == std::string::npos)
-            elsewhere.insert(name);
-    }
-    ASSERT_FALSE(elsewhere.empty());
-    std::string buttons;
-    for (const std::string& name : elsewhere)
-        buttons += R"(<button title=")" + name + R"(" x="0" y="0" w="10" h="10" hide="1"/>)";
-    ASSERT_EQ(BuildProductPage("page-modulation.xml", buttons), "");
+    ASSERT_EQ(BuildModulationPage(), "");
     for (const int n : {1, 2})
     {
         SCOPED_TRACE(n);
@@ -1679,19 +1686,7 @@ TEST_F(ProductPageTest, EachShaperOfTheModulationPageErasesItsStepsFromTheBarAbo
 // they are not blank, and they differ.
 TEST_F(ProductPageTest, TheModulationShapersDrawAndEraseCursorsShowTheirGlyphs)
 {
-    const auto page = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "gui_xml" / "page-modulation.xml";
-    std::ifstream in(page);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::set<std::string> elsewhere;
-    for (std::size_t at = text.find(R"(comp=")"); at != std::string::npos; at = text.find(R"(comp=")", at + 1)) {
-        const std::string name = text.substr(at + 6, text.find('"', at + 6) - at - 6);
-        if (text.find(R"(title=")" + name + '"') == std::string::npos)
-            elsewhere.insert(name);
-    }
-    std::string buttons;
-    for (const std::string& name : elsewhere)
-        buttons += R"(<button title=")" + name + R"(" x="0" y="0" w="10" h="10" hide="1"/>)";
-    ASSERT_EQ(BuildProductPage("page-modulation.xml", buttons), "");
+    ASSERT_EQ(BuildModulationPage(), "");
     for (const char* title : {"Shaper 1 Steps", "Shaper 1 Steps Bar"}) {
         SCOPED_TRACE(title);
         juce::Image draw, erase;
