@@ -138,6 +138,9 @@ public:
     virtual bool IsExcludedFromComparison() const { return false; }
     // What the parameter's description further says of it.
     virtual bool HasName() const { return !GetName().empty(); }
+    // Whether the id names a described parameter: an id without a
+    // description reads as a parameter without a name.
+    virtual bool IsValid() const { return HasName(); }
     virtual const std::string& GetMidiPrefixName() const
     {
         static const std::string none;

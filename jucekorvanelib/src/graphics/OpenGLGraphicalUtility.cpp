@@ -390,6 +390,20 @@ void DrawQuad(juce::Rectangle<float> r, juce::Colour colour)
     DrawShape(v, GL_TRIANGLE_STRIP, colour);
 }
 
+void DrawColouredVertices(const std::vector<ColouredVertex>& vertices, unsigned int mode)
+{
+    if (vertices.empty())
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, sizeof(ColouredVertex), &vertices[0].x);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ColouredVertex), &vertices[0].r);
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    CheckGLError(__FILE__, __LINE__);
+}
+
 void DrawThroughStencil(const std::vector<float>& vertices, DrawFunction fill, unsigned int mode)
 {
     DrawThroughStencil(vertices.empty() ? nullptr : vertices.data(), static_cast<int>(vertices.size() / 2), 0,

@@ -5,6 +5,7 @@
 // argument that must be called but is empty draws nothing and is logged: an
 // exception on the render thread would end the host.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,19 @@ void DrawPolylineHalo(const Polyline& polyline, juce::Colour colourA, juce::Colo
 void DrawEllipseOutline(Point centre, float radiusX, float radiusY, juce::Colour colour, float thickness);
 void DrawRoundShape(Point centre, float radiusX, float radiusY, juce::Colour colour);
 void DrawQuad(juce::Rectangle<float> r, juce::Colour colour);
+// A vertex with its own colour: x and y, then red, green, blue and alpha.
+struct ColouredVertex
+{
+    float x, y;
+    uint8_t r, g, b, a;
+    static ColouredVertex At(float x, float y, juce::Colour colour)
+    {
+        return {x, y, colour.getRed(), colour.getGreen(), colour.getBlue(), colour.getAlpha()};
+    }
+};
+// Draws the vertices through vertex and colour arrays in the primitive mode,
+// then checks the error state; nothing for none.
+void DrawColouredVertices(const std::vector<ColouredVertex>& vertices, unsigned int mode);
 void SampleBezierSegments(const std::vector<Segment>& segments, std::vector<Point>& out);
 void ComputePolylineStrip(const Polyline& polyline, float thickness, std::vector<float>& out);
 // A triangle strip of the given width along a smooth (Catmull-Rom) curve

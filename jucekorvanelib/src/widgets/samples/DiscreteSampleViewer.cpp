@@ -22,31 +22,11 @@ namespace {
 
 constexpr const char* kVisualizerSource = "jucekorvanelib/src/widgets/samples/CreativeSamplerVisualizer";
 
-struct ColouredVertex
-{
-    float x, y;
-    uint8_t r, g, b, a;
-};
+using OpenGLGraphicalUtility::ColouredVertex;
 
 ColouredVertex At(float x, float y, uint32_t argb)
 {
-    const juce::Colour c(argb);
-    return {x, y, c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha()};
-}
-
-// Vertices of (x, y) with RGBA bytes through vertex and colour arrays.
-void DrawColouredVertices(const std::vector<ColouredVertex>& vertices, GLenum mode)
-{
-    if (vertices.empty())
-        return;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(2, GL_FLOAT, sizeof(ColouredVertex), &vertices[0].x);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ColouredVertex), &vertices[0].r);
-    glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    OpenGLGraphicalUtility::CheckGLError(kVisualizerSource, __LINE__);
+    return ColouredVertex::At(x, y, juce::Colour(argb));
 }
 
 }  // namespace
@@ -247,7 +227,7 @@ void CreativeSamplerVisualizer::FillColour()
     band(from, endsInside ? mDrawableWidth : X(mTrimStop), inside);
     if (!endsInside)
         band(X(mTrimStop), mDrawableWidth, mOutOfTrimColour);
-    DrawColouredVertices(strip, GL_TRIANGLE_STRIP);
+    OpenGLGraphicalUtility::DrawColouredVertices(strip, GL_TRIANGLE_STRIP);
 }
 
 void CreativeSamplerVisualizer::DrawBackground()

@@ -189,7 +189,12 @@ TEST_F(OscilloscopeFixture, SetLineColorTakesHexadecimalTextAndLogsAnythingElse)
     auto* s = Make("<QuirvelOscilloscope line-color=\"ff102030\"/>");
     s->SetLineColour("80ff0000");
     EXPECT_EQ(s->GetLineColour().getARGB(), 0x80ff0000u);
-    for (const char* text : {"teal", "", "ff00ff0g", "1ff00ff00", "#ff00ff00"})
+    // Read as every colour slot reads its text: the reading stops at the first
+    // character that is not a hexadecimal digit.
+    s->SetLineColour("ff00ff0g");
+    EXPECT_EQ(s->GetLineColour().getARGB(), 0x0ff00ff0u);
+    s->SetLineColour("80ff0000");
+    for (const char* text : {"teal", "", "1ff00ff00", "#ff00ff00"})
     {
         BuilderTest::LogCapture log;
         s->SetLineColour(text);

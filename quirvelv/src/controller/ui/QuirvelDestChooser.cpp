@@ -154,8 +154,13 @@ int QuirvelDestChooser::OwnIndex()
 {
     if (mOwnId == -1)
         return -1;
-    const int n = GetParamNbValues(mOwnId);
-    return n > 1 ? static_cast<int>(std::lround(ValueOf(mOwnId) * static_cast<float>(n - 1))) : 0;
+    return IndexOf(mOwnId);
+}
+
+int QuirvelDestChooser::IndexOf(int id)
+{
+    auto* c = GetParameterController(id);
+    return c != nullptr ? c->GetValueIndex() : 0;
 }
 
 float QuirvelDestChooser::DestValue(int index)
@@ -225,12 +230,11 @@ void QuirvelDestChooser::mouseDown(const juce::MouseEvent& e)
     if (!e.mods.isRightButtonDown())
         return;
     auto* controller = mOwnId == -1 ? nullptr : GetParameterController(mOwnId);
-    if (controller == nullptr) {
-        CLog::Log("parameters", kLogError, "invalid controller for param ", mOwnId);
-        return;
-    }
-    if (isEnabled() && controller->GetItemList().size() >= 2)
+    const bool valid = controller != nullptr && controller->IsValid();
+    if (isEnabled() && valid && controller->GetItemList().size() >= 2)
         OpenDropDown();
+    else if (!valid)
+        CLog::Log("parameters", kLogError, "invalid controller for param ", mOwnId);
 }
 
 void QuirvelDestChooser::mouseEnter(const juce::MouseEvent& e)
@@ -285,9 +289,7 @@ void QuirvelDestChooser::UpdateViewFromModel(int paramId)
         for (int i = 0; i < flags; ++i)
             SetItemFlagDisabled(i, false);
         for (std::size_t k = 1; k < mIds.size(); ++k) {
-            const int id = mIds[k];
-            const int n = GetParamNbValues(id);
-            const int index = n > 1 ? static_cast<int>(std::lround(ValueOf(id) * static_cast<float>(n - 1))) : 0;
+            const int index = IndexOf(mIds[k]);
             if (index > 0 && index < flags)
                 SetItemFlagDisabled(index, true);
         }

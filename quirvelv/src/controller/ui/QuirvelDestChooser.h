@@ -62,6 +62,8 @@ public:
 private:
     void ReadDest(const XmlNode* dest, DeclarativeUI::SShared& shared);
     int OwnIndex();
+    // The value index of a bound parameter (0 when it is not bound).
+    int IndexOf(int id);
     float DestValue(int index);
     float ValueOf(int id);
     void Emit(std::unique_ptr<boost::signals2::signal<void(int)>>& signal, int value);

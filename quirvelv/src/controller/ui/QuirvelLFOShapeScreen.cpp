@@ -8,6 +8,7 @@
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/widgets/filterscreens/FilterScreenMath.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "ui/ProductScreenNames.h"
 
@@ -189,8 +190,7 @@ void QuirvelLFOShapeScreen::UpdateViewFromModel(int paramId)
     const float v = controller->GetValue();
     switch (role) {
     case kShape: {
-        const int count = controller->GetNbValues();
-        const float index = count > 1 ? std::round(v * static_cast<float>(count - 1)) : 0.0f;
+        const float index = static_cast<float>(controller->GetValueIndex());
         const float before = mShape.load();
         SelectShape(index);
         if (mShape.load() != before)
@@ -312,9 +312,7 @@ void QuirvelLFOShapeScreen::RenderOpenGLContent()
     // The gradient between the curve and the centre line.
     if (mDrawFill && !mFillPolygon.empty()) {
         const float b0 = mBandOffset.load(), band = mBandHeight.load(), c = b0 + band / 2.0f;
-        const juce::uint8 a = mFillAlphaAmount <= 0.0f  ? 0
-                              : mFillAlphaAmount >= 1.0f ? 255
-                                                         : static_cast<juce::uint8>(std::lround(mFillAlphaAmount * 255.0f));
+        const juce::uint8 a = FilterScreenMath::GradientAlpha(mFillAlphaAmount);
         GL::DrawThroughStencil(
             mFillPolygon,
             [&] {
@@ -369,7 +367,9 @@ void QuirvelLFOShapeScreen::mouseDrag(const juce::MouseEvent& e)
         mLastPoint = p;
     }
     const float delta = static_cast<float>(mLastPoint.y - p.y) * kDragStep;
-    auto* controller = GetParameterController(GetOrderedId(kAmplitudeControl));
+    // Without "AmplitudeControl" the drag edits the first bound parameter;
+    // a screen bound to nothing edits nothing.
+    auto* controller = HasController() ? GetParameterController(GetOrderedId(kAmplitudeControl)) : nullptr;
     if (controller != nullptr)
         controller->SetValueFromGui(std::clamp(controller->GetValue() + delta, 0.0f, 1.0f), true);
     mLastPoint = p;

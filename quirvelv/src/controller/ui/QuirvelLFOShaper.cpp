@@ -9,6 +9,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "jucekorvanelib/graphics/BaseLookAndFeel.h"
 #include "ui/ProductScreenNames.h"
 
@@ -19,21 +20,21 @@ namespace {
 constexpr const char* kShaperSource = "QuirvelLFOShaper";
 constexpr float kHoverStep = 0.0625f;
 
-juce::MouseCursor GlyphCursor(juce::juce_wchar glyph, juce::LookAndFeel& lookAndFeel)
+// A cursor picture: the glyph of the look-and-feel's glyph face ("Korvane.ttf",
+// the face that holds the pencil and the cross-hair), in opaque white.
+juce::Image GlyphCursorImage(juce::juce_wchar glyph)
 {
     juce::Image image(juce::Image::ARGB, 30, 30, true);
     {
         juce::Graphics g(image);
-        juce::Font font = juce::Font(30.0f);
-        if (auto* korvane = dynamic_cast<BaseLookAndFeel*>(&lookAndFeel))
-            font = korvane->GetIconFont();
+        juce::Font font = ALookAndFeel::GetInstance().GlyphFontOr(juce::Font(30.0f));
         const float ascent = font.getTypefacePtr() != nullptr ? font.getTypefacePtr()->getAscent() : 1.0f;
         font.setHeight(30.0f / (ascent > 0.0f ? ascent : 1.0f));
         g.setFont(font);
         g.setColour(juce::Colours::white);
         g.drawSingleLineText(juce::String::charToString(glyph), -5, 30, juce::Justification::left);
     }
-    return juce::MouseCursor(image, 0, 29);
+    return image;
 }
 
 }  // namespace
@@ -117,10 +118,7 @@ int QuirvelLFOShaper::ValueIndex(int position)
 {
     const int id = Id(position);
     auto* c = id == -1 ? nullptr : GetParameterController(id);
-    if (c == nullptr)
-        return 0;
-    const int n = c->GetNbValues();
-    return n > 1 ? static_cast<int>(std::lround(c->GetValue() * static_cast<float>(n - 1))) : 0;
+    return c != nullptr ? c->GetValueIndex() : 0;
 }
 
 void QuirvelLFOShaper::Write(int position, float value)
@@ -209,8 +207,10 @@ void QuirvelLFOShaper::EraseSegments(int column)
 void QuirvelLFOShaper::UpdateAfterChildrenLoading()
 {
     SmartComponent::UpdateAfterChildrenLoading();
-    mDrawCursor = GlyphCursor(static_cast<juce::juce_wchar>(0xE9FE), getLookAndFeel());
-    mEraseCursor = GlyphCursor(static_cast<juce::juce_wchar>(0xE9F1), getLookAndFeel());
+    mDrawCursorImage = GlyphCursorImage(kDrawGlyph);
+    mEraseCursorImage = GlyphCursorImage(kEraseGlyph);
+    mDrawCursor = juce::MouseCursor(mDrawCursorImage, 0, 29);
+    mEraseCursor = juce::MouseCursor(mEraseCursorImage, 0, 29);
 }
 
 void QuirvelLFOShaper::UpdateCursor()
@@ -411,14 +411,9 @@ void QuirvelLFOShaper::DrawPiece(juce::Graphics& g, juce::Colour colour, juce::P
 {
     const float scale = GetScaleFactor();
     const float thickness = scale * mSegmentsWidth;
-    const float centre = static_cast<float>(getHeight()) * 0.5f;
     g.setColour(colour);
-    juce::Path path;
-    path.startNewSubPath(start);
+    const juce::Path path = PiecePath(start, end, curvature);
     if (std::abs(curvature) >= 0.0001f) {
-        for (float x = start.x; x < end.x; x += 1.0f)
-            path.lineTo(x + 1.0f, MappingTools::InterpolateOnCurve(start.x, start.y, end.x, end.y, x, curvature));
-        path.lineTo(end);
         auto* lookAndFeel = dynamic_cast<BaseLookAndFeel*>(&getLookAndFeel());
         if (mGlow && lookAndFeel != nullptr)
             lookAndFeel->DrawGlowingPath(g, path, thickness, mGlowSize * scale, mSegments);
@@ -426,7 +421,6 @@ void QuirvelLFOShaper::DrawPiece(juce::Graphics& g, juce::Colour colour, juce::P
             g.strokePath(path, juce::PathStrokeType(thickness, juce::PathStrokeType::curved,
                                                     juce::PathStrokeType::butt));
     } else {
-        path.lineTo(end);
         g.drawLine({start, end}, thickness);
     }
     if (mEditingPoints) {
@@ -440,14 +434,31 @@ void QuirvelLFOShaper::DrawPiece(juce::Graphics& g, juce::Colour colour, juce::P
             g.fillEllipse(mx - r / 2.0f, my - r / 2.0f, r, r);
         }
     }
-    if (mPrettyAlpha) {
-        juce::Path fill(path);
-        fill.lineTo(end.x, centre);
-        fill.lineTo(start.x, centre);
-        fill.closeSubPath();
-        g.setGradientFill(gradient);
-        g.fillPath(fill);
-    }
+    if (mPrettyAlpha)
+        FillPiece(g, start, end, curvature, gradient);
+}
+
+juce::Path QuirvelLFOShaper::PiecePath(juce::Point<float> start, juce::Point<float> end, float curvature)
+{
+    juce::Path path;
+    path.startNewSubPath(start);
+    if (std::abs(curvature) >= 0.0001f)
+        for (float x = start.x; x < end.x; x += 1.0f)
+            path.lineTo(x + 1.0f, MappingTools::InterpolateOnCurve(start.x, start.y, end.x, end.y, x, curvature));
+    path.lineTo(end);
+    return path;
+}
+
+void QuirvelLFOShaper::FillPiece(juce::Graphics& g, juce::Point<float> start, juce::Point<float> end,
+                                 float curvature, const juce::ColourGradient& gradient)
+{
+    const float centre = static_cast<float>(getHeight()) * 0.5f;
+    juce::Path fill = PiecePath(start, end, curvature);
+    fill.lineTo(end.x, centre);
+    fill.lineTo(start.x, centre);
+    fill.closeSubPath();
+    g.setGradientFill(gradient);
+    g.fillPath(fill);
 }
 
 void QuirvelLFOShaper::PaintContent(juce::Graphics& g)

@@ -76,6 +76,11 @@ public:
     float GetDefaultTension() const { return mDefaultTension; }
     bool IsTopBar() const { return mTopBar; }
     float GetWheelAccumulator() const { return mWheel; }
+    // The pictures of the draw and erase cursors (a pencil and a cross-hair).
+    const juce::Image& GetDrawCursorImage() const { return mDrawCursorImage; }
+    const juce::Image& GetEraseCursorImage() const { return mEraseCursorImage; }
+    static constexpr juce::juce_wchar kDrawGlyph = 0xE9FE;
+    static constexpr juce::juce_wchar kEraseGlyph = 0xE9F1;
 
 private:
     int Id(int position) const;
@@ -87,12 +92,18 @@ private:
     float Level(float amplitude) const;
     void DrawPiece(juce::Graphics& g, juce::Colour colour, juce::Point<float> start, juce::Point<float> end,
                    float curvature, const juce::ColourGradient& gradient);
+    // The area between a piece and the centre line, filled with the gradient.
+    void FillPiece(juce::Graphics& g, juce::Point<float> start, juce::Point<float> end, float curvature,
+                   const juce::ColourGradient& gradient);
+    // The piece's points: one per pixel column along its curve, then its end.
+    static juce::Path PiecePath(juce::Point<float> start, juce::Point<float> end, float curvature);
     juce::ColourGradient Gradient(float level) const;
 
     int32_t mDefaultSlope = 0;
     float mDefaultTension = 0.5f;
     ShaperMouseMode mMouseMode = ShaperMouseMode::Curve;
     juce::MouseCursor mDrawCursor, mEraseCursor;
+    juce::Image mDrawCursorImage, mEraseCursorImage;
     float mWheel = 0.0f;
     int32_t mLastColumn = -1, mSelectedStep = -1, mHoveredStep = -1;
     std::array<LFOShaperStep, kColumns> mSteps{};

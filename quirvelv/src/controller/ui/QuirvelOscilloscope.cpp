@@ -1,8 +1,8 @@
 #include "ui/QuirvelOscilloscope.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -10,6 +10,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/Gradient.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 
@@ -69,15 +70,16 @@ void QuirvelOscilloscope::ReadAttributes(const XmlNode* node, DeclarativeUI::SSh
 
 void QuirvelOscilloscope::SetLineColour(const std::string& text)
 {
-    char* end = nullptr;
-    const unsigned long long v = text.empty() ? 0 : std::strtoull(text.c_str(), &end, 16);
-    if (text.empty() || end == nullptr || *end != '\0' || v > 0xFFFFFFFFull)
+    // Read as every colour slot reads its text; a text without a number, or
+    // one too large for a colour, leaves the colour as it is.
+    const std::optional<juce::Colour> colour = ReadHexColour(text);
+    if (!colour)
     {
         CLog::Log("gui", kLogError, GetComponentName(), ": SetLineColor expects a hexadecimal colour, not \"", text,
                   "\"");
         return;
     }
-    mLineColour.store(static_cast<uint32_t>(v));
+    mLineColour.store(colour->getARGB());
     repaint();
     TriggerOpenGLRepaint();
 }

@@ -309,7 +309,7 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
     }
     // An element without a name is the shared screens' to answer.
     if (elementName.empty())
-        return PluginCommon::CreateSynthComponent(node, elementName, title, mShared);
+        return PluginCommon::CreateSynthComponent(node, elementName, title, mShared, GetFeedbackStreamLookup());
     const uint64_t hash = Djb2Hash(elementName);
     if (hash == Djb2Hash("qrv-firmware-updater"))
     {
@@ -345,7 +345,7 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
     }
     // The shared synth screens, then the shared effect screens; null for any
     // other name.
-    return PluginCommon::CreateSynthComponent(node, elementName, title, mShared);
+    return PluginCommon::CreateSynthComponent(node, elementName, title, mShared, GetFeedbackStreamLookup());
 }
 
 namespace {

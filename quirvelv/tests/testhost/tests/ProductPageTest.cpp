@@ -269,6 +269,27 @@ protected:
         return text;
     }
 
+    // The Modulation page, with hidden stand-ins for the matrix columns'
+    // destination buttons that the other pages hold.
+    std::string BuildModulationPage()
+    {
+        const auto page = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "gui_xml" / "page-modulation.xml";
+        std::ifstream in(page);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::set<std::string> elsewhere;
+        for (std::size_t at = text.find(R"(comp=")"); at != std::string::npos; at = text.find(R"(comp=")", at + 1)) {
+            const std::string name = text.substr(at + 6, text.find('"', at + 6) - at - 6);
+            if (text.find(R"(title=")" + name + '"') == std::string::npos)
+                elsewhere.insert(name);
+        }
+        if (elsewhere.empty())
+            return "the page names no destination button of another page";
+        std::string buttons;
+        for (const std::string& name : elsewhere)
+            buttons += R"(<button title=")" + name + R"(" x="0" y="0" w="10" h="10" hide="1"/>)";
+        return BuildProductPage("page-modulation.xml", buttons);
+    }
+
     // Builds one of the editor's own pages (a file of "gui_xml") with the
     // editor's skin, styles and templates, from the real bundle's resources.
     // `components` and `actions` join the page's, as the main GUI places
@@ -1591,21 +1612,7 @@ TEST_F(ProductPageTest, APresetFromABackupShowsItsNameInTheToolbarInTheBackupsCo
 // the bar and in the steps below it.
 TEST_F(ProductPageTest, EachShaperOfTheModulationPageErasesItsStepsFromTheBarAboveThem)
 {
-    // The matrix columns' destination buttons that the other pages hold.
-    const auto page = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "gui_xml" / "page-modulation.xml";
-    std::ifstream in(page);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::set<std::string> elsewhere;
-    for (std::size_t at = text.find(R"(comp=")"); at != std::string::npos; at = text.find(R"(comp=")", at + 1)) {
-        const std::string name = text.substr(at + 6, text.find('"', at + 6) - at - 6);
-        if (text.find(R"(title=")" + name + '"') == std::string::npos)
-            elsewhere.insert(name);
-    }
-    ASSERT_FALSE(elsewhere.empty());
-    std::string buttons;
-    for (const std::string& name : elsewhere)
-        buttons += R"(<button title=")" + name + R"(" x="0" y="0" w="10" h="10" hide="1"/>)";
-    ASSERT_EQ(BuildProductPage("page-modulation.xml", buttons), "");
+    ASSERT_EQ(BuildModulationPage(), "");
     for (const int n : {1, 2})
     {
         SCOPED_TRACE(n);
@@ -1671,6 +1678,50 @@ TEST_F(ProductPageTest, EachShaperOfTheModulationPageErasesItsStepsFromTheBarAbo
                 return erased;
             },
             5000ms));
+    }
+}
+
+// The shaper of the Modulation page draws with a pencil and erases with a
+// cross-hair: the cursors are the glyphs of the product's icon face, so
+// they are not blank, and they differ.
+TEST_F(ProductPageTest, TheModulationShapersDrawAndEraseCursorsShowTheirGlyphs)
+{
+    ASSERT_EQ(BuildModulationPage(), "");
+    for (const char* title : {"Shaper 1 Steps", "Shaper 1 Steps Bar"}) {
+        SCOPED_TRACE(title);
+        juce::Image draw, erase;
+        stubengine::OnMessageThread([&] {
+            if (auto* shaper = dynamic_cast<JuceKorvaneLib::QuirvelLFOShaper*>(root->GetChild(title, true))) {
+                draw = shaper->GetDrawCursorImage().createCopy();
+                erase = shaper->GetEraseCursorImage().createCopy();
+            }
+        });
+        ASSERT_TRUE(draw.isValid());
+        ASSERT_TRUE(erase.isValid());
+        // Both cursors side by side over the page's dark background, four times their size.
+        juce::Image shown(juce::Image::ARGB, 260, 120, true);
+        {
+            juce::Graphics g(shown);
+            g.fillAll(juce::Colour(0xff1e1e1eu));
+            g.drawImage(draw, 0, 0, 120, 120, 0, 0, draw.getWidth(), draw.getHeight());
+            g.drawImage(erase, 140, 0, 120, 120, 0, 0, erase.getWidth(), erase.getHeight());
+        }
+        const std::string file = juce::String(title).toLowerCase().replaceCharacter(' ', '-').toStdString();
+        TestSupport::SaveArtefactPng(shown, "screens/qv-37-" + file + "-cursors.png");
+        const auto ink = [](const juce::Image& image) {
+            int n = 0;
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    n += image.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+            return n;
+        };
+        EXPECT_GT(ink(draw), 30) << "the pencil is drawn";
+        EXPECT_GT(ink(erase), 30) << "the cross-hair is drawn";
+        int differing = 0;
+        for (int y = 0; y < draw.getHeight(); ++y)
+            for (int x = 0; x < draw.getWidth(); ++x)
+                differing += (draw.getPixelAt(x, y).getAlpha() > 128) != (erase.getPixelAt(x, y).getAlpha() > 128);
+        EXPECT_GT(differing, 30) << "two glyphs, not one";
     }
 }
 

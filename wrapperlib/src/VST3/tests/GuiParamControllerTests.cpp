@@ -287,6 +287,14 @@ TEST(GuiParamController, BuilderSideAnswersFromTheParameterAndItsDescription)
     std::memcpy(&first, colour, sizeof first);
     EXPECT_EQ(c.GetFirstFourBytes(), first);
     EXPECT_EQ(c.GetDataText(), manager.params.at(3)->GetValue().GetString());
+
+    // An id without a description reads the controller's empty default
+    // description: the controller is not valid; described ones are.
+    manager.Add(4, 0.0f, ParamDescriptor{});
+    BuilderParamController undescribed(manager, 4, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(static_cast<const JuceKorvaneLib::DeclarativeUI::IParameterController&>(undescribed).IsValid());
+    EXPECT_TRUE(m.IsValid());
+    EXPECT_TRUE(c.IsValid());
 }
 
 TEST(GuiParamController, RebindMovesTheRegistration)

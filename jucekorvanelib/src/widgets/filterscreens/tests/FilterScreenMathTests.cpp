@@ -85,6 +85,8 @@ TEST(FilterScreenAxis, TheGridHasTwoLogSpacedPointsPerPixel)
 TEST(FilterScreenAxis, GradientAlphaIsRoundedAndLimited)
 {
     EXPECT_EQ(GradientAlpha(0.4f), 102);
+    // 0.3 x 255 is 76.5 in floats: the half goes to the even neighbour.
+    EXPECT_EQ(GradientAlpha(0.3f), 76);
     EXPECT_EQ(GradientAlpha(0.0f), 0);
     EXPECT_EQ(GradientAlpha(-0.5f), 0);
     EXPECT_EQ(GradientAlpha(1.0f), 255);

@@ -120,9 +120,7 @@ int IFXScreen::ValueIndexAt(std::size_t index)
     const int id = GetOrderedId(index);
     if (id == -1)
         return 0;
-    auto* c = GetParameterController(id);
-    const int n = c->GetNbValues();
-    return n > 1 ? static_cast<int>(std::lround(c->GetValue() * static_cast<float>(n - 1))) : 0;
+    return GetParameterController(id)->GetValueIndex();
 }
 
 float IFXScreen::RootScale() const

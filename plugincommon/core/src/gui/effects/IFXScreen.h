@@ -89,7 +89,8 @@ protected:
     float ValueAt(std::size_t index);
     bool IsBoundAt(std::size_t index) const { return GetOrderedId(index) != -1; }
     bool Matches(int paramId, std::size_t index) const { return paramId != -1 && GetOrderedId(index) == paramId; }
-    // The value index of a discrete parameter bound at the index.
+    // The value index of the parameter bound at the index (its controller's
+    // GetValueIndex); 0 unbound.
     int ValueIndexAt(std::size_t index);
     void MarkDirty() { mGeometryDirty.store(true); }
     float RootScale() const;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -11,6 +11,7 @@
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/Gradient.h"
 #include "jucekorvanelib/widgets/ValuePrecision.h"
 
 namespace Korvane::PluginCommon {
@@ -96,14 +97,15 @@ MultiBandCompScreen::MultiBandCompScreen(const std::string& name,
 
 void MultiBandCompScreen::SetAlphaColour(const std::string& text)
 {
-    char* end = nullptr;
-    const unsigned long long v = text.empty() ? 0 : std::strtoull(text.c_str(), &end, 16);
-    if (text.empty() || end == nullptr || *end != '\0' || v > 0xFFFFFFFFull) {
+    // Read as every colour slot reads its text; a text without a number
+    // leaves the colour as it is.
+    const std::optional<juce::Colour> colour = JuceKorvaneLib::ReadHexColour(text);
+    if (!colour) {
         CLog::Log("gui", kLogError, GetComponentName(), ": SetAlphaColor expects a hexadecimal colour, not \"", text,
                   "\"");
         return;
     }
-    mAlphaColour = static_cast<uint32_t>(v);
+    mAlphaColour = colour->getARGB();
     repaint();
 }
 
@@ -258,12 +260,15 @@ std::string MultiBandCompScreen::GetParamValueText(int id)
     return JuceKorvaneLib::FormatValueText(m->ToPlain(c->GetValue()), m->minDecimals);
 }
 
+int MultiBandCompScreen::HoveredId() const
+{
+    return mHovered == kNone ? -1 : GetOrderedId(static_cast<std::size_t>(mHovered));
+}
+
 void MultiBandCompScreen::GetParamDisplayInfos(std::vector<JuceKorvaneLib::TooltipContent>& list)
 {
     list.clear();
-    if (mHovered == kNone)
-        return;
-    const int id = GetOrderedId(static_cast<std::size_t>(mHovered));
+    const int id = HoveredId();
     if (id == -1)
         return;
     auto* c = GetParameterController(id);
@@ -275,6 +280,20 @@ void MultiBandCompScreen::GetParamDisplayInfos(std::vector<JuceKorvaneLib::Toolt
     record.valueText = GetParamValueText(id);
     record.normalizedText = juce::String(c->GetValue(), 6).toStdString();
     record.paramName = c->GetName();
+    list.push_back(std::move(record));
+}
+
+void MultiBandCompScreen::GetParamDescriptionInfos(std::vector<JuceKorvaneLib::TooltipContent>& list)
+{
+    list.clear();
+    const int id = HoveredId();
+    if (id == -1)
+        return;
+    // The base's description record, for the hovered parameter.
+    JuceKorvaneLib::TooltipContent record;
+    record.paramId = id;
+    record.displayName = GetTooltipParamName(id);
+    record.valueText = GetParamDisplayName(id);
     list.push_back(std::move(record));
 }
 

@@ -52,6 +52,7 @@ public:
     void mouseDoubleClick(const juce::MouseEvent& e) override;
     std::string GetParamValueText(int id) override;
     void GetParamDisplayInfos(std::vector<JuceKorvaneLib::TooltipContent>& list) override;
+    void GetParamDescriptionInfos(std::vector<JuceKorvaneLib::TooltipContent>& list) override;
 
     // The "SetAlphaColor" slot; an unreadable text is logged and the colour kept.
     void SetAlphaColour(const std::string& text);
@@ -67,6 +68,8 @@ public:
     void KeepThresholdOrder(int band, int side, float value);
 
 private:
+    // The id of the hovered parameter; -1 when none is hovered or bound.
+    int HoveredId() const;
     float Value(std::size_t index);
     void SetValue(std::size_t index, float value);
     bool BandShown(int band);

@@ -360,9 +360,7 @@ float CorroderScreen::PlainValueAt(std::size_t index)
     const int id = GetOrderedId(index);
     if (id == -1)
         return 0.0f;
-    auto* c = GetParameterController(id);
-    const MappingTools::MappingHolder* m = c->GetMapping();
-    return m != nullptr ? m->ToPlain(c->GetValue()) : c->GetValue();
+    return GetParameterController(id)->GetPlainValue();
 }
 
 void CorroderScreen::UpdateViewFromModel(int paramId)

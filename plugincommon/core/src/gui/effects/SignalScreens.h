@@ -142,6 +142,8 @@ public:
     int GetHorizontalDragIndex() const override { return kFrequencyControl; }
     int GetVerticalDragIndex() const override { return kBandWidthControl; }
     const std::vector<juce::Point<float>>& GetCurve() const { return mCurve; }
+    float GetFrequency() const { return mFrequency.load(); }
+    float GetBandwidth() const { return mBandwidth.load(); }
 
 private:
     float PlainValueAt(std::size_t index);

@@ -13,7 +13,6 @@
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/ADrawable.h"
 #include "plugincommon/synth/controller/gui/AngularGradient.h"
-#include "plugincommon/synth/controller/gui/ParamSteps.h"
 
 namespace Korvane::PluginCommon {
 
@@ -111,7 +110,7 @@ void ArpKeyboard::UpdateViewFromModel(int paramId)
         return;
     const JuceKorvaneLib::DeclarativeUI::IParameterController& controller = *GetParameterController(paramId);
     if (role < kEnableArp1) {
-        const int64_t note = ParamValueIndex(controller);
+        const int64_t note = controller.GetValueIndex();
         if (note == mNotes[role])
             return;
         mNotes[role] = note;

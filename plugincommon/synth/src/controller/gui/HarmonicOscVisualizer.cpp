@@ -169,9 +169,7 @@ void HarmonicOscVisualizer::UpdateAfterChildrenLoading()
 
 int HarmonicOscVisualizer::Step(std::size_t role)
 {
-    const auto* c = GetParameterController(mRoleIds[role]);
-    const int n = c->GetNbValues();
-    return n < 1 ? 0 : std::clamp(static_cast<int>(static_cast<float>(n) * c->GetValue()), 0, n - 1);
+    return GetParameterController(mRoleIds[role])->GetValueIndex();
 }
 
 float HarmonicOscVisualizer::Plain(std::size_t role)

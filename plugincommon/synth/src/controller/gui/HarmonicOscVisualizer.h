@@ -98,6 +98,8 @@ public:
     juce::Colour GetBarColour() const { return juce::Colour(mBarArgb.load()); }
     void SetBarColour(const std::string& hex);
     int RoleId(std::size_t role) const { return mRoleIds[role]; }
+    // The rate of the stream the view follows; 0 before one is found.
+    float GetStreamRate() const { return mRate; }
 
 protected:
     void OnTick() override;

@@ -12,7 +12,6 @@
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/ADrawable.h"
 #include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
-#include "plugincommon/synth/controller/gui/ParamSteps.h"
 #include "plugincommon/synth/controller/gui/OscViewNames.h"
 
 namespace Korvane::PluginCommon {
@@ -180,7 +179,7 @@ void PolyrhythmicSequencerLine::UpdateViewFromModel(int paramId)
 void PolyrhythmicSequencerLine::ReadLength(int paramId)
 {
     if (paramId != -1)
-        mLengthIndex = static_cast<uint64_t>(ParamValueIndex(*GetParameterController(paramId)));
+        mLengthIndex = static_cast<uint64_t>(GetParameterController(paramId)->GetValueIndex());
     LayOut();
 }
 

@@ -1,8 +1,10 @@
 #include "plugincommon/synth/controller/gui/SampleGranularVisualizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -28,12 +30,6 @@ namespace {
 constexpr const char* kGranularSource = "SampleGranularVisualizer";
 constexpr int kFeedbackCheckLine = 25;
 constexpr int kViewsCheckLine = 30;
-
-void GrainVertex(float x, float y, juce::Colour c, float alpha)
-{
-    glColor4f(c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue(), alpha);
-    glVertex2f(x, y);
-}
 
 }  // namespace
 
@@ -404,18 +400,20 @@ void SampleGranularVisualizer::DrawBackground()
     if (!IsShown())
         return;
     const float s = GetScaleFactor(), m = mMarginY, h = mDrawableHeight;
-    glBegin(GL_QUADS);
+    const float alpha = mMarkerColour.getFloatAlpha();
+    std::vector<GLU::ColouredVertex> quads;
+    quads.reserve(mGrainXs.size() * 8);
     for (const float x : mGrainXs) {
         for (const auto& [y0, a0, y1, a1] : {std::array<float, 4>{m + 0.25f * h, 0.0f, m + 0.5f * h, 1.0f},
                                              std::array<float, 4>{m + 0.5f * h, 1.0f, m + 0.75f * h, 0.0f}}) {
-            const float alpha = mMarkerColour.getFloatAlpha();
-            GrainVertex(x - s, y0, mMarkerColour, a0 * alpha);
-            GrainVertex(x + s, y0, mMarkerColour, a0 * alpha);
-            GrainVertex(x + s, y1, mMarkerColour, a1 * alpha);
-            GrainVertex(x - s, y1, mMarkerColour, a1 * alpha);
+            const juce::Colour from = mMarkerColour.withAlpha(a0 * alpha), to = mMarkerColour.withAlpha(a1 * alpha);
+            quads.push_back(GLU::ColouredVertex::At(x - s, y0, from));
+            quads.push_back(GLU::ColouredVertex::At(x + s, y0, from));
+            quads.push_back(GLU::ColouredVertex::At(x + s, y1, to));
+            quads.push_back(GLU::ColouredVertex::At(x - s, y1, to));
         }
     }
-    glEnd();
+    GLU::DrawColouredVertices(quads, GL_QUADS);
 }
 
 void SampleGranularVisualizer::FillColour()

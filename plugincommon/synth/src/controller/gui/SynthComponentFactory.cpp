@@ -74,7 +74,7 @@ MultiSampleMemory& FindSynthSampleMemory(const XmlNode* node, const std::string&
 }
 
 SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& elementName, const std::string& title,
-                                     SShared& shared)
+                                     SShared& shared, JuceKorvaneLib::DeclarativeUI::IFeedbackStreamLookup* streams)
 {
     if (elementName == "wt-frame-visualizer") {
         MultiSampleMemory& memory = FindSynthSampleMemory(node, title, shared);
@@ -135,7 +135,7 @@ SmartComponent* CreateSynthComponent(const XmlNode* node, const std::string& ele
     }
 
     if (elementName == "harmonic-osc-visualizer") {
-        return HarmonicOscVisualizer::Create(node, title, shared);
+        return HarmonicOscVisualizer::Create(node, title, shared, streams);
     }
 
     if (elementName == "polyr-seq-line") {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -26,11 +27,12 @@ inline constexpr const char* kSynthComponentNames[] = {
     "arp-gate-visualizer",  "sequence-exporter",          "harmonic-osc-visualizer", "polyr-seq-line"};
 
 // Throws CException for a description the widget refuses; the builder owns
-// what it returns.
-JuceKorvaneLib::DeclarativeUI::SmartComponent* CreateSynthComponent(const JuceKorvaneLib::XmlNode* node,
-                                                                    const std::string& elementName,
-                                                                    const std::string& title,
-                                                                    JuceKorvaneLib::DeclarativeUI::SShared& shared);
+// what it returns. `streams` is the builder's lookup of the engine's feedback
+// streams, through which the views that follow a stream find it.
+JuceKorvaneLib::DeclarativeUI::SmartComponent* CreateSynthComponent(
+    const JuceKorvaneLib::XmlNode* node, const std::string& elementName, const std::string& title,
+    JuceKorvaneLib::DeclarativeUI::SShared& shared,
+    JuceKorvaneLib::DeclarativeUI::IFeedbackStreamLookup* streams = nullptr);
 
 // The declared sample memory of the element's required "memory-index" (the
 // node, then its style). An index that names no declared memory is refused:

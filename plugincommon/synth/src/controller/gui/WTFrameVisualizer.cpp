@@ -26,6 +26,9 @@ namespace GLU = JuceKorvaneLib::OpenGLGraphicalUtility;
 namespace {
 
 constexpr const char* kFrameSource = "plugincommon/synth/src/controller/gui/WTFrameVisualizer.cpp";
+// The place the fill-mode error names.
+constexpr const char* kFillModeSource = "WTFrameVisualizer";
+constexpr int kFillModeLine = 314;
 constexpr float kFrameMaxFloat = 3.4028235e38f;
 
 // The 4-point, 5th-order interpolation of a frame of 2048 samples at i + x;
@@ -67,7 +70,7 @@ WTFrameVisualizer::FillMode WTFrameVisualizer::ParseFillMode(const std::string& 
         return FillMode::Plain;
     if (text == OscViewNames::kFillModeWords[2])
         return FillMode::Gradient;
-    throw CException("WTFrameVisualizer : invalid fill-mode " + text, kFrameSource, __LINE__);
+    throw CException("WTFrameVisualizer : invalid fill-mode " + text, kFillModeSource, kFillModeLine);
 }
 
 void WTFrameVisualizer::ReadWidgetAttributes(const XmlNode* node, const XmlNode* styleNode, SShared& shared)

@@ -184,6 +184,66 @@ TEST_F(ChooserFixture, TheRightClickOpensTheItemMenuWithHeldDestinationsDisabled
         EXPECT_TRUE(enabled) << text;
 }
 
+// A value between two destinations reads as the destination whose range
+// holds it (the integer part of the count of values times the value), for
+// the chooser's own destination and for those that the group holds.
+TEST_F(ChooserFixture, AValueBetweenDestinationsReadsAsTheDestinationWhoseRangeHoldsIt)
+{
+    ASSERT_TRUE(BuildChoosers(Chooser(1, 2, "allow-doubles=\"false\"")));
+    std::vector<std::string> journal;
+    WidgetTest::Watch(*C(1), "HasPitchMapping", journal);
+    std::vector<std::pair<std::string, bool>> shown;
+    Korvane::JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+        [&](const juce::PopupMenu& menu, const juce::PopupMenu::Options&) {
+            shown.clear();
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+                shown.emplace_back(it.getItem().text.toStdString(), it.getItem().isEnabled);
+            return 0;
+        });
+    struct Case
+    {
+        float own, other;
+        const char* pitch;     // the pitch signal of the own destination
+        const char* disabled;  // the item the other slot holds, or none
+    } cases[] = {
+        {0.76f, 0.2f, "HasPitchMapping(0)", nullptr},  // Reso; None
+        {0.74f, 0.76f, "HasPitchMapping(1)", "Reso"},  // Pitch 1; Reso
+        {0.2f, 0.5f, "HasPitchMapping(0)", "Pitch 1"}, // None; Pitch 1
+    };
+    for (const Case& c : cases) {
+        builder->params[kFirst + 1].value = c.other;
+        builder->params[kFirst].value = c.own;
+        journal.clear();
+        C(1)->UpdateViewFromModel(kFirst);
+        EXPECT_EQ(journal, std::vector<std::string>{c.pitch}) << c.own;
+        C(1)->mouseDown(Press(*C(1), juce::ModifierKeys::rightButtonModifier));
+        for (const auto& [text, enabled] : shown)
+            EXPECT_EQ(enabled, c.disabled == nullptr || text != c.disabled) << c.other << " " << text;
+    }
+}
+
+// A right click on a chooser whose own parameter has no description opens no
+// menu and says so.
+TEST_F(ChooserFixture, TheRightClickOnAnUndescribedParameterOnlyLogs)
+{
+    ASSERT_TRUE(BuildChoosers(Chooser(1, 1, "")));
+    int menus = 0;
+    Korvane::JuceKorvaneLib::DeclarativeUI::ScopedMenuRunner runner(
+        [&](const juce::PopupMenu&, const juce::PopupMenu::Options&) {
+            ++menus;
+            return 0;
+        });
+    WidgetTest::LogCapture log({"parameters"});
+    builder->params[kFirst].name.clear();
+    C(1)->mouseDown(Press(*C(1), juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ(menus, 0);
+    EXPECT_TRUE(log.Contains("invalid controller for param " + std::to_string(kFirst)));
+    builder->params[kFirst].name = "dest1";
+    C(1)->mouseDown(Press(*C(1), juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(log.Count("invalid controller"), 1);
+}
+
 TEST_F(ChooserFixture, AnAddButtonFillsTheLowestFreeSlotOfTheGroup)
 {
     const std::string on = "auto-assign-with-button=\"true\"";

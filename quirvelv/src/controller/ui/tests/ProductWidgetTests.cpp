@@ -179,6 +179,13 @@ TEST_F(LfoFixture, ShapesSetTheirWarpAndOffsetAndIndexesPastTheLastShowTheLast)
         s->RebuildIfNeeded();
         EXPECT_EQ(s->GetCurve().size(), 100u) << c.index;
     }
+    // A value between two steps selects the step whose range holds it: with
+    // 12 values, 0.08 lies in the first twelfth and 0.1 in the second.
+    for (const auto& [value, shape] : {std::pair{0.08f, 0}, std::pair{0.1f, 1}, std::pair{0.95f, 7}}) {
+        Set(*s, kShape, value);
+        EXPECT_EQ(s->GetShape(), shape) << value;
+    }
+    SelectShape(*s, 11, 12);
     // Past the last shape the curve is the rising exponential's.
     const auto tables = s->GetTables();
     for (std::size_t i : {0u, 40u, 99u})
@@ -333,6 +340,16 @@ TEST_F(LfoFixture, MoreThanFiveParametersAreRefusedAndOtherNamesIgnored)
     std::unique_ptr<QuirvelLFOShapeScreen> s(QuirvelLFOShapeScreen::Create(odd, "w", builder->GetShared()));
     EXPECT_EQ(s->GetOrderedId(QuirvelLFOShapeScreen::kShape), -1);
     EXPECT_EQ(s->GetOrderedId(QuirvelLFOShapeScreen::kPhaseFeedback), 41);
+    // A drag on a screen bound to nothing edits nothing and raises nothing.
+    const auto* none = Parse(Element("quirvel_lfoscreen", {}));
+    std::unique_ptr<QuirvelLFOShapeScreen> bare(QuirvelLFOShapeScreen::Create(none, "w", builder->GetShared()));
+    bare->setBounds(0, 0, 200, 100);
+    EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                  bare->mouseDown(WidgetTest::MouseAt(*bare, 50, 80));
+                  bare->mouseDrag(WidgetTest::MouseAt(*bare, 50, 20));
+                  bare->mouseUp(WidgetTest::MouseAt(*bare, 50, 20));
+              }),
+              "no error");
 }
 
 // The OpenGL pass rebuilds while the message thread resizes and changes the

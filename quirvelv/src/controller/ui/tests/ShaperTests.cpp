@@ -3,6 +3,7 @@
 // synthesised mouse events, the top bar's erase and resize, the slots, the
 // required parameters and a painted picture.
 #include <cstring>
+#include <functional>
 
 #include "BuilderTestSupport.h"
 #include "testsupport/Artefacts.h"
@@ -105,6 +106,34 @@ TEST_F(ShaperFixture, StepsAreRebuiltFromTheColumnStates)
     EXPECT_EQ(s->GetGridColumns(), 1);
     for (float x : {0.0f, 160.0f, 319.0f, 500.0f})
         EXPECT_EQ(s->ColumnAt(x), 0) << x;
+}
+
+// A value between two steps reads as the step whose range holds it: with n
+// values, the integer part of n x value (the host or the unit may store any
+// value of a stepped parameter).
+TEST_F(ShaperFixture, AValueBetweenStepsReadsAsTheStepWhoseRangeHoldsIt)
+{
+    auto s = Make();
+    struct Case
+    {
+        int id;
+        float value;
+        const char* what;
+        std::function<int()> read;
+        int expected;
+    } cases[] = {
+        {kNb, 0.3f, "columns", [&] { return s->GetGridColumns(); }, 5},
+        {kShape, 0.2f, "default slope", [&] { return s->GetDefaultSlope(); }, 0},
+        {kShape, 0.7f, "default slope", [&] { return s->GetDefaultSlope(); }, 2},
+        {kHovered, 0.1f, "hovered step", [&] { return s->GetHoveredStep(); }, 0},
+        {kEnable + 0, 0.3f, "first column's length", [&] { return s->GetSteps()[0].length; }, 0},
+        {kEnable + 0, 0.34f, "first column's length", [&] { return s->GetSteps()[0].length; }, 1},
+    };
+    for (const Case& c : cases) {
+        builder->params[c.id].value = c.value;
+        s->UpdateViewFromModel(c.id);
+        EXPECT_EQ(c.read(), c.expected) << c.what << " at " << c.value;
+    }
 }
 
 TEST_F(ShaperFixture, DrawingOverAnEmptyColumnMakesAOneColumnStepWithTheDefaults)

@@ -257,7 +257,9 @@ TEST_F(EffectFixture, UnisonBarsAreOddWithTheTallestInTheMiddle)
         float voicesValue;
         std::size_t bars;
     };
-    for (const Case& c : {Case{0.0f, 3u}, Case{3.0f / 7.0f, 9u}, Case{1.0f, 17u}}) {
+    // A value between two counts reads as the count whose range holds it (8
+    // values: 0.1 lies in the first eighth, 0.2 in the second).
+    for (const Case& c : {Case{0.0f, 3u}, Case{3.0f / 7.0f, 9u}, Case{1.0f, 17u}, Case{0.1f, 3u}, Case{0.2f, 5u}}) {
         Set(*s, UnisonScreen::kVoicesView, c.voicesValue);
         s->RebuildIfDirty();
         const auto& bars = s->GetBars();
@@ -329,6 +331,13 @@ TEST_F(EffectFixture, TheChorusFanFollowsDepthRateAndSync)
     Set(*s, Marel6ChorusScreen::kSync, 1.0f);
     EXPECT_TRUE(s->IsSynced());
     EXPECT_FLOAT_EQ(s->GetRate(), 0.25f);
+    // With three sync values, 0.3 lies in the first third: not synced; 0.34
+    // in the second.
+    builder->params[14].items = {"Off", "Beat", "Bar"};
+    Set(*s, Marel6ChorusScreen::kSync, 0.3f);
+    EXPECT_FALSE(s->IsSynced());
+    Set(*s, Marel6ChorusScreen::kSync, 0.34f);
+    EXPECT_TRUE(s->IsSynced());
 }
 
 TEST(DistortionCurve, TheTypesMapTheirInputs)
@@ -380,6 +389,13 @@ TEST_F(EffectFixture, TheDistortionCurveIsNormalisedAndItsModeSlotOnlyWithoutATy
     EXPECT_EQ(s->GetType(), 3);
     auto typed = Make<MultiDistScreen>("multidistscreen", 3);
     EXPECT_FALSE(typed->RegisterSlotImpl("SetMode")) << "a bound type parameter drives the curve";
+    // The type parameter's value index: with 6 types, 0.1 lies in the first
+    // sixth, 0.5 in the fourth and 1 is the last.
+    builder->params[12].items = {"a", "b", "c", "d", "e", "f"};
+    for (const auto& [value, type] : {std::pair{0.1f, 0}, std::pair{0.5f, 3}, std::pair{1.0f, 5}}) {
+        Set(*typed, MultiDistScreen::kDistoType, value);
+        EXPECT_EQ(typed->GetType(), type) << value;
+    }
 }
 
 TEST(CompressorCurve, TheKneeRatioAndMakeUp)
@@ -488,6 +504,20 @@ TEST(WaveFolder, TheTablesAndTheirLookup)
     EXPECT_FLOAT_EQ(WaveFolderScreen::Lookup(triangle, 2047.5f), triangle[2047]);
 }
 
+// The corroder's frequency and bandwidth are the plain values of their view
+// parameters: the mapped value, or the step of a stepped parameter.
+TEST_F(EffectFixture, TheCorroderReadsThePlainValuesOfItsViews)
+{
+    Params(4);
+    builder->params[10].items = {"100", "200", "400", "800", "1600"};
+    auto s = Make<CorroderScreen>("corroderscreen", 4);
+    ASSERT_NE(s, nullptr);
+    Set(*s, CorroderScreen::kFrequencyView, 0.5f);
+    EXPECT_EQ(s->GetFrequency(), 2.0f) << "the step of a stepped parameter";
+    Set(*s, CorroderScreen::kBandWidthView, 0.25f);
+    EXPECT_EQ(s->GetBandwidth(), 0.25f) << "a continuous parameter without mapping";
+}
+
 TEST(Corroder, ThePeakSitsAtTheCentreFrequency)
 {
     for (float bw : {0.1f, 1.0f, 4.0f})
@@ -576,6 +606,12 @@ TEST_F(MultiBandTest, DraggingAThresholdKeepsTheOrderAndARatioMovesBy600Pixels)
     EXPECT_EQ(tooltip[0].displayName, builder->params[10].name);
     EXPECT_EQ(tooltip[0].valueText, s->GetParamValueText(10 + 7));
     EXPECT_EQ(tooltip[0].colour, 0x00FFFFFFu);
+    // The description list names the hovered parameter too, not the main one.
+    std::vector<Korvane::JuceKorvaneLib::TooltipContent> description;
+    s->GetParamDescriptionInfos(description);
+    ASSERT_EQ(description.size(), 1u);
+    EXPECT_EQ(description[0].paramId, 10 + 7);
+    EXPECT_EQ(description[0].valueText, s->GetParamDisplayName(10 + 7));
     s->mouseDown(At(*s, zx, zy));
     s->mouseDrag(At(*s, zx, zy - 300));
     EXPECT_NEAR(builder->params[10 + 7].value, 0.5f, 1e-4f);
@@ -585,6 +621,8 @@ TEST_F(MultiBandTest, DraggingAThresholdKeepsTheOrderAndARatioMovesBy600Pixels)
     EXPECT_EQ(s->GetHovered(), MultiBandCompScreen::kNone);
     s->GetParamDisplayInfos(tooltip);
     EXPECT_TRUE(tooltip.empty());
+    s->GetParamDescriptionInfos(description);
+    EXPECT_TRUE(description.empty());
 }
 
 TEST_F(MultiBandTest, TheScaleIsPaintedWithItsSqueezedZones)

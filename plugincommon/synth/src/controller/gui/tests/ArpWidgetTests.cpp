@@ -152,12 +152,16 @@ TEST_F(ArpKeyboardTest, NotesBeyondTheShownRangeAreSignalled)
         {"120 above 48 to 119", [&] { Set(kNote1 + 1, NoteValue(120), *kb); }, {"OutOfRangeDown(0)", "OutOfRangeUp(1)"}},
         {"below", [&] { Set(kNote1 + 1, NoteValue(47), *kb); }, {"OutOfRangeDown(1)", "OutOfRangeUp(0)"}},
         {"no note is neither", [&] { Set(kNote1 + 1, NoteValue(128), *kb); }, {"OutOfRangeDown(0)", "OutOfRangeUp(0)"}},
+        // 129 x 0.9328 is 120.3: the value lies in the range of note 120.
+        {"a value between 119 and 120", [&] { Set(kNote1, 119.4f / 128.0f, *kb); },
+         {"OutOfRangeDown(0)", "OutOfRangeUp(1)"}},
     };
     for (const auto& c : cases) {
         log.lines.clear();
         c.change();
         EXPECT_EQ(log.lines, c.signals) << c.what;
     }
+    EXPECT_EQ(kb->GetCurrentNote(0), 120);
 }
 
 TEST_F(ArpKeyboardTest, TheInspectorReadsAndWritesTheKeyboardsAttributes)

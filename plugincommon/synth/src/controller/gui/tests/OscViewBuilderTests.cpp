@@ -2,7 +2,9 @@
 // the synth creator as the product's does: each element makes its view over
 // its memory and slot with its parameters bound by name, and the views' own
 // checks end the build with their messages.
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "SynthTestSupport.h"
 #include "plugincommon/synth/controller/gui/HarmonicOscVisualizer.h"
@@ -87,6 +89,58 @@ TEST_F(OscViewBuilderTest, EachElementMakesItsViewOverItsMemoryAndSlot)
     ASSERT_NE(partials, nullptr);
     EXPECT_EQ(partials->RoleId(HarmonicOscVisualizer::kLimit), 13);
     EXPECT_FLOAT_EQ(partials->GetMinFrequency(), 1.0f);
+}
+
+// A stream of the engine that the builder's lookup knows, at a rate.
+class RateStream : public Korvane::JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader
+{
+public:
+    explicit RateStream(float rate) : mRate(rate) {}
+    float GetSampleRate() const override { return mRate; }
+    size_t GetAvailable() const override { return 0; }
+    size_t Read(float*, size_t) override { return 0; }
+    void Discard() override {}
+    float mRate;
+};
+
+class OneStreamLookup : public Korvane::JuceKorvaneLib::DeclarativeUI::IFeedbackStreamLookup
+{
+public:
+    Korvane::JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader*
+    FindFeedbackStream(Korvane::JuceKorvaneLib::DeclarativeUI::DataView bytes) override
+    {
+        const uint64_t address = Korvane::JuceKorvaneLib::DeclarativeUI::StreamAddressOf(bytes);
+        return address == reinterpret_cast<uintptr_t>(&stream) ? &stream : nullptr;
+    }
+    bool IsLiveFeedbackStream(const Korvane::JuceKorvaneLib::DeclarativeUI::IFeedbackStreamReader* s) const override
+    {
+        return s == &stream;
+    }
+    RateStream stream{48000.0f};
+};
+
+// The harmonic view that the creator makes for the builder follows its
+// "stream" through the builder's lookup of the engine's streams.
+TEST_F(OscViewBuilderTest, TheHarmonicViewFindsItsStreamThroughTheBuildersLookup)
+{
+    AddViewParams();
+    OneStreamLookup lookup;
+    builder->SetFeedbackStreamLookup(&lookup);
+    const uint64_t address = reinterpret_cast<uintptr_t>(&lookup.stream);
+    AddData(17, "partials-stream", 8, std::string(reinterpret_cast<const char*>(&address), sizeof address));
+    builder->params[17].stream = true;
+    ASSERT_TRUE(BuildWithSlots(
+        3, R"(<harmonic-osc-visualizer title="partials" w="300" h="80">)"
+           R"(<multiple_params param="feedback_data" title="feedback_data"/>)"
+           R"(<multiple_params param="effect_mode" title="effect_mode"/><multiple_params param="limit" title="limit"/>)"
+           R"(<multiple_params param="partials-stream" title="stream"/></harmonic-osc-visualizer>)"))
+        << Error();
+    auto* partials = As<HarmonicOscVisualizer>("partials");
+    ASSERT_NE(partials, nullptr);
+    EXPECT_EQ(partials->GetStreamRate(), 48000.0f);
+    lookup.stream.mRate = 96000.0f;
+    partials->UpdateViewFromModel(17);
+    EXPECT_EQ(partials->GetStreamRate(), 96000.0f);
 }
 
 TEST_F(OscViewBuilderTest, TheViewsChecksEndTheBuildWithTheirMessages)

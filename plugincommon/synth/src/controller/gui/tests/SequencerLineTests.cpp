@@ -162,6 +162,24 @@ TEST_F(SequencerLineTest, DraggingTheMarkerSetsTheLengthOfTheNearestStepEnd)
     EXPECT_EQ(builder->params[kLen1].guiWrites.size(), 1u);
 }
 
+// The length the marker drag writes reads back as the step it was dragged
+// to, over the whole line: the last step is reached by dragging too.
+TEST_F(SequencerLineTest, EveryLengthTheMarkerWritesReadsBackAsTheStepDraggedTo)
+{
+    auto* line = Make(Index(3));
+    ASSERT_NE(line, nullptr) << Error();
+    PolyrhythmicSequencerLine::SeqBar& marker = *line->GetEndMarker();
+    for (const int b : {0, 1, 7, 8, 9, 14, 15, 3}) {
+        // The right edge of step b + 1, in the marker's coordinates.
+        const float x = static_cast<float>(20 * b + 16 - marker.getX());
+        marker.mouseDrag(Event(marker, {x, 50.0f}, {5.0f, 50.0f}));
+        ASSERT_EQ(builder->params[kLen1].value, static_cast<float>(b) / 16.0f) << b;
+        line->UpdateViewFromModel(kLen1);
+        EXPECT_EQ(line->GetLengthIndex(), static_cast<uint64_t>(b)) << b;
+        EXPECT_EQ(Shown(*line), FirstShown(b + 1)) << b;
+    }
+}
+
 TEST_F(SequencerLineTest, AShiftDragMovesEveryStepByTheSameAmount)
 {
     auto* line = Make(Index(15));

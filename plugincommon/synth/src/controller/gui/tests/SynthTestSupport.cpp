@@ -10,7 +10,8 @@ namespace SynthTest {
 SmartComponent* SynthBuilder::CreateCustomComponent(const XmlNode* node, const std::string& elementName,
                                                     const std::string& title)
 {
-    return Korvane::PluginCommon::CreateSynthComponent(node, elementName, title, GetShared());
+    return Korvane::PluginCommon::CreateSynthComponent(node, elementName, title, GetShared(),
+                                                       GetFeedbackStreamLookup());
 }
 
 namespace {

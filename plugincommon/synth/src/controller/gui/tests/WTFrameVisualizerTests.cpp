@@ -3,10 +3,12 @@
 // position drag and the fill modes; drawn on Mesa and read back.
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "GLReadBack.h"
 #include "OscViewTestSupport.h"
 #include "XmlTestNodes.h"
+#include "basictools/CException.h"
 #include "plugincommon/synth/controller/gui/WTFrameVisualizer.h"
 #include "testsupport/Artefacts.h"
 
@@ -189,6 +191,14 @@ TEST_F(WTFrameTest, FillModesAreTheirThreeNamesOnly)
     EXPECT_EQ(WTFrameVisualizer::ParseFillMode("", FillMode::Plain), FillMode::Plain);
     EXPECT_EQ(WidgetTest::ErrorOf([] { WTFrameVisualizer::ParseFillMode("Plain", FillMode::None); }),
               "WTFrameVisualizer : invalid fill-mode Plain");
+    // The error names its place.
+    std::string whole = "no error";
+    try {
+        WTFrameVisualizer::ParseFillMode("Plain", FillMode::None);
+    } catch (const Korvane::CException& e) {
+        whole = e.what();
+    }
+    EXPECT_EQ(whole, "WTFrameVisualizer : invalid fill-mode Plain(WTFrameVisualizer:314)");
 }
 
 TEST_F(WTFrameTest, SixHundredPixelsUpwardsSpanTheWholeRange)
