@@ -266,8 +266,8 @@ public:
 
     // ---- macros and mappings ----
     bool RemoveMacrosParameters(int slot, std::optional<int> macroIndex = std::nullopt);
-    bool SetMacroNames(std::optional<int> macroIndex, const std::string (&names)[4]);
-    bool NormalizeMacroNames();
+    bool RenameMacros(std::optional<int> macroIndex, const std::string (&names)[4]);
+    bool ReformatMacroNames();
     bool RemoveMacroMappings();
     bool RemoveReservedStateEntries();
     void MoveMappedParamsToInternal(uint32_t first, uint32_t last);

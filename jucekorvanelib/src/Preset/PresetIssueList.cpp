@@ -176,15 +176,28 @@ void PresetIssueList::AddAssignmentIssue(const PresetData& preset, const std::st
     AddIssue(code, message, preset);
 }
 
-void PresetIssueList::CheckCommentSpelling(const PresetData& preset, SpellChecker& checker)
+namespace {
+void CheckSpelling(PresetIssueList& list, const PresetData& preset, const std::string& text, SpellChecker& checker,
+                   int32_t code)
 {
     if (preset.mId.mInstrumentId == 16 || preset.mId.mInstrumentId == 18)
         return;
-    std::istringstream is(preset.mId.mComment);
+    std::istringstream is(text);
     std::vector<std::string> rejected;
     SpellCheckText(is, checker, rejected);
     for (const std::string& entry : rejected)
-        AddIssue(kIssueCommentSpelling, preset.mId.mName + ": " + entry, preset);
+        list.AddIssue(code, preset.mId.mName + ": " + entry, preset);
+}
+} // namespace
+
+void PresetIssueList::CheckCommentSpelling(const PresetData& preset, SpellChecker& checker)
+{
+    CheckSpelling(*this, preset, preset.mId.mComment, checker, kIssueCommentSpelling);
+}
+
+void PresetIssueList::CheckNameSpelling(const PresetData& preset, SpellChecker& checker)
+{
+    CheckSpelling(*this, preset, preset.mId.mName, checker, kIssueNameSpelling);
 }
 
 } // namespace Korvane::JuceKorvaneLib

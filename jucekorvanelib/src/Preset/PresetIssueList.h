@@ -114,6 +114,9 @@ public:
 
     // Code 45 for each word of the comment that the checker rejects.
     void CheckCommentSpelling(const PresetData& preset, SpellChecker& checker);
+    // The same check of the preset's name (code 46), for the pack validation
+    // of the sound-design tools.
+    void CheckNameSpelling(const PresetData& preset, SpellChecker& checker);
 
     // ---- per-instrument guidelines (called on the error list) ----
     void CheckGuidelines(PresetIssueList& warnings, PresetData& preset, bool& modified);

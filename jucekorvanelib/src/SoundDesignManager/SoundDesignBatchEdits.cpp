@@ -34,12 +34,12 @@ bool Compare(float value, int code, float given)
 {
     switch (code)
     {
-    case 0: return value == given;
-    case 1: return value <= given;
-    case 2: return value >= given;
-    case 3: return value < given;
-    case 4: return value > given;
-    case 5: return value != given;
+    case kCompareEqual: return value == given;
+    case kCompareLessOrEqual: return value <= given;
+    case kCompareGreaterOrEqual: return value >= given;
+    case kCompareLess: return value < given;
+    case kCompareGreater: return value > given;
+    case kCompareNotEqual: return value != given;
     default: return false;
     }
 }
@@ -243,7 +243,7 @@ void SoundDesignerModeController::RenameMacros(std::optional<int> macro, const s
     SetMessage(kStatusWarning, "Renaming Macros " + (macro ? std::to_string(*macro + 1) : std::string("All")));
     const std::string given[4] = {names[0], names[1], names[2], names[3]};
     const bool done = EditEachPresetToProcess([&](const std::string& file, PresetData& preset) {
-        preset.SetMacroNames(macro, given);
+        preset.RenameMacros(macro, given);
         return WriteRenamedMacros(*this, file, preset) ? EditOutcome::Edited : EditOutcome::Stop;
     });
     if (done)
@@ -255,7 +255,7 @@ void SoundDesignerModeController::ReformatMacroNames()
 {
     SetMessage(kStatusWarning, "Reformat Macros Name");
     const bool done = EditEachPresetToProcess([this](const std::string& file, PresetData& preset) {
-        preset.NormalizeMacroNames();
+        preset.ReformatMacroNames();
         return WriteRenamedMacros(*this, file, preset) ? EditOutcome::Edited : EditOutcome::Stop;
     });
     if (done)

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -366,6 +367,10 @@ void SoundDesignerModeController::ExportSpellIssues()
 void SoundDesignerModeController::ExportToInApp()
 {
     SetMessage(kStatusWarning, "Exporting to In App");
+    // The import extension comes from the browser: without one nothing is
+    // made, not even the package's folder.
+    if (mPresetManager == nullptr || mPresetManager->FindPresetBrowserController() == nullptr)
+        throw std::runtime_error(kNoBrowserControllerText);
     const std::vector<PresetDataId> presets = GetPresetsToProcess();
     ApplyExportFolderRule();
     const fs::path base = fs::path(mExportFolder) / (mSelectedPack + "_InApp");

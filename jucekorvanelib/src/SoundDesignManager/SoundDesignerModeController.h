@@ -66,6 +66,18 @@ public:
     virtual void OnTaskEnded(const int& currentTab) { (void)currentTab; }
 };
 
+// How a preset's value is compared with the value given to a filter: the
+// codes the Get list's operators stand for ("==" 0 … "!=" 5).
+enum ParameterComparison : int
+{
+    kCompareEqual = 0,
+    kCompareLessOrEqual = 1,
+    kCompareGreaterOrEqual = 2,
+    kCompareLess = 3,
+    kCompareGreater = 4,
+    kCompareNotEqual = 5
+};
+
 class SoundDesignerModeController
 {
 public:

@@ -107,7 +107,10 @@ void SoundDesignerModeController::ValidatePack()
         if (IsSampleCheckedInstrument(preset.mId.mInstrumentId) && mPresetManager != nullptr)
             mPresetManager->CheckPresetSamples(mErrors, preset);
         if (mSpellChecker)
+        {
+            mWarnings.CheckNameSpelling(preset, *mSpellChecker);
             mWarnings.CheckCommentSpelling(preset, *mSpellChecker);
+        }
         mErrors.CheckGuidelines(mWarnings, preset, runState);
         ValidatePresetExtra(mErrors, mWarnings, preset);
         RunAssignmentChecks(mWarnings, preset, options);

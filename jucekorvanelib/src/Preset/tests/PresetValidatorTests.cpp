@@ -288,6 +288,14 @@ TEST(PresetValidator, CommentSpellCheckWithTheEnglishDictionary)
     warnings.CheckCommentSpelling(p, *checker);
     ASSERT_EQ(warnings.CountIssues(), 1);
     EXPECT_EQ(Message(warnings, kIssueCommentSpelling).rfind("Warm Lead: smoth -> (", 0), 0u);
+    // The name's check is the same, under its own code.
+    PresetIssueList names;
+    PresetData misspelt = CleanPreset();
+    misspelt.mId.mName = "Warm Laed";
+    names.CheckNameSpelling(misspelt, *checker);
+    ASSERT_EQ(names.CountIssues(), 1);
+    EXPECT_EQ(Message(names, kIssueNameSpelling).rfind("Warm Laed: Laed -> (", 0), 0u)
+        << Message(names, kIssueNameSpelling);
 
     // The tools' own word list is accepted; two products are not spell checked.
     checker->AddWord("smoth");

@@ -11,6 +11,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignFixes.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerModeController.h"
+#include "testsupport/TempFolder.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ TEST(SoundDesignValidation, APresetGoesThroughTheNameSpellingAndAssignmentChecks
 {
     PresetLibrary library;
     library.Add({.name = "Warm lead", .comment = "A warm lead with a smoth filter sweep."});
+    library.Add({.name = "Deep Bsas", .comment = "A deep bass with a long release."});
     SoundDesignerModeController controller(&library.Manager(), 66);
     controller.mSelectedPack = "My Pack";
     controller.mCheckVelocity = true;
@@ -100,8 +102,9 @@ TEST(SoundDesignValidation, APresetGoesThroughTheNameSpellingAndAssignmentChecks
     };
     EXPECT_EQ(count(controller.mErrors, kIssueNameWordCapital), 1u);
     EXPECT_EQ(count(controller.mWarnings, kIssueCommentSpelling), 1u);
-    EXPECT_EQ(count(controller.mWarnings, kIssueVelocity), 1u);
-    EXPECT_EQ(controller.mErrors.CountIssues() + controller.mWarnings.CountIssues(), 3);
+    EXPECT_EQ(count(controller.mWarnings, kIssueNameSpelling), 1u);
+    EXPECT_EQ(count(controller.mWarnings, kIssueVelocity), 2u);
+    EXPECT_EQ(controller.mErrors.CountIssues() + controller.mWarnings.CountIssues(), 5);
     PresetData kept;
     ASSERT_TRUE(PresetData::ReadPresetFile(library.FileOf({.name = "Warm lead"}), kept, 0));
     EXPECT_EQ(kept.mId.mName, "Warm lead");
@@ -374,6 +377,17 @@ TEST(SoundDesignFixes, FixAllOutcomes)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, c.namesAfter);
     }
+}
+
+TEST(SoundDesignExport, TheInAppExportWithoutBrowserEndsWithTheErrorAndMakesNothing)
+{
+    PresetLibrary library(false);
+    SoundDesignerModeController controller(&library.Manager(), 66);
+    controller.mSelectedPack = "My Pack";
+    controller.mExportFolder = Korvane::TestSupport::MakeTempFolder("sd_inapp_nobrowser");
+    ASSERT_TRUE(RunReported(controller, [&controller] { controller.ExportToInApp(); }));
+    EXPECT_EQ(controller.GetMessage(), std::make_pair(0, std::string(kNoBrowserControllerText)));
+    EXPECT_FALSE(fs::exists(fs::path(controller.mExportFolder) / "My Pack_InApp"));
 }
 
 TEST(SoundDesignFixes, FixAllWithoutBrowserEndsWithTheErrorStatus)
