@@ -1538,6 +1538,10 @@ TEST_F(BrowserWidgetTest, TheContextMenusTagsTagAndUntagTheRows)
 
     // Focused without a selection, the list names the tag it shows.
     list.SetSelection(std::vector<int>{});
+    // With a tag shown and nothing selected, Delete is still taken and tags nothing.
+    TagsModel::Of(*database).mSelectedTag = "Yellow";
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_TRUE(model.GetTagsOfPreset(paths[0]).empty());
     list.focusGained(juce::Component::focusChangedDirectly);
     const std::string shown = TagsModel::Of(*database).GetSelectedTagDisplayName();
     ASSERT_FALSE(shown.empty());

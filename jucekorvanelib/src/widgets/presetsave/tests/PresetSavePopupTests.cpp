@@ -668,5 +668,70 @@ TEST_F(PresetSavePopupTest, SelectorsEditWithoutSelectingAndPassChildClicksOn)
     packs->RemoveListener(&heard);
 }
 
+// A combobox enabled while its page is hidden rests as a disabled one (the
+// field out of edit mode, its button hidden) and takes its enabled state
+// once the page shows: a subtype field then edits with its button shown.
+// Losing the focus commits what was typed in its field.
+TEST_F(PresetSavePopupTest, AComboboxEnabledOnAHiddenPageRestsUntilThePageShows)
+{
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(Build(R"(<rootnode><components><smartcomponent title="editor" w="400" h="200">
+        <smartcomponent title="page" x="0" y="0" w="400" h="200" hide="1">
+        <browsercombobox title="Selector" x="10" y="10" w="260" h="26" item-type="Types">
+        <textbox title="Selector text" x="0" y="0" w="234" h="26" editable="1"/>
+        <ibutton title="Selector button" x="234" y="0" w="26" h="26" text="v"/>
+        </browsercombobox></smartcomponent></smartcomponent></components></rootnode>)"))
+        << Error();
+    auto* combo = dynamic_cast<Korvane::JuceKorvaneLib::BrowserCombobox*>(Comp("Selector"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->GetTextBox(), nullptr);
+    ASSERT_NE(combo->GetButton(), nullptr);
+    EXPECT_EQ(combo->GetListenerName(), "Selector_Listener");
+    TextBox& field = *combo->GetTextBox();
+    juce::Component& button = *combo->GetButton();
+    root->setBounds(0, 0, 400, 200);
+    root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    root->setVisible(true);
+    struct Removed
+    {
+        ~Removed() { c.removeFromDesktop(); }
+        juce::Component& c;
+    } removed{*root};
+
+    const auto state = [&] {
+        return std::vector<bool>{field.GetEditor().isEnabled(), field.IsInEditMode(), button.isEnabled(),
+                                 button.isVisible()};
+    };
+    const std::vector<bool> resting{false, false, false, false};
+    combo->setEnabled(false);
+    EXPECT_EQ(state(), resting) << "disabled";
+    combo->setEnabled(true);
+    EXPECT_EQ(state(), resting) << "enabled on a hidden page";
+    Comp("page")->setVisible(true);
+    EXPECT_EQ(state(), (std::vector<bool>{true, true, true, true})) << "the page shows";
+    combo->setEnabled(false);
+    EXPECT_EQ(state(), resting) << "disabled on a shown page";
+    combo->setEnabled(true);
+    EXPECT_EQ(state(), (std::vector<bool>{true, true, true, true})) << "enabled on a shown page";
+
+    struct Heard : Korvane::JuceKorvaneLib::DeclarativeUI::ISmartComponentListener
+    {
+        void onSmartComponentFocusLost(Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent* c) override
+        {
+            lost.push_back(c);
+        }
+        std::vector<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*> lost;
+    } heard;
+    combo->AddListener(&heard);
+    field.GetEditor().setText("Acid Bass", false);
+    EXPECT_NE(field.GetText(), "Acid Bass");
+    combo->focusLost(juce::Component::focusChangedByMouseClick);
+    EXPECT_EQ(field.GetText(), "Acid Bass");
+    EXPECT_EQ(combo->GetText(), "Acid Bass");
+    EXPECT_EQ(heard.lost, (std::vector<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*>{combo}));
+    combo->RemoveListener(&heard);
+}
+
 }  // namespace
 }  // namespace BuilderTest::PresetSave
