@@ -11,10 +11,12 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/graphics/ShapeDrawables.h"
 #include "jucekorvanelib/graphics/TextDrawable.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "platform/PathConversion.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -789,6 +791,20 @@ juce::Colour SimpleFilledComponent::GetItemBackgroundColour(size_t, bool selecte
     if (mOptions.notMatching == kObscureNotMatching)
         return juce::Colour(selected ? mOptions.itemActiveColour : mOptions.itemBgColour);
     return juce::Colour(mOptions.itemBgColour);
+}
+
+std::string SimpleFilledComponent::GetImageFolder() const
+{
+    if (mOptions.imagePath.empty())
+        return {};
+    // The resources folders are kept with the base tools' separators.
+    return Platform::ToNativePath(KorvaneImageManager::GetInstance().ResolveImagePath(mOptions.imagePath));
+}
+
+void SimpleFilledComponent::RemoveFromParent()
+{
+    if (juce::Component* parent = getParentComponent())
+        parent->removeChildComponent(this);
 }
 
 std::string SimpleFilledComponent::GetItemImagePath(const std::string& name, bool hover, bool useDefault)

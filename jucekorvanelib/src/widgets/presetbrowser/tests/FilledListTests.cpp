@@ -4,6 +4,7 @@
 // keys, the faults that must not reach the toolkit's event loop, and the
 // filter list bound to a category of a real browser controller over a real
 // database.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -834,6 +835,39 @@ TEST_F(BoundListTest, TheDefaultSelectionIsOneWholeName)
 
 
 // The browser's view of item descriptions, as a previewing list reaches it.
+// The category's open state is the bound list's on/off state; a list
+// bound again under a subtype's type replaces the first one, which leaves
+// its parent but lives on; a bank picture is copied into the list's image
+// folder as the image manager resolves it among the resources.
+TEST_F(BoundListTest, OpenStateRebindingAndTheResolvedImageFolder)
+{
+    SmartFilledComponent* list = BindTypes(R"(image-path="banks/" )");
+    ASSERT_NE(list, nullptr);
+    for (const bool open : {false, true, false}) {
+        controller->GetTypesController().SetOpen(open);
+        EXPECT_EQ(list->GetSelectedState(), open);
+    }
+
+    SimpleFilledComponent first("first", {});
+    SimpleFilledComponent second("second", {});
+    juce::Component parent;
+    parent.addAndMakeVisible(first);
+    parent.addAndMakeVisible(second);
+    auto& subtypes = controller->GetSubtypesController();
+    subtypes.AddTypeComponent("Bass", &first);
+    EXPECT_EQ(first.getParentComponent(), &parent);
+    subtypes.AddTypeComponent("Bass", &second);
+    EXPECT_EQ(first.getParentComponent(), nullptr);
+    EXPECT_EQ(second.getParentComponent(), &parent);
+    subtypes.AddTypeComponent("Bass", nullptr);
+
+    // Found among the resources: the resolved folder; elsewhere: as written.
+    std::filesystem::create_directories(folder->Path("banks"));
+    EXPECT_EQ(std::filesystem::path(list->GetImageFolder()), std::filesystem::path(folder->Path("banks/")));
+    SimpleFilledComponent none("none", {});
+    EXPECT_EQ(none.GetImageFolder(), "");
+}
+
 struct DescriptionView : Korvane::JuceKorvaneLib::IPresetBrowserView
 {
     void ShowItemDescription(Korvane::JuceKorvaneLib::SmartFilledController&, juce::Point<int>,

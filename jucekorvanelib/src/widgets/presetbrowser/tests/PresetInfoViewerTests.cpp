@@ -1092,6 +1092,16 @@ TEST_F(InfoViewerTest, TheComboboxSignalsItsEnablement)
         boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int s) {
             states.push_back(s);
         }));
+    // On screen, as in the editor: a combobox enabled under a page that is
+    // not showing rests until the page shows.
+    root->setBounds(0, 0, 1000, 600);
+    root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    root->setVisible(true);
+    struct Removed
+    {
+        ~Removed() { c.removeFromDesktop(); }
+        juce::Component& c;
+    } removed{*root};
     packs->setEnabled(true);
     states.clear();
     packs->setEnabled(false);
