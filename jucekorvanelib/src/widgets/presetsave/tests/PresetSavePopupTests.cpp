@@ -4,6 +4,8 @@
 // the shared message popup.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <chrono>
 #include <map>
 #include <string>
 #include <utility>
@@ -273,6 +275,42 @@ TEST_F(PresetSavePopupTest, TheDelayedNameEditLeavesAFieldTheUserWentIntoFirst)
         }
         c.typedInto->SetEditMode(false);
     }
+}
+
+// Opened and shown on screen, nothing touched: when the delay ends the name
+// field has the keyboard focus with its whole text selected.
+TEST_F(PresetSavePopupTest, WhenTheDelayEndsTheNameFieldHasTheFocus)
+{
+    root->setBounds(0, 0, 500, 380);
+    root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    root->setVisible(true);
+    struct Removed
+    {
+        ~Removed() { c.removeFromDesktop(); }
+        juce::Component& c;
+    } removed{*root};
+    const auto dispatchUntil = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+        return true;
+    };
+    ASSERT_NE(root->getPeer(), nullptr);
+    root->getPeer()->grabFocus();
+    ASSERT_TRUE(dispatchUntil([&] { return root->getPeer()->isFocused(); })) << "the window never took the focus";
+
+    popup->Open(Source("Tone", "Mine"), &listener, 0);
+    popup->Show();
+    popup->timerCallback();
+    juce::TextEditor& name = popup->GetNameEditor()->GetEditor();
+    EXPECT_TRUE(dispatchUntil([&] { return name.hasKeyboardFocus(true); }));
+    EXPECT_TRUE(popup->GetNameEditor()->IsInEditMode());
+    EXPECT_GT(name.getTotalNumChars(), 0);
+    EXPECT_EQ(name.getHighlightedRegion().getLength(), name.getTotalNumChars());
+    popup->Hide();
 }
 
 TEST_F(PresetSavePopupTest, NamesAreLimitedByInstrumentAndCharacterSet)
