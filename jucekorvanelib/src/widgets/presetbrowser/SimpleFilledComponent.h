@@ -238,6 +238,9 @@ public:
     void onSmartComponentFocusLost(DeclarativeUI::SmartComponent* component) override;
 
 protected:
+    // The list's border thickness as its items take it: at least 0.1 when
+    // positive, none without the list's border option.
+    float ItemBorderThickness() const;
     // Runs a slot body; anything it throws is logged and leaves the list as
     // it was before the call.
     template <class F>

@@ -573,6 +573,20 @@ TEST_F(FilledListTest, TheListIsOneButtonToAScreenReaderOnlyWithArrowKeys)
     root->removeFromDesktop();
 }
 
+// A list without its item height is not built; the builder reports the
+// attribute as the list's own error.
+TEST_F(FilledListTest, AListWithoutItsItemHeightIsNotBuilt)
+{
+    EXPECT_FALSE(Build("<rootnode><components><simplefilledcomponent title=\"list\" x=\"0\" y=\"0\" w=\"100\" "
+                       "h=\"20\"/></components></rootnode>"));
+    EXPECT_NE(Error().find(": Attribute (item-h) required not defined(jucekorvanelib/src/PresetBrowser/"
+                           "SmartFilledComponent:1366)"),
+              std::string::npos)
+        << Error();
+    EXPECT_EQ(Error().find("list: Attribute"), std::string::npos) << Error();
+    EXPECT_EQ(Comp("list"), nullptr);
+}
+
 TEST_F(FilledListTest, SlotsAndBadBoundsNeverThrowIntoTheToolkit)
 {
     LogCapture log;
@@ -657,6 +671,23 @@ TEST_F(FilledListTest, ResizedItemsAreRoundedTilesShowingTheirImageOrTheFolderDe
         }
     }
     folder.deleteRecursively();
+}
+
+// Re-bounded tiles take the list's border: none when the list shows none,
+// whatever thickness the items were given.
+TEST_F(FilledListTest, ResizedItemsTakeNoBorderFromAListWithout)
+{
+    SimpleFilledComponent* list =
+        BuildList(R"(item-h="20" element-resize="1" element-bounds="0,0,20,20" item-border-thickness="3" )");
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->GetBorderEnabled());
+    list->FillWithNames({"Bass", "Keys"}, false, true);
+    // Laid out again, as on every resize.
+    list->setSize(list->getWidth() + 1, list->getHeight());
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(list->GetItemButton(i), nullptr);
+        EXPECT_EQ(list->GetItemButton(i)->GetBorder().GetThickness(), 0.0f) << i;
+    }
 }
 
 TEST_F(FilledListTest, TheAddElementTakesANewNameOrShrinksBack)
