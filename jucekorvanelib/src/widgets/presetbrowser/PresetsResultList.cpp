@@ -493,6 +493,12 @@ void PresetsResultList::UpdateScreenReaderTexts(const std::string& context, bool
         SetAccessibilityTexts(title, {}, {}, false);
 }
 
+void PresetsResultList::UpdateAccessibleTitle()
+{
+    if (!GetSelection().empty())
+        UpdateScreenReaderTexts({}, false);
+}
+
 void PresetsResultList::focusGained(FocusChangeType cause)
 {
     // The tag the browser shows is the context of the count.

@@ -936,6 +936,35 @@ TEST_F(BrowserWidgetTest, LikingFromTheHeartZoneAndCtrlL)
     list.RemovePresetListener(&recorder);
 }
 
+// A screen reader hears the selected preset by its name, ", liked" added
+// for a liked one, whether a click or a shift-click selected it; a drag
+// start leaves the name as it is.
+TEST_F(BrowserWidgetTest, TheSelectedPresetIsReadByNameAndLikedState)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    const std::vector<std::string> names = RowNames();
+    const struct
+    {
+        const char* name;
+        int mods;
+        const char* title;
+    } cases[] = {
+        {"Rhodes", juce::ModifierKeys::leftButtonModifier, "Rhodes, liked"},
+        {"Choir", juce::ModifierKeys::leftButtonModifier, "Choir"},
+        {"Rhodes", juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier, "Rhodes, liked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const int row = static_cast<int>(std::find(names.begin(), names.end(), c.name) - names.begin());
+        ASSERT_LT(row, list.GetNumRows());
+        ClickRow(row, 400, c.mods);
+        ASSERT_FALSE(list.GetSelection().empty());
+        ASSERT_EQ(list.GetSelection().back(), row);
+        EXPECT_EQ(list.getTitle().toStdString(), c.title);
+    }
+}
+
 // A double click in the heart zone is two clicks on the heart: the flag
 // changes twice and comes back, and the row is not taken as a double click
 // (no load). On the name a double click is the list's double click.
