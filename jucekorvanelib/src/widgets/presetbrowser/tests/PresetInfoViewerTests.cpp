@@ -1094,14 +1094,7 @@ TEST_F(InfoViewerTest, TheComboboxSignalsItsEnablement)
         }));
     // On screen, as in the editor: a combobox enabled under a page that is
     // not showing rests until the page shows.
-    root->setBounds(0, 0, 1000, 600);
-    root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-    root->setVisible(true);
-    struct Removed
-    {
-        ~Removed() { c.removeFromDesktop(); }
-        juce::Component& c;
-    } removed{*root};
+    const BuilderTest::ScopedOnScreen onScreen(*root, 1000, 600);
     packs->setEnabled(true);
     states.clear();
     packs->setEnabled(false);

@@ -281,14 +281,7 @@ TEST_F(PresetSavePopupTest, TheDelayedNameEditLeavesAFieldTheUserWentIntoFirst)
 // field has the keyboard focus with its whole text selected.
 TEST_F(PresetSavePopupTest, WhenTheDelayEndsTheNameFieldHasTheFocus)
 {
-    root->setBounds(0, 0, 500, 380);
-    root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-    root->setVisible(true);
-    struct Removed
-    {
-        ~Removed() { c.removeFromDesktop(); }
-        juce::Component& c;
-    } removed{*root};
+    const BuilderTest::ScopedOnScreen onScreen(*root, 500, 380);
     const auto dispatchUntil = [](const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done()) {
@@ -728,14 +721,7 @@ TEST_F(PresetSavePopupTest, AComboboxEnabledOnAHiddenPageRestsUntilThePageShows)
     EXPECT_EQ(combo->GetListenerName(), "Selector_Listener");
     TextBox& field = *combo->GetTextBox();
     juce::Component& button = *combo->GetButton();
-    root->setBounds(0, 0, 400, 200);
-    root->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-    root->setVisible(true);
-    struct Removed
-    {
-        ~Removed() { c.removeFromDesktop(); }
-        juce::Component& c;
-    } removed{*root};
+    const BuilderTest::ScopedOnScreen onScreen(*root, 400, 200);
 
     const auto state = [&] {
         return std::vector<bool>{field.GetEditor().isEnabled(), field.IsInEditMode(), button.isEnabled(),
