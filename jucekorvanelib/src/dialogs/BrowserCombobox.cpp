@@ -296,8 +296,21 @@ void BrowserCombobox::ShowWatcher::componentVisibilityChanged()
     // Enabled while its page was hidden, the combobox rested like a disabled
     // one; once it shows it takes its enabled state, or its button would
     // stay hidden until the next enablement change.
-    if (mOwner.mRestedWhileHidden && mOwner.isEnabled() && mOwner.isShowing())
-        mOwner.enablementChanged();
+    if (!mOwner.mRestedWhileHidden || !mOwner.isEnabled() || !mOwner.isShowing())
+        return;
+    // A page that shows does not move the keyboard focus: the field's edit
+    // mode takes it, the component that held it gets it back.
+    const juce::Component::SafePointer<juce::Component> focused(juce::Component::getCurrentlyFocusedComponent());
+    mOwner.enablementChanged();
+    if (focused == nullptr || juce::Component::getCurrentlyFocusedComponent() == focused.getComponent())
+        return;
+    // A text field's editor takes the focus only while asked to (as the
+    // fields themselves give it).
+    const bool wanted = focused->getWantsKeyboardFocus();
+    focused->setWantsKeyboardFocus(true);
+    focused->grabKeyboardFocus();
+    if (focused != nullptr)
+        focused->setWantsKeyboardFocus(wanted);
 }
 
 bool BrowserCombobox::keyPressed(const juce::KeyPress& key)

@@ -708,7 +708,8 @@ TEST_F(PresetSavePopupTest, AComboboxEnabledOnAHiddenPageRestsUntilThePageShows)
     NewBuilder();
     builder->GetShared().mPresetManager = &manager;
     ASSERT_TRUE(Build(R"(<rootnode><components><smartcomponent title="editor" w="400" h="200">
-        <smartcomponent title="page" x="0" y="0" w="400" h="200" hide="1">
+        <textbox title="other" x="300" y="150" w="90" h="26" editable="1"/>
+        <smartcomponent title="page" x="0" y="0" w="300" h="140" hide="1">
         <browsercombobox title="Selector" x="10" y="10" w="260" h="26" item-type="Types">
         <textbox title="Selector text" x="0" y="0" w="234" h="26" editable="1"/>
         <ibutton title="Selector button" x="234" y="0" w="26" h="26" text="v"/>
@@ -732,8 +733,26 @@ TEST_F(PresetSavePopupTest, AComboboxEnabledOnAHiddenPageRestsUntilThePageShows)
     EXPECT_EQ(state(), resting) << "disabled";
     combo->setEnabled(true);
     EXPECT_EQ(state(), resting) << "enabled on a hidden page";
+    // The keyboard focus stays where it was when the page shows.
+    auto* other = dynamic_cast<TextBox*>(Comp("other"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(root->getPeer(), nullptr);
+    root->getPeer()->grabFocus();
+    const auto dispatchUntil = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+        return true;
+    };
+    ASSERT_TRUE(dispatchUntil([&] { return root->getPeer()->isFocused(); })) << "the window never took the focus";
+    other->GrabFocusAndSelectAll();
+    ASSERT_TRUE(dispatchUntil([&] { return other->GetEditor().hasKeyboardFocus(true); }));
     Comp("page")->setVisible(true);
     EXPECT_EQ(state(), (std::vector<bool>{true, true, true, true})) << "the page shows";
+    EXPECT_TRUE(other->GetEditor().hasKeyboardFocus(true));
     combo->setEnabled(false);
     EXPECT_EQ(state(), resting) << "disabled on a shown page";
     combo->setEnabled(true);
