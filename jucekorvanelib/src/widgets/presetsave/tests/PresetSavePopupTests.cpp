@@ -177,6 +177,17 @@ protected:
         return id;
     }
 
+    // Runs the message loop until `done` holds; false after 20 s.
+    static bool DispatchUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+        return true;
+    }
     std::string PackText() const { return popup->GetPackSelector()->GetTextBox()->GetText(); }
     void Type(TextBox* box, const std::string& text)
     {
@@ -282,24 +293,15 @@ TEST_F(PresetSavePopupTest, TheDelayedNameEditLeavesAFieldTheUserWentIntoFirst)
 TEST_F(PresetSavePopupTest, WhenTheDelayEndsTheNameFieldHasTheFocus)
 {
     const BuilderTest::ScopedOnScreen onScreen(*root, 500, 380);
-    const auto dispatchUntil = [](const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
-        return true;
-    };
     ASSERT_NE(root->getPeer(), nullptr);
     root->getPeer()->grabFocus();
-    ASSERT_TRUE(dispatchUntil([&] { return root->getPeer()->isFocused(); })) << "the window never took the focus";
+    ASSERT_TRUE(DispatchUntil([&] { return root->getPeer()->isFocused(); })) << "the window never took the focus";
 
     popup->Open(Source("Tone", "Mine"), &listener, 0);
     popup->Show();
     popup->timerCallback();
     juce::TextEditor& name = popup->GetNameEditor()->GetEditor();
-    EXPECT_TRUE(dispatchUntil([&] { return name.hasKeyboardFocus(true); }));
+    EXPECT_TRUE(DispatchUntil([&] { return name.hasKeyboardFocus(true); }));
     EXPECT_TRUE(popup->GetNameEditor()->IsInEditMode());
     EXPECT_GT(name.getTotalNumChars(), 0);
     EXPECT_EQ(name.getHighlightedRegion().getLength(), name.getTotalNumChars());
@@ -738,18 +740,9 @@ TEST_F(PresetSavePopupTest, AComboboxEnabledOnAHiddenPageRestsUntilThePageShows)
     ASSERT_NE(other, nullptr);
     ASSERT_NE(root->getPeer(), nullptr);
     root->getPeer()->grabFocus();
-    const auto dispatchUntil = [](const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        }
-        return true;
-    };
-    ASSERT_TRUE(dispatchUntil([&] { return root->getPeer()->isFocused(); })) << "the window never took the focus";
+    ASSERT_TRUE(DispatchUntil([&] { return root->getPeer()->isFocused(); })) << "the window never took the focus";
     other->GrabFocusAndSelectAll();
-    ASSERT_TRUE(dispatchUntil([&] { return other->GetEditor().hasKeyboardFocus(true); }));
+    ASSERT_TRUE(DispatchUntil([&] { return other->GetEditor().hasKeyboardFocus(true); }));
     Comp("page")->setVisible(true);
     EXPECT_EQ(state(), (std::vector<bool>{true, true, true, true})) << "the page shows";
     EXPECT_TRUE(other->GetEditor().hasKeyboardFocus(true));
