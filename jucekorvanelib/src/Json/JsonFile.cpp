@@ -12,14 +12,20 @@ namespace fs = std::filesystem;
 
 namespace JsonFileDetail {
 
+// Both lines name the record file's reading and writing operations, which
+// are templates of the header, as where they come from.
+constexpr const char* kJsonFileSource = "jucekorvanelib/src/Json/JsonFile";
+
 void LogInvalidFile(const std::string& path)
 {
-    KLOG_LOC("preset", kLogError, "[INVALID JSON] The json file is not valid ", path);
+    ::CLog::LogWithLocation(kJsonFileSource, 108, "ParseJsonFile", "preset", kLogError,
+                            "[INVALID JSON] The json file is not valid ", path);
 }
 
 void LogInvalidData(const std::string& path, const std::string& what)
 {
-    KLOG_LOC("preset", kLogError, "[INVALID JSON] The json data is not valid ", path, what);
+    ::CLog::LogWithLocation(kJsonFileSource, 130, "SerializeJsonFile", "preset", kLogError,
+                            "[INVALID JSON] The json data is not valid ", path, what);
 }
 
 bool ReadDocument(const std::string& path, nlohmann::json& document)

@@ -348,7 +348,7 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     // The page of the liked presets comes back with the host's state.
     mDatabase->GetModel().GetQueryState().listMode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
     ShowListMode(mDatabase->GetModel().GetQueryState().listMode);
-    ApplyResultListPreferences();
+    ApplyHeaderSortPreferences();
     mDatabase->SetBrowserShown(true);
     mDatabase->UpdatePresetList(true, true);
     for (size_t i = 0; i < 2; ++i)
@@ -424,7 +424,7 @@ void PresetBrowser::SetLikedFilter(bool on)
     mOpenGuiPageExplore();
 }
 
-void PresetBrowser::ApplyResultListPreferences()
+void PresetBrowser::ApplyHeaderSortPreferences()
 {
     // The header shows again what the user chose last: the third column,
     // liked-first and featured-first. The header tells the browser, which

@@ -149,7 +149,7 @@ private:
     // title) again; nothing for a column the header does not have.
     void ResetResultColumn(size_t index);
     // Shows the header's choices kept among the preferences.
-    void ApplyResultListPreferences();
+    void ApplyHeaderSortPreferences();
     void SetFilterVisible(int32_t panel, int shown);
     void FindChildComponents();
     void UpdateSearch();

@@ -159,7 +159,7 @@ std::vector<std::string> ListSamples(const std::string& folder, const std::vecto
     return names;
 }
 
-std::vector<std::string> ListBanks(const std::string& folder)
+std::vector<std::string> ListBanks(const std::string& folder, std::error_code* error)
 {
     std::vector<std::string> names;
     std::error_code ec;
@@ -170,6 +170,8 @@ std::vector<std::string> ListBanks(const std::string& folder)
             names.push_back(ToUtf8(it->path().filename()));
     }
     std::sort(names.begin(), names.end());
+    if (error != nullptr)
+        *error = ec;
     return names;
 }
 

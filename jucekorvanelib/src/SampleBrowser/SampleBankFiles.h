@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -48,8 +49,10 @@ bool IsAccepted(const std::string& path, const std::vector<std::string>& extensi
 // The accepted regular files directly in a folder, by their generic paths,
 // in byte order; empty when the folder cannot be read.
 std::vector<std::string> ListSamples(const std::string& folder, const std::vector<std::string>& extensions);
-// The sub-folders directly in a folder, by their names, in byte order.
-std::vector<std::string> ListBanks(const std::string& folder);
+// The sub-folders directly in a folder, by their names, in byte order; a
+// folder that cannot be read (or read to its end) gives the names found
+// before, and its error in `error` when given.
+std::vector<std::string> ListBanks(const std::string& folder, std::error_code* error = nullptr);
 // One level of a folder tree: the sub-folders, then the accepted files, each
 // group in byte order, by generic paths; the bool tells a folder.
 std::vector<std::pair<std::string, bool>> ListFolderLevel(const std::string& folder,

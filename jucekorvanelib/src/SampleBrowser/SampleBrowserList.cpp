@@ -47,10 +47,11 @@ void ReadSelectionColours(SampleBrowserList& list, const XmlNode* node, SShared&
 }
 
 // The attributes both lists read.
-void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& shared, float* itemHeight)
+void ReadListAttributes(SampleBrowserList& list, const XmlNode* node, SShared& shared, float* itemHeight,
+                        bool typeFromStyle = true)
 {
     const XmlNode* style = shared.GetStyle(node);
-    if (const XmlAttribute* a = FindAttribute("sample-type", node, style))
+    if (const XmlAttribute* a = FindAttribute("sample-type", node, typeFromStyle ? style : nullptr))
         list.SetSampleType(shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants));
     ReadSelectionColours(list, node, shared);
     if (itemHeight != nullptr)
@@ -511,8 +512,9 @@ void SampleList::onSmartComponentDoubleClicked(SmartComponent* component, const 
 SampleBankList* SampleBankList::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
     auto list = std::make_unique<SampleBankList>(title);
-    ReadListAttributes(*list, node, shared, nullptr);
-    // Both are read from the element itself, never from its style.
+    // The type word, the additional entry and the ignored banks are read
+    // from the element itself, never from its style.
+    ReadListAttributes(*list, node, shared, nullptr, false);
     if (const XmlAttribute* a = FindAttribute("additional-element-name", node, nullptr))
         list->mAdditionalElementName =
             shared.ResolveText(std::string(a->value(), a->value_size()), shared.mStringConstants);
@@ -533,9 +535,9 @@ std::string SampleBankList::CategoryFolder(bool factory) const
 
 void SampleBankList::FillItems(bool, bool)
 {
-    const auto listed = [this](const std::string& folder) {
+    const auto listed = [this](const std::string& folder, std::error_code* error = nullptr) {
         std::vector<std::string> banks;
-        for (std::string& bank : SampleBankFiles::ListBanks(folder))
+        for (std::string& bank : SampleBankFiles::ListBanks(folder, error))
             if (std::find(mIgnoredBanks.begin(), mIgnoredBanks.end(), bank) == mIgnoredBanks.end())
                 banks.push_back(std::move(bank));
         return banks;
@@ -561,7 +563,11 @@ void SampleBankList::FillItems(bool, bool)
     }
     // The default user bank right after the factory banks, the others after it.
     const std::size_t first = mItems.size();
-    for (const std::string& bank : listed(users)) {
+    std::error_code listing;
+    const std::vector<std::string> userBanks = listed(users, &listing);
+    if (listing)
+        KLOG("sample", kLogError, "Failed to create sample default user bank directory: ", listing.message());
+    for (const std::string& bank : userBanks) {
         const bool removable = bank != mDefaultUserBank;
         auto* item = new SampleBrowserItem(bank, false, false, true, false, removable);
         item->SetContainer(this);

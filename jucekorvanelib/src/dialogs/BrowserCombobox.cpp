@@ -22,7 +22,12 @@ constexpr const char* kComboboxSource = "jucekorvanelib/src/PresetBrowser/Browse
 
 BrowserCombobox::BrowserCombobox(const std::string& name, IPresetManager* manager, int32_t kind,
                                  bool fixedButtonWidth)
-    : SmartComponent(name), mPresetManager(manager), mKind(kind), mFixedButtonWidth(fixedButtonWidth)
+    : SmartComponent(name),
+      ISmartComponentListener(name + "_Listener"),
+      mPresetManager(manager),
+      mKind(kind),
+      mFixedButtonWidth(fixedButtonWidth),
+      mShowWatcher(*this)
 {
     if (mPresetManager != nullptr && mPresetManager->FindPresetBrowserController() == nullptr)
         throw std::runtime_error(kNoController);
@@ -253,9 +258,9 @@ void BrowserCombobox::SetEllipsis(bool narrow)
 
 void BrowserCombobox::enablementChanged()
 {
-    const bool enabled = isEnabled() && (getParentComponent() == nullptr || getParentComponent()->isShowing() ||
-                                         !isShowing());
-    if (!isEnabled()) {
+    const bool parentHidden = getParentComponent() != nullptr && !getParentComponent()->isShowing();
+    mRestedWhileHidden = isEnabled() && parentHidden;
+    if (!isEnabled() || parentHidden) {
         if (mTextBox != nullptr) {
             mTextBox->GetEditor().setEnabled(false);
             mTextBox->SetEditMode(false);
@@ -265,11 +270,11 @@ void BrowserCombobox::enablementChanged()
             mButton->setVisible(false);
         }
         SetEllipsis(false);
-    } else if (enabled) {
+    } else {
         SetTextEditable(mKind == kPacks);
         if (mTextBox != nullptr) {
             mTextBox->GetEditor().setEnabled(true);
-            mTextBox->SetEditMode(mKind == kPacks);
+            mTextBox->SetEditMode(true);
         }
         if (mButton != nullptr) {
             mButton->setEnabled(true);
@@ -279,6 +284,33 @@ void BrowserCombobox::enablementChanged()
     }
     // Tells the GUI description's connections and repaints.
     SmartComponent::enablementChanged();
+}
+
+BrowserCombobox::ShowWatcher::ShowWatcher(BrowserCombobox& owner)
+    : juce::ComponentMovementWatcher(&owner), mOwner(owner)
+{
+}
+
+void BrowserCombobox::ShowWatcher::componentVisibilityChanged()
+{
+    // Enabled while its page was hidden, the combobox rested like a disabled
+    // one; once it shows it takes its enabled state, or its button would
+    // stay hidden until the next enablement change.
+    if (!mOwner.mRestedWhileHidden || !mOwner.isEnabled() || !mOwner.isShowing())
+        return;
+    // A page that shows does not move the keyboard focus: the field's edit
+    // mode takes it, the component that held it gets it back.
+    const juce::Component::SafePointer<juce::Component> focused(juce::Component::getCurrentlyFocusedComponent());
+    mOwner.enablementChanged();
+    if (focused == nullptr || juce::Component::getCurrentlyFocusedComponent() == focused.getComponent())
+        return;
+    // A text field's editor takes the focus only while asked to (as the
+    // fields themselves give it).
+    const bool wanted = focused->getWantsKeyboardFocus();
+    focused->setWantsKeyboardFocus(true);
+    focused->grabKeyboardFocus();
+    if (focused != nullptr)
+        focused->setWantsKeyboardFocus(wanted);
 }
 
 bool BrowserCombobox::keyPressed(const juce::KeyPress& key)
@@ -297,6 +329,15 @@ void BrowserCombobox::focusGained(FocusChangeType cause)
     if (mTextBox != nullptr)
         mTextBox->GrabFocusAndSelectAll();
     SmartComponent::focusGained(cause);
+}
+
+void BrowserCombobox::focusLost(FocusChangeType cause)
+{
+    // The text field's own handling of a lost focus: its editor's text is
+    // committed and a pending edit reported.
+    if (mTextBox != nullptr)
+        mTextBox->textEditorFocusLost(mTextBox->GetEditor());
+    SmartComponent::focusLost(cause);
 }
 
 void BrowserCombobox::onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e)

@@ -9,6 +9,8 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
@@ -83,6 +85,10 @@ public:
     void UpdateAfterChildrenLoading() override;
     bool keyPressed(const juce::KeyPress& key) override;
     void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    // Disabled, or enabled under a parent that is not showing: the field
+    // rests and the button hides; enabled and shown: the field edits and
+    // the button shows.
     void enablementChanged() override;
 
     // ---- the children's events ----
@@ -94,6 +100,20 @@ public:
     void onSmartComponentFocusLost(DeclarativeUI::SmartComponent* component) override;
 
 private:
+    // Re-applies the enabled state once an ancestor's visibility lets the
+    // combobox show.
+    class ShowWatcher : public juce::ComponentMovementWatcher
+    {
+    public:
+        explicit ShowWatcher(BrowserCombobox& owner);
+        void componentMovedOrResized(bool, bool) override {}
+        void componentPeerChanged() override {}
+        void componentVisibilityChanged() override;
+
+    private:
+        BrowserCombobox& mOwner;
+    };
+
     PresetBrowserController* Controller() const;
     void RunPacksMenu();
     void RunTypesMenu();
@@ -116,7 +136,9 @@ private:
     bool mFixedButtonWidth = false;
     bool mSilent = false;
     int mFillCount = 0;
+    bool mRestedWhileHidden = false;
     boost::signals2::signal<void(int)> mTextIsEditable;
+    ShowWatcher mShowWatcher;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -140,6 +140,25 @@ public:
     void AddParam(int id, const std::string& name, std::vector<std::string> items, float value);
 };
 
+// A component on the desktop (a window of the X display, as in a host) at
+// the given size while in scope: there it and its visible children show.
+class ScopedOnScreen
+{
+public:
+    ScopedOnScreen(juce::Component& component, int width, int height) : mComponent(component)
+    {
+        mComponent.setBounds(0, 0, width, height);
+        mComponent.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        mComponent.setVisible(true);
+    }
+    ~ScopedOnScreen() { mComponent.removeFromDesktop(); }
+    ScopedOnScreen(const ScopedOnScreen&) = delete;
+    ScopedOnScreen& operator=(const ScopedOnScreen&) = delete;
+
+private:
+    juce::Component& mComponent;
+};
+
 // A test with a resources folder, a root component of 1000 x 600 and a builder
 // for slot 0.
 class BuilderFixture : public ::testing::Test

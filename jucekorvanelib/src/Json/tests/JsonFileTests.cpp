@@ -169,6 +169,9 @@ TEST(JsonFileTest, ParseLeavesTheRecordOnMissingOrBrokenFiles)
         EXPECT_EQ(record, before);
         EXPECT_EQ(document.is_null(), c.documentNull);
         EXPECT_EQ(log.Contains("[INVALID JSON] The json file is not valid " + path.generic_string()), c.text != nullptr);
+        EXPECT_EQ(log.Contains("JsonFile:108 [ParseJsonFile] [INVALID JSON] The json file is not valid " +
+                               path.generic_string()),
+                  c.text != nullptr);
     }
 }
 
@@ -227,6 +230,8 @@ TEST(JsonFileTest, AFailedSaveKeepsThePreviousFileAndLeavesNoTemporaryFile)
     // The library's reason follows the path at once.
     EXPECT_TRUE(log.Contains("[INVALID JSON] The json data is not valid " + path.generic_string() +
                              "[json.exception.type_error.316]"));
+    EXPECT_TRUE(log.Contains("JsonFile:130 [SerializeJsonFile] [INVALID JSON] The json data is not valid " +
+                             path.generic_string()));
 
     // A folder in the file's place: the new text cannot replace it.
     const fs::path blocked = dir / "Lists" / "Q.json";

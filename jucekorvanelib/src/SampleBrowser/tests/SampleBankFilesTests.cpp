@@ -75,6 +75,12 @@ TEST(SampleBankFilesTest, ListingOrdersAndWildcards)
     fs::create_directories(root.Path() / "Factory" / "Kicks");
     WriteWav(root.Path() / "Factory" / "loose.wav");
     EXPECT_EQ(files::ListBanks((root.Path() / "Factory").string()), (Strings{"Kicks", "Pads"}));
+    // A folder that cannot be listed says why.
+    std::error_code error;
+    EXPECT_EQ(files::ListBanks((root.Path() / "Factory").string(), &error), (Strings{"Kicks", "Pads"}));
+    EXPECT_FALSE(error);
+    EXPECT_TRUE(files::ListBanks((root.Path() / "Factory" / "loose.wav").string(), &error).empty());
+    EXPECT_TRUE(error);
 }
 
 TEST(SampleBankFilesTest, ImportsTakeTheFreeNames)

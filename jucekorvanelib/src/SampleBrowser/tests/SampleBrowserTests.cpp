@@ -196,6 +196,33 @@ TEST_F(SampleBrowserTest, TheElementsBuildTheRealWidgets)
     EXPECT_EQ(browser->GetNbSlots(), 3);
 }
 
+// The bank list takes its type word from its own element only, never from
+// its style.
+TEST_F(SampleBrowserTest, TheBankListsTypeWordIsItsElementsOwn)
+{
+    RegisterSampleBrowserElements(builder->GetElementRegistry());
+    ASSERT_TRUE(Build(std::string("<rootnode><predefined-styles><predefined-style title=\"wt\" sample-type=\"wavetable\"/>"
+                                  "</predefined-styles><components>") +
+                      kPopup +
+                      Zoomed("styled", "<samplebanklist title=\"styled\" x=\"0\" y=\"0\" w=\"200\" h=\"300\" "
+                                       "predefined-style=\"wt\"/>", 0) +
+                      Zoomed("own", "<samplebanklist title=\"own\" x=\"0\" y=\"0\" w=\"200\" h=\"300\" "
+                                    "sample-type=\"loop\"/>", 200) +
+                      "</components></rootnode>"))
+        << Error();
+    const struct
+    {
+        const char* list;
+        const char* word;
+    } cases[] = {{"styled", "samples coming"}, {"own", "loops coming"}};
+    for (const auto& c : cases) {
+        auto* banks = dynamic_cast<SampleBankList*>(Comp(c.list));
+        ASSERT_NE(banks, nullptr) << c.list;
+        EXPECT_NE(banks->GetDeleteConfirmationText("Drums").find(c.word), std::string::npos)
+            << c.list << ": " << banks->GetDeleteConfirmationText("Drums");
+    }
+}
+
 TEST_F(SampleBrowserTest, PaintedWithTheLoadedSampleSelected)
 {
     ASSERT_TRUE(Make(true, "bg-color=\"FF202428\"")) << Error();

@@ -261,8 +261,9 @@ bool PresetsResultList::keyPressed(const juce::KeyPress& key)
             return true;
         }
     }
-    // Delete toggles the tag the browser shows on the selection.
-    if (code == juce::KeyPress::deleteKey && !GetSelection().empty() && mController->GetController() != nullptr) {
+    // Delete toggles the tag the browser shows on the selection (none
+    // selected: nothing to toggle, the key is still taken).
+    if (code == juce::KeyPress::deleteKey && mController->GetController() != nullptr) {
         if (TagsModel* tags = mController->GetController()->GetTagsModel(); tags != nullptr && !tags->mSelectedTag.empty()) {
             std::set<std::string> held;
             std::vector<std::string> paths;
@@ -490,6 +491,12 @@ void PresetsResultList::UpdateScreenReaderTexts(const std::string& context, bool
     const std::string title = mRows[static_cast<size_t>(s)].texts[0] + (mRows[static_cast<size_t>(s)].liked ? ", liked" : "");
     if (title != getTitle().toStdString() || force)
         SetAccessibilityTexts(title, {}, {}, false);
+}
+
+void PresetsResultList::UpdateAccessibleTitle()
+{
+    if (!GetSelection().empty())
+        UpdateScreenReaderTexts({}, false);
 }
 
 void PresetsResultList::focusGained(FocusChangeType cause)

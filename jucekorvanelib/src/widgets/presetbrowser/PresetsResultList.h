@@ -125,6 +125,10 @@ public:
     // with that message). False without a text-input popup.
     bool AskNewBankName(std::function<bool(const std::string& name, std::string& message)> validate);
     void UpdateScreenReaderTexts(const std::string& context, bool force);
+    // The base's title update (selection changes, drag starts, focus): the
+    // selected preset's name, with ", liked" for a liked one. Without a
+    // selection the status line that the list or the browser set stays.
+    void UpdateAccessibleTitle() override;
     // The status line a screen reader reads on the list: what the list shows
     // (a bank, a tag; may be empty) and how many presets were found.
     void SetStatusText(const std::string& context, int count);

@@ -89,7 +89,7 @@ void SearchResultDialog::UpdateAfterChildrenLoading()
     }
     // Every category maps to a row, or to none.
     for (int64_t category = 0; category <= 8; ++category)
-        if (SearchSuggestions::GetResultSlot(category) > SearchSuggestions::kNoSlot)
+        if (const int slot = SearchSuggestions::GetResultSlot(category); slot < 0 || slot >= SearchSuggestions::kNoSlot)
             throw std::runtime_error("SearchResultDialog: given filter category (" + std::to_string(category) +
                                      ") does not match any result category");
     mLoaded = true;

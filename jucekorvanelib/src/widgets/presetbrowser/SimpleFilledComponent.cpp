@@ -10,11 +10,14 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/graphics/ShapeDrawables.h"
 #include "jucekorvanelib/graphics/TextDrawable.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
+#include "platform/PathConversion.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -155,6 +158,9 @@ SimpleFilledComponent::Options SimpleFilledComponent::ReadOptions(const XmlNode*
     o.titleTextSelectedColour = colour("title-text-selected-color");
     o.separatorColour = colour("separator-color");
     // Read after the colours, as the builder reports the first error.
+    if (FindAttribute("item-h", node, style) == nullptr)
+        throw CException("Attribute (item-h) required not defined",
+                         "jucekorvanelib/src/PresetBrowser/SmartFilledComponent", 1366);
     o.itemHeight = static_cast<int>(
         std::trunc(GetRequiredDoubleAttribute("item-h", node, style, k, title, 2147483647.0)));
     o.imgOn = text("item-bg-img-on", "");
@@ -791,6 +797,28 @@ juce::Colour SimpleFilledComponent::GetItemBackgroundColour(size_t, bool selecte
     return juce::Colour(mOptions.itemBgColour);
 }
 
+float SimpleFilledComponent::ItemBorderThickness() const
+{
+    if (!GetBorderEnabled())
+        return 0.0f;
+    const float thickness = BorderThickness();
+    return thickness > 0.0f && thickness < 0.1f ? 0.1f : thickness;
+}
+
+std::string SimpleFilledComponent::GetImageFolder() const
+{
+    if (mOptions.imagePath.empty())
+        return {};
+    // The resources folders are kept with the base tools' separators.
+    return Platform::ToNativePath(KorvaneImageManager::GetInstance().ResolveImagePath(mOptions.imagePath));
+}
+
+void SimpleFilledComponent::RemoveFromParent()
+{
+    if (juce::Component* parent = getParentComponent())
+        parent->removeChildComponent(this);
+}
+
 std::string SimpleFilledComponent::GetItemImagePath(const std::string& name, bool hover, bool useDefault)
 {
     const std::string key = hover ? name + "_hover" : name;
@@ -823,8 +851,7 @@ void SimpleFilledComponent::PlaceItemExtras(size_t index)
                      static_cast<int>(static_cast<float>(e[2]) * s), static_cast<int>(static_cast<float>(e[3]) * s));
         // Re-bounded items are tiles: fully rounded, framed like the list.
         b->SetScaledCornerSize(200.0f * GetScaleFactor());
-        if (GetBorderEnabled())
-            b->GetBorder().SetThickness(BorderThickness());
+        b->GetBorder().SetThickness(ItemBorderThickness());
         b->SetRoundedCorners(GetRoundedCorners());
     }
     juce::Component* title = GetItemTitle(index);
@@ -1070,7 +1097,8 @@ void SimpleFilledComponent::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
     mMessagePopup = dynamic_cast<SmartComponent*>(DeclarativeUI::SShared::Find("MessagePopup"));
-    mTextInputPopup = dynamic_cast<SmartComponent*>(DeclarativeUI::SShared::Find("TextInputPopup"));
+    // Only a text-input popup is one (a component of that name of another kind is not).
+    mTextInputPopup = dynamic_cast<TextInputPopup*>(DeclarativeUI::SShared::Find("TextInputPopup"));
     ScrollRows(false);
     mInitialised = true;
     mZoomable = findParentComponentOfClass<juce::Viewport>();

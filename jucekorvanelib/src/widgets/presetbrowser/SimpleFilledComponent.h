@@ -212,7 +212,13 @@ public:
     {
         return GetItemImagePath(name, hovered, true);
     }
-    std::string GetImageFolder() const override { return mOptions.imagePath; }
+    // The "image-path" option as the image manager resolves it (empty when
+    // the option is).
+    std::string GetImageFolder() const override;
+    // A category's panel open state is the list's on/off state.
+    void SetOpenState(bool open) override { SetSelected(open); }
+    // Out of its toolkit parent, not destroyed (its owner keeps it).
+    void RemoveFromParent() override;
     // Sends "UpdateListenersColor" with the title colour of the selection.
     void UpdateListenersColour() override;
     void HideParent() override;
@@ -232,6 +238,9 @@ public:
     void onSmartComponentFocusLost(DeclarativeUI::SmartComponent* component) override;
 
 protected:
+    // The list's border thickness as its items take it: at least 0.1 when
+    // positive, none without the list's border option.
+    float ItemBorderThickness() const;
     // Runs a slot body; anything it throws is logged and leaves the list as
     // it was before the call.
     template <class F>

@@ -108,14 +108,6 @@ void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::strin
     container->setVisible(matching);
 }
 
-float SmartFilledTypes::ItemBorderThickness() const
-{
-    if (!GetBorderEnabled())
-        return 0.0f;
-    const float thickness = BorderThickness();
-    return thickness > 0.0f && thickness < 0.1f ? 0.1f : thickness;
-}
-
 void SmartFilledTypes::PlaceItemExtras(size_t index)
 {
     SmartFilledComponent::PlaceItemExtras(index);

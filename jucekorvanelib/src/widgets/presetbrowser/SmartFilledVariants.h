@@ -44,9 +44,6 @@ public:
     void onSmartComponentFocusGained(DeclarativeUI::SmartComponent* component) override;
 
 private:
-    // The list's border thickness as its items take it (none without the
-    // list's border option).
-    float ItemBorderThickness() const;
 
     int mCurrentTypeIndex = 0;
     Options mSubtypeListOptions;

@@ -238,9 +238,11 @@ void PresetSavePopup::timerCallback()
     stopTimer();
     if (mNameEditor == nullptr)
         return;
-    // A field that the user went into before the delay was over keeps the
-    // edit: selecting the name's text, or taking the focus from another
-    // field, would have the next keys replace or miss what was typed.
+    // A field that the user went into before the delay was over (it holds
+    // the focus, or text typed and not yet committed) keeps the edit:
+    // selecting the name's text, or taking the focus from another field,
+    // would have the next keys replace or miss what was typed. A field that
+    // only rests in edit mode since the popup opened does not count.
     const TextBox* fields[] = {mNameEditor,
                                mDesignerEditor,
                                mArtistEditor,
@@ -248,7 +250,8 @@ void PresetSavePopup::timerCallback()
                                mPackSelector != nullptr ? mPackSelector->GetTextBox() : nullptr,
                                mTypeSelector != nullptr ? mTypeSelector->GetTextBox() : nullptr};
     for (const TextBox* field : fields)
-        if (field != nullptr && field->IsInEditMode())
+        if (field != nullptr && field->IsInEditMode() &&
+            (field->GetEditor().hasKeyboardFocus(true) || field->GetEditor().getText().toStdString() != field->GetText()))
             return;
     mNameEditor->SetEditMode(true);
     mNameEditor->GrabFocusAndSelectAll();

@@ -18,6 +18,7 @@
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "jucekorvanelib/Preset/PresetLoaderComponent.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/PresetBrowser/BankNames.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
@@ -31,6 +32,7 @@
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 #include "jucekorvanelib/widgets/presettoolbar/ProductLinks.h"
 #include "platform/AccessibilityClients.h"
 
@@ -746,9 +748,11 @@ bool BrowserToolbarPreset::keyPressed(const juce::KeyPress& key)
             mFavoriteButton->mouseUp(e);
             return true;
         }
+        // The tag shortcuts of the browser's result list.
         if (code >= '1' && code <= '9') {
-            if (mPresetBrowser != nullptr)
-                mPresetBrowser->keyPressed(key);
+            if (auto* browser = dynamic_cast<PresetBrowser*>(mPresetBrowser);
+                browser != nullptr && browser->GetResultList() != nullptr)
+                browser->GetResultList()->keyPressed(key);
             return true;
         }
     }

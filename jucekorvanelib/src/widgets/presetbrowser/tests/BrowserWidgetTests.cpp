@@ -936,6 +936,35 @@ TEST_F(BrowserWidgetTest, LikingFromTheHeartZoneAndCtrlL)
     list.RemovePresetListener(&recorder);
 }
 
+// A screen reader hears the selected preset by its name, ", liked" added
+// for a liked one, whether a click or a shift-click selected it; a drag
+// start leaves the name as it is.
+TEST_F(BrowserWidgetTest, TheSelectedPresetIsReadByNameAndLikedState)
+{
+    ASSERT_TRUE(BuildBrowser()) << Error();
+    PresetBrowserResultList& list = *browser->GetResultList();
+    const std::vector<std::string> names = RowNames();
+    const struct
+    {
+        const char* name;
+        int mods;
+        const char* title;
+    } cases[] = {
+        {"Rhodes", juce::ModifierKeys::leftButtonModifier, "Rhodes, liked"},
+        {"Choir", juce::ModifierKeys::leftButtonModifier, "Choir"},
+        {"Rhodes", juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::shiftModifier, "Rhodes, liked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const int row = static_cast<int>(std::find(names.begin(), names.end(), c.name) - names.begin());
+        ASSERT_LT(row, list.GetNumRows());
+        ClickRow(row, 400, c.mods);
+        ASSERT_FALSE(list.GetSelection().empty());
+        ASSERT_EQ(list.GetSelection().back(), row);
+        EXPECT_EQ(list.getTitle().toStdString(), c.title);
+    }
+}
+
 // A double click in the heart zone is two clicks on the heart: the flag
 // changes twice and comes back, and the row is not taken as a double click
 // (no load). On the name a double click is the list's double click.
@@ -1538,6 +1567,10 @@ TEST_F(BrowserWidgetTest, TheContextMenusTagsTagAndUntagTheRows)
 
     // Focused without a selection, the list names the tag it shows.
     list.SetSelection(std::vector<int>{});
+    // With a tag shown and nothing selected, Delete is still taken and tags nothing.
+    TagsModel::Of(*database).mSelectedTag = "Yellow";
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
+    EXPECT_TRUE(model.GetTagsOfPreset(paths[0]).empty());
     list.focusGained(juce::Component::focusChangedDirectly);
     const std::string shown = TagsModel::Of(*database).GetSelectedTagDisplayName();
     ASSERT_FALSE(shown.empty());

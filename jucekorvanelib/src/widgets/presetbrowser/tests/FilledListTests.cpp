@@ -4,6 +4,7 @@
 // keys, the faults that must not reach the toolkit's event loop, and the
 // filter list bound to a category of a real browser controller over a real
 // database.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -572,6 +573,20 @@ TEST_F(FilledListTest, TheListIsOneButtonToAScreenReaderOnlyWithArrowKeys)
     root->removeFromDesktop();
 }
 
+// A list without its item height is not built; the builder reports the
+// attribute as the list's own error.
+TEST_F(FilledListTest, AListWithoutItsItemHeightIsNotBuilt)
+{
+    EXPECT_FALSE(Build("<rootnode><components><simplefilledcomponent title=\"list\" x=\"0\" y=\"0\" w=\"100\" "
+                       "h=\"20\"/></components></rootnode>"));
+    EXPECT_NE(Error().find(": Attribute (item-h) required not defined(jucekorvanelib/src/PresetBrowser/"
+                           "SmartFilledComponent:1366)"),
+              std::string::npos)
+        << Error();
+    EXPECT_EQ(Error().find("list: Attribute"), std::string::npos) << Error();
+    EXPECT_EQ(Comp("list"), nullptr);
+}
+
 TEST_F(FilledListTest, SlotsAndBadBoundsNeverThrowIntoTheToolkit)
 {
     LogCapture log;
@@ -656,6 +671,23 @@ TEST_F(FilledListTest, ResizedItemsAreRoundedTilesShowingTheirImageOrTheFolderDe
         }
     }
     folder.deleteRecursively();
+}
+
+// Re-bounded tiles take the list's border: none when the list shows none,
+// whatever thickness the items were given.
+TEST_F(FilledListTest, ResizedItemsTakeNoBorderFromAListWithout)
+{
+    SimpleFilledComponent* list =
+        BuildList(R"(item-h="20" element-resize="1" element-bounds="0,0,20,20" item-border-thickness="3" )");
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->GetBorderEnabled());
+    list->FillWithNames({"Bass", "Keys"}, false, true);
+    // Laid out again, as on every resize.
+    list->setSize(list->getWidth() + 1, list->getHeight());
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_NE(list->GetItemButton(i), nullptr);
+        EXPECT_EQ(list->GetItemButton(i)->GetBorder().GetThickness(), 0.0f) << i;
+    }
 }
 
 TEST_F(FilledListTest, TheAddElementTakesANewNameOrShrinksBack)
@@ -834,6 +866,39 @@ TEST_F(BoundListTest, TheDefaultSelectionIsOneWholeName)
 
 
 // The browser's view of item descriptions, as a previewing list reaches it.
+// The category's open state is the bound list's on/off state; a list
+// bound again under a subtype's type replaces the first one, which leaves
+// its parent but lives on; a bank picture is copied into the list's image
+// folder as the image manager resolves it among the resources.
+TEST_F(BoundListTest, OpenStateRebindingAndTheResolvedImageFolder)
+{
+    SmartFilledComponent* list = BindTypes(R"(image-path="banks/" )");
+    ASSERT_NE(list, nullptr);
+    for (const bool open : {false, true, false}) {
+        controller->GetTypesController().SetOpen(open);
+        EXPECT_EQ(list->GetSelectedState(), open);
+    }
+
+    SimpleFilledComponent first("first", {});
+    SimpleFilledComponent second("second", {});
+    juce::Component parent;
+    parent.addAndMakeVisible(first);
+    parent.addAndMakeVisible(second);
+    auto& subtypes = controller->GetSubtypesController();
+    subtypes.AddTypeComponent("Bass", &first);
+    EXPECT_EQ(first.getParentComponent(), &parent);
+    subtypes.AddTypeComponent("Bass", &second);
+    EXPECT_EQ(first.getParentComponent(), nullptr);
+    EXPECT_EQ(second.getParentComponent(), &parent);
+    subtypes.AddTypeComponent("Bass", nullptr);
+
+    // Found among the resources: the resolved folder; elsewhere: as written.
+    std::filesystem::create_directories(folder->Path("banks"));
+    EXPECT_EQ(std::filesystem::path(list->GetImageFolder()), std::filesystem::path(folder->Path("banks/")));
+    SimpleFilledComponent none("none", {});
+    EXPECT_EQ(none.GetImageFolder(), "");
+}
+
 struct DescriptionView : Korvane::JuceKorvaneLib::IPresetBrowserView
 {
     void ShowItemDescription(Korvane::JuceKorvaneLib::SmartFilledController&, juce::Point<int>,

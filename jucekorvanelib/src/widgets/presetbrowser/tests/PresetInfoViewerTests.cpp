@@ -1092,6 +1092,9 @@ TEST_F(InfoViewerTest, TheComboboxSignalsItsEnablement)
         boost::any_cast<boost::signals2::signal<void(int)>*>(entry.mValue)->connect([&](int s) {
             states.push_back(s);
         }));
+    // On screen, as in the editor: a combobox enabled under a page that is
+    // not showing rests until the page shows.
+    const BuilderTest::ScopedOnScreen onScreen(*root, 1000, 600);
     packs->setEnabled(true);
     states.clear();
     packs->setEnabled(false);

@@ -4,6 +4,8 @@
 // the shared message popup.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <chrono>
 #include <map>
 #include <string>
 #include <utility>
@@ -175,6 +177,17 @@ protected:
         return id;
     }
 
+    // Runs the message loop until `done` holds; false after 20 s.
+    static bool DispatchUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+        }
+        return true;
+    }
     std::string PackText() const { return popup->GetPackSelector()->GetTextBox()->GetText(); }
     void Type(TextBox* box, const std::string& text)
     {
@@ -273,6 +286,26 @@ TEST_F(PresetSavePopupTest, TheDelayedNameEditLeavesAFieldTheUserWentIntoFirst)
         }
         c.typedInto->SetEditMode(false);
     }
+}
+
+// Opened and shown on screen, nothing touched: when the delay ends the name
+// field has the keyboard focus with its whole text selected.
+TEST_F(PresetSavePopupTest, WhenTheDelayEndsTheNameFieldHasTheFocus)
+{
+    const BuilderTest::ScopedOnScreen onScreen(*root, 500, 380);
+    ASSERT_NE(root->getPeer(), nullptr);
+    root->getPeer()->grabFocus();
+    ASSERT_TRUE(DispatchUntil([&] { return root->getPeer()->isFocused(); })) << "the window never took the focus";
+
+    popup->Open(Source("Tone", "Mine"), &listener, 0);
+    popup->Show();
+    popup->timerCallback();
+    juce::TextEditor& name = popup->GetNameEditor()->GetEditor();
+    EXPECT_TRUE(DispatchUntil([&] { return name.hasKeyboardFocus(true); }));
+    EXPECT_TRUE(popup->GetNameEditor()->IsInEditMode());
+    EXPECT_GT(name.getTotalNumChars(), 0);
+    EXPECT_EQ(name.getHighlightedRegion().getLength(), name.getTotalNumChars());
+    popup->Hide();
 }
 
 TEST_F(PresetSavePopupTest, NamesAreLimitedByInstrumentAndCharacterSet)
@@ -666,6 +699,74 @@ TEST_F(PresetSavePopupTest, SelectorsEditWithoutSelectingAndPassChildClicksOn)
     ASSERT_EQ(heard.ups.size(), 1u);
     EXPECT_EQ(heard.ups.front(), packs);
     packs->RemoveListener(&heard);
+}
+
+// A combobox enabled while its page is hidden rests as a disabled one (the
+// field out of edit mode, its button hidden) and takes its enabled state
+// once the page shows: a subtype field then edits with its button shown.
+// Losing the focus commits what was typed in its field.
+TEST_F(PresetSavePopupTest, AComboboxEnabledOnAHiddenPageRestsUntilThePageShows)
+{
+    NewBuilder();
+    builder->GetShared().mPresetManager = &manager;
+    ASSERT_TRUE(Build(R"(<rootnode><components><smartcomponent title="editor" w="400" h="200">
+        <textbox title="other" x="300" y="150" w="90" h="26" editable="1"/>
+        <smartcomponent title="page" x="0" y="0" w="300" h="140" hide="1">
+        <browsercombobox title="Selector" x="10" y="10" w="260" h="26" item-type="Types">
+        <textbox title="Selector text" x="0" y="0" w="234" h="26" editable="1"/>
+        <ibutton title="Selector button" x="234" y="0" w="26" h="26" text="v"/>
+        </browsercombobox></smartcomponent></smartcomponent></components></rootnode>)"))
+        << Error();
+    auto* combo = dynamic_cast<Korvane::JuceKorvaneLib::BrowserCombobox*>(Comp("Selector"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->GetTextBox(), nullptr);
+    ASSERT_NE(combo->GetButton(), nullptr);
+    EXPECT_EQ(combo->GetListenerName(), "Selector_Listener");
+    TextBox& field = *combo->GetTextBox();
+    juce::Component& button = *combo->GetButton();
+    const BuilderTest::ScopedOnScreen onScreen(*root, 400, 200);
+
+    const auto state = [&] {
+        return std::vector<bool>{field.GetEditor().isEnabled(), field.IsInEditMode(), button.isEnabled(),
+                                 button.isVisible()};
+    };
+    const std::vector<bool> resting{false, false, false, false};
+    combo->setEnabled(false);
+    EXPECT_EQ(state(), resting) << "disabled";
+    combo->setEnabled(true);
+    EXPECT_EQ(state(), resting) << "enabled on a hidden page";
+    // The keyboard focus stays where it was when the page shows.
+    auto* other = dynamic_cast<TextBox*>(Comp("other"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(root->getPeer(), nullptr);
+    root->getPeer()->grabFocus();
+    ASSERT_TRUE(DispatchUntil([&] { return root->getPeer()->isFocused(); })) << "the window never took the focus";
+    other->GrabFocusAndSelectAll();
+    ASSERT_TRUE(DispatchUntil([&] { return other->GetEditor().hasKeyboardFocus(true); }));
+    Comp("page")->setVisible(true);
+    EXPECT_EQ(state(), (std::vector<bool>{true, true, true, true})) << "the page shows";
+    EXPECT_TRUE(other->GetEditor().hasKeyboardFocus(true));
+    combo->setEnabled(false);
+    EXPECT_EQ(state(), resting) << "disabled on a shown page";
+    combo->setEnabled(true);
+    EXPECT_EQ(state(), (std::vector<bool>{true, true, true, true})) << "enabled on a shown page";
+
+    struct Heard : Korvane::JuceKorvaneLib::DeclarativeUI::ISmartComponentListener
+    {
+        void onSmartComponentFocusLost(Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent* c) override
+        {
+            lost.push_back(c);
+        }
+        std::vector<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*> lost;
+    } heard;
+    combo->AddListener(&heard);
+    field.GetEditor().setText("Acid Bass", false);
+    EXPECT_NE(field.GetText(), "Acid Bass");
+    combo->focusLost(juce::Component::focusChangedByMouseClick);
+    EXPECT_EQ(field.GetText(), "Acid Bass");
+    EXPECT_EQ(combo->GetText(), "Acid Bass");
+    EXPECT_EQ(heard.lost, (std::vector<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*>{combo}));
+    combo->RemoveListener(&heard);
 }
 
 }  // namespace

@@ -20,6 +20,9 @@
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/Json/RecordFileHost.h"
+#include "jucekorvanelib/Json/TagFile.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/Preset/PresetExchange.h"
@@ -30,6 +33,7 @@
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 #include "jucekorvanelib/widgets/presetsave/PresetSavePopup.h"
 #include "jucekorvanelib/widgets/text/TextBox.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorWindow.h"
@@ -1110,6 +1114,83 @@ TEST_F(PresetToolbarTest, AfterALoadTheBrowserControllerRefreshesTheToolbar)
     root->deleteAllChildren();
     MakeCurrent("Alpha", false, "A");
     database->NotifyPresetLoaded(false);
+}
+
+// A browser beside the toolbar, as on the product's page: its lists, the
+// result list's header and the result list.
+std::string BrowserXml()
+{
+    const std::string look =
+        "title-color=\"0xFFFFD060\" header-color=\"0xFF909090\" bar-color=\"0xFF3070C0\" "
+        "font=\"&lt;Sans-Serif&gt;\" fontsize-title=\"14\" fontsize=\"12\" scrollbar-width=\"6\" "
+        "row-height=\"20\" padding-x=\"0.01\" bg-hover-color=\"0xFF303840\" bg-active-color=\"0xFF2A5080\" "
+        "text-hover-color=\"0xFFFFFFFF\" text-active-color=\"0xFFFFFFFF\" text-color-grey=\"0xFF9A9A9A\" "
+        "bg-color=\"0xFF101418\" text-color=\"0xFFE8E8E8\"";
+    return "<presetbrowser title=\"Browser\" x=\"0\" y=\"40\" w=\"600\" h=\"300\">"
+           "<smartsearchbar title=\"searchbar\" x=\"0\" y=\"0\" w=\"300\" h=\"30\" editable=\"1\"/>"
+           "<activefilterscomponent title=\"Active Filters\" x=\"0\" y=\"35\" w=\"600\" h=\"20\" item-h=\"20\" "
+           "last-element=\"1\" last-element-name=\"Clear all\"/>"
+           "<smartfilledcomponent title=\"List Packs Filter\" x=\"0\" y=\"60\" w=\"600\" h=\"20\" item-h=\"20\"/>"
+           "<smartfilledcomponent title=\"List Types Filter\" x=\"0\" y=\"90\" w=\"600\" h=\"20\" item-h=\"20\"/>"
+           "<presetbrowserresultlistheader title=\"PRL Header\" x=\"0\" y=\"120\" w=\"600\" h=\"30\" " + look + ">"
+           "<button title=\"PRL Header Favorites Button\" x=\"10\" y=\"0\" w=\"20\" h=\"20\"/>"
+           "<button title=\"PRL Header Featured Button\" x=\"300\" y=\"0\" w=\"20\" h=\"20\"/>"
+           "</presetbrowserresultlistheader>"
+           "<presetbrowserresultlist title=\"PRL Body\" x=\"0\" y=\"150\" w=\"600\" h=\"20\" " + look + "/>"
+           "</presetbrowser>";
+}
+
+// Ctrl with a digit on the toolbar is the browser's tag shortcut: the n-th
+// menu tag is toggled on the presets selected in the result list; a digit
+// past the last tag, or Alt with it, changes nothing.
+TEST_F(PresetToolbarTest, CtrlDigitsOnTheToolbarTagTheBrowsersSelection)
+{
+    {
+        ModelRecordFileHost host(database->GetModel());
+        SyncBuiltInTagFiles(host);
+    }
+    ASSERT_TRUE(Build(Gui(BrowserXml() + ToolbarXml("browser_toolbar_preset", "")))) << Error();
+    auto* toolbar = dynamic_cast<BrowserToolbarPreset*>(Comp("Toolbar"));
+    auto* browser = dynamic_cast<PresetBrowser*>(Comp("Browser"));
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(browser, nullptr);
+    PresetBrowserResultList& list = *browser->GetResultList();
+    PresetBrowserModel& model = database->GetModel();
+    const std::vector<PresetTag> tags = model.GetTags(true);
+    ASSERT_GE(tags.size(), 2u);
+    ASSERT_LT(tags.size(), 9u);
+    int bravo = -1;
+    for (int row = 0; row < list.GetNumRows(); ++row)
+        if (list.GetRows()[static_cast<size_t>(row)].texts[0] == "Bravo")
+            bravo = row;
+    ASSERT_GE(bravo, 0);
+    list.SetSelection(std::vector<int>{bravo});
+    std::set<std::string> held;
+    std::vector<std::string> files;
+    list.GetSelectionInfo({bravo}, held, files);
+    ASSERT_EQ(files.size(), 1u);
+    const auto tagsOfBravo = [&] {
+        const std::vector<std::string> t = model.GetTagsOfPreset(files[0]);
+        return std::set<std::string>(t.begin(), t.end());
+    };
+    const int ctrl = juce::ModifierKeys::ctrlModifier;
+    const struct
+    {
+        int key;
+        int mods;
+        std::set<std::string> after;
+    } presses[] = {
+        {'2', ctrl, {tags[1].name}},
+        {'1', ctrl, {tags[0].name, tags[1].name}},
+        {'2', ctrl, {tags[0].name}},
+        {'9', ctrl, {tags[0].name}},
+        {'2', ctrl | juce::ModifierKeys::altModifier, {tags[0].name}},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(p.key)) + " mods " + std::to_string(p.mods));
+        toolbar->keyPressed(juce::KeyPress(p.key, juce::ModifierKeys(p.mods), 0));
+        EXPECT_EQ(tagsOfBravo(), p.after);
+    }
 }
 
 TEST_F(PresetToolbarTest, MandatoryButtonsAndTheToolbarsLife)
