@@ -32,8 +32,8 @@ using namespace juce::gl;
 // This thread is rendering a snapshot: the paintings it makes start no
 // refresh of their own.
 thread_local bool tTakingSnapshot = false;
-// The refresh runs from the paint of the tree's top: what it renders is
-// painted in that same pass.
+// The refresh runs from a paint: what it renders is painted in that same
+// pass, without another repaint.
 thread_local bool tRefreshFromPaint = false;
 
 // The state of the current OpenGL context that the read-back passes change,
