@@ -112,6 +112,11 @@ public:
     using ColorSelectorFactory = std::function<std::unique_ptr<juce::DocumentWindow>(UIBuilder&)>;
     void SetColorSelectorFactory(ColorSelectorFactory factory) { mColorSelector = std::move(factory); }
     const ColorSelectorFactory& GetColorSelectorFactory() const { return mColorSelector; }
+    // Whether a component is the about panel's class; without it no component
+    // opens as the about box.
+    using AboutPanelTest = std::function<bool(const SmartComponent&)>;
+    void SetAboutPanelTest(AboutPanelTest test) { mAboutPanelTest = std::move(test); }
+    const AboutPanelTest& GetAboutPanelTest() const { return mAboutPanelTest; }
 
     // The sample memories of "multi_sample_memory" and "swappable_sample_memory"
     // (given the builder, the element and its name); the builder keeps each
@@ -127,6 +132,7 @@ private:
     MessageManagerFactory mMessageManager;
     TooltipBubbleFactory mTooltipBubble;
     ColorSelectorFactory mColorSelector;
+    AboutPanelTest mAboutPanelTest;
     SampleMemoryFactory mSampleMemory;
 };
 

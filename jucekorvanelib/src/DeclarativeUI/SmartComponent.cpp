@@ -767,6 +767,7 @@ void SmartComponent::ClipToAncestorPaths(juce::Graphics& g)
 void SmartComponent::paint(juce::Graphics& g)
 {
     Guard("paint", [&] {
+        RefreshSnapshotBeforePaint();
         ClipToAncestorPaths(g);
         if (auto own = GetClipPath())
             g.reduceClipRegion(*own);

@@ -429,6 +429,9 @@ private:
     void PaintExtendedChildren(juce::Graphics& g);
     void ClipToAncestorPaths(juce::Graphics& g);
     void CopyAncestorSnapshotFlag();
+    // Renders the snapshot asked for (use-snapshot and snapshot-requested set)
+    // as the component is painted; the paints of that rendering refresh none.
+    void RefreshSnapshotBeforePaint();
     juce::Rectangle<int> ExcludedArea() const;
     bool RegisterFixedSlot(const std::string& name);
     template <class Sig>

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <juce_opengl/juce_opengl.h>
@@ -24,20 +25,101 @@ bool SmartComponent::IsDrawnFromSnapshot() const
     return mUseSnapshot || mAncestorUsesSnapshot;
 }
 
+namespace {
+
+using namespace juce::gl;
+
+// This thread is rendering a snapshot: the paintings it makes start no
+// refresh of their own.
+thread_local bool tTakingSnapshot = false;
+// The refresh runs from a paint: what it renders is painted in that same
+// pass, without another repaint.
+thread_local bool tRefreshFromPaint = false;
+
+// The state of the current OpenGL context that the read-back passes change,
+// put back as it was: the paint of a frame goes on drawing into its target.
+class SavedGLState
+{
+public:
+    SavedGLState()
+    {
+        mActive = juce::OpenGLContext::getCurrentContext() != nullptr;
+        if (!mActive)
+            return;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &mFrameBuffer);
+        glGetIntegerv(GL_VIEWPORT, mViewport);
+        glGetIntegerv(GL_SCISSOR_BOX, mScissor);
+        mScissorOn = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+        mBlendOn = glIsEnabled(GL_BLEND) == GL_TRUE;
+        glGetIntegerv(GL_BLEND_SRC_RGB, &mBlend[0]);
+        glGetIntegerv(GL_BLEND_DST_RGB, &mBlend[1]);
+        glGetIntegerv(GL_BLEND_SRC_ALPHA, &mBlend[2]);
+        glGetIntegerv(GL_BLEND_DST_ALPHA, &mBlend[3]);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, mClear);
+    }
+    ~SavedGLState()
+    {
+        if (!mActive || juce::OpenGLContext::getCurrentContext() == nullptr)
+            return;
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(mFrameBuffer));
+        glViewport(mViewport[0], mViewport[1], mViewport[2], mViewport[3]);
+        glScissor(mScissor[0], mScissor[1], mScissor[2], mScissor[3]);
+        mScissorOn ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+        mBlendOn ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        glBlendFuncSeparate(static_cast<GLenum>(mBlend[0]), static_cast<GLenum>(mBlend[1]),
+                            static_cast<GLenum>(mBlend[2]), static_cast<GLenum>(mBlend[3]));
+        glClearColor(mClear[0], mClear[1], mClear[2], mClear[3]);
+    }
+    SavedGLState(const SavedGLState&) = delete;
+    SavedGLState& operator=(const SavedGLState&) = delete;
+
+private:
+    bool mActive = false;
+    GLint mFrameBuffer = 0;
+    GLint mViewport[4] = {};
+    GLint mScissor[4] = {};
+    bool mScissorOn = false;
+    bool mBlendOn = false;
+    GLint mBlend[4] = {};
+    GLfloat mClear[4] = {};
+};
+
+}  // namespace
+
 void SmartComponent::RefreshSnapshots()
 {
     if (mUseSnapshot && mSnapshotRequested)
     {
         mUseSnapshot = false;
-        juce::Image image = TakeSnapshot();
+        juce::Image image;
+        {
+            const bool taking = std::exchange(tTakingSnapshot, true);
+            const juce::ScopeGuard restore{[taking] { tTakingSnapshot = taking; }};
+            image = TakeSnapshot();
+        }
         mSnapshot = image;
         mUseSnapshot = true;
-        repaint();
+        if (!tRefreshFromPaint)
+            repaint();
         return;
     }
     for (auto* c : getChildren())
         if (auto* smart = dynamic_cast<SmartComponent*>(c); smart != nullptr && smart->isVisible())
             smart->RefreshSnapshots();
+}
+
+void SmartComponent::RefreshSnapshotBeforePaint()
+{
+    // The toolkit leaves out the painting of a component that an opaque child
+    // covers (the root views are covered by their pages): the refresh that
+    // starts at the top of the tree is made here, as each component whose
+    // snapshot was asked for is painted, so that it paints its look of now.
+    if (!mUseSnapshot || !mSnapshotRequested || tTakingSnapshot || tRefreshFromPaint)
+        return;
+    const SavedGLState state;
+    tRefreshFromPaint = true;
+    const juce::ScopeGuard restore{[] { tRefreshFromPaint = false; }};
+    RefreshSnapshots();
 }
 
 namespace {
@@ -58,16 +140,34 @@ bool HasOpenGLLayers(const SmartComponent& component, const RootRenderContext* c
     return ctx != nullptr && ctx->mOpenGLContext != nullptr && ctx->mHasOpenGLContent && component.NeedsOpenGLRender();
 }
 
-// Renders one layer into an offscreen frame buffer of (width, height) device
-// pixels with a transparent background and blending that keeps the alpha of
-// what is drawn, and reads it back as a premultiplied ARGB image (the rows
-// turned top-down). Needs the context current on the calling thread.
-juce::Image ReadBackLayer(juce::OpenGLContext& gl, int width, int height, const std::function<void()>& render)
+// Renders one layer into an offscreen frame buffer with a transparent
+// background and blending that keeps the alpha of what is drawn, and reads
+// its (width, height) device pixels at the bottom left back as a
+// premultiplied ARGB image (the rows turned top-down). The frame buffer is
+// read into the render context's snapshot buffer (`CaptureSnapshot`) when
+// that buffer holds the layer: the frame buffer then has the buffer's size.
+// Needs the context current on the calling thread.
+juce::Image ReadBackLayer(juce::OpenGLContext& gl, RootRenderContext& ctx, int width, int height,
+                          const std::function<void()>& render)
 {
     if (width <= 0 || height <= 0)
         return {};
+    bool intoSnapshot = false;
+    int bufferWidth = width, bufferHeight = height;
+    if (const juce::Image* snapshot = ctx.GetSnapshot();
+        snapshot != nullptr && snapshot->getWidth() >= width && snapshot->getHeight() >= height)
+    {
+        const juce::Image::BitmapData data(*snapshot, juce::Image::BitmapData::readOnly);
+        // One read fills the buffer only when its rows are packed.
+        intoSnapshot = data.lineStride == data.width * data.pixelStride;
+        if (intoSnapshot)
+        {
+            bufferWidth = snapshot->getWidth();
+            bufferHeight = snapshot->getHeight();
+        }
+    }
     juce::OpenGLFrameBuffer buffer;
-    if (!buffer.initialise(gl, width, height))
+    if (!buffer.initialise(gl, bufferWidth, bufferHeight))
         return {};
     buffer.makeCurrentRenderingTarget();
     // The toolkit's frame buffer has colour only: without a depth and stencil
@@ -76,7 +176,7 @@ juce::Image ReadBackLayer(juce::OpenGLContext& gl, int width, int height, const 
     GLuint depthStencil = 0;
     glGenRenderbuffers(1, &depthStencil);
     glBindRenderbuffer(GL_RENDERBUFFER, depthStencil);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, bufferWidth, bufferHeight);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthStencil);
@@ -107,9 +207,25 @@ juce::Image ReadBackLayer(juce::OpenGLContext& gl, int width, int height, const 
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
     }
-    std::vector<juce::uint8> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    // The rows of the read, bottom row first, and the bytes from one to the next.
+    std::vector<juce::uint8> pixels;
+    const juce::uint8* rows = nullptr;
+    std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    std::optional<juce::Image::BitmapData> captured;
+    if (intoSnapshot)
+    {
+        ctx.CaptureSnapshot();
+        captured.emplace(*ctx.GetSnapshot(), juce::Image::BitmapData::readOnly);
+        rows = captured->data;
+        rowBytes = static_cast<std::size_t>(captured->lineStride);
+    }
+    else
+    {
+        pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        rows = pixels.data();
+    }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     glDeleteRenderbuffers(1, &depthStencil);
@@ -118,7 +234,7 @@ juce::Image ReadBackLayer(juce::OpenGLContext& gl, int width, int height, const 
     juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
     for (int row = 0; row < height; ++row)
     {
-        const juce::uint8* source = pixels.data() + static_cast<std::size_t>(height - 1 - row) * width * 4;
+        const juce::uint8* source = rows + static_cast<std::size_t>(height - 1 - row) * rowBytes;
         juce::uint8* line = data.getLinePointer(row);
         for (int x = 0; x < width; ++x)
         {
@@ -149,14 +265,14 @@ OpenGLLayers RenderOpenGLLayers(SmartComponent& component, RootRenderContext& ct
     ctx.ApplyViewport();
     if (auto* view = dynamic_cast<ViewComp*>(&component); view != nullptr && ctx.mOwner == view)
         if (IOpenGLBackground* background = view->GetOpenGLBackground())
-            layers.background = ReadBackLayer(gl, width, height, [&] {
+            layers.background = ReadBackLayer(gl, ctx, width, height, [&] {
                 ctx.ApplyViewport();
                 background->RenderBackground(ctx);
             });
     if (component.isVisible())
     {
         const int rootHeight = ctx.mOwner != nullptr ? ctx.mOwner->getHeight() : component.getHeight();
-        layers.content = ReadBackLayer(gl, width, height, [&] {
+        layers.content = ReadBackLayer(gl, ctx, width, height, [&] {
             ctx.ApplyViewport();
             component.RenderOpenGL({0, std::max(rootHeight - component.getHeight(), 0)});
         });

@@ -394,9 +394,8 @@ MultiSampleMemory* UIBuilder::FindMemoryByIndex(const XmlNode* node)
 void UIBuilder::OpenAboutBox()
 {
     auto it = mShared.mComponents.find("AboutPanel");
-    if (it != mShared.mComponents.end() && it->second != nullptr) {
-        // The about panel opens as its widget opens (a plain component that
-        // stands in for it is made visible).
+    const auto& isAboutPanel = mElementRegistry.GetAboutPanelTest();
+    if (it != mShared.mComponents.end() && it->second != nullptr && isAboutPanel && isAboutPanel(*it->second)) {
         it->second->Show();
         it->second->toFront(false);
         return;

@@ -111,10 +111,10 @@ const AttributeDescriptionMap& ADrawable::GetAttributeDescriptions() const
         const TextDrawable text;
         const StrokeDrawable stroke;
         AttributeDescriptionMap t("drawable");
-        t.AddPrefixed("bg-", &A::mBackground, filled.GetAttributeDescriptions());
-        t.AddPrefixed("fg-", &A::mForeground, filled.GetAttributeDescriptions());
-        t.AddPrefixed("", &A::mText, text.GetAttributeDescriptions());
-        t.AddPrefixed("border-", &A::mBorder, stroke.GetAttributeDescriptions());
+        t.AddPrefixedMember("bg-", &A::mBackground, filled.GetAttributeDescriptions());
+        t.AddPrefixedMember("fg-", &A::mForeground, filled.GetAttributeDescriptions());
+        t.AddPrefixedMember("", &A::mText, text.GetAttributeDescriptions());
+        t.AddPrefixedMember("border-", &A::mBorder, stroke.GetAttributeDescriptions());
 
         D::Add<A>(t, "title", AttributeType::String, AttributeValue(std::string()),
                   [](const A& d) { return std::cref(d.GetName()); },

@@ -42,8 +42,8 @@ AttributeDescriptionMap& AttributeDescriptionMap::AddConstant(std::string_view a
     return AddAttribute(attributeName, std::move(d));
 }
 
-AttributeDescriptionMap& AttributeDescriptionMap::AddPrefixed(std::string_view prefix, MemberAccess member,
-                                                                    const AttributeDescriptionMap& memberTable)
+AttributeDescriptionMap& AttributeDescriptionMap::AddPrefixedMember(std::string_view prefix, MemberAccess member,
+                                                                   const AttributeDescriptionMap& memberTable)
 {
     for (const auto& [entryName, entry] : memberTable.descriptions) {
         AttributeDescription d;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "jucekorvanelib/graphics/AttributeValue.h"
 
@@ -78,19 +79,32 @@ public:
     using MemberAccess = std::function<AttributesHolder*(const AttributesHolder&)>;
     // Every entry of the member's table under prefix + name; getter and setter
     // look the unprefixed name up in the member's own table at every call.
-    AttributeDescriptionMap& AddPrefixed(std::string_view prefix, MemberAccess member,
+    AttributeDescriptionMap& AddPrefixedMember(std::string_view prefix, MemberAccess member,
                                                const AttributeDescriptionMap& memberTable);
     template <class Owner, class Member>
-    AttributeDescriptionMap& AddPrefixed(std::string_view prefix, Member Owner::*member,
+    AttributeDescriptionMap& AddPrefixedMember(std::string_view prefix, Member Owner::*member,
                                                const AttributeDescriptionMap& memberTable)
     {
         static_assert(std::is_base_of_v<AttributesHolder, Member>);
-        return AddPrefixed(
+        return AddPrefixedMember(
             prefix,
             [member](const AttributesHolder& h) -> AttributesHolder* {
                 return const_cast<Member*>(&(static_cast<const Owner&>(h).*member));
             },
             memberTable);
+    }
+    // The same merge under the name the component tables use for their state
+    // drawable sets ("hover-", "disable-", the buttons' "active-" ones).
+    AttributeDescriptionMap& AddPrefixed(std::string_view prefix, MemberAccess member,
+                                         const AttributeDescriptionMap& memberTable)
+    {
+        return AddPrefixedMember(prefix, std::move(member), memberTable);
+    }
+    template <class Owner, class Member>
+    AttributeDescriptionMap& AddPrefixed(std::string_view prefix, Member Owner::*member,
+                                         const AttributeDescriptionMap& memberTable)
+    {
+        return AddPrefixedMember<Owner, Member>(prefix, member, memberTable);
     }
 
     // ---- filling functions over members of a concrete class ----------------

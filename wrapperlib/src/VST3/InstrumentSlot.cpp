@@ -136,6 +136,8 @@ std::unique_ptr<GuiBuilder> InternalInstrumentSlot::MakeSlotBuilder(SmartCompone
     builder->SetPerformanceManager(mStageTimes.get());
     builder->mSlotBuilder = true;
     builder->GetShared().mStandalone = mBase->IsStandaloneHost();
+    builder->GetShared().mNksHost = mBase->GetNKSHostNotifier().IsNKSHost();
+    builder->GetShared().mHostKind = mBase->GetHostKind();
     builder->GetShared().mResourcesFolder = mFolder;
     builder->GetShared().mSamplesManager = GetSamplesManager();
     builder->SetBuildOptions(kSlotBuildOptions);
@@ -346,6 +348,8 @@ bool InternalInstrumentSlotWithHostedView::BuildSlotGui(SmartComponent* componen
     mEditorBuilder.reset();
     mHostedRoot = std::make_unique<VuvivViewComp>("VUVIV_VIEW_COMP", this);
     mEditorBuilder = MakeSlotBuilder(mHostedRoot.get());
+    // The editor is shown inside the main editor ("__HOSTED__" is 1).
+    mEditorBuilder->GetShared().mHosted = true;
     SwitchEditorCaseChecks(caseCheck);
     const bool result = mEditorBuilder->BuildUI(FolderFile("_gui.xml"),
                                                 JuceKorvaneLib::GetProductDisplayName(mInstrumentId, true),

@@ -113,6 +113,42 @@ TEST_F(PaintTest, ASnapshotIsPaintedInsteadOfTheComponentAndItsChildren)
     EXPECT_EQ(Pixel(image, 10, 10), 0xff008000u);
 }
 
+// A snapshot asked for (a component animated as an image, a dragged slot)
+// is rendered when the tree is painted, before the component paints it, and
+// again at each paint: it shows the component and its children as they look
+// then.
+TEST_F(PaintTest, ARequestedSnapshotIsRenderedWhenTheTreeIsPainted)
+{
+    SmartComponent top("top");
+    top.setSize(60, 40);
+    top.SetBackgroundColour(juce::Colours::blue);
+    SmartComponent frozen("frozen");
+    frozen.setBounds(10, 10, 30, 20);
+    top.addAndMakeVisible(frozen);
+    SmartComponent inner("inner");
+    inner.setBounds(0, 0, 30, 20);
+    inner.SetBackgroundColour(juce::Colours::white);
+    frozen.addAndMakeVisible(inner);
+    frozen.SetUseSnapshot(true, true);
+
+    juce::Image image = Render(top);
+    EXPECT_EQ(Pixel(image, 20, 20), 0xffffffffu);  // the child's look, from the snapshot
+    EXPECT_EQ(Pixel(image, 5, 5), 0xff0000ffu);
+    EXPECT_TRUE(frozen.IsDrawnFromSnapshot());
+    EXPECT_GT(frozen.GetSnapshotImage().getWidth(), 0);
+
+    inner.SetBackgroundColour(juce::Colours::red);
+    image = Render(top);
+    EXPECT_EQ(Pixel(image, 20, 20), 0xffff0000u);
+
+    // A snapshot set without a request is painted as it stands.
+    juce::Image green(juce::Image::ARGB, 30, 20, true);
+    green.clear(green.getBounds(), juce::Colours::green);
+    frozen.SetSnapshotImage(green);
+    frozen.SetUseSnapshot(true, false);
+    EXPECT_EQ(Pixel(Render(top), 20, 20), 0xff008000u);
+}
+
 TEST_F(PaintTest, ErrorPanelOfAFailedBuild)
 {
     UIBuilder builder;

@@ -213,12 +213,48 @@ TEST_F(SnapshotGLTest, SnapshotLayersTheOpenGLBackgroundThePaintingAndTheWidgets
     // The widget's OpenGL drawing comes over the painting.
     EXPECT_TRUE(IsRed(At(image, 58, 40))) << At(image, 58, 40).toDisplayString(true);
     EXPECT_TRUE(IsBlue(At(image, 82, 40))) << At(image, 82, 40).toDisplayString(true);
+    // The layers were read through the render context's snapshot buffer, of
+    // the view's size; it holds the last one read (the widgets), bottom row
+    // first.
+    const juce::Image* buffer = comp.GetRenderContext()->GetSnapshot();
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->getBounds(), juce::Rectangle<int>(0, 0, 200, 120));
+    EXPECT_TRUE(IsRed(At(*buffer, 58, 119 - 40))) << At(*buffer, 58, 119 - 40).toDisplayString(true);
+    EXPECT_TRUE(IsBlue(At(*buffer, 82, 119 - 40))) << At(*buffer, 82, 119 - 40).toDisplayString(true);
 
     // A stored snapshot is made the same way; the view then draws from it
     // and its frames leave the widgets alone.
     comp.SetUseSnapshot(true, true);
     comp.RefreshSnapshots();
     EXPECT_TRUE(IsRed(At(comp.GetSnapshotImage(), 58, 40)));
+}
+
+// A component that asks for a snapshot (animated as an image, a dragged
+// slot) gets it from the view's frames: as they paint it, the snapshot is
+// rendered, OpenGL widgets included, and then painted.
+TEST_F(SnapshotGLTest, TheFramesRenderARequestedSnapshot)
+{
+    auto* frozen = new SmartComponent("frozen");
+    frozen->setBounds(40, 20, 80, 50);
+    frozen->SetBackgroundColour(juce::Colours::white);
+    comp.addAndMakeVisible(frozen);
+    comp.AddSmartChild(frozen);
+    frozen->AttachToParentRenderContext();
+    AddWidget(*frozen, {10, 10, 40, 20});
+    auto view = Open();
+    ASSERT_TRUE(Running()) << "no frames";
+    frozen->SetUseSnapshot(true, true);
+    frozen->repaint();
+    ASSERT_TRUE(PumpUntil([&] { return frozen->GetSnapshotImage().isValid(); })) << "no snapshot";
+    const juce::Image snapshot = frozen->GetSnapshotImage();
+    ASSERT_EQ(snapshot.getWidth(), 80);
+    EXPECT_EQ(At(snapshot, 70, 5).getARGB(), 0xFFFFFFFFu);  // the painting
+    EXPECT_TRUE(IsRed(At(snapshot, 18, 20))) << At(snapshot, 18, 20).toDisplayString(true);
+    EXPECT_TRUE(IsBlue(At(snapshot, 42, 20))) << At(snapshot, 42, 20).toDisplayString(true);
+    // The frames go on after it (the frame's drawing state was kept).
+    const uint64_t frames = comp.GetRenderedFrameCount();
+    comp.repaint();
+    EXPECT_TRUE(PumpUntil([&] { return comp.GetRenderedFrameCount() > frames; }));
 }
 
 TEST_F(SnapshotGLTest, WithoutOpenGLContentTheSnapshotIsThePainting)

@@ -69,7 +69,7 @@ public:
     {
         static const AttributeDescriptionMap table = [] {
             AttributeDescriptionMap m("widget");
-            m.AddPrefixed("bg-", &Widget::bg, Part::Table());
+            m.AddPrefixedMember("bg-", &Widget::bg, Part::Table());
             m.AddPrefixed(
                 "hover-", [](const AttributesHolder& h) -> AttributesHolder* {
                     return static_cast<const Widget&>(h).hover.get();

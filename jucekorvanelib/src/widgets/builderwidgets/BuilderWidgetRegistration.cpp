@@ -18,6 +18,8 @@ void RegisterBuilderWidgetElements(DeclarativeUI::ElementRegistry& registry)
     registry.Register("aboutpanel", [](const ElementRequest& r) -> SmartComponent* {
         return AboutPanel::Create(r.node, r.title, r.builder.GetShared());
     });
+    registry.SetAboutPanelTest(
+        [](const SmartComponent& component) { return dynamic_cast<const AboutPanel*>(&component) != nullptr; });
     registry.SetColorSelectorFactory(
         [](DeclarativeUI::UIBuilder&) -> std::unique_ptr<juce::DocumentWindow> { return std::make_unique<ColorSelector>(); });
 }

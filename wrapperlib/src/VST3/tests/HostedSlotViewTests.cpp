@@ -17,6 +17,7 @@
 #include "wrapperlib/VST3/InstrumentSlot.h"
 #include "wrapperlib/VST3/MultiSlotController.h"
 #include "wrapperlib/VST3/SlotViewHandler.h"
+#include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/VST3/VuvivBaseView.h"
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -76,6 +77,8 @@ protected:
                 << R"(<rootnode><resolutions><resolution name="100%" w="200" h="100"/></resolutions>)"
                 << R"(<components x="0" y="0" w="200" h="100">)"
                 << R"(<component title="panel" x="0" y="0" w="200" h="100"/>)"
+                << R"(<component title="mainonly" hide-if-hosted="true" x="0" y="0" w="20" h="20"/>)"
+                << R"(<component title="inert" disable-if-hosted="true" x="0" y="20" w="20" h="20"/>)"
                 << "</components></rootnode>";
         }
 
@@ -144,6 +147,19 @@ TEST_F(HostedSlotViewTest, TheSlotsViewIsParentedIntoItsHandlerWhileTheEditorIsS
     // frame and sits in the handler's native window at the handler's size.
     VuvivBaseView* view = slot->GetHostedView();
     ASSERT_NE(view, nullptr);
+    // The slot's editor is built as hosted: "__HOSTED__" is 1 and the
+    // attributes for a hosted editor act.
+    GuiBuilder* builder = slot->GetEditorBuilder();
+    ASSERT_NE(builder, nullptr);
+    EXPECT_TRUE(builder->GetShared().mHosted);
+    EXPECT_EQ(builder->GetShared().mNumericConstants.at("__HOSTED__"), 1.0);
+    const auto& built = builder->GetShared().mComponents;
+    ASSERT_EQ(built.count("mainonly"), 1u);
+    ASSERT_EQ(built.count("inert"), 1u);
+    EXPECT_FALSE(built.at("mainonly")->isVisible());
+    EXPECT_TRUE(built.at("inert")->isVisible());
+    EXPECT_FALSE(built.at("inert")->isEnabled());
+    EXPECT_TRUE(built.at("panel")->isEnabled());
     EXPECT_EQ(slot->GetHostedRoot()->getName(), juce::String("VUVIV_VIEW_COMP"));
     EXPECT_EQ(slot->GetHostedRoot()->GetSlot(), slot);
     EXPECT_EQ(handler->GetView(), static_cast<Steinberg::IPlugView*>(view));

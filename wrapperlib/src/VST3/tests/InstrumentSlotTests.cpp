@@ -591,6 +591,7 @@ class ContainerController : public TwoSlotController
 public:
     JuceKorvaneLib::DeclarativeUI::SmartComponent container{"instruments"};
     juce::Component* GetInstrumentViewContainer(uint32_t) override { return &container; }
+    void UseHostKind(int32_t kind) { mHostKind = kind; }
 };
 
 // A slot's editor is built from its own GUI file into a handler in the
@@ -667,8 +668,15 @@ TEST(InstrumentViewTest, OpensAndClosesAFurtherSlotsEditor)
         void RenderBackground(JuceKorvaneLib::RootRenderContext&) override {}
     } earlier;
     controller->GetViewComponent()->SetOpenGLBackground(&earlier);
+    controller->UseHostKind(7);
     auto [object, info] = controller->GetSlot(1, 0);
     ASSERT_TRUE(controller->OpenInstrumentView(1, false, false)) << object->GetEditorBuildError();
+    // The slot's build knows the host as the main editor's does; its editor
+    // is laid out in the main editor, not shown inside another one.
+    const auto& shared = static_cast<InternalInstrumentSlot*>(object)->GetEditorBuilder()->GetShared();
+    EXPECT_EQ(shared.mHostKind, 7);
+    EXPECT_EQ(shared.mNksHost, controller->GetNKSHostNotifier().IsNKSHost());
+    EXPECT_FALSE(shared.mHosted);
     EXPECT_EQ(info->mLoading, 0);
     EXPECT_EQ(object->GetEditorBuildError(), "");
     const auto& table = static_cast<InternalInstrumentSlot*>(object)->GetEditorBuilder()->GetShared().mComponents;

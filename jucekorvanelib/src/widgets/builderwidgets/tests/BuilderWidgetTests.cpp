@@ -104,6 +104,27 @@ TEST_F(SmallWidgetTest, TheAboutPanelFillsItsEmptyTextsAndClosesOnAClick)
     EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(SmallWidgetTest, OnlyAnAboutPanelOpensAsTheAboutBox)
+{
+    // A component of another class under the name, or no component of that
+    // name, stays as it is and the miss is logged.
+    for (const char* component : {"<smartcomponent title=\"AboutPanel\" hide=\"1\" x=\"0\" y=\"0\" w=\"30\" h=\"20\"/>",
+                                  "<smartcomponent title=\"Other\" hide=\"1\" x=\"0\" y=\"0\" w=\"30\" h=\"20\"/>"})
+    {
+        SCOPED_TRACE(component);
+        NewBuilder();
+        RegisterBuilderWidgetElements(builder->GetElementRegistry());
+        ASSERT_TRUE(Build(std::string("<rootnode><components>") + component + "</components></rootnode>")) << Error();
+        SmartComponent* placed = Comp("AboutPanel") != nullptr ? Comp("AboutPanel") : Comp("Other");
+        ASSERT_NE(placed, nullptr);
+        ASSERT_FALSE(placed->isVisible());
+        LogCapture log;
+        builder->OpenAboutBox();
+        EXPECT_FALSE(placed->isVisible());
+        EXPECT_EQ(log.Count("No component called AboutPanel"), 1);
+    }
+}
+
 class ColourFileTest : public ::testing::Test
 {
 protected:
