@@ -482,13 +482,16 @@ tresult BaseController::initialize(FUnknown* context)
             mParamMappingMgr.mMidiControllerNames = std::move(controllerNames);
             // A mapping description that cannot be read leaves the
             // instrument without its macros: the instance does not start.
-            if (!mParamMappingMgr.Initialize(nullptr, mSlotInfo[0].mInstrumentId))
+            if (!mParamMappingMgr.Initialize(mPresetManager.get(), mSlotInfo[0].mInstrumentId))
             {
                 CLog::Log("init", kLogError, "The mapping description could not be read");
                 return kResultFalse;
             }
             mParamMappingMgr.InitializeSlot(0, mSlotInfo[0].mInstrumentId);
             mParamMappingMgr.SwapSlotMappings(0);
+            // Until the start-up selection has run, in message order after
+            // the selections that initialize's own changes bring about.
+            mParamMappingMgr.mKeepMacroPositions = true;
         }
 
         CreateUnitsAndProgramLists();
@@ -1723,14 +1726,15 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
                 bool& flag;
                 ~ClearMappingInitialisation() { flag = false; }
             } clear{mMappingInitialisation};
+            // The macros take the default preset's mappings, or the default
+            // destinations, and keep their positions; later selections place
+            // them where their targets keep their values.
+            struct ClearKeepMacroPositions
+            {
+                bool& flag;
+                ~ClearKeepMacroPositions() { flag = false; }
+            } keep{mParamMappingMgr.mKeepMacroPositions};
             mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
-            // The start-up selection runs as for an empty preset (the macros
-            // keep their stored positions); from here on slot loads read the
-            // current preset: its flags, versions and stored assignments.
-            // Handed over here, in message order, so that a start-up
-            // selection delayed past initialize still runs without it, before
-            // any host state posted after it.
-            mParamMappingMgr.SetPresetManager(mPresetManager.get());
         }
         else
         {
