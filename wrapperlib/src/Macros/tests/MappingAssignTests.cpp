@@ -835,9 +835,9 @@ TEST(MappingDescription, EnvelopeHoldsAtMostThirtyTwoPoints)
     }
 }
 
-// A parameter belongs to the part of its block's single id; one outside any
-// part belongs to the first. The preset manager's wrapper lists a part's
-// parameters by it.
+// A parameter belongs to the part of its block's single id; one outside every
+// part belongs to none (-1), so loading or copying into the first part leaves
+// it alone. The preset manager's wrapper lists a part's parameters by it.
 TEST(PresetParamParts, AParameterBelongsToThePartOfItsSingleId)
 {
     const int32_t instrument = Testing::NextInstrumentId();
@@ -854,11 +854,12 @@ TEST(PresetParamParts, AParameterBelongsToThePartOfItsSingleId)
     controller->UsePlainBrowser();
     JuceKorvaneLib::IPresetParamWrapper* wrapper = controller->GetPresetManager()->GetPresetParamWrapper();
     ASSERT_NE(wrapper, nullptr);
-    EXPECT_EQ(wrapper->GetParamPart(outside), 0);
+    EXPECT_EQ(wrapper->GetParamPart(outside), -1);
     EXPECT_EQ(wrapper->GetParamPart(one), 0);
     EXPECT_EQ(wrapper->GetParamPart(two), 1);
-    EXPECT_EQ(wrapper->GetPartParamIds(0, 0), (std::vector<int32_t>{outside, one}));
+    EXPECT_EQ(wrapper->GetPartParamIds(0, 0), (std::vector<int32_t>{one}));
     EXPECT_EQ(wrapper->GetPartParamIds(1, 0), (std::vector<int32_t>{two}));
+    EXPECT_EQ(wrapper->GetPartParamIds(-1, 0), (std::vector<int32_t>{outside}));
 }
 
 // In map-assign mode the widget of a control shows itself selected when the
