@@ -159,7 +159,7 @@ BaseController::BaseController()
       mMainSlot1(this, &mNotifier, &mParametersSet1, true)
 {
     for (uint32_t set = 0; set < mMainSlotHandles.size(); ++set)
-        mMainSlotHandles[set] = MakeSlotData(*this, &mNotifier, 0, set);
+        mMainSlotHandles[set] = MakeSlotHandle(*this, &mNotifier, 0, set);
     if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(kProductInstrumentId))
         InstrumentParamDescArray::Get().AddInstrumentParamDesc(kProductInstrumentId);
     mProductName = ProductNameFromModulePath(GetDyLibFullPath());
@@ -1289,12 +1289,12 @@ bool BaseController::IsLiveFeedbackStream(const JuceKorvaneLib::DeclarativeUI::I
            mProcessDataManager->FindFeedbackStream(reinterpret_cast<uintptr_t>(stream)) == stream;
 }
 
-bool BaseController::SetUpSlotProcessors(const SlotData& handle)
+bool BaseController::SetUpSlotProcessors(const SlotHandle& handle)
 {
     return SetUpSlotProcessors(handle, SlotSendNotification{});
 }
 
-bool BaseController::SetUpSlotProcessors(const SlotData& handle, const SlotSendNotification& done)
+bool BaseController::SetUpSlotProcessors(const SlotHandle& handle, const SlotSendNotification& done)
 {
     if (!mProcessorsManager || mProcessorsManager->GetSlotCount() == 0)
         return false;

@@ -111,22 +111,22 @@ std::pair<const ISlot*, const SlotInfo*> BaseController::GetSlot(uint32_t slot, 
                     : std::pair<const ISlot*, const SlotInfo*>{&mMainSlot0, &mSlotInfo[0]};
 }
 
-SlotData BaseController::GetSlotHandle(uint32_t slot)
+SlotHandle BaseController::GetSlotHandle(uint32_t slot)
 {
     const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     if (slot == 0 && set < mMainSlotHandles.size())
         return mMainSlotHandles[set];
-    return MakeSlotData(*this, &mNotifier, slot, set);
+    return MakeSlotHandle(*this, &mNotifier, slot, set);
 }
 
-ConstSlotData BaseController::GetSlotHandle(uint32_t slot) const
+ConstSlotHandle BaseController::GetSlotHandle(uint32_t slot) const
 {
-    return MakeSlotData(*this, &mNotifier, slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+    return MakeSlotHandle(*this, &mNotifier, slot, static_cast<uint32_t>(GetCurrentSetIndex()));
 }
 
-SlotData BaseController::GetSlotHandleForSet(uint32_t slot, uint32_t set)
+SlotHandle BaseController::GetSlotHandleForSet(uint32_t slot, uint32_t set)
 {
-    return MakeSlotData(*this, &mNotifier, slot, set);
+    return MakeSlotHandle(*this, &mNotifier, slot, set);
 }
 
 int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
@@ -189,12 +189,12 @@ Found FindInSlot(uint32_t id, const Handle& slot)
 
 } // namespace
 
-BaseParameter* BaseController::FindParamInSlot(uint32_t id, const SlotData& slot)
+BaseParameter* BaseController::FindParamInSlot(uint32_t id, const SlotHandle& slot)
 {
     return FindInSlot<BaseParameter*>(id, slot);
 }
 
-const BaseParameter* BaseController::FindParamInSlot(uint32_t id, const ConstSlotData& slot) const
+const BaseParameter* BaseController::FindParamInSlot(uint32_t id, const ConstSlotHandle& slot) const
 {
     return FindInSlot<const BaseParameter*>(id, slot);
 }
@@ -210,7 +210,7 @@ VstParam* BaseController::GetVstParam(uint32_t id)
 {
     if (id == static_cast<uint32_t>(-1) || (id & kInternalParamBit) != 0 || SlotOf(id) >= GetSlotCount())
         return nullptr;
-    SlotData slot = GetSlotHandle(SlotOf(id));
+    SlotHandle slot = GetSlotHandle(SlotOf(id));
     return slot.mSlot->GetVstParam(id - SlotOf(id) * kSlotStride);
 }
 
@@ -218,7 +218,7 @@ InternalParam* BaseController::GetSlotParam(uint32_t id)
 {
     if (id == static_cast<uint32_t>(-1) || (id & kInternalParamBit) == 0 || SlotOf(id) >= GetSlotCount())
         return nullptr;
-    SlotData slot = GetSlotHandle(SlotOf(id));
+    SlotHandle slot = GetSlotHandle(SlotOf(id));
     return slot.mSlot->GetInternalParam(id - SlotOf(id) * kSlotStride);
 }
 
@@ -239,7 +239,7 @@ std::optional<std::pair<const void*, uint32_t>> BaseController::GetParamData(uin
     return std::make_pair(v.GetDataPointer(), static_cast<uint32_t>(v.GetSize()));
 }
 
-std::optional<float> BaseController::GetFloatValueInSlot(uint32_t id, const SlotData& slot)
+std::optional<float> BaseController::GetFloatValueInSlot(uint32_t id, const SlotHandle& slot)
 {
     const BaseParameter* p = FindParamInSlot(id, slot);
     if (p == nullptr || p->GetValue().IsData())
@@ -831,7 +831,7 @@ bool BaseController::SendParamsToSlotProcessor(uint32_t slot, std::optional<uint
 {
     if (slot >= GetSlotCount())
         return true;
-    SlotData handle = GetSlotHandleForSet(slot, 0);
+    SlotHandle handle = GetSlotHandleForSet(slot, 0);
     const int32_t instrument = handle.mSlotInfo->mInstrumentId;
     if (slot != 0 && instrument == 0)
         return true;

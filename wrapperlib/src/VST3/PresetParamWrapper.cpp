@@ -272,7 +272,7 @@ void PresetParamWrapper::ApplyOne(PresetData& preset, uint32_t id, const ParamDe
 {
     const int32_t slot = JuceKorvaneLib::PresetParamSlot(static_cast<int32_t>(id));
     const std::string key = KeyOf(d, slot);
-    const SlotData context = mController->GetSlotHandleForSet(static_cast<uint32_t>(slot), static_cast<uint32_t>(set));
+    const SlotHandle context = mController->GetSlotHandleForSet(static_cast<uint32_t>(slot), static_cast<uint32_t>(set));
     BaseParameter* p = mController->FindParamInSlot(id, context);
     ParamValue value;
     if (!d.IsDataParameter())
