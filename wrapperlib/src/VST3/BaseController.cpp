@@ -1624,10 +1624,12 @@ tresult BaseController::process(Vst::ProcessData& data)
         }
         else if (data.inputParameterChanges != nullptr && mProcessorsMixer)
             FlushParameterChanges(data);
-        // The first note of the block pulses "MidiEvent".
+        // The first note of the block pulses "MidiEvent"; every key played
+        // goes to the message thread, where a held part button hears of it.
         if (data.inputEvents != nullptr)
         {
             const int32 n = data.inputEvents->getEventCount();
+            bool pulsed = false;
             for (int32 i = 0; i < n; ++i)
             {
                 Vst::Event e{};
@@ -1635,12 +1637,16 @@ tresult BaseController::process(Vst::ProcessData& data)
                     continue;
                 if (e.type != Vst::Event::kNoteOnEvent && e.type != Vst::Event::kNoteOffEvent)
                     continue;
+                if (e.type == Vst::Event::kNoteOnEvent && e.noteOn.velocity > 0.0f)
+                    (void)mPlayedKeys.Push(e.noteOn.pitch);
+                if (pulsed)
+                    continue;
+                pulsed = true;
                 if (auto id = GetReservedSlotParamId(67, 0))
                 {
                     ParamValue pulse(1.0f);
                     SetParamValue(kMidiCC, *id, pulse);
                 }
-                break;
             }
         }
     }

@@ -31,6 +31,7 @@
 #include "wrapperlib/Params/ReservedParamIds.h"
 #include "wrapperlib/Params/UndoSystem.h"
 #include "wrapperlib/VST3/AudioToMessageQueue.h"
+#include "wrapperlib/KorvaneProcessor/SpscRing.h"
 #include "wrapperlib/VST3/CoalescedParamChanges.h"
 #include "wrapperlib/VST3/HostComponentHandler.h"
 #include "jucekorvanelib/DeclarativeUI/CoalescedCall.h"
@@ -1435,6 +1436,9 @@ protected:
     MidiRPN mMidiRPN;
     // Changes made on the audio thread, carried to the message thread.
     AudioToMessageQueue mAudioChanges;
+    // The keys the host played (note-ons), carried to the message thread for
+    // the controller keyboard's part buttons; a full ring drops a key.
+    SpscRing<int16_t> mPlayedKeys{256};
     // The host's automation of the main slot's host parameters made off the
     // message thread: the latest value per parameter and one drain.
     CoalescedParamChanges mCoalescedChanges;

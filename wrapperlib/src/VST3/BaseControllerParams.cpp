@@ -1,6 +1,7 @@
 // The controller's parameter side: slot handles and lookups, the one road of
 // parameter changes, host gestures, listener registration, and the host's
 // parameter input (MIDI controller helpers, program change).
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
+#include "wrapperlib/Macros/ParamMappingTypes.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -1059,6 +1061,17 @@ void BaseController::DrainAudioThreadChanges()
     }
     if (const uint64_t lost = mAudioChanges.TakeDropped())
         CLog::Log("process", kLogError, "The queue of audio-thread changes is full: ", lost, " changes lost.");
+    // A key played while a part button of the controller keyboard is held:
+    // the button's release then selects no part.
+    int16_t key = 0;
+    while (mPlayedKeys.Pop(key))
+    {
+        if (std::none_of(mParamMappingMgr.mSlotMappings.begin(), mParamMappingMgr.mSlotMappings.end(),
+                         [](const SlotMappings& s) { return s.mPartButtonHeld; }))
+            continue;
+        mParamMappingMgr.mKeyPressedWhileHeld = true;
+        mParamMappingMgr.mHeldKeys.push_back(key);
+    }
     // The engine's background loads are timed on the audio thread and
     // reported here.
     if (mProcessorsMixer)
