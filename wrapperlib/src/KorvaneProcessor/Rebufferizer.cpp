@@ -94,6 +94,12 @@ void Rebufferizer::SetUp(const InfoData& info, uint32_t idOffset)
         mOutput.midiOutputBuses.count = mEngine.midiOutputBuses.count;
         mEngine.ResetMidiOutputBuses();
         mOutput.ResetMidiOutputBuses();
+        // The records hold only so many buses (the reset above reported an
+        // engine that asks for more): an engine block run before the first
+        // host block, such as the warm-up, never gets more than there are.
+        mEngine.midiOutputBuses.count =
+            std::min<uint32_t>(mEngine.midiOutputBuses.count, ProcessDataWithBuffers::kMaxMidiBuses);
+        mOutput.midiOutputBuses.count = mEngine.midiOutputBuses.count;
     }
     mIdOffset = idOffset;
     Reset();

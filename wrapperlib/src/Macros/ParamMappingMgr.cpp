@@ -247,6 +247,7 @@ void ParamMappingMgr::Terminate()
     mControls = {};
     mPresetManager = nullptr;
     mInitialized = false;
+    mKeepMacroPositions = false;
 }
 
 void ParamMappingMgr::RemoveBaseValue(int32_t id)
@@ -2023,8 +2024,9 @@ int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const M
     }
     // The refit places the macro where the target keeps its value; it needs
     // the current preset to tell a fresh load from a restored one, so a
-    // manager without preset manager keeps the macro's restored value.
-    if (mPresetManager != nullptr)
+    // manager without preset manager keeps the macro's restored value, as
+    // does the controller's start-up selection.
+    if (mPresetManager != nullptr && !mKeepMacroPositions)
     {
         RefitMacro(static_cast<int32_t>(k), static_cast<uint32_t>(i));
         // The macro's place after the refit is the value that the

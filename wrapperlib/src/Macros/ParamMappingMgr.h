@@ -152,10 +152,9 @@ public:
 
     // ---- life cycle ----
     bool Initialize(JuceKorvaneLib::IPresetManager* presetManager, int32_t instrumentId);
-    // Hands over the preset manager once it exists (the controller creates it
-    // after the mappings are set up), or takes it back (null) before it goes:
-    // slot loads then read the current preset's flags, versions and stored
-    // assignments.
+    // Takes the preset manager back (null) before the controller lets it go,
+    // or hands one over to a manager set up without it: slot loads read the
+    // current preset's flags, versions and stored assignments.
     void SetPresetManager(JuceKorvaneLib::IPresetManager* presetManager);
     bool InitializeSlot(uint32_t slot, int32_t instrumentId);
     void SwapSlotMappings(uint32_t slot);
@@ -414,6 +413,13 @@ public:
     // default destinations) and write no parameter value, so that the state
     // stays as it was saved.
     bool mKeepRestoredValues = false;
+    // Set by the controller from the set-up of the mappings in its
+    // initialize to the end of its start-up selection: the selections of
+    // that time (the start-up one, and those that the changes initialize
+    // makes bring about, such as the MIDI controller's name) give the macros
+    // their default destinations but leave them where they are, so that a
+    // fresh instance starts with its macros at rest: no refit moves them.
+    bool mKeepMacroPositions = false;
     bool mSelectingSlot = false;
     bool mReady = false;
     bool mSlotSelectionLocked = false;

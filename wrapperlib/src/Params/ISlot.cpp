@@ -37,17 +37,17 @@ ScopedLoaderThread::~ScopedLoaderThread()
 
 } // namespace SlotSets
 
-SlotData MakeSlotData(ISlotsHolder& holder, ParameterNotifier* notifier, uint32_t slot, uint32_t set)
+SlotHandle MakeSlotHandle(ISlotsHolder& holder, ParameterNotifier* notifier, uint32_t slot, uint32_t set)
 {
     auto [object, info] = holder.GetSlot(slot, set);
-    return SlotData{object, info, notifier, static_cast<int32_t>(slot), static_cast<int32_t>(set)};
+    return SlotHandle{object, info, notifier, static_cast<int32_t>(slot), static_cast<int32_t>(set)};
 }
 
-ConstSlotData MakeSlotData(const ISlotsHolder& holder, const ParameterNotifier* notifier, uint32_t slot,
+ConstSlotHandle MakeSlotHandle(const ISlotsHolder& holder, const ParameterNotifier* notifier, uint32_t slot,
                            uint32_t set)
 {
     auto [object, info] = holder.GetSlot(slot, set);
-    return ConstSlotData{object, info, notifier, static_cast<int32_t>(slot), static_cast<int32_t>(set)};
+    return ConstSlotHandle{object, info, notifier, static_cast<int32_t>(slot), static_cast<int32_t>(set)};
 }
 
 } // namespace Korvane::WrapperLib

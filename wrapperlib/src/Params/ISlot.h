@@ -144,7 +144,7 @@ struct SlotInfo
 
 // A slot handle, returned by value: the slot, its record, the controller's
 // notifier, the slot index and the set index.
-struct SlotData
+struct SlotHandle
 {
     ISlot* mSlot = nullptr;
     SlotInfo* mSlotInfo = nullptr;
@@ -153,7 +153,7 @@ struct SlotData
     int32_t mSetIndex = 0;
 };
 
-struct ConstSlotData
+struct ConstSlotHandle
 {
     const ISlot* mSlot = nullptr;
     const SlotInfo* mSlotInfo = nullptr;
@@ -204,8 +204,8 @@ private:
 } // namespace SlotSets
 
 // Handle of slot `slot` in set `set`, from the holder and the notifier.
-SlotData MakeSlotData(ISlotsHolder& holder, ParameterNotifier* notifier, uint32_t slot, uint32_t set);
-ConstSlotData MakeSlotData(const ISlotsHolder& holder, const ParameterNotifier* notifier, uint32_t slot,
+SlotHandle MakeSlotHandle(ISlotsHolder& holder, ParameterNotifier* notifier, uint32_t slot, uint32_t set);
+ConstSlotHandle MakeSlotHandle(const ISlotsHolder& holder, const ParameterNotifier* notifier, uint32_t slot,
                            uint32_t set);
 
 } // namespace Korvane::WrapperLib

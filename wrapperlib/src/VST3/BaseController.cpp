@@ -159,7 +159,7 @@ BaseController::BaseController()
       mMainSlot1(this, &mNotifier, &mParametersSet1, true)
 {
     for (uint32_t set = 0; set < mMainSlotHandles.size(); ++set)
-        mMainSlotHandles[set] = MakeSlotData(*this, &mNotifier, 0, set);
+        mMainSlotHandles[set] = MakeSlotHandle(*this, &mNotifier, 0, set);
     if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(kProductInstrumentId))
         InstrumentParamDescArray::Get().AddInstrumentParamDesc(kProductInstrumentId);
     mProductName = ProductNameFromModulePath(GetDyLibFullPath());
@@ -482,13 +482,16 @@ tresult BaseController::initialize(FUnknown* context)
             mParamMappingMgr.mMidiControllerNames = std::move(controllerNames);
             // A mapping description that cannot be read leaves the
             // instrument without its macros: the instance does not start.
-            if (!mParamMappingMgr.Initialize(nullptr, mSlotInfo[0].mInstrumentId))
+            if (!mParamMappingMgr.Initialize(mPresetManager.get(), mSlotInfo[0].mInstrumentId))
             {
                 CLog::Log("init", kLogError, "The mapping description could not be read");
                 return kResultFalse;
             }
             mParamMappingMgr.InitializeSlot(0, mSlotInfo[0].mInstrumentId);
             mParamMappingMgr.SwapSlotMappings(0);
+            // Until the start-up selection has run, in message order after
+            // the selections that initialize's own changes bring about.
+            mParamMappingMgr.mKeepMacroPositions = true;
         }
 
         CreateUnitsAndProgramLists();
@@ -1300,12 +1303,12 @@ bool BaseController::IsLiveFeedbackStream(const JuceKorvaneLib::DeclarativeUI::I
            mProcessDataManager->FindFeedbackStream(reinterpret_cast<uintptr_t>(stream)) == stream;
 }
 
-bool BaseController::SetUpSlotProcessors(const SlotData& handle)
+bool BaseController::SetUpSlotProcessors(const SlotHandle& handle)
 {
     return SetUpSlotProcessors(handle, SlotSendNotification{});
 }
 
-bool BaseController::SetUpSlotProcessors(const SlotData& handle, const SlotSendNotification& done)
+bool BaseController::SetUpSlotProcessors(const SlotHandle& handle, const SlotSendNotification& done)
 {
     if (!mProcessorsManager || mProcessorsManager->GetSlotCount() == 0)
         return false;
@@ -1635,10 +1638,12 @@ tresult BaseController::process(Vst::ProcessData& data)
         }
         else if (data.inputParameterChanges != nullptr && mProcessorsMixer)
             FlushParameterChanges(data);
-        // The first note of the block pulses "MidiEvent".
+        // The first note of the block pulses "MidiEvent"; every key played
+        // goes to the message thread, where a held part button hears of it.
         if (data.inputEvents != nullptr)
         {
             const int32 n = data.inputEvents->getEventCount();
+            bool pulsed = false;
             for (int32 i = 0; i < n; ++i)
             {
                 Vst::Event e{};
@@ -1646,12 +1651,16 @@ tresult BaseController::process(Vst::ProcessData& data)
                     continue;
                 if (e.type != Vst::Event::kNoteOnEvent && e.type != Vst::Event::kNoteOffEvent)
                     continue;
+                if (e.type == Vst::Event::kNoteOnEvent && e.noteOn.velocity > 0.0f)
+                    (void)mPlayedKeys.Push(e.noteOn.pitch);
+                if (pulsed)
+                    continue;
+                pulsed = true;
                 if (auto id = GetReservedSlotParamId(67, 0))
                 {
                     ParamValue pulse(1.0f);
                     SetParamValue(kMidiCC, *id, pulse);
                 }
-                break;
             }
         }
     }
@@ -1737,14 +1746,15 @@ void BaseController::HandleControllerMessage(int32_t kind, int32_t arg1, int32_t
                 bool& flag;
                 ~ClearMappingInitialisation() { flag = false; }
             } clear{mMappingInitialisation};
+            // The macros take the default preset's mappings, or the default
+            // destinations, and keep their positions; later selections place
+            // them where their targets keep their values.
+            struct ClearKeepMacroPositions
+            {
+                bool& flag;
+                ~ClearKeepMacroPositions() { flag = false; }
+            } keep{mParamMappingMgr.mKeepMacroPositions};
             mParamMappingMgr.SelectSlot(static_cast<uint32_t>(arg1), {});
-            // The start-up selection runs as for an empty preset (the macros
-            // keep their stored positions); from here on slot loads read the
-            // current preset: its flags, versions and stored assignments.
-            // Handed over here, in message order, so that a start-up
-            // selection delayed past initialize still runs without it, before
-            // any host state posted after it.
-            mParamMappingMgr.SetPresetManager(mPresetManager.get());
         }
         else
         {

@@ -31,6 +31,7 @@
 #include "wrapperlib/Params/ReservedParamIds.h"
 #include "wrapperlib/Params/UndoSystem.h"
 #include "wrapperlib/VST3/AudioToMessageQueue.h"
+#include "wrapperlib/KorvaneProcessor/SpscRing.h"
 #include "wrapperlib/VST3/CoalescedParamChanges.h"
 #include "wrapperlib/VST3/HostComponentHandler.h"
 #include "jucekorvanelib/DeclarativeUI/CoalescedCall.h"
@@ -333,8 +334,8 @@ public:
     }
     // Parameter accessors for the calling thread's slot set.
     BaseParameter* FindParamInterface(uint32_t id) final;
-    BaseParameter* FindParamInSlot(uint32_t id, const SlotData& slot);
-    const BaseParameter* FindParamInSlot(uint32_t id, const ConstSlotData& slot) const;
+    BaseParameter* FindParamInSlot(uint32_t id, const SlotHandle& slot);
+    const BaseParameter* FindParamInSlot(uint32_t id, const ConstSlotHandle& slot) const;
     VstParam* GetVstParam(uint32_t id);
     InternalParam* GetSlotParam(uint32_t id);
     float GetFloatParamValue(uint32_t id) override;
@@ -343,10 +344,10 @@ public:
     std::optional<std::pair<const void*, uint32_t>> GetParamData(uint32_t id);
     // The float value of a parameter of the given slot; none for a data
     // parameter or an id the slot does not have.
-    std::optional<float> GetFloatValueInSlot(uint32_t id, const SlotData& slot) override;
-    SlotData GetSlotHandle(uint32_t slot);
-    ConstSlotData GetSlotHandle(uint32_t slot) const;
-    SlotData GetSlotHandleForSet(uint32_t slot, uint32_t set);
+    std::optional<float> GetFloatValueInSlot(uint32_t id, const SlotHandle& slot) override;
+    SlotHandle GetSlotHandle(uint32_t slot);
+    ConstSlotHandle GetSlotHandle(uint32_t slot) const;
+    SlotHandle GetSlotHandleForSet(uint32_t slot, uint32_t set);
     int32_t GetSlotInstrumentId(uint32_t slot) const final;
     int32_t GetHostCode() const { return mHostCode; }
     int32_t GetHostKind() const { return mHostKind; }
@@ -549,8 +550,8 @@ public:
     // `AfterSlotProcessorsSetUp` is called. True when every binding
     // succeeded. `done` is called by the processors manager while each
     // slot's values are sent.
-    bool SetUpSlotProcessors(const SlotData& handle, const SlotSendNotification& done);
-    bool SetUpSlotProcessors(const SlotData& handle);
+    bool SetUpSlotProcessors(const SlotHandle& handle, const SlotSendNotification& done);
+    bool SetUpSlotProcessors(const SlotHandle& handle);
     virtual std::unique_ptr<ProcessDataManager> CreateProcessDataManager();
     // Message thread, after the engine's streams were made: every stream
     // parameter of every slot takes (as a change from the engine) the 8-byte
@@ -1402,7 +1403,7 @@ protected:
     bool mRenotifyingForGui = false;
     // The handles of slot 0 per set, made by the constructor (every parameter
     // read asks for one).
-    std::array<SlotData, 2> mMainSlotHandles{};
+    std::array<SlotHandle, 2> mMainSlotHandles{};
     Steinberg::Vst::ParameterContainer mParametersSet1;
     MainSlot mMainSlot0;
     MainSlot mMainSlot1;
@@ -1435,6 +1436,9 @@ protected:
     MidiRPN mMidiRPN;
     // Changes made on the audio thread, carried to the message thread.
     AudioToMessageQueue mAudioChanges;
+    // The keys the host played (note-ons), carried to the message thread for
+    // the controller keyboard's part buttons; a full ring drops a key.
+    SpscRing<int16_t> mPlayedKeys{256};
     // The host's automation of the main slot's host parameters made off the
     // message thread: the latest value per parameter and one drain.
     CoalescedParamChanges mCoalescedChanges;

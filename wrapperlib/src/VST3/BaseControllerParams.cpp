@@ -1,6 +1,7 @@
 // The controller's parameter side: slot handles and lookups, the one road of
 // parameter changes, host gestures, listener registration, and the host's
 // parameter input (MIDI controller helpers, program change).
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
+#include "wrapperlib/Macros/ParamMappingTypes.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -111,22 +113,22 @@ std::pair<const ISlot*, const SlotInfo*> BaseController::GetSlot(uint32_t slot, 
                     : std::pair<const ISlot*, const SlotInfo*>{&mMainSlot0, &mSlotInfo[0]};
 }
 
-SlotData BaseController::GetSlotHandle(uint32_t slot)
+SlotHandle BaseController::GetSlotHandle(uint32_t slot)
 {
     const auto set = static_cast<uint32_t>(GetCurrentSetIndex());
     if (slot == 0 && set < mMainSlotHandles.size())
         return mMainSlotHandles[set];
-    return MakeSlotData(*this, &mNotifier, slot, set);
+    return MakeSlotHandle(*this, &mNotifier, slot, set);
 }
 
-ConstSlotData BaseController::GetSlotHandle(uint32_t slot) const
+ConstSlotHandle BaseController::GetSlotHandle(uint32_t slot) const
 {
-    return MakeSlotData(*this, &mNotifier, slot, static_cast<uint32_t>(GetCurrentSetIndex()));
+    return MakeSlotHandle(*this, &mNotifier, slot, static_cast<uint32_t>(GetCurrentSetIndex()));
 }
 
-SlotData BaseController::GetSlotHandleForSet(uint32_t slot, uint32_t set)
+SlotHandle BaseController::GetSlotHandleForSet(uint32_t slot, uint32_t set)
 {
-    return MakeSlotData(*this, &mNotifier, slot, set);
+    return MakeSlotHandle(*this, &mNotifier, slot, set);
 }
 
 int32_t BaseController::GetSlotInstrumentId(uint32_t slot) const
@@ -189,12 +191,12 @@ Found FindInSlot(uint32_t id, const Handle& slot)
 
 } // namespace
 
-BaseParameter* BaseController::FindParamInSlot(uint32_t id, const SlotData& slot)
+BaseParameter* BaseController::FindParamInSlot(uint32_t id, const SlotHandle& slot)
 {
     return FindInSlot<BaseParameter*>(id, slot);
 }
 
-const BaseParameter* BaseController::FindParamInSlot(uint32_t id, const ConstSlotData& slot) const
+const BaseParameter* BaseController::FindParamInSlot(uint32_t id, const ConstSlotHandle& slot) const
 {
     return FindInSlot<const BaseParameter*>(id, slot);
 }
@@ -210,7 +212,7 @@ VstParam* BaseController::GetVstParam(uint32_t id)
 {
     if (id == static_cast<uint32_t>(-1) || (id & kInternalParamBit) != 0 || SlotOf(id) >= GetSlotCount())
         return nullptr;
-    SlotData slot = GetSlotHandle(SlotOf(id));
+    SlotHandle slot = GetSlotHandle(SlotOf(id));
     return slot.mSlot->GetVstParam(id - SlotOf(id) * kSlotStride);
 }
 
@@ -218,7 +220,7 @@ InternalParam* BaseController::GetSlotParam(uint32_t id)
 {
     if (id == static_cast<uint32_t>(-1) || (id & kInternalParamBit) == 0 || SlotOf(id) >= GetSlotCount())
         return nullptr;
-    SlotData slot = GetSlotHandle(SlotOf(id));
+    SlotHandle slot = GetSlotHandle(SlotOf(id));
     return slot.mSlot->GetInternalParam(id - SlotOf(id) * kSlotStride);
 }
 
@@ -239,7 +241,7 @@ std::optional<std::pair<const void*, uint32_t>> BaseController::GetParamData(uin
     return std::make_pair(v.GetDataPointer(), static_cast<uint32_t>(v.GetSize()));
 }
 
-std::optional<float> BaseController::GetFloatValueInSlot(uint32_t id, const SlotData& slot)
+std::optional<float> BaseController::GetFloatValueInSlot(uint32_t id, const SlotHandle& slot)
 {
     const BaseParameter* p = FindParamInSlot(id, slot);
     if (p == nullptr || p->GetValue().IsData())
@@ -831,7 +833,7 @@ bool BaseController::SendParamsToSlotProcessor(uint32_t slot, std::optional<uint
 {
     if (slot >= GetSlotCount())
         return true;
-    SlotData handle = GetSlotHandleForSet(slot, 0);
+    SlotHandle handle = GetSlotHandleForSet(slot, 0);
     const int32_t instrument = handle.mSlotInfo->mInstrumentId;
     if (slot != 0 && instrument == 0)
         return true;
@@ -1059,6 +1061,17 @@ void BaseController::DrainAudioThreadChanges()
     }
     if (const uint64_t lost = mAudioChanges.TakeDropped())
         CLog::Log("process", kLogError, "The queue of audio-thread changes is full: ", lost, " changes lost.");
+    // A key played while a part button of the controller keyboard is held:
+    // the button's release then selects no part.
+    int16_t key = 0;
+    while (mPlayedKeys.Pop(key))
+    {
+        if (std::none_of(mParamMappingMgr.mSlotMappings.begin(), mParamMappingMgr.mSlotMappings.end(),
+                         [](const SlotMappings& s) { return s.mPartButtonHeld; }))
+            continue;
+        mParamMappingMgr.mKeyPressedWhileHeld = true;
+        mParamMappingMgr.mHeldKeys.push_back(key);
+    }
     // The engine's background loads are timed on the audio thread and
     // reported here.
     if (mProcessorsMixer)

@@ -1036,7 +1036,7 @@ std::function<std::optional<SlotCurrentValue>(uint32_t id)> BaseController::Engi
                                                                                              uint32_t set)
 {
     return [this, slot, set](uint32_t id) -> std::optional<SlotCurrentValue> {
-        const SlotData values = GetSlotHandleForSet(slot, set);
+        const SlotHandle values = GetSlotHandleForSet(slot, set);
         const uint32_t local = LocalIndexOfParamId(id);
         const BaseParameter* p = (id & kInternalParamBit) != 0
                                      ? static_cast<const BaseParameter*>(values.mSlot->GetInternalParam(local))
@@ -1061,7 +1061,7 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
     const int32_t processorId = mProcessorsManager->Current()[slot].mProcessorId;
     if (processorId < 0)
         return std::nullopt;
-    const SlotData handle = GetSlotHandleForSet(slot, static_cast<uint32_t>(set));
+    const SlotHandle handle = GetSlotHandleForSet(slot, static_cast<uint32_t>(set));
     const int32_t instrument = handle.mSlotInfo->mInstrumentId != 0 ? handle.mSlotInfo->mInstrumentId : mProductInstrumentId;
     ProcessorSlot& standby = mProcessorsManager->Incoming()[slot];
     if (!mProcessorsManager->PutProcessorInstanceInSlot(standby, processorId, instrument) || !standby.mHandler)
@@ -1173,8 +1173,8 @@ void BaseController::KeepUnloadedSlotValues(uint32_t slot)
 {
     if (slot >= GetSlotCount())
         return;
-    const SlotData a = GetSlotHandleForSet(slot, 0);
-    const SlotData b = GetSlotHandleForSet(slot, 1);
+    const SlotHandle a = GetSlotHandleForSet(slot, 0);
+    const SlotHandle b = GetSlotHandleForSet(slot, 1);
     if (b.mSlotInfo->mInstrumentId == 0 || b.mSlotInfo->mInstrumentId != a.mSlotInfo->mInstrumentId)
         return;
     const InstrumentParamDesc* desc = InstrumentParamDescArray::Get().FindInstrumentParamDesc(a.mSlotInfo->mInstrumentId);
@@ -1319,8 +1319,8 @@ void BaseController::CommitSlotEngine(uint32_t slot, int32_t mode, bool swap)
 
 void BaseController::SwapSlotSets(uint32_t slot)
 {
-    SlotData set0 = GetSlotHandleForSet(slot, 0);
-    SlotData set1 = GetSlotHandleForSet(slot, 1);
+    SlotHandle set0 = GetSlotHandleForSet(slot, 0);
+    SlotHandle set1 = GetSlotHandleForSet(slot, 1);
     if (set0.mSlotInfo->mInstrumentId != set1.mSlotInfo->mInstrumentId)
     {
         mParamMappingMgr.ResetSlot(slot, false);
@@ -1451,7 +1451,7 @@ void BaseController::RenotifySlotParams(uint32_t slot, int32_t source, const std
             SetParamValue(8, *loading, on);
         }
     }
-    const SlotData handle = GetSlotHandleForSet(slot, 0);
+    const SlotHandle handle = GetSlotHandleForSet(slot, 0);
     handle.mSlotInfo->mRenotifyPending = 0;
     if (slot < GetSlotCount() && handle.mSlotInfo->mInstrumentId != 0)
     {

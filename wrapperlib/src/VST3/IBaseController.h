@@ -17,7 +17,7 @@ struct FileToExport;
 namespace Korvane::WrapperLib {
 
 class PolyLimiter;
-struct SlotData;
+struct SlotHandle;
 class InstrumentParamDesc;
 class GuiBuilder;
 
@@ -100,7 +100,7 @@ public:
     virtual ~IParametersModifier() = default;
     // The float value of parameter `id` in a slot; none for a data parameter
     // or an id the slot does not have.
-    virtual std::optional<float> GetFloatValueInSlot(uint32_t id, const SlotData& slot)
+    virtual std::optional<float> GetFloatValueInSlot(uint32_t id, const SlotHandle& slot)
     {
         (void)id;
         (void)slot;

@@ -1119,9 +1119,13 @@ bool PresetManager::RunLoadStep2(const PresetLoadStep2& record)
         mController->EndSlotFade(slot);
         SetCurrentPreset(record.preset, record.request.path, record.request.slot);
         // The macros and controls take the loaded preset's mappings (or the
-        // default destinations, with the repairs of older versions).
-        mController->PostListenerMessage(BaseControllerMessageListener::kSelectMappingSlot,
-                                           static_cast<int32_t>(slot), 0, 0.0f);
+        // default destinations, with the repairs of older versions). While
+        // the controller applies its default preset the selection is locked:
+        // its own start-up selection follows, and a message posted now would
+        // run after the lock is gone.
+        if (!mController->GetParamMappingMgr().mSlotSelectionLocked)
+            mController->PostListenerMessage(BaseControllerMessageListener::kSelectMappingSlot,
+                                               static_cast<int32_t>(slot), 0, 0.0f);
         // The engine's cached mappings of the previous preset are stale.
         mController->GetParamMappingMgr().mMappingsChanged.exchange(true);
         if (held)

@@ -272,7 +272,7 @@ void PresetParamWrapper::ApplyOne(PresetData& preset, uint32_t id, const ParamDe
 {
     const int32_t slot = JuceKorvaneLib::PresetParamSlot(static_cast<int32_t>(id));
     const std::string key = KeyOf(d, slot);
-    const SlotData context = mController->GetSlotHandleForSet(static_cast<uint32_t>(slot), static_cast<uint32_t>(set));
+    const SlotHandle context = mController->GetSlotHandleForSet(static_cast<uint32_t>(slot), static_cast<uint32_t>(set));
     BaseParameter* p = mController->FindParamInSlot(id, context);
     ParamValue value;
     if (!d.IsDataParameter())
@@ -350,10 +350,10 @@ std::string PresetParamWrapper::GetParamName(int32_t id)
 int32_t PresetParamWrapper::GetParamPart(int32_t id)
 {
     // The part a parameter belongs to is the single id of its block; one
-    // outside any part belongs to the first.
+    // outside every part has none (-1) and is listed with no part.
     if (mController == nullptr)
         return 0;
-    return std::max(mController->GetParamDescriptor(static_cast<uint32_t>(id)).mSingleId, 0);
+    return mController->GetParamDescriptor(static_cast<uint32_t>(id)).mSingleId;
 }
 
 bool PresetParamWrapper::LoadPresetParams(PresetData& preset, int32_t slot, int32_t set)

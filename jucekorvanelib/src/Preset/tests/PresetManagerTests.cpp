@@ -379,6 +379,63 @@ TEST_F(PresetManagerTest, ConvertToSingleNamesThePresetAfterTheStayingPart)
     EXPECT_EQ(manager->GetCurrentPreset().mId.mName, "Both");
 }
 
+// A preset of this instrument shown inside a host product's preset: its
+// identity becomes the current one and, for a host product, the current
+// preset becomes that host's preset with the instrument as its first part.
+TEST_F(PresetManagerTest, AnIdentityShownInsideAHostProductsPreset)
+{
+    struct Case
+    {
+        int32_t host;
+        int32_t instrument; // of the identity shown
+        int32_t mode;       // of the identity shown
+        int32_t currentId;  // the current identity's instrument afterwards
+        int32_t part1;      // its first part's instrument afterwards
+        int32_t modeAfter;
+        size_t children;    // of the current preset afterwards
+    };
+    const Case cases[] = {
+        {66, 66, 0, 66, 0, 0, 3}, // no host product: the identity alone
+        {0, 66, 1, 66, 0, 1, 3},
+        {60, 66, 0, 60, 66, 0, 2}, // a single: two parts, the first of them the identity
+        {1, 66, 1, 1, 66, 0, 2},   // not a host's: a single inside the host
+        {50, 66, 0, 50, 66, 0, 2},
+        {60, 60, 1, 60, 60, 1, 3}, // a host's multi keeps its mode and parts
+    };
+    for (const Case& c : cases)
+    {
+        const std::string what = std::to_string(c.host) + " " + std::to_string(c.instrument) + " " +
+                                 std::to_string(c.mode);
+        PresetData before;
+        before.mId = Id("Before", "Bank");
+        before.mChildren = {Id("A", "Bank"), Id("B", "Bank"), Id("C", "Bank")};
+        manager->SetCurrentPreset(before, L"/x", 0);
+        PresetDataId shown = Id("Shown", "Bank");
+        shown.mInstrumentId = c.instrument;
+        shown.mMode = c.mode;
+        shown.mInstrumentVersion = "1.2.3";
+        shown.mVintrixVersionLast = "5.9.0";
+        manager->SetCurrentIdentityForHost(shown, c.host);
+        const PresetData& current = manager->GetCurrentPreset();
+        EXPECT_EQ(current.mId.mName, "Shown") << what;
+        EXPECT_EQ(current.mId.mInstrumentId, c.currentId) << what;
+        EXPECT_EQ(current.mId.mInstrumentPart1, c.part1) << what;
+        EXPECT_EQ(current.mId.mMode, c.modeAfter) << what;
+        EXPECT_EQ(current.mId.mInstVersionPart1, c.part1 != 0 ? "1.2.3" : "") << what;
+        EXPECT_EQ(current.mId.mInstrumentVersion, c.part1 != 0 ? "5.9.0" : "1.2.3") << what;
+        ASSERT_EQ(current.mChildren.size(), c.children) << what;
+        if (c.children == 2)
+        {
+            EXPECT_EQ(current.mChildren[0], shown) << what;
+            EXPECT_EQ(current.mChildren[1], PresetDataId()) << what;
+        }
+        else
+        {
+            EXPECT_EQ(current.mChildren[0].mName, "A") << what;
+        }
+    }
+}
+
 TEST_F(PresetManagerTest, VersionSupportComparesNumbers)
 {
     PresetData p;

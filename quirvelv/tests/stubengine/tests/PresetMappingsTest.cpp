@@ -143,8 +143,8 @@ protected:
 TEST_F(PresetMappings, TheInstanceHandsItsPresetManagerToTheMappings)
 {
     ASSERT_NE(Controller().GetPresetManager(), nullptr);
-    // Handed over with the start-up selection of the mappings, a message
-    // the instance posts to itself: wait for it.
+    // Handed over when the mappings are set up, before the start-up
+    // selection; read on the message thread.
     const auto handed = [&] {
         bool same = false;
         OnMessageThread([&] { same = Mappings().mPresetManager == Controller().GetPresetManager(); });
@@ -157,6 +157,40 @@ TEST_F(PresetMappings, TheInstanceHandsItsPresetManagerToTheMappings)
 // take that preset's mappings from the start: a default preset that holds
 // its first macro's mappings cleared starts with them cleared, where one
 // without mappings starts on the default destinations.
+TEST_F(PresetMappings, TheStartUpSelectionReadsTheDefaultPreset)
+{
+    PresetData preset = WithoutMacroAssignments();
+    ASSERT_GT(StoredTarget("Macro1_Mapped1"), -1) << "the default destinations at start-up";
+    preset.mId.mName = "Start";
+    preset.mId.mPack = "Tests";
+    for (int j = 1; j <= 3; ++j)
+        preset.mDataParameters["Macro1_Mapped" + std::to_string(j)] = TargetBytes(-1);
+    const std::filesystem::path path = Korvane::JuceKorvaneLib::GetDefaultPresetPath("");
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    ASSERT_TRUE(PresetData::WritePresetFile(path, preset)) << path;
+    struct Remove
+    {
+        std::filesystem::path file;
+        ~Remove()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(file, ignored);
+        }
+    } remove{path};
+
+    rig.reset();
+    rig = std::make_unique<stubengine::ControllerRig>();
+    ASSERT_TRUE(rig->Start(48000.0, 512));
+    ASSERT_TRUE(WaitFor([&] { return Mappings().mSlotSelections.load() > 0; }, kLongEnough));
+    OnMessageThread([&] {
+        EXPECT_EQ(Controller().GetPresetManager()->GetCurrentPreset().mId.mName, "Start");
+        EXPECT_EQ(Mappings().mPresetManager, Controller().GetPresetManager());
+    });
+    for (int j = 1; j <= 3; ++j)
+        EXPECT_EQ(StoredTarget("Macro1_Mapped" + std::to_string(j)), -1) << j;
+}
+
 // A preset without macro assignments takes the default destinations, and
 // each macro is placed where its targets keep the preset's values: the load
 // does not change the sound. "Brightness" drives the cutoff over 0.3..1 and

@@ -387,7 +387,7 @@ TEST_F(ProductActionsTest, SlotEngineSetUpReportsEachSlot)
         completions = 0;
         stubengine::OnMessageThread([&] {
             recorder->setUpSlots.clear();
-            WrapperLib::SlotData handle = controller->GetSlotHandleForSet(0, 0);
+            WrapperLib::SlotHandle handle = controller->GetSlotHandleForSet(0, 0);
             handle.mSlotId = static_cast<int32_t>(c.slot);
             EXPECT_TRUE(controller->SetUpSlotProcessors(handle, done));
             EXPECT_EQ(recorder->setUpSlots, std::vector<uint32_t>{c.slot});

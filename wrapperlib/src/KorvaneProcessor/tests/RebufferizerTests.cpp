@@ -253,6 +253,23 @@ TEST(Rebufferizer, ARefusalIsWrittenWithTheRecordsAndTheEnginesCounts)
     EXPECT_NE(out.find("Data input (2) bigger than rebufferizer init (1)"), std::string::npos) << out;
 }
 
+// An engine that asks for more MIDI output buses than the records hold gets
+// the ones there are, also in the warm-up block that runs before any host
+// block, and writes into each of them.
+TEST(Rebufferizer, AnEngineAskingForTooManyMidiOutputBusesGetsTheOnesThereAre)
+{
+    FakeEngine::Config config;
+    config.midiOutputBuses = 6;
+    FakeFactory factory(config);
+    ProcessorHandler handler("Fake", 66, &factory);
+    ASSERT_TRUE(handler.Initialize(false));
+    ASSERT_TRUE(handler.SetUpProcessing(Processor::ProcessSetup{48000.0f}));
+    ASSERT_NE(factory.last, nullptr);
+    ASSERT_FALSE(factory.last->blocks.empty()) << "the warm-up block";
+    for (const auto& block : factory.last->blocks)
+        EXPECT_EQ(block.midiBuses, ProcessDataWithBuffers::kMaxMidiBuses);
+}
+
 TEST(Rebufferizer, ChannelCountsBeyondTheEngineAreRefused)
 {
     FakeEngine::Config config;

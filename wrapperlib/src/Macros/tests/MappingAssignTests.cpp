@@ -21,6 +21,8 @@
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "basictools/CException.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstevents.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -576,6 +578,74 @@ TEST_F(Assignment, PartButtons)
     mgr->mPresetManager = nullptr;
 }
 
+// The host's events of one block: one note-on of the given key.
+class OneNoteOn : public Steinberg::Vst::IEventList
+{
+public:
+    explicit OneNoteOn(Steinberg::int16 key)
+    {
+        mEvent.type = Steinberg::Vst::Event::kNoteOnEvent;
+        mEvent.noteOn = {0, key, 0.0f, 0.8f, 0, -1};
+    }
+    Steinberg::int32 PLUGIN_API getEventCount() override { return 1; }
+    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override
+    {
+        if (index != 0)
+            return Steinberg::kInvalidArgument;
+        e = mEvent;
+        return Steinberg::kResultOk;
+    }
+    Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event&) override { return Steinberg::kResultFalse; }
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+private:
+    Steinberg::Vst::Event mEvent{};
+};
+
+// A key played while a part button is held (the split point being set)
+// turns the button's release into no part selection; a key played with no
+// button held changes nothing.
+TEST_F(Assignment, AKeyPlayedWhileAPartButtonIsHeldSelectsNoPart)
+{
+    AcceptingPeers peers;
+    mgr->mSlotPeers = &peers;
+    std::unique_ptr<JuceKorvaneLib::IPresetManager> presets =
+        std::make_unique<JuceKorvaneLib::IPresetManager>(nullptr);
+    presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*presets));
+    mgr->mPresetManager = presets.get();
+    const int32_t b1 = Id(in.buttons);
+    OneNoteOn key(60);
+    Steinberg::Vst::ProcessData block{};
+    block.inputEvents = &key;
+    auto play = [&] {
+        ASSERT_EQ(controller->process(block), Steinberg::kResultOk);
+        controller->DrainAudioThreadChanges();
+    };
+
+    Set(b1 + 1, 1.0f, 2);
+    play();
+    EXPECT_TRUE(mgr->mKeyPressedWhileHeld);
+    EXPECT_EQ(mgr->mHeldKeys, std::vector<int32_t>{60});
+    Set(b1 + 1, 0.0f, 2);
+    EXPECT_TRUE(peers.parts.empty());
+    EXPECT_FALSE(mgr->mKeyPressedWhileHeld);
+    EXPECT_TRUE(mgr->mHeldKeys.empty());
+
+    play();
+    EXPECT_FALSE(mgr->mKeyPressedWhileHeld);
+    EXPECT_TRUE(mgr->mHeldKeys.empty());
+    Set(b1 + 1, 1.0f, 2);
+    Set(b1 + 1, 0.0f, 2);
+    EXPECT_EQ(peers.parts, (std::vector<uint32_t>{1}));
+    mgr->mPresetManager = nullptr;
+}
+
 TEST_F(Assignment, APartButtonSelectsOnlyAPartTheLoadedPresetHolds)
 {
     // The manager's own peers: the preset manager's browser controller and
@@ -835,9 +905,9 @@ TEST(MappingDescription, EnvelopeHoldsAtMostThirtyTwoPoints)
     }
 }
 
-// A parameter belongs to the part of its block's single id; one outside any
-// part belongs to the first. The preset manager's wrapper lists a part's
-// parameters by it.
+// A parameter belongs to the part of its block's single id; one outside every
+// part belongs to none (-1), so loading or copying into the first part leaves
+// it alone. The preset manager's wrapper lists a part's parameters by it.
 TEST(PresetParamParts, AParameterBelongsToThePartOfItsSingleId)
 {
     const int32_t instrument = Testing::NextInstrumentId();
@@ -854,11 +924,12 @@ TEST(PresetParamParts, AParameterBelongsToThePartOfItsSingleId)
     controller->UsePlainBrowser();
     JuceKorvaneLib::IPresetParamWrapper* wrapper = controller->GetPresetManager()->GetPresetParamWrapper();
     ASSERT_NE(wrapper, nullptr);
-    EXPECT_EQ(wrapper->GetParamPart(outside), 0);
+    EXPECT_EQ(wrapper->GetParamPart(outside), -1);
     EXPECT_EQ(wrapper->GetParamPart(one), 0);
     EXPECT_EQ(wrapper->GetParamPart(two), 1);
-    EXPECT_EQ(wrapper->GetPartParamIds(0, 0), (std::vector<int32_t>{outside, one}));
+    EXPECT_EQ(wrapper->GetPartParamIds(0, 0), (std::vector<int32_t>{one}));
     EXPECT_EQ(wrapper->GetPartParamIds(1, 0), (std::vector<int32_t>{two}));
+    EXPECT_EQ(wrapper->GetPartParamIds(-1, 0), (std::vector<int32_t>{outside}));
 }
 
 // In map-assign mode the widget of a control shows itself selected when the

@@ -279,21 +279,21 @@ TEST_F(SlotTest, HandleOfCurrentSetFollowsLoaderThread)
     holder.slots[0] = &slot;
     holder.slots[1] = &set1;
     auto handleOnThisThread = [&] {
-        return MakeSlotData(holder, &notifier, 0, static_cast<uint32_t>(holder.GetCurrentSetIndex()));
+        return MakeSlotHandle(holder, &notifier, 0, static_cast<uint32_t>(holder.GetCurrentSetIndex()));
     };
-    SlotData message = handleOnThisThread();
+    SlotHandle message = handleOnThisThread();
     EXPECT_EQ(message.mSlot, &slot);
     EXPECT_EQ(message.mSlotInfo, &holder.infos[0]);
     EXPECT_EQ(message.mNotifiers, &notifier);
     EXPECT_EQ(message.mSetIndex, 0);
-    SlotData loader = std::async(std::launch::async, [&] {
+    SlotHandle loader = std::async(std::launch::async, [&] {
                           SlotSets::ScopedLoaderThread mark;
                           return handleOnThisThread();
                       }).get();
     EXPECT_EQ(loader.mSlot, &set1);
     EXPECT_EQ(loader.mSetIndex, 1);
     const TwoSetHolder& constHolder = holder;
-    ConstSlotData readOnly = MakeSlotData(constHolder, &notifier, 0, 1);
+    ConstSlotHandle readOnly = MakeSlotHandle(constHolder, &notifier, 0, 1);
     EXPECT_EQ(readOnly.mSlot, &set1);
 }
 

@@ -281,7 +281,7 @@ TEST(ParametersModifierTest, TheInterfacesOwnReadsAnswerNoData)
     EXPECT_EQ(reads.GetParamFloatAndChanged(0, changed), -1.0f);
     EXPECT_TRUE(changed);
     EXPECT_EQ(reads.GetFloatParamValue(0), -1.0f);
-    EXPECT_FALSE(reads.GetFloatValueInSlot(0, SlotData{}).has_value());
+    EXPECT_FALSE(reads.GetFloatValueInSlot(0, SlotHandle{}).has_value());
 }
 
 // Committing a slot's loaded set moves that slot's rows of all four tables
@@ -401,7 +401,7 @@ TEST(ControllerParamAccessTest, TheDataAndFloatReadsOfAParameter)
     const uint32_t data = instrument.made.Internal(curve);
     auto* controller = new TestController();
     controller->Load(instrument.id);
-    const SlotData slot = controller->GetSlotHandleForSet(0, 0);
+    const SlotHandle slot = controller->GetSlotHandleForSet(0, 0);
     const uint32_t none = static_cast<uint32_t>(-1);
     Testing::LogCapture log;
 
@@ -425,7 +425,7 @@ TEST(ControllerParamAccessTest, TheDataAndFloatReadsOfAParameter)
     EXPECT_EQ(address, nullptr);
 
     const TestController& readOnly = *controller;
-    const ConstSlotData constSlot = readOnly.GetSlotHandle(0);
+    const ConstSlotHandle constSlot = readOnly.GetSlotHandle(0);
     EXPECT_EQ(readOnly.FindParamInSlot(level, constSlot), controller->FindParamInSlot(level, slot));
     EXPECT_EQ(readOnly.FindParamInSlot(data, constSlot), controller->FindParamInSlot(data, slot));
     EXPECT_EQ(readOnly.FindParamInSlot(7777u, constSlot), nullptr);
