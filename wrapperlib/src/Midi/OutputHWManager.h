@@ -132,6 +132,9 @@ public:
         // Keyboard browsing of the browser's categories starts, or ends with
         // the browsing position reset.
         virtual void SetKeyboardBrowsing(bool on) { (void)on; }
+        // The plug-in's preset browser, when it exists and is hidden, is
+        // opened and its shown state refreshed.
+        virtual void OpenPresetBrowser() {}
         // Steps the browse entry (0: the current one) and answers it.
         virtual BrowseEntry StepBrowseEntry(int32_t step) { return (void)step, BrowseEntry{}; }
         // Clears the browser's filters (`genres` for the genres category).
@@ -151,7 +154,8 @@ public:
         virtual std::string SaveCurrentPresetToFile() { return {}; }
         // The preset browser loads a preset file as the whole preset.
         virtual void LoadBrowserPresetFromPath(const std::string& path) { (void)path; }
-        // Goes one filter level up; false when already at the top.
+        // Goes one filter level up; false when the filters are at their top
+        // ("Root").
         virtual bool FilterLevelUp() { return false; }
         // The encoder's turn and push while filters are browsed.
         virtual void BrowseFilter(int32_t delta, float value) { (void)delta, (void)value; }

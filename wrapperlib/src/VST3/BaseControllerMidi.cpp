@@ -353,8 +353,11 @@ void BaseController::SetOutputHWManager(std::unique_ptr<OutputHWManager> manager
     if (mOutputHW)
         mUndoSystem.RemoveListener(mOutputHW.get());
     mOutputHW = std::move(manager);
-    if (mOutputHW)
-        mUndoSystem.AddListener(mOutputHW.get());
+    if (!mOutputHW)
+        return;
+    // The new manager's undo and redo lights start from the history as it is.
+    mOutputHW->OnUndoStateChanged();
+    mUndoSystem.AddListener(mOutputHW.get());
 }
 
 bool BaseController::SetMidiLearnActive(bool on)
@@ -1142,6 +1145,21 @@ public:
         JuceKorvaneLib::IPresetIndex* index = browser != nullptr ? browser->GetPresetIndex() : nullptr;
         if (JuceKorvaneLib::IPresetBrowserController* database = index != nullptr ? index->GetBrowserController() : nullptr)
             database->LoadPresetFromPath(1, 0, path, 3);
+    }
+    void OpenPresetBrowser() override
+    {
+        JuceKorvaneLib::PresetBrowserController* browser = Browser();
+        JuceKorvaneLib::DeclarativeUI::SmartComponent* component =
+            browser != nullptr ? browser->GetBrowserComponent() : nullptr;
+        if (component == nullptr || component->isShowing())
+            return;
+        component->Emit<void()>("OpenGuiPageLibrary");
+        browser->RequestRefresh();
+    }
+    bool FilterLevelUp() override
+    {
+        JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
+        return tree != nullptr && tree->FilterLevelUp();
     }
     void ClearBrowserFilters(bool genres) override
     {
