@@ -1371,6 +1371,12 @@ void OutputHWManager::SelectPartFromHardware(int32_t part)
         mHost->SelectBrowserPart(0);
 }
 
+void OutputHWManager::SetSplitPointMode(bool on)
+{
+    if (mHost != nullptr && !mHost->GetControllerName().empty())
+        mHost->SetSplitPointMode(on);
+}
+
 void OutputHWManager::OnPartSelectedFromHardware()
 {
     if (mHost != nullptr && !mHost->GetControllerName().empty())

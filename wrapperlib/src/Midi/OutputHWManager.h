@@ -219,6 +219,8 @@ public:
         virtual bool SelectMappingPartFromHardware(int32_t part) { return (void)part, false; }
         // The parameter mapping hears that slot 0 was selected on the keyboard.
         virtual void SlotSelectedFromHardware() {}
+        // The parameter mapping's split-point mode on or off.
+        virtual void SetSplitPointMode(bool on) { (void)on; }
         // The controller steps a part's MIDI channel, or the key-range item
         // of GetRangeItem, by items; false when it leaves that to the
         // keyboard integration.
@@ -434,6 +436,8 @@ public:
     bool ShowAddOrReplacePart(int32_t part) override;
     const std::string& GetPartActionText() const { return mPartActionText; }
     void SelectPartFromHardware(int32_t part);
+    // A controller served: its parameter mapping's split-point mode.
+    void SetSplitPointMode(bool on);
     void OnPartSelectedFromHardware() override;
     // Steps a key-range item (0-3) by notes, a part's octave or its MIDI
     // channel, each within its range.

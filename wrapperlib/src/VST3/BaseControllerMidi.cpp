@@ -1362,6 +1362,7 @@ public:
         return true;
     }
     void SlotSelectedFromHardware() override { mController.mParamMappingMgr.SelectSlotFromHardwareEvent(0, 0); }
+    void SetSplitPointMode(bool on) override { mController.mParamMappingMgr.SetSplitPointMode(on); }
     bool StepPartMidiChannel(int32_t part, int32_t step) override
     {
         mController.StepPartMidiChannel(part, step);
@@ -1509,6 +1510,10 @@ public:
     std::string GetValueText(int32_t id, float value, bool withUnit) const override
     {
         return mValues.GetValueText(static_cast<uint32_t>(id), ParamValue(value), withUnit);
+    }
+    int32_t GetMidiValue(int32_t id, float value) const override
+    {
+        return mValues.GetMidiValue(static_cast<uint32_t>(id), ParamValue(value));
     }
     void ApplyEncoderTurn(int32_t id, int32_t delta, float value) override
     {
