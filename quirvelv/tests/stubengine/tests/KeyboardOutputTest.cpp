@@ -369,6 +369,20 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
         data.mParameters["Preset_Volume"] = volume;
         ASSERT_TRUE(PresetData::WritePresetFile(presets / "Quirvel V" / "User" / "Mine" / name, data));
     }
+    {
+        // a pad of another subtype, last in the list: the pads' subtypes
+        // are a level of the filters
+        PresetData data;
+        data.mId.mName = "Zephyr Pad";
+        data.mId.mPack = "Mine";
+        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentVersion = "1.0.0";
+        data.mId.mVariationIndex = 0;
+        data.mId.mSoundDesigner = "Me";
+        data.mId.mType = "Pads";
+        data.mId.mSubtype = "Airy";
+        ASSERT_TRUE(PresetData::WritePresetFile(presets / "Quirvel V" / "User" / "Mine" / "Zephyr Pad", data));
+    }
     testhost::SetStubEngine("mode=constant;value=0.25;block=512");
     auto* controller = new KeyboardController("Tastrel mk3 MIDI 1");
     std::shared_ptr<Wire> wire = controller->wire;
@@ -519,6 +533,48 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
                                                         .SetField(2, TS3Message::Word{static_cast<uint16_t>(rows.size())})
                                                         .Serialise());
         EXPECT_TRUE(WaitFor([&] { return sent(types, beforeFilters); }, kLongEnough)) << "the filter page's title";
+
+        // The push on our type opens its subtypes in the browser's filters;
+        // BACK (the keyboard's back button) goes one filter level up, to the
+        // types, and the keyboard stays on its filter page
+        const auto filterLevel = [&] {
+            int32_t kind = -1;
+            stubengine::OnMessageThread([&] {
+                auto* index = manager->GetPresetBrowserController().GetPresetIndex();
+                auto* database = index != nullptr ? dynamic_cast<Korvane::JuceKorvaneLib::DatabaseBrowserController*>(
+                                                        index->GetBrowserController())
+                                                  : nullptr;
+                if (database != nullptr && database->GetBrowseCurrent() != nullptr)
+                    kind = database->GetBrowseCurrent()->kind;
+            });
+            return kind;
+        };
+        namespace SearchFilters = Korvane::JuceKorvaneLib::SearchFilters;
+        ASSERT_EQ(filterLevel(), SearchFilters::kTypes);
+        const auto pads = std::find(rows.begin(), rows.end(), "Pads");
+        ASSERT_NE(pads, rows.end());
+        stubengine::OnMessageThread([&] {
+            ParamValue step((64.0f + static_cast<float>(pads - rows.begin())) / 127.0f);
+            if (pads != rows.begin())
+                controller->SetParamValue(kMidiCC, turnId, step);
+            for (float v : {1.0f, 0.0f}) {
+                ParamValue push(v);
+                controller->SetParamValue(kMidiCC, pushId, push);
+            }
+        });
+        ASSERT_TRUE(WaitFor([&] { return filterLevel() == SearchFilters::kSubtypes; }, kLongEnough))
+            << "the type's subtypes";
+        const int32_t backId = controller->FindControllerParamId("HardwareBackControl");
+        ASSERT_NE(backId, -1);
+        for (float v : {1.0f, 0.0f})
+            stubengine::OnMessageThread([&] {
+                ParamValue press(v);
+                controller->SetParamValue(kMidiCC, static_cast<uint32_t>(backId), press);
+            });
+        EXPECT_TRUE(WaitFor([&] { return filterLevel() == SearchFilters::kTypes; }, kLongEnough))
+            << "back to the types";
+        stubengine::OnMessageThread([&] { state = keyboard->GetSysexBrowser()->GetState(); });
+        EXPECT_EQ(state, 1u) << "still browsing filters";
     }
     testhost::SetStubEngine("");
 }
