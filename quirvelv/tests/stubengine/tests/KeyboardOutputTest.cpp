@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -354,9 +355,8 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
     // without the presets folder an instance made beside the program, the
     // instance takes the program-data one
     fs::remove_all(fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "Resources" / "preset");
-    // two presets of the user's, one quiet and one loud
-    const std::map<std::string, float> volumes{{"Quiet Pad", 0.2f}, {"Loud Lead", 0.9f}};
-    for (const auto& [name, volume] : volumes) {
+    // a pad of the user's of that subtype, with its volume when given
+    const auto writePad = [&](const std::string& name, const std::string& subtype, std::optional<float> volume) {
         PresetData data;
         data.mId.mName = name;
         data.mId.mPack = "Mine";
@@ -365,24 +365,18 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
         data.mId.mVariationIndex = 0;
         data.mId.mSoundDesigner = "Me";
         data.mId.mType = "Pads";
-        data.mId.mSubtype = "Warm";
-        data.mParameters["Preset_Volume"] = volume;
-        ASSERT_TRUE(PresetData::WritePresetFile(presets / "Quirvel V" / "User" / "Mine" / name, data));
-    }
-    {
-        // a pad of another subtype, last in the list: the pads' subtypes
-        // are a level of the filters
-        PresetData data;
-        data.mId.mName = "Zephyr Pad";
-        data.mId.mPack = "Mine";
-        data.mId.mInstrumentId = 66;
-        data.mId.mInstrumentVersion = "1.0.0";
-        data.mId.mVariationIndex = 0;
-        data.mId.mSoundDesigner = "Me";
-        data.mId.mType = "Pads";
-        data.mId.mSubtype = "Airy";
-        ASSERT_TRUE(PresetData::WritePresetFile(presets / "Quirvel V" / "User" / "Mine" / "Zephyr Pad", data));
-    }
+        data.mId.mSubtype = subtype;
+        if (volume)
+            data.mParameters["Preset_Volume"] = *volume;
+        return PresetData::WritePresetFile(presets / "Quirvel V" / "User" / "Mine" / name, data);
+    };
+    // two presets of the user's, one quiet and one loud
+    const std::map<std::string, float> volumes{{"Quiet Pad", 0.2f}, {"Loud Lead", 0.9f}};
+    for (const auto& [name, volume] : volumes)
+        ASSERT_TRUE(writePad(name, "Warm", volume));
+    // a pad of another subtype, last in the list: the pads' subtypes are a
+    // level of the filters
+    ASSERT_TRUE(writePad("Zephyr Pad", "Airy", std::nullopt));
     testhost::SetStubEngine("mode=constant;value=0.25;block=512");
     auto* controller = new KeyboardController("Tastrel mk3 MIDI 1");
     std::shared_ptr<Wire> wire = controller->wire;

@@ -76,6 +76,21 @@ protected:
         controller->GetPacksController().AddComponent(packs);
         return true;
     }
+    // The row and a types list whose types carry their subtype lists,
+    // bound to the types.
+    SmartFilledTypes* BuildRowWithGroupedTypes()
+    {
+        if (!BuildRow("<smartfilledtypes title=\"grouped\" x=\"0\" y=\"90\" w=\"800\" h=\"20\" "
+                      "item-h=\"120\" display-title-out-of-element=\"1\" title-bounds=\"10,0,200,30\" "
+                      "elem-by-row=\"1\"/>"))
+            return nullptr;
+        auto* grouped = dynamic_cast<SmartFilledTypes*>(Comp("grouped"));
+        if (grouped == nullptr)
+            return nullptr;
+        grouped->BindController(&controller->GetTypesController());
+        controller->GetTypesController().AddComponent(grouped);
+        return grouped;
+    }
     void Bind()
     {
         ActiveFilterList& list = controller->GetActiveFilterList();
@@ -243,13 +258,8 @@ TEST_F(ActiveFiltersTest, ASubtypeShownOnlyUnderItsTypeIsAnActiveFilter)
 {
     db.Add({.name = "Sub", .pack = "Factory", .type = "Bass", .subtype = "Sub Bass"});
     controller->UpdateSmartFilledControllers(true);
-    ASSERT_TRUE(BuildRow("<smartfilledtypes title=\"grouped\" x=\"0\" y=\"90\" w=\"800\" h=\"20\" "
-                         "item-h=\"120\" display-title-out-of-element=\"1\" title-bounds=\"10,0,200,30\" "
-                         "elem-by-row=\"1\"/>"));
-    auto* grouped = dynamic_cast<SmartFilledTypes*>(Comp("grouped"));
+    SmartFilledTypes* grouped = BuildRowWithGroupedTypes();
     ASSERT_NE(grouped, nullptr);
-    grouped->BindController(&controller->GetTypesController());
-    controller->GetTypesController().AddComponent(grouped);
     ASSERT_NE(grouped->GetSubtypeList("Bass"), nullptr);
     ASSERT_TRUE(controller->GetSubtypesController().GetComponents().empty());
     Bind();
@@ -266,13 +276,8 @@ TEST_F(ActiveFiltersTest, ASubtypeDisabledInAnyTypesListIsWithdrawn)
     db.Add({.name = "Sub", .pack = "Factory", .type = "Bass", .subtype = "Sub Bass"});
     db.Add({.name = "Tine", .pack = "Factory", .type = "Keys", .subtype = "Electric"});
     controller->UpdateSmartFilledControllers(true);
-    ASSERT_TRUE(BuildRow("<smartfilledtypes title=\"grouped\" x=\"0\" y=\"90\" w=\"800\" h=\"20\" "
-                         "item-h=\"120\" display-title-out-of-element=\"1\" title-bounds=\"10,0,200,30\" "
-                         "elem-by-row=\"1\"/>"));
-    auto* grouped = dynamic_cast<SmartFilledTypes*>(Comp("grouped"));
+    SmartFilledTypes* grouped = BuildRowWithGroupedTypes();
     ASSERT_NE(grouped, nullptr);
-    grouped->BindController(&controller->GetTypesController());
-    controller->GetTypesController().AddComponent(grouped);
     Bind();
     FilterSubtypesController& subtypes = controller->GetSubtypesController();
     const std::map<std::string, std::string> subtypeOf{{"Bass", "Sub Bass"}, {"Keys", "Electric"}};
