@@ -13,8 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include <boost/signals2/signal.hpp>
-
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -36,7 +34,6 @@
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Midi/TSE3Browser.h"
-#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::WrapperLib {
@@ -1106,16 +1103,6 @@ TEST_F(ControllerTest, ANewKeyboardManagerLightsItsUndoButtonsFromTheHistory)
 TEST_F(ControllerTest, BrowsingFiltersFromTheTastrelOpensTheHiddenBrowserOnce)
 {
     FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
-    struct BrowserPage : JuceKorvaneLib::DeclarativeUI::SmartComponent
-    {
-        BrowserPage() : SmartComponent("PresetBrowser")
-        {
-            RegisterSignal<void()>("OpenGuiPageLibrary", &openLibrary);
-            openLibrary.connect([this] { ++opened; });
-        }
-        boost::signals2::signal<void()> openLibrary;
-        int opened = 0;
-    };
     BrowserPage page;  // never on the screen
     browser.SetBrowserComponent(&page);
     UseControllerModel("Tastrel Essential mk3");
