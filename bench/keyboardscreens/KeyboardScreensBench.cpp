@@ -39,6 +39,7 @@ struct BenchParams : ISysexParamAccess
     void SetValue(int32_t, float) override {}
     float GetDefaultValue(int32_t) const override { return 0.5f; }
     std::string GetValueText(int32_t, float, bool) const override { return "0 dB"; }
+    int32_t GetMidiValue(int32_t, float) const override { return 64; }
     void ApplyEncoderTurn(int32_t, int32_t, float) override {}
     void AddWatcher(int32_t, Watcher*) override {}
     void RemoveWatcher(int32_t, Watcher*) override {}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "jucekorvanelib/MultiColumnBrowser/SearchFilterType.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
@@ -180,22 +181,27 @@ void ActiveFilterList::Refresh()
     const auto first = [](SmartFilledController& c) -> IFilterListView* {
         return c.GetComponents().empty() ? nullptr : c.GetComponents().front();
     };
-    // Subtypes and characteristics may be shown only in their groups' lists
-    // (the subtypes under each type, one list per characteristic group).
-    const auto firstOrGroup = [&first](auto& c) -> IFilterListView* {
-        if (IFilterListView* view = first(c))
-            return view;
+    // Subtypes and characteristics are shown in their groups' lists (the
+    // subtypes under each type, one list per characteristic group): each of
+    // them, in order, takes part; a category without groups has its first
+    // list.
+    const auto groupsOrFirst = [&first](auto& c) {
+        std::vector<IFilterListView*> views;
         for (const auto& [group, view] : c.GetGroupComponents())
             if (view != nullptr)
-                return view;
-        return nullptr;
+                views.push_back(view);
+        if (views.empty())
+            views.push_back(first(c));
+        return views;
     };
     DatabaseBrowserController& c = *mController;
     SyncCategory(first(c.GetTypesController()), FilterCategory::Type);
-    SyncCategory(firstOrGroup(c.GetSubtypesController()), FilterCategory::Subtype);
+    for (IFilterListView* view : groupsOrFirst(c.GetSubtypesController()))
+        SyncCategory(view, FilterCategory::Subtype);
     if (c.GetVariationsController().isEnabled)
         SyncCategory(first(c.GetVariationsController()), FilterCategory::Instrument);
-    SyncCategory(firstOrGroup(c.GetCharacteristicsController()), FilterCategory::Style);
+    for (IFilterListView* view : groupsOrFirst(c.GetCharacteristicsController()))
+        SyncCategory(view, FilterCategory::Style);
     SyncCategory(first(c.GetPacksController()), FilterCategory::Bank);
     SyncCategory(first(c.GetDesignersController()), FilterCategory::Designer);
     SyncCategory(first(c.GetArtistsController()), FilterCategory::Artist);

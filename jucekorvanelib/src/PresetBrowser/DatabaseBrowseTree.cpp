@@ -671,6 +671,16 @@ void DatabaseBrowserController::ResetBrowsing()
     SendDisplayToKeyboard(GetDisplay());
 }
 
+bool DatabaseBrowserController::FilterLevelUp()
+{
+    if (mBrowseCurrent == &mBrowseRoot)
+        return false;
+    // Without a position the filters start again from their top.
+    GoBack(true);
+    SendDisplayToKeyboard(GetDisplay());
+    return true;
+}
+
 bool DatabaseBrowserController::SelectHardwareCategory(int32_t current, int32_t requested)
 {
     const int32_t category = requested == current ? 0 : requested;

@@ -607,6 +607,7 @@ public:
     void StartBrowsing() override;
     PresetDataId StopBrowsing(bool notifyBrowser) override;
     void ResetBrowsing() override;
+    bool FilterLevelUp() override;
     bool IsKeyboardBrowsing() const override { return mKeyboardBrowsing; }
     bool IsAtPresetLevel() const override { return mBrowseCurrent != nullptr && mBrowseCurrent->children.empty(); }
     BrowseDisplay GetDisplay() const override;

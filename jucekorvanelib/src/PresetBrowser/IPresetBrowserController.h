@@ -89,6 +89,8 @@ public:
     // Browsing ends; answers the preset selected.
     virtual PresetDataId StopBrowsing(bool notifyBrowser) = 0;
     virtual void ResetBrowsing() = 0;
+    // Goes one level up the filters; false at their top ("Root").
+    virtual bool FilterLevelUp() { return false; }
     virtual bool IsKeyboardBrowsing() const = 0;
     // The node reached is a result list (the encoder steps presets).
     virtual bool IsAtPresetLevel() const = 0;

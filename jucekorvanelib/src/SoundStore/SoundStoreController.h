@@ -378,7 +378,7 @@ public:
     void SetDemoSongPlayer(std::function<bool(const std::string&)> player) { mDemoSongPlayer = std::move(player); }
     // What stops the demo song playing (the preview player's stop).
     void SetDemoSongStopper(std::function<void()> stopper) { mDemoSongStopper = std::move(stopper); }
-    void StopDemoSong()
+    void StopDemo()
     {
         if (mDemoSongStopper)
             mDemoSongStopper();

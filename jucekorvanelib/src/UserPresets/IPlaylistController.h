@@ -149,6 +149,9 @@ public:
                               const std::string& newName, std::string& error);
     virtual void DeleteSongs(const std::string& playlist, const std::vector<std::string>& songs);
     virtual void AddPresets(const std::vector<PlaylistPresetEntry>& presets, const std::string& playlist, int32_t row);
+    // Pastes the copied items at the target row (-2: at the end) of the
+    // playlist (empty: the current one).
+    virtual bool PasteCopiedElements(int32_t targetRow, const std::string& playlist) = 0;
     virtual void DeletePresets(const std::set<int32_t>& rows);
     virtual void OrderPresets(const std::string& playlist, std::vector<PlaylistItem>& rows,
                               const std::vector<PlaylistPresetInfo>& moved, int32_t target);
@@ -169,6 +172,9 @@ public:
 
     // ---- current item and navigation ----
     virtual bool LoadItem(int32_t row, bool selectOnly) = 0;
+    // Writes the playlist's exchange file; true when the destination exists
+    // afterwards.
+    virtual bool Export(const std::string& playlist, const std::string& destination, const std::string& entryName) = 0;
     void SelectItem(int32_t row, bool skipSongRow);
     void ShowItem(int32_t row);
     bool LoadNextPreset() override;

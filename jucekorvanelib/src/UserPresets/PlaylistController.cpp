@@ -842,7 +842,24 @@ bool PlaylistController::ImportLegacy(const std::string& name, const fs::path& f
         return false;
     }
     OnPlaylistImported(moves.name);
+    RefreshPlaylistsOnMessageThread();
     return true;
+}
+
+void PlaylistController::RefreshPlaylistsOnMessageThread()
+{
+    juce::MessageManager* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (messages == nullptr || messages->isThisTheMessageThread())
+    {
+        RefreshPlaylists();
+        return;
+    }
+    messages->callFunctionOnMessageThread(
+        [](void* controller) -> void* {
+            static_cast<PlaylistController*>(controller)->RefreshPlaylists();
+            return nullptr;
+        },
+        this);
 }
 
 void PlaylistController::SaveLegacyPlaylists(const std::map<std::string, std::vector<LegacyPlaylistInfo>>& playlists)

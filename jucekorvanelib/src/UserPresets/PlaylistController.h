@@ -40,7 +40,7 @@ public:
     bool SelectPlaylistByIndex(int32_t index) override;
     bool SetCurrentSong(int32_t index) override;
     bool SelectSongItem(int32_t number) override;
-    bool PasteCopiedElements(int32_t targetRow, const std::string& playlist);
+    bool PasteCopiedElements(int32_t targetRow, const std::string& playlist) override;
 
     std::vector<std::string> GetPlaylistNames() const override;
     void OpenPlaylist(const std::string& name) override { SetCurrentPlaylist(name); }
@@ -77,7 +77,7 @@ public:
     std::string GetSelectedPresetDisplayName(bool withNumber) const;
 
     // ---- exchange files ----
-    bool Export(const std::string& playlist, const std::string& destination, const std::string& entryName);
+    bool Export(const std::string& playlist, const std::string& destination, const std::string& entryName) override;
     // Runs ImportInNewThread on a worker; the calling thread dispatches its
     // messages in 100 ms slices meanwhile.
     bool Import(const std::filesystem::path& path);
@@ -114,6 +114,9 @@ private:
     // An import that failed after its playlist was filed: the folder and
     // the playlist's rows go.
     void DropImportedPlaylist(const std::string& name);
+    // Refreshes the list of playlists on the message thread and waits until
+    // that has run (at once on the message thread, or when there is none).
+    void RefreshPlaylistsOnMessageThread();
     bool IsPresetRow(int32_t row) const;
 
     IPresetBrowserController* mBrowser = nullptr;

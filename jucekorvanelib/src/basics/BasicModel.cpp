@@ -113,14 +113,14 @@ void BasicParametersDescriptors::NotifyViews(int32_t id)
         view->NotifyViewFromModel(id);
 }
 
-void BasicParametersDescriptors::RegisterView(int32_t id, DeclarativeUI::IViewControlled* view)
+void BasicParametersDescriptors::AddListener(int32_t id, DeclarativeUI::IViewControlled* view)
 {
     const auto found = mDescriptors.find(static_cast<uint32_t>(id));
     if (found != mDescriptors.end() && view != nullptr)
         found->second.views.insert(view);
 }
 
-void BasicParametersDescriptors::UnregisterView(int32_t id, DeclarativeUI::IViewControlled* view)
+void BasicParametersDescriptors::RemoveListener(int32_t id, DeclarativeUI::IViewControlled* view)
 {
     const auto found = mDescriptors.find(static_cast<uint32_t>(id));
     if (found != mDescriptors.end())
@@ -137,19 +137,19 @@ void BasicParametersDescriptors::AddDescriptor(const BasicParameterDescriptor& d
 BasicParameterController::BasicParameterController(int32_t id, DeclarativeUI::IViewControlled* view)
     : mId(id), mView(view)
 {
-    BasicParametersDescriptors::Instance().RegisterView(mId, mView);
+    BasicParametersDescriptors::Instance().AddListener(mId, mView);
 }
 
 BasicParameterController::~BasicParameterController()
 {
-    BasicParametersDescriptors::Instance().UnregisterView(mId, mView);
+    BasicParametersDescriptors::Instance().RemoveListener(mId, mView);
 }
 
 void BasicParameterController::SetParamId(int32_t id)
 {
     BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
-    store.UnregisterView(mId, mView);
-    store.RegisterView(id, mView);
+    store.RemoveListener(mId, mView);
+    store.AddListener(id, mView);
     mId = id;
 }
 

@@ -72,8 +72,8 @@ public:
     void NotifyViews(int32_t id);
 
     // Nothing happens for an id without a descriptor.
-    void RegisterView(int32_t id, DeclarativeUI::IViewControlled* view);
-    void UnregisterView(int32_t id, DeclarativeUI::IViewControlled* view);
+    void AddListener(int32_t id, DeclarativeUI::IViewControlled* view);
+    void RemoveListener(int32_t id, DeclarativeUI::IViewControlled* view);
     // For tests of a model with parameters: the store holds none otherwise.
     void AddDescriptor(const BasicParameterDescriptor& descriptor);
     void Clear() { mDescriptors.clear(); }
@@ -143,7 +143,8 @@ public:
     void StoreParamValue(PresetData& preset, int32_t id, int32_t set) override;
     std::string GetParamDisplayName(int32_t id) override;
     std::string GetParamName(int32_t id) override;
-    int32_t GetParamPart(int32_t) override { return 0; }
+    // The descriptor's kind.
+    int32_t GetParamPart(int32_t id) override { return GetParamKind(id); }
     std::vector<int32_t> GetPresetParamIds(int32_t, int32_t) override;
     int32_t GetParamKind(int32_t id) const;
     // 3: "2.2", 6: "3.3", 60: "1.1.1.1", others empty.

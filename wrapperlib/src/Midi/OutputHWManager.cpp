@@ -1009,7 +1009,7 @@ void OutputHWManager::ShowBrowseEntryTSE3(const BrowseEntry& entry)
     if (mTSE3Browser.GetStateId() != TSE3Browser::kBrowsingFilters || (entry.value.empty() && entry.title.empty()))
         return;
     ShowScreen(
-        BuildTypedScreen(27, {{1, entry.value}, {2, ""}, {3, std::string(1, Byte(GetTypeIcon(entry.value, true)))}}),
+        BuildTypedScreen(27, {{1, entry.value}, {3, std::string(1, Byte(GetTypeIcon(entry.value, true)))}}),
         BuildTitledTextPayload(GetTypeIcon(entry.title, false), entry.title), TSE3ButtonsPayload());
 }
 
@@ -1026,6 +1026,7 @@ void OutputHWManager::SetBrowsingMode(bool on)
         {
             if (mHost->IsPlaylistActive())
                 return;
+            mHost->OpenPresetBrowser();
             mHost->SetKeyboardBrowsing(true);
             if (tse3)
                 mTSE3Browser.GoTo(TSE3Browser::kBrowsingFilters);
@@ -1080,7 +1081,8 @@ bool OutputHWManager::LeaveFilterBrowsing()
     const bool tse3 = IsTSE3();
     if (!(tse3 || IsTS3Model(*this)) || (tse3 && mTSE3Browser.GetStateId() != TSE3Browser::kBrowsingFilters))
         return false;
-    if (mHost->FilterLevelUp())
+    // The encoder browsing the list has no filter level to go up from.
+    if (!mHost->IsEncoderBrowsing() && mHost->FilterLevelUp())
         return true;
     if (tse3)
         mTSE3Browser.GoTo(mHost->GetBrowserSelectedPart() != 0 ? TSE3Browser::kAddingOrReplacingPart
@@ -1367,6 +1369,12 @@ void OutputHWManager::SelectPartFromHardware(int32_t part)
 {
     if (mHost != nullptr && mHost->SelectMappingPartFromHardware(part))
         mHost->SelectBrowserPart(0);
+}
+
+void OutputHWManager::SetSplitPointMode(bool on)
+{
+    if (mHost != nullptr && !mHost->GetControllerName().empty())
+        mHost->SetSplitPointMode(on);
 }
 
 void OutputHWManager::OnPartSelectedFromHardware()

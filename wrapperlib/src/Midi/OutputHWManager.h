@@ -132,6 +132,9 @@ public:
         // Keyboard browsing of the browser's categories starts, or ends with
         // the browsing position reset.
         virtual void SetKeyboardBrowsing(bool on) { (void)on; }
+        // The plug-in's preset browser, when it exists and is hidden, is
+        // opened and its shown state refreshed.
+        virtual void OpenPresetBrowser() {}
         // Steps the browse entry (0: the current one) and answers it.
         virtual BrowseEntry StepBrowseEntry(int32_t step) { return (void)step, BrowseEntry{}; }
         // Clears the browser's filters (`genres` for the genres category).
@@ -151,7 +154,8 @@ public:
         virtual std::string SaveCurrentPresetToFile() { return {}; }
         // The preset browser loads a preset file as the whole preset.
         virtual void LoadBrowserPresetFromPath(const std::string& path) { (void)path; }
-        // Goes one filter level up; false when already at the top.
+        // Goes one filter level up; false when the filters are at their top
+        // ("Root").
         virtual bool FilterLevelUp() { return false; }
         // The encoder's turn and push while filters are browsed.
         virtual void BrowseFilter(int32_t delta, float value) { (void)delta, (void)value; }
@@ -215,6 +219,8 @@ public:
         virtual bool SelectMappingPartFromHardware(int32_t part) { return (void)part, false; }
         // The parameter mapping hears that slot 0 was selected on the keyboard.
         virtual void SlotSelectedFromHardware() {}
+        // The parameter mapping's split-point mode on or off.
+        virtual void SetSplitPointMode(bool on) { (void)on; }
         // The controller steps a part's MIDI channel, or the key-range item
         // of GetRangeItem, by items; false when it leaves that to the
         // keyboard integration.
@@ -430,6 +436,8 @@ public:
     bool ShowAddOrReplacePart(int32_t part) override;
     const std::string& GetPartActionText() const { return mPartActionText; }
     void SelectPartFromHardware(int32_t part);
+    // A controller served: its parameter mapping's split-point mode.
+    void SetSplitPointMode(bool on);
     void OnPartSelectedFromHardware() override;
     // Steps a key-range item (0-3) by notes, a part's octave or its MIDI
     // channel, each within its range.

@@ -353,8 +353,11 @@ void BaseController::SetOutputHWManager(std::unique_ptr<OutputHWManager> manager
     if (mOutputHW)
         mUndoSystem.RemoveListener(mOutputHW.get());
     mOutputHW = std::move(manager);
-    if (mOutputHW)
-        mUndoSystem.AddListener(mOutputHW.get());
+    if (!mOutputHW)
+        return;
+    // The new manager's undo and redo lights start from the history as it is.
+    mOutputHW->OnUndoStateChanged();
+    mUndoSystem.AddListener(mOutputHW.get());
 }
 
 bool BaseController::SetMidiLearnActive(bool on)
@@ -1143,6 +1146,21 @@ public:
         if (JuceKorvaneLib::IPresetBrowserController* database = index != nullptr ? index->GetBrowserController() : nullptr)
             database->LoadPresetFromPath(1, 0, path, 3);
     }
+    void OpenPresetBrowser() override
+    {
+        JuceKorvaneLib::PresetBrowserController* browser = Browser();
+        JuceKorvaneLib::DeclarativeUI::SmartComponent* component =
+            browser != nullptr ? browser->GetBrowserComponent() : nullptr;
+        if (component == nullptr || component->isShowing())
+            return;
+        component->Emit<void()>("OpenGuiPageLibrary");
+        browser->RequestRefresh();
+    }
+    bool FilterLevelUp() override
+    {
+        JuceKorvaneLib::IKeyboardBrowseTree* tree = Tree();
+        return tree != nullptr && tree->FilterLevelUp();
+    }
     void ClearBrowserFilters(bool genres) override
     {
         if (auto* browser = Browser())
@@ -1344,6 +1362,7 @@ public:
         return true;
     }
     void SlotSelectedFromHardware() override { mController.mParamMappingMgr.SelectSlotFromHardwareEvent(0, 0); }
+    void SetSplitPointMode(bool on) override { mController.mParamMappingMgr.SetSplitPointMode(on); }
     bool StepPartMidiChannel(int32_t part, int32_t step) override
     {
         mController.StepPartMidiChannel(part, step);
@@ -1491,6 +1510,10 @@ public:
     std::string GetValueText(int32_t id, float value, bool withUnit) const override
     {
         return mValues.GetValueText(static_cast<uint32_t>(id), ParamValue(value), withUnit);
+    }
+    int32_t GetMidiValue(int32_t id, float value) const override
+    {
+        return mValues.GetMidiValue(static_cast<uint32_t>(id), ParamValue(value));
     }
     void ApplyEncoderTurn(int32_t id, int32_t delta, float value) override
     {

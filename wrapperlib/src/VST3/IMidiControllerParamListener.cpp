@@ -1,5 +1,8 @@
 #include "wrapperlib/VST3/IMidiControllerParamListener.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "basictools/Log.h"
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
@@ -33,6 +36,12 @@ std::string IMidiControllerParamListener::GetValueText(uint32_t id, const ParamV
     const std::string text = ParamValueText(descriptor.mMapping, nullptr, value.GetFloat());
     // Units that switch with the magnitude (ms-s, Hz-kHz) pick their own form.
     return unit ? FormatValueWithUnit(descriptor.mUnit, text) : text;
+}
+
+int32_t IMidiControllerParamListener::GetMidiValue(uint32_t id, const ParamValue& value) const
+{
+    (void)id;
+    return static_cast<int32_t>(std::lround(std::clamp(value.GetFloat(), 0.0f, 1.0f) * 127.0f));
 }
 
 } // namespace Korvane::WrapperLib

@@ -23,6 +23,8 @@ public:
     // The selected item's name, or the plain value in the descriptor's display
     // precision; with `withUnit` the descriptor's unit follows after a space.
     std::string GetValueText(uint32_t id, const ParamValue& value, bool withUnit) const;
+    // The value as a keyboard's controller value, 0..127.
+    int32_t GetMidiValue(uint32_t id, const ParamValue& value) const;
 
 protected:
     const IParamManager& GetController() const noexcept { return mController; }

@@ -133,6 +133,28 @@ TEST_F(BrowseTreeTest, TheEncoderWalksIntoATypeItsSubtypesAndTheResultList)
     EXPECT_EQ(manager.browsingValues.back(), 1.0f);
 }
 
+// A category button's page goes up one level at a time, the keyboard shown
+// each level, until the top, where the filters stay.
+TEST_F(BrowseTreeTest, TheFiltersGoUpOneLevelAtATimeUntilTheirTop)
+{
+    controller->SetCurrentFilterCategory(SearchFilters::kTypes);
+    PressIt();  // Bass: its subtypes
+    ASSERT_EQ(controller->GetBrowseCurrent()->kind, SearchFilters::kSubtypes);
+    shown.clear();
+    EXPECT_TRUE(controller->FilterLevelUp());
+    ASSERT_NE(controller->GetBrowseCurrent(), nullptr);
+    EXPECT_EQ(controller->GetBrowseCurrent()->kind, SearchFilters::kTypes);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().title, "Types");
+    EXPECT_TRUE(controller->FilterLevelUp());
+    EXPECT_EQ(controller->GetBrowseCurrent(), &controller->GetBrowseRoot());
+    EXPECT_EQ(shown.back().title, "Root");
+    const size_t shownAtTop = shown.size();
+    EXPECT_FALSE(controller->FilterLevelUp());
+    EXPECT_EQ(controller->GetBrowseCurrent(), &controller->GetBrowseRoot());
+    EXPECT_EQ(shown.size(), shownAtTop);
+}
+
 TEST_F(BrowseTreeTest, ASubtypeThatSetsTheTypeEndsBrowsingForTheKeyboardAndTheBrowser)
 {
     controller->SetKeyboardOptions({.subtypeSetsType = true});

@@ -22,6 +22,10 @@ public:
     bool answer = true;
     std::function<void()> duringLoad;
 
+    // The browser's playlist entries rebuilt after a refresh of the list.
+    int32_t playlistRebuilds = 0;
+    void RebuildPlaylistEntries() override { ++playlistRebuilds; }
+
     std::vector<PresetDataId> GetResultList() const override { return {}; }
     int32_t GetCurrentIndex() const override { return -1; }
     PresetDataId GetCurrentPresetId() const override { return {}; }

@@ -114,7 +114,11 @@ TEST_F(PlaylistLegacyTest, TheDescriptionIsReadWholeOrReported)
 TEST_F(PlaylistLegacyTest, ALegacyArchiveBecomesAPlaylistOfItsCopies)
 {
     LegacyArchive("Old.kplst").Write(inbox / "Old.kplst");
+    const int32_t rebuilds = browser.playlistRebuilds;
     ASSERT_TRUE(controller->Import(inbox / "Old.kplst"));
+    // The list is refreshed by the legacy import itself and by the import
+    // that called it.
+    EXPECT_EQ(browser.playlistRebuilds, rebuilds + 2);
     EXPECT_TRUE(log.Contains("Preset "));
     EXPECT_TRUE(log.Contains("Broken could not be read"));
     controller->SetCurrentPlaylist("Old");

@@ -267,6 +267,9 @@ TEST_F(BasicModel, ThePresetWrapperMovesValuesByTheParametersName)
     EXPECT_EQ(wrapper.GetParamDisplayName(1), "Cutoff");
     EXPECT_EQ(wrapper.GetParamName(1), "Cut");
     EXPECT_EQ(wrapper.GetParamKind(1), 4);
+    // The preset side reads the kind through the wrapper's interface.
+    IPresetParamWrapper& asPresetSide = wrapper;
+    EXPECT_EQ(asPresetSide.GetParamPart(1), 4);
     EXPECT_EQ(wrapper.GetPresetParamIds(0, 0), (std::vector<int32_t>{1, 2}));
     struct Version
     {

@@ -15,7 +15,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-NewPlaylistButton::NewPlaylistButton(const std::string& name, IPresetManager* manager, PlaylistController* model)
+NewPlaylistButton::NewPlaylistButton(const std::string& name, IPresetManager* manager, IPlaylistController* model)
     : Button(name, false), ISmartComponentListener(name + "_Listener"), mManager(manager), mModel(model)
 {
     AddListener(this);

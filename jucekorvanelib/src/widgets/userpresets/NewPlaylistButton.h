@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
-#include "jucekorvanelib/UserPresets/PlaylistController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 
@@ -24,7 +24,7 @@ class NewPlaylistButton : public Button,
                           public juce::DragAndDropTarget
 {
 public:
-    NewPlaylistButton(const std::string& name, IPresetManager* manager, PlaylistController* model);
+    NewPlaylistButton(const std::string& name, IPresetManager* manager, IPlaylistController* model);
     ~NewPlaylistButton() override;
 
     // "<Playlist> 1", "<Playlist> 2", ...: the first name no playlist has.
@@ -51,7 +51,7 @@ private:
     void SetDragLook(bool over);
 
     IPresetManager* mManager = nullptr;
-    PlaylistController* mModel = nullptr;
+    IPlaylistController* mModel = nullptr;
     DeclarativeUI::SShared* mShared = nullptr;
     bool mDragOver = false;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);

@@ -749,7 +749,9 @@ void PlaylistComponent::itemDragMove(const SourceDetails& details)
 {
     mDragOver = true;
     const juce::Point<int> position = details.localPosition;
-    if (details.sourceComponent.get() == this) {
+    // Rows of this view that a drop target has already read give the
+    // feedback of dragged presets.
+    if (details.sourceComponent.get() == this && !mDraggedPresetsReady) {
         const int32_t d = GetDropIndex(position);
         if (d < -1)
             HideDraggingLine();

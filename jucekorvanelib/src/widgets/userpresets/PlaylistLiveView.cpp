@@ -163,7 +163,7 @@ PlaylistLivePanel::PlaylistLivePanel(const std::string& name, IPresetManager* ma
     PresetBrowserController* browser = manager != nullptr ? manager->FindPresetBrowserController() : nullptr;
     if (browser == nullptr)
         throw std::runtime_error(PlaylistPopups::kNoBrowserController);
-    mModel = dynamic_cast<PlaylistController*>(browser->GetPlaylistController());
+    mModel = dynamic_cast<IPlaylistController*>(browser->GetPlaylistController());
     RegisterSignal<void(const std::string&)>("song-name-changed", &mSongNameChanged);
     RegisterSignal<void(const std::string&)>("preset-name-changed", &mPresetNameChanged);
     RegisterSignal<void(const std::string&)>("preset-comments-changed", &mPresetCommentsChanged);

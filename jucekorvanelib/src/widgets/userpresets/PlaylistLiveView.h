@@ -15,7 +15,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
-#include "jucekorvanelib/UserPresets/PlaylistController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/widgets/userpresets/PlaylistRows.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -100,7 +100,7 @@ public:
     int32_t GetShownSong() const { return mShownSong; }
     const std::vector<std::unique_ptr<PlaylistLiveItem>>& GetSongButtons() const { return mSongButtons; }
     PlaylistLiveComponent* GetLiveComponent() const { return mLiveComponent; }
-    PlaylistController* GetModel() const { return mModel; }
+    IPlaylistController* GetModel() const { return mModel; }
     void SetBuildContext(DeclarativeUI::SShared* shared) { mShared = shared; }
 
     void InitAfterAllGUILoaded() override;
@@ -114,7 +114,7 @@ private:
     void ListenToPresetButtons(bool listen);
     void Later(std::function<void()> call);
 
-    PlaylistController* mModel = nullptr;
+    IPlaylistController* mModel = nullptr;
     IPresetManager* mManager = nullptr;
     ZoomableComponent* mSongViewport = nullptr;
     DeclarativeUI::SmartComponent* mMenuButton = nullptr;

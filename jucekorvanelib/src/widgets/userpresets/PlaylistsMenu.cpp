@@ -16,7 +16,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-PlaylistsMenu::PlaylistsMenu(const std::string& name, IPresetManager* manager, PlaylistController* model)
+PlaylistsMenu::PlaylistsMenu(const std::string& name, IPresetManager* manager, IPlaylistController* model)
     : UserPresetsViewBase(name), mModel(model), mManager(manager)
 {
     RegisterSignal<void()>("OpenPlaylistsView", &mOpenPlaylistsView);

@@ -13,7 +13,7 @@
 #include <boost/signals2/signal.hpp>
 
 #include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
-#include "jucekorvanelib/UserPresets/PlaylistController.h"
+#include "jucekorvanelib/UserPresets/IPlaylistController.h"
 #include "jucekorvanelib/widgets/userpresets/UserPresetsViewBase.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -29,7 +29,7 @@ public:
     enum MenuId { kRename = 1, kDuplicate = 2, kDelete = 3, kExport = 4 };
 
     // `model` may be null: the menu then stays empty and its slots do nothing.
-    PlaylistsMenu(const std::string& name, IPresetManager* manager, PlaylistController* model);
+    PlaylistsMenu(const std::string& name, IPresetManager* manager, IPlaylistController* model);
     ~PlaylistsMenu() override;
 
     // ---- IPlaylistsMenu ----
@@ -55,7 +55,7 @@ public:
     bool AskDuplicate(const std::string& playlist);
     bool AskDelete(const std::string& playlist);
     void Export(const std::string& playlist);
-    PlaylistController* GetModel() const { return mModel; }
+    IPlaylistController* GetModel() const { return mModel; }
     int32_t GetHighlightedRow() const { return mHighlightedRow; }
     std::optional<int32_t> GetDropRow() const { return mDropActive ? std::optional<int32_t>(mDropRow) : std::nullopt; }
     std::optional<int32_t> GetOpenedRow() const { return mOpened ? std::optional<int32_t>(mOpenedRow) : std::nullopt; }
@@ -90,7 +90,7 @@ protected:
 private:
     void ClearDropState();
 
-    PlaylistController* mModel = nullptr;
+    IPlaylistController* mModel = nullptr;
     IPresetManager* mManager = nullptr;
     std::optional<juce::Font> mRowFont;
     int32_t mDropRow = -1;

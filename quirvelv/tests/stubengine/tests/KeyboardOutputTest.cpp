@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -354,9 +355,8 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
     // without the presets folder an instance made beside the program, the
     // instance takes the program-data one
     fs::remove_all(fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "Resources" / "preset");
-    // two presets of the user's, one quiet and one loud
-    const std::map<std::string, float> volumes{{"Quiet Pad", 0.2f}, {"Loud Lead", 0.9f}};
-    for (const auto& [name, volume] : volumes) {
+    // a pad of the user's of that subtype, with its volume when given
+    const auto writePad = [&](const std::string& name, const std::string& subtype, std::optional<float> volume) {
         PresetData data;
         data.mId.mName = name;
         data.mId.mPack = "Mine";
@@ -365,10 +365,18 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
         data.mId.mVariationIndex = 0;
         data.mId.mSoundDesigner = "Me";
         data.mId.mType = "Pads";
-        data.mId.mSubtype = "Warm";
-        data.mParameters["Preset_Volume"] = volume;
-        ASSERT_TRUE(PresetData::WritePresetFile(presets / "Quirvel V" / "User" / "Mine" / name, data));
-    }
+        data.mId.mSubtype = subtype;
+        if (volume)
+            data.mParameters["Preset_Volume"] = *volume;
+        return PresetData::WritePresetFile(presets / "Quirvel V" / "User" / "Mine" / name, data);
+    };
+    // two presets of the user's, one quiet and one loud
+    const std::map<std::string, float> volumes{{"Quiet Pad", 0.2f}, {"Loud Lead", 0.9f}};
+    for (const auto& [name, volume] : volumes)
+        ASSERT_TRUE(writePad(name, "Warm", volume));
+    // a pad of another subtype, last in the list: the pads' subtypes are a
+    // level of the filters
+    ASSERT_TRUE(writePad("Zephyr Pad", "Airy", std::nullopt));
     testhost::SetStubEngine("mode=constant;value=0.25;block=512");
     auto* controller = new KeyboardController("Tastrel mk3 MIDI 1");
     std::shared_ptr<Wire> wire = controller->wire;
@@ -519,6 +527,48 @@ TEST(KeyboardOutput, ATastrelMk3BrowsesWithItsScreensAndThePushLoadsThePresetSho
                                                         .SetField(2, TS3Message::Word{static_cast<uint16_t>(rows.size())})
                                                         .Serialise());
         EXPECT_TRUE(WaitFor([&] { return sent(types, beforeFilters); }, kLongEnough)) << "the filter page's title";
+
+        // The push on our type opens its subtypes in the browser's filters;
+        // BACK (the keyboard's back button) goes one filter level up, to the
+        // types, and the keyboard stays on its filter page
+        const auto filterLevel = [&] {
+            int32_t kind = -1;
+            stubengine::OnMessageThread([&] {
+                auto* index = manager->GetPresetBrowserController().GetPresetIndex();
+                auto* database = index != nullptr ? dynamic_cast<Korvane::JuceKorvaneLib::DatabaseBrowserController*>(
+                                                        index->GetBrowserController())
+                                                  : nullptr;
+                if (database != nullptr && database->GetBrowseCurrent() != nullptr)
+                    kind = database->GetBrowseCurrent()->kind;
+            });
+            return kind;
+        };
+        namespace SearchFilters = Korvane::JuceKorvaneLib::SearchFilters;
+        ASSERT_EQ(filterLevel(), SearchFilters::kTypes);
+        const auto pads = std::find(rows.begin(), rows.end(), "Pads");
+        ASSERT_NE(pads, rows.end());
+        stubengine::OnMessageThread([&] {
+            ParamValue step((64.0f + static_cast<float>(pads - rows.begin())) / 127.0f);
+            if (pads != rows.begin())
+                controller->SetParamValue(kMidiCC, turnId, step);
+            for (float v : {1.0f, 0.0f}) {
+                ParamValue push(v);
+                controller->SetParamValue(kMidiCC, pushId, push);
+            }
+        });
+        ASSERT_TRUE(WaitFor([&] { return filterLevel() == SearchFilters::kSubtypes; }, kLongEnough))
+            << "the type's subtypes";
+        const int32_t backId = controller->FindControllerParamId("HardwareBackControl");
+        ASSERT_NE(backId, -1);
+        for (float v : {1.0f, 0.0f})
+            stubengine::OnMessageThread([&] {
+                ParamValue press(v);
+                controller->SetParamValue(kMidiCC, static_cast<uint32_t>(backId), press);
+            });
+        EXPECT_TRUE(WaitFor([&] { return filterLevel() == SearchFilters::kTypes; }, kLongEnough))
+            << "back to the types";
+        stubengine::OnMessageThread([&] { state = keyboard->GetSysexBrowser()->GetState(); });
+        EXPECT_EQ(state, 1u) << "still browsing filters";
     }
     testhost::SetStubEngine("");
 }

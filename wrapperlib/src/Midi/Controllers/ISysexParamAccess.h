@@ -23,6 +23,8 @@ public:
     virtual void SetValue(int32_t id, float value) = 0;
     virtual float GetDefaultValue(int32_t id) const = 0;
     virtual std::string GetValueText(int32_t id, float value, bool withUnit) const = 0;
+    // The value as a keyboard's controller value, 0..127.
+    virtual int32_t GetMidiValue(int32_t id, float value) const = 0;
     // An encoder turn of delta with its second value applied to the parameter.
     virtual void ApplyEncoderTurn(int32_t id, int32_t delta, float value) = 0;
     virtual void AddWatcher(int32_t id, Watcher* watcher) = 0;

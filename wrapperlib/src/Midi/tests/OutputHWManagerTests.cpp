@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../../Params/tests/LogCapture.h"
 #include "CapturingMidiPort.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
@@ -180,6 +182,7 @@ struct KeyboardHost : OutputHWManager::Host
     bool IsPlaylistActive() const override { return playlist; }
     int32_t GetBrowserSelectedPart() const override { return selectedPart; }
     void SetKeyboardBrowsing(bool on) override { calls.push_back(on ? "browse on" : "browse off"); }
+    void OpenPresetBrowser() override { calls.push_back("open browser"); }
     BrowseEntry StepBrowseEntry(int32_t step) override
     {
         calls.push_back("step " + std::to_string(step));
@@ -1008,16 +1011,24 @@ TEST_F(OutputHWManagerTest, BrowsingModeEntersAndLeavesTheFilterStateOnce)
     mKeyboard.SetBrowsingMode(true);
     EXPECT_TRUE(mKeyboard.IsBrowsingMode());
     EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingFilters);
-    EXPECT_EQ(mHost.calls, (std::vector<std::string>{"browse on", "step 0"}));
-    // The entry reached is on the filter-entry screen (type 27).
+    // The plug-in's browser is opened before the filters are browsed.
+    EXPECT_EQ(mHost.calls, (std::vector<std::string>{"open browser", "browse on", "step 0"}));
+    // The entry reached is on the filter-entry screen (type 27): line 1 the
+    // entry's name, line 3 its icon character, and no other line.
     At(1000);
-    bool shown = false;
+    std::vector<std::string> screens;
     for (const std::string& d : mHost.Displays())
-        shown = shown || (d.find("Bass") != std::string::npos && d.find(static_cast<char>(27)) != std::string::npos);
-    EXPECT_TRUE(shown);
+        if (!d.empty() && d[0] == 27)
+            screens.push_back(d);
+    ASSERT_EQ(screens.size(), 1u);
+    const std::string& screen = screens.front();
+    ASSERT_EQ(screen.size(), 10u);
+    EXPECT_EQ(screen.substr(0, 8), std::string("\x1b\x01" "Bass\0\x03", 8));
+    EXPECT_NE(screen[8], '\0');
+    EXPECT_EQ(screen[9], '\0');
     // The second call does nothing.
     mKeyboard.SetBrowsingMode(true);
-    EXPECT_EQ(mHost.calls.size(), 2u);
+    EXPECT_EQ(mHost.calls.size(), 3u);
     // Off: back to the presets, or to adding a part when one is selected.
     mHost.selectedPart = 2;
     mHost.calls.clear();
@@ -1044,12 +1055,23 @@ TEST_F(OutputHWManagerTest, LeavingFilterBrowsingGoesUpALevelOrBackToThePresets)
     mHost.levelUp = true;
     EXPECT_TRUE(mKeyboard.LeaveFilterBrowsing());
     EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingFilters);
+    EXPECT_EQ(mHost.calls.back(), "up");
     mHost.levelUp = false;
     EXPECT_FALSE(mKeyboard.LeaveFilterBrowsing());
     EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingPresets);
     // Leaving the state ends the browser's keyboard browsing.
     EXPECT_FALSE(mKeyboard.IsBrowsingMode());
     EXPECT_EQ(mHost.calls.back(), "browse off");
+    // The encoder browsing the list: no level is gone up, the presets come
+    // back.
+    mKeyboard.SetBrowsingMode(true);
+    ASSERT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingFilters);
+    mHost.levelUp = true;
+    mHost.encoderBrowsing = true;
+    mHost.calls.clear();
+    EXPECT_FALSE(mKeyboard.LeaveFilterBrowsing());
+    EXPECT_EQ(std::count(mHost.calls.begin(), mHost.calls.end(), "up"), 0);
+    EXPECT_EQ(tse3.GetStateId(), TSE3Browser::kBrowsingPresets);
 }
 
 TEST_F(OutputHWManagerTest, BrowseEntryScreens)
@@ -1108,7 +1130,7 @@ TEST_F(OutputHWManagerTest, TypeIconsMarkPresetsAndFilterEntries)
     mKeyboard.ShowBrowseEntry({"Lead", "Keys", "", false});
     const std::vector<std::string> parts = mHost.Displays();
     ASSERT_EQ(parts.size(), 3u);
-    EXPECT_EQ(parts[0], Raw({27, 1}) + "Lead" + Raw({0, 2, 0, 3, 26, 0}));
+    EXPECT_EQ(parts[0], Raw({27, 1}) + "Lead" + Raw({0, 3, 26, 0}));
     EXPECT_EQ(parts[1], Raw({1, 1, 25, 0, 2}) + "Keys" + Raw({0}));
 }
 

@@ -32,6 +32,8 @@
 #include "public.sdk/source/common/memorystream.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
+#include "wrapperlib/Midi/TSE3Browser.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::WrapperLib {
@@ -119,6 +121,9 @@ protected:
         mMonoOutput = vst(Control("MonoOutput"));
         mSlotActive = vst(Control("SlotActive1"));
         vst(Control("SlotActive2"));
+        // The keyboard's undo and redo lights: off, lit, pressed.
+        mUndoLed = internal(discrete(Control("HardwareUndoLEDControl"), {"Off", "On", "Pressed"}));
+        mRedoLed = internal(discrete(Control("HardwareRedoLEDControl"), {"Off", "On", "Pressed"}));
         // Controller messages reach the plug-in through helper parameters
         // from this index on (channel x 130 + controller).
         instrument.set.SetFirstMIDIHelper(kFirstHelper);
@@ -211,7 +216,7 @@ protected:
     uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0, mTransfer1 = 0, mTransfer2 = 0;
     uint32_t mOctave1 = 0, mKeys = 0, mControllerName = 0, mOctMinus = 0, mOctPlus = 0, mTransposePlus = 0;
     uint32_t mTransposeMinus = 0, mMono = 0, mMonoInput = 0, mMonoOutput = 0, mSlotActive = 0;
-    uint32_t mChannel2 = 0, mLowNote2 = 0;
+    uint32_t mChannel2 = 0, mLowNote2 = 0, mUndoLed = 0, mRedoLed = 0;
     int64_t mNow = 50'000'000'000;
     FakeHandler mHandler;
     TestController* mController = nullptr;
@@ -1067,6 +1072,55 @@ TEST_F(ControllerTest, KeyboardUndoAndRedoButtonsActOnRelease)
     Set(kMidiCC, mRedoButton, 0.0f);
     EXPECT_FLOAT_EQ(Value(mCutoff), 0.8f);
     EXPECT_EQ(log, (std::vector<std::string>{"undo on", "undo off", "redo off", "redo on", "redo off"}));
+}
+
+// A keyboard manager made while the history holds steps lights its undo and
+// redo buttons at once, before any further change of the history.
+TEST_F(ControllerTest, ANewKeyboardManagerLightsItsUndoButtonsFromTheHistory)
+{
+    UndoSystem& undo = mController->GetUndoSystemImpl();
+    Set(kFirstAvailable, mCutoff, 0.8f);
+    mNow += 1'000'000'000;
+    Set(kFirstAvailable, mCutoff, 0.3f);
+    undo.Undo();
+    ASSERT_TRUE(undo.CanUndo());
+    ASSERT_TRUE(undo.CanRedo());
+    // Lights left in another state by an earlier manager.
+    Set(kInternal, mUndoLed, 0.0f);
+    Set(kInternal, mRedoLed, 1.0f);
+    mController->SetUpOutputHWManager();
+    ASSERT_NE(mController->GetOutputHWManager(), nullptr);
+    EXPECT_FLOAT_EQ(Value(mUndoLed), 0.5f);
+    EXPECT_FLOAT_EQ(Value(mRedoLed), 0.5f);
+    // Registered with the history: the next change reaches it.
+    undo.Undo();
+    EXPECT_FLOAT_EQ(Value(mUndoLed), 0.0f);
+    EXPECT_FLOAT_EQ(Value(mRedoLed), 0.5f);
+}
+
+// A "Tastrel Essential mk3" that starts browsing filters brings the hidden
+// preset browser up (its library page) once, and asks for its refresh.
+TEST_F(ControllerTest, BrowsingFiltersFromTheTastrelOpensTheHiddenBrowserOnce)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    BrowserPage page;  // never on the screen
+    browser.SetBrowserComponent(&page);
+    UseControllerModel("Tastrel Essential mk3");
+    mController->SetUpOutputHWManager();
+    OutputHWManager* keyboard = mController->GetOutputHWManager();
+    ASSERT_NE(keyboard, nullptr);
+    const int32_t refreshes = browser.GetRefreshRequestCount();
+    keyboard->SetBrowsingMode(true);
+    EXPECT_EQ(page.opened, 1);
+    EXPECT_EQ(browser.GetRefreshRequestCount(), refreshes + 1);
+    EXPECT_EQ(keyboard->GetTSE3Browser().GetStateId(), TSE3Browser::kBrowsingFilters);
+    keyboard->SetBrowsingMode(true);  // already browsing: nothing
+    EXPECT_EQ(page.opened, 1);
+    // Off and on again: opened again while still hidden.
+    keyboard->SetBrowsingMode(false);
+    keyboard->SetBrowsingMode(true);
+    EXPECT_EQ(page.opened, 2);
+    browser.SetBrowserComponent(nullptr);
 }
 
 // ------------------------------------------------------------ undo recording

@@ -12,8 +12,11 @@
 #include <tuple>
 #include <vector>
 
+#include <boost/signals2/signal.hpp>
+
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ReservedParamIds.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -158,6 +161,18 @@ struct FakeBrowser : JuceKorvaneLib::PresetBrowserController
         controllerEvents.push_back("controller " + name);
         PresetBrowserController::SetMidiControllerName(name);
     }
+};
+
+// The browser component of an editor page: only its library-page signal.
+struct BrowserPage : JuceKorvaneLib::DeclarativeUI::SmartComponent
+{
+    BrowserPage() : SmartComponent("PresetBrowser")
+    {
+        RegisterSignal<void()>("OpenGuiPageLibrary", &openLibrary);
+        openLibrary.connect([this] { ++opened; });
+    }
+    boost::signals2::signal<void()> openLibrary;
+    int opened = 0;
 };
 
 // Records what the keyboard integration is asked to show.

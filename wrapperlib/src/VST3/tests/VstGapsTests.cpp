@@ -99,18 +99,6 @@ struct FilterKeyboard : FakeKeyboard
     void SetSaveLight(bool on) override { log->push_back(std::string("save light ") + (on ? "on" : "off")); }
 };
 
-// The browser component of an editor page: only its library-page signal.
-struct BrowserPage : JuceKorvaneLib::DeclarativeUI::SmartComponent
-{
-    BrowserPage() : SmartComponent("PresetBrowser")
-    {
-        RegisterSignal<void()>("OpenGuiPageLibrary", &openLibrary);
-        openLibrary.connect([this] { ++opened; });
-    }
-    boost::signals2::signal<void()> openLibrary;
-    int opened = 0;
-};
-
 PresetDataId Preset(const std::string& name)
 {
     PresetDataId id;

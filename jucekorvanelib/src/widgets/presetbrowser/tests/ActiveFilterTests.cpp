@@ -3,6 +3,7 @@
 // lists, over a real browser controller and database.
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,21 @@ protected:
         packs->BindController(&controller->GetPacksController());
         controller->GetPacksController().AddComponent(packs);
         return true;
+    }
+    // The row and a types list whose types carry their subtype lists,
+    // bound to the types.
+    SmartFilledTypes* BuildRowWithGroupedTypes()
+    {
+        if (!BuildRow("<smartfilledtypes title=\"grouped\" x=\"0\" y=\"90\" w=\"800\" h=\"20\" "
+                      "item-h=\"120\" display-title-out-of-element=\"1\" title-bounds=\"10,0,200,30\" "
+                      "elem-by-row=\"1\"/>"))
+            return nullptr;
+        auto* grouped = dynamic_cast<SmartFilledTypes*>(Comp("grouped"));
+        if (grouped == nullptr)
+            return nullptr;
+        grouped->BindController(&controller->GetTypesController());
+        controller->GetTypesController().AddComponent(grouped);
+        return grouped;
     }
     void Bind()
     {
@@ -242,13 +258,8 @@ TEST_F(ActiveFiltersTest, ASubtypeShownOnlyUnderItsTypeIsAnActiveFilter)
 {
     db.Add({.name = "Sub", .pack = "Factory", .type = "Bass", .subtype = "Sub Bass"});
     controller->UpdateSmartFilledControllers(true);
-    ASSERT_TRUE(BuildRow("<smartfilledtypes title=\"grouped\" x=\"0\" y=\"90\" w=\"800\" h=\"20\" "
-                         "item-h=\"120\" display-title-out-of-element=\"1\" title-bounds=\"10,0,200,30\" "
-                         "elem-by-row=\"1\"/>"));
-    auto* grouped = dynamic_cast<SmartFilledTypes*>(Comp("grouped"));
+    SmartFilledTypes* grouped = BuildRowWithGroupedTypes();
     ASSERT_NE(grouped, nullptr);
-    grouped->BindController(&controller->GetTypesController());
-    controller->GetTypesController().AddComponent(grouped);
     ASSERT_NE(grouped->GetSubtypeList("Bass"), nullptr);
     ASSERT_TRUE(controller->GetSubtypesController().GetComponents().empty());
     Bind();
@@ -256,6 +267,37 @@ TEST_F(ActiveFiltersTest, ASubtypeShownOnlyUnderItsTypeIsAnActiveFilter)
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Sub Bass", "Clear all"}));
     controller->GetSubtypesController().ToggleItem("Sub Bass", false, true);
     EXPECT_TRUE(Shown().empty());
+}
+
+// A selected subtype whose item is disabled in its type's list is withdrawn
+// at the next refresh, whichever type's list shows it.
+TEST_F(ActiveFiltersTest, ASubtypeDisabledInAnyTypesListIsWithdrawn)
+{
+    db.Add({.name = "Sub", .pack = "Factory", .type = "Bass", .subtype = "Sub Bass"});
+    db.Add({.name = "Tine", .pack = "Factory", .type = "Keys", .subtype = "Electric"});
+    controller->UpdateSmartFilledControllers(true);
+    SmartFilledTypes* grouped = BuildRowWithGroupedTypes();
+    ASSERT_NE(grouped, nullptr);
+    Bind();
+    FilterSubtypesController& subtypes = controller->GetSubtypesController();
+    const std::map<std::string, std::string> subtypeOf{{"Bass", "Sub Bass"}, {"Keys", "Electric"}};
+    const auto& groups = subtypes.GetGroupComponents();
+    ASSERT_EQ(groups.size(), 2u);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const std::string group = groups[g].first;
+        SCOPED_TRACE(group);
+        const std::string subtype = subtypeOf.at(group);
+        subtypes.ToggleItem(subtype, false, true);
+        ASSERT_EQ(Shown(), (std::vector<std::string>{subtype, "Clear all"}));
+        auto* list = dynamic_cast<SimpleFilledComponent*>(subtypes.GetGroupComponents()[g].second);
+        ASSERT_NE(list, nullptr);
+        EditableButton* item = list->FindItem(subtype);
+        ASSERT_NE(item, nullptr);
+        item->setEnabled(false);
+        controller->GetActiveFilterList().Refresh();
+        EXPECT_TRUE(subtypes.GetSelectedItems().empty());
+        EXPECT_TRUE(Shown().empty());
+    }
 }
 
 TEST_F(ActiveFiltersTest, BeforeTheBindingAFilterItemDoesNothing)

@@ -493,6 +493,19 @@ TEST_F(PlaylistViewTest, DropPositionsFollowTheRowHalvesAndSnapSongsToSongBounda
     editor->DropRows(editor->GetDropIndex({10, 170}));
     EXPECT_EQ(ItemNames(), (std::vector<std::string>{"[Intro]", "Deep Bass", "Bright Lead", "[Outro]", "Soft Keys",
                                                      "Warm Pad"}));
+    // Rows read by another drop target on their way: the drop feedback of
+    // dragged presets (the song of the row under the mouse highlighted), in
+    // place of the line between the rows.
+    editor->SelectedItemChanged(2);
+    editor->BeginRowDrag();
+    editor->itemDragMove(Details(PlaylistComponent::kDragDescription, editor, 10, 65));
+    EXPECT_EQ(editor->GetDropHighlightRow(), -1);
+    editor->mDraggedPresets = editor->GetDraggedPresets();
+    editor->mDraggedPresetsReady = true;
+    editor->itemDragMove(Details(PlaylistComponent::kDragDescription, editor, 10, 65));
+    EXPECT_EQ(editor->GetDropHighlightRow(), 0) << "the song row of the row under the mouse";
+    editor->itemDragExit(Details(PlaylistComponent::kDragDescription, editor, 10, 65));
+    editor->ClearDraggedPresets();
     // Rows of another playlist editor are refused.
     PlaylistComponent other("Other", model);
     EXPECT_FALSE(editor->isInterestedInDragSource(Details(PlaylistComponent::kDragDescription, &other, 10, 10)));

@@ -38,7 +38,7 @@ TS3Browser::TS3Browser(std::string name, OutputHWManager* manager) : MidiControl
     });
     RegisterSlot<void(int)>("SplitShortcutPressed", [this](int v) {
         if (mManager)
-            mManager->WriteInternalValue("SplitPointMode", v > 0 ? 1.0f : 0.0f);
+            mManager->SetSplitPointMode(v > 0);
     });
     RegisterSlot<void(int, int)>("PartShortcutPressed", [this](int part, int on) {
         if (mManager == nullptr || !mManager->IsModel("Tastrel mk3"))

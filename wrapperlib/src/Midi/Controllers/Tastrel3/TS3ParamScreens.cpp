@@ -208,8 +208,8 @@ void TS3EditPresetScreen::ParamChanged(int32_t id, float value)
     for (size_t i = 0; i < mKeyboardParams.size(); ++i) {
         if (mKeyboardParams[i] != id)
             continue;
-        const long midi = std::lround(std::clamp(value, 0.0f, 1.0f) * 127.0f);
-        if (midi < 128)
+        const int32_t midi = mParams->GetMidiValue(id, value);
+        if (midi >= 0 && midi < 128)
             mKeyboardValues[i] = static_cast<uint8_t>(midi);
     }
 }

@@ -86,6 +86,7 @@ struct ScreensHost : OutputHWManager::Host
     void SetLoadedPresetLiked(bool liked) override { calls.push_back(liked ? "loaded liked" : "loaded unliked"); }
     void ToggleBrowsedPresetLike() override { calls.push_back("toggle browsed"); }
     void ReopenOutputPort() override { calls.push_back("let go"); }
+    void SetSplitPointMode(bool on) override { calls.push_back(on ? "split mode on" : "split mode off"); }
     int32_t selectedPart = 0;
     float partSelection = 0.0f;
     std::vector<std::string> calls;
@@ -122,6 +123,7 @@ struct Params : ISysexParamAccess
     {
         return std::to_string(static_cast<int>(v * 100 + 0.5f)) + " dB";
     }
+    int32_t GetMidiValue(int32_t, float v) const override { return static_cast<int32_t>(v * 127.0f + 0.5f); }
     void ApplyEncoderTurn(int32_t id, int32_t delta, float) override
     {
         turns.push_back(delta);
@@ -307,6 +309,17 @@ TEST(TS3Browser, TheLikedSlotsReachThePresetBrowser)
     CallSlot<void()>(*r.browser, "LikeHighlightedPreset");
     EXPECT_EQ(r.host.calls,
               (std::vector<std::string>{"liked filter on", "liked filter off", "loaded unliked", "toggle browsed"}));
+}
+
+// The split shortcut turns the parameter mapping's split-point mode on
+// while it is held.
+TEST(TS3Browser, TheSplitShortcutSetsTheMappingsSplitPointMode)
+{
+    TreeRig r;
+    ASSERT_TRUE(r.built);
+    CallSlot<void(int)>(*r.browser, "SplitShortcutPressed", 1);
+    CallSlot<void(int)>(*r.browser, "SplitShortcutPressed", 0);
+    EXPECT_EQ(r.host.calls, (std::vector<std::string>{"split mode on", "split mode off"}));
 }
 
 // "back" in the presets state: a browsed preset gives way to the loaded

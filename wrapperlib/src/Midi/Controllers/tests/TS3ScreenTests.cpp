@@ -280,6 +280,7 @@ struct FakeParams : ISysexParamAccess
     {
         return std::to_string(static_cast<int>(v * 100)) + (withUnit ? " %" : "");
     }
+    int32_t GetMidiValue(int32_t, float v) const override { return static_cast<int32_t>(v * 127.0f + 0.5f); }
     void ApplyEncoderTurn(int32_t, int32_t delta, float) override { turns.push_back(delta); }
     void AddWatcher(int32_t, Watcher* w) override { watchers.push_back(w); }
     void RemoveWatcher(int32_t, Watcher* w) override { watchers.erase(std::find(watchers.begin(), watchers.end(), w)); }
