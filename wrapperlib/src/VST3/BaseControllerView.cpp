@@ -717,7 +717,8 @@ void BaseController::ActivateSessionLogs(GuiBuilder* builder)
         if (std::filesystem::exists(candidate, ec))
             conf = candidate;
     }
-    const std::string output = (mProductName.empty() ? std::string("Quirvel V") : mProductName) + "_Log.txt";
+    // Named after the product, whatever its module's file is called.
+    const std::string output = JuceKorvaneLib::GetOwnProductDisplayName() + "_Log.txt";
     {
         CLog& log = CLog::GetInstance();
         std::lock_guard<std::mutex> guard(log.GetLock());
