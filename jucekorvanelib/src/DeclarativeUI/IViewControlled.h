@@ -165,6 +165,8 @@ public:
     virtual bool IsSelectedForAssignment() const { return false; }
     // The owning controller is building an editor.
     virtual bool IsGuiBuilding() const { return false; }
+    // The owning controller's answer for its preset manager's flag.
+    virtual bool IsPresetManagerFlagSet() const { return false; }
 };
 
 // Makes the controllers of the bound widgets.

@@ -12,6 +12,7 @@
 //   bool TryTakeInstallLock(uint32_t slot, bool& alreadyOwn); // audio side
 //   void ReleaseInstallLock(uint32_t slot);
 //   void MarkParamsPending(uint32_t slot);  // left alone until set up
+//   bool HasStandbyEngine(uint32_t slot) const; // an engine to go back to
 //   void NotifyActivation(bool activeEngine); // slot 0's active / retired engine
 //   void SlotInstalled(uint32_t slot);  // the running engine was retired
 #include <algorithm>
@@ -126,13 +127,29 @@ bool StartRequestedSwaps(SlotInfo* const* slots, uint32_t n, SlotTransitionState
 // engine beside the current one: a request (or `hurry`, the message thread
 // wanting the slot for the next preset) first fades the outgoing sound out
 // quickly, which ends the transition; the request is taken once the slot
-// plays one engine again.
+// plays one engine again. A request while the swap is in its first stage,
+// with the engine it replaced back in the standby entry, takes the swap
+// back instead (slot 0's takes back every slot's): that engine plays on,
+// and the request needs no fade. Without an engine in the standby entry
+// nothing is exchanged: the slot never goes without an engine.
 template <typename Engines>
-void AdvanceFadeRequests(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, Engines&,
+void AdvanceFadeRequests(SlotInfo* const* slots, uint32_t n, SlotTransitionState& state, Engines& engines,
                          bool hurry = false)
 {
     for (uint32_t i = 0; i < n; ++i)
     {
+        if (state.mTransitionKind != 0 && state.mSlotState[i] == 1 &&
+            slots[i]->mFadeState.load() == kFadeRequested && engines.HasStandbyEngine(i))
+        {
+            for (uint32_t j = 0; j < n; ++j)
+            {
+                if (j != i && (i != 0 || !engines.HasStandbyEngine(j)))
+                    continue;
+                slots[j]->mFadeState.exchange(kPlaying);
+                engines.ExchangeStandbyActive(j);
+            }
+            continue;
+        }
         if (state.mSlotState[i] != 0)
         {
             if (hurry || slots[i]->mFadeState.load() == kFadeRequested)

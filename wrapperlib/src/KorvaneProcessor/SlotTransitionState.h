@@ -34,12 +34,12 @@ struct SlotTransitionState
     float mFastFadeStep = 200.0f / 44100.0f;
     float mSlowFadeStep = 0.5f / 44100.0f;
     bool mMultiCore = false;
-    uint8_t mSwapOption = 0;
     // Set by the mixer when the first note reached an incoming processor of
     // a "play_both" transition: every slot in state 1 goes to state 2 at the
     // end of the block.
     bool mPromote = false;
-    // The engine cache's "wait_for_async_load" setting, copied by the
+    // The engine cache's "wait_for_async_load" setting (the processors
+    // manager's option flag beside its engine-swap setting), copied by the
     // controller at the start of every block: an engine that is still
     // loading in the background holds its slot's transition back.
     bool mWaitForAsyncLoad = false;

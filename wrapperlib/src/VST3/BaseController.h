@@ -930,6 +930,9 @@ public:
     // Called on the audio thread at the block boundary where a slot starts
     // running its swapped-in engine; must not lock, wait or allocate.
     virtual void OnSlotEngineInstalled(uint32_t /*slot*/) {}
+    // Audio thread: whether the message thread still waits for the swap it
+    // asked for (it then holds the slot to set the new engine up).
+    bool IsEngineSwapAwaited() const { return mEngineSwapAwaited.load(std::memory_order_seq_cst); }
     // The element listeners of the actions file that the product adds; the
     // frame knows none.
     virtual std::unique_ptr<IParamListener> CreateParamListener(const Korvane::XmlNode* node,
@@ -1377,6 +1380,9 @@ protected:
     // (the next preset waits for it); the audio thread fades the outgoing
     // sound out quickly.
     std::atomic<bool> mHurryTransition{false};
+    // Raised by the message thread from its swap request to the end of its
+    // wait for the audio thread.
+    std::atomic<bool> mEngineSwapAwaited{false};
     uint32_t mEngineCacheCapacity = 0;
     std::atomic<bool> mProcessHasRun{false};
     std::atomic<bool> mEnginesLoadingInBackground{false};

@@ -73,10 +73,21 @@ struct ManagerEngines
     // an engine.
     bool TryTakeInstallLock(uint32_t slot, bool& own) { return manager.TryLockOutgoingForAudio(slot, own); }
     void ReleaseInstallLock(uint32_t slot) { manager.UnlockOutgoingForAudio(slot); }
-    // An engine installed here may come after the load gave up waiting for
-    // it and let the slot go: no later hold of the slot would free it again,
-    // so the new engine plays (and takes its parameters) from this block on.
-    void MarkParamsPending(uint32_t) {}
+    // The installed engine is left alone until the load, which waits for
+    // the swap, holds the slot to set it up; that hold clears the mark. An
+    // engine installed after the load gave up waiting would find no later
+    // hold to free the slot: it plays (and takes its parameters) at once.
+    void MarkParamsPending(uint32_t slot)
+    {
+        if (controller != nullptr && controller->IsEngineSwapAwaited())
+            manager.MarkSlotPending(slot);
+    }
+    // Whether the slot's standby entry holds an engine to go back to; only
+    // while this thread holds the slot may engines change roles.
+    bool HasStandbyEngine(uint32_t slot) const
+    {
+        return slotHeld && slot < manager.Incoming().size() && manager.Incoming()[slot].mHandler != nullptr;
+    }
     // The engine that slot 0's transition leaves running hears that it is
     // the active one, the one it retired that it is not.
     void NotifyActivation(bool activeEngine)
@@ -92,6 +103,7 @@ struct ManagerEngines
         if (controller != nullptr)
             controller->OnSlotEngineInstalled(slot);
     }
+    bool slotHeld = true;
 };
 
 // Sets and clears a flag around a scope, on every way out. A flag another
@@ -851,7 +863,9 @@ void BaseController::AdvanceSlotTransitions(bool beforeMixer, int32_t frames)
                 }
             }
         }
-        // Fade requests move no engine: they go on whoever holds the slot.
+        // Fade requests go on whoever holds the slot; only a request that
+        // takes a swap back moves an engine, and only while the slot is held.
+        engines.slotHeld = held;
         EngineTransitions::AdvanceFadeRequests(slots, n, mSlotTransitionState, engines,
                                                mHurryTransition.exchange(false, std::memory_order_relaxed));
         if (held)
@@ -930,12 +944,15 @@ void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t
     }
     BeforeSlotSwap(slot);
     live.mNextInstrumentId = instrumentId;
+    mEngineSwapAwaited.store(true);
     live.mSwapState.exchange(EngineTransitions::kSwapRequested);
     if (mMessageListener)
         mMessageListener->startTimer(BaseControllerMessageListener::kEngineSwapTimer, 10);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (live.mSwapState.load() == EngineTransitions::kSwapRequested && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // From here a swap the audio thread takes late leaves the slot free.
+    mEngineSwapAwaited.store(false);
     if (live.mSwapState.load() == EngineTransitions::kSwapRequested)
         CLog::Log("internal", kLogError, "Timeout before end of engine swap");
     FinishEngineSwaps();
@@ -1109,6 +1126,7 @@ void BaseController::SwapAllSlotEngines(const std::array<int32_t, 3>& instrument
         BeforeSlotSwap(c.slot);
     if (changed.empty())
         return;
+    mEngineSwapAwaited.store(true);
     for (const Changed& c : changed)
     {
         c.live->mNextInstrumentId = instrumentIds[c.slot];
@@ -1124,6 +1142,7 @@ void BaseController::SwapAllSlotEngines(const std::array<int32_t, 3>& instrument
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     while (requested() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    mEngineSwapAwaited.store(false);
     if (requested())
         CLog::Log("internal", kLogError, "Timeout before end of engine swap");
     FinishEngineSwaps();

@@ -607,6 +607,11 @@ bool BuilderParamController::IsGuiBuilding() const
     return mManager.IsGuiBuilding();
 }
 
+bool BuilderParamController::IsPresetManagerFlagSet() const
+{
+    return mManager.IsPresetManagerFlagSet();
+}
+
 const MappingTools::MappingHolder* BuilderParamController::GetMapping() const
 {
     return &GetDescriptor().mMapping;

@@ -189,6 +189,7 @@ public:
     bool HasTransferFlag() const override { return VuvivGuiParamController::HasTransferFlag(); }
     bool IsSelectedForAssignment() const override { return VuvivGuiParamController::IsSelectedForAssignment(); }
     bool IsGuiBuilding() const override;
+    bool IsPresetManagerFlagSet() const override;
 };
 
 class VuvivUIBuilder : public GuiBuilder

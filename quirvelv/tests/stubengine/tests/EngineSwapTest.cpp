@@ -406,6 +406,56 @@ TEST_F(EngineSwapTest, BeforeTheFirstBlockNothingWaits)
     EXPECT_EQ(log.Count(kSwapTimeoutLine), 0);
 }
 
+// An engine installed while the load waits for it is left alone until the
+// load holds the slot to set it up; one installed after the load gave up
+// waiting finds no such hold to come, and plays at once.
+TEST_F(EngineSwapTest, AnInstalledEngineWaitsForTheLoadsHoldOnlyWhileTheLoadWaits)
+{
+    for (const bool late : {false, true})
+    {
+        SCOPED_TRACE(late ? "late" : "awaited");
+        auto rig = Start(0);
+        auto& controller = rig->Controller();
+        auto* engines = controller.GetProcessorsManager();
+        ASSERT_NE(engines, nullptr);
+        engines->SetTransitionKind(1);
+        SlotInfo& live = rig->LiveSlot();
+        ASSERT_TRUE(controller.PrepareSlotEngine(0, 0).has_value());
+        const auto* prepared = engines->Incoming()[0].mHandler.get();
+        controller.GetSlot(0, 0).second->mChanged = 1;
+        if (late)
+        {
+            controller.SwapSlotEngine(0, 66, 0); // no block comes: the wait runs out
+            ASSERT_EQ(live.mSwapState.load(), ET::kSwapRequested);
+            ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+        }
+        else
+        {
+            std::thread audio([&] {
+                if (WaitFor([&] { return live.mSwapState.load() == ET::kSwapRequested; }))
+                    rig->Process(512);
+            });
+            controller.SwapSlotEngine(0, 66, 0);
+            audio.join();
+        }
+        controller.GetSlot(0, 0).second->mChanged = 0;
+        ASSERT_EQ(engines->GetCurrentHandler(0), prepared);
+        if (!late)
+        {
+            const bool free = engines->TryLockSlotForAudio(0);
+            if (free)
+                engines->UnlockSlotForAudio(0);
+            EXPECT_FALSE(free) << "left alone until the load holds the slot";
+            controller.LockSlotProcessing(true, 0);
+            controller.LockSlotProcessing(false, 0);
+        }
+        ASSERT_TRUE(engines->TryLockSlotForAudio(0));
+        engines->UnlockSlotForAudio(0);
+        ASSERT_EQ(rig->Process(512), Steinberg::kResultOk);
+        EXPECT_NEAR(Peak(*rig, 512), 0.25f, 1e-6f) << "the new engine plays";
+    }
+}
+
 // The message thread retires an engine holding only the slot's outgoing
 // entry: blocks meanwhile run the slot's engine, and a swap that starts
 // meanwhile installs the prepared engine without touching that entry. The

@@ -67,6 +67,8 @@ public:
     int32_t nextId = kPredefinedControllerIdsCount;
     bool stateChanging = false;
     bool IsStateChanging() const override { return stateChanging; }
+    bool IsPresetManagerFlagSet() const override { return presetManagerFlag; }
+    bool presetManagerFlag = false;
     bool blocked = false;
     bool IsBlocked() const override { return blocked; }
     bool terminating = false;
@@ -269,6 +271,9 @@ TEST(GuiParamController, BuilderSideAnswersFromTheParameterAndItsDescription)
     EXPECT_TRUE(m.IsOptimizedSaveAndLoad());
     EXPECT_TRUE(m.IsNotMeterValue());
     EXPECT_FALSE(m.IsGuiBuilding());
+    EXPECT_FALSE(m.IsPresetManagerFlagSet());
+    manager.presetManagerFlag = true;
+    EXPECT_TRUE(m.IsPresetManagerFlagSet());
     // The parameter object's default and name, which the product may change.
     manager.params.at(1)->SetDefaultValue(0.75f);
     EXPECT_FLOAT_EQ(m.GetDefaultValue(), 0.75f);

@@ -280,7 +280,10 @@ struct FakeEngines
         return installLockFree;
     }
     void ReleaseInstallLock(uint32_t) {}
-    void MarkParamsPending(uint32_t) {}
+    std::vector<uint32_t> pending;
+    void MarkParamsPending(uint32_t slot) { pending.push_back(slot); }
+    bool standby = false; // the standby entry holds an engine
+    bool HasStandbyEngine(uint32_t) const { return standby; }
     std::vector<bool> notices;
     void NotifyActivation(bool active)
     {
@@ -346,6 +349,7 @@ TEST(EngineTransitions, SwapRequestArmsAndCompletes)
     EXPECT_EQ(engines.standbyActive, 1);
     EXPECT_EQ(info.mCurrentInstrumentId, 66);
     EXPECT_EQ(engines.installed, (std::vector<uint32_t>{0}));
+    EXPECT_EQ(engines.pending, (std::vector<uint32_t>{0})) << "left alone until set up";
 
     // The mixer fades the old engine; at gain 0 the swap is done.
     state.mFadeMode[0] = 1;
@@ -381,8 +385,50 @@ TEST(EngineTransitions, SwapWithTheInstallLockHeldRetiresNothing)
     EXPECT_EQ(engines.standbyActive, 1);
     EXPECT_EQ(state.mInstalled[0], 0);
     EXPECT_TRUE(engines.installed.empty());
+    EXPECT_TRUE(engines.pending.empty());
     EXPECT_EQ(info.mCurrentInstrumentId, 66);
     EXPECT_EQ(info.mPreviousInstrumentId, 0);
+}
+
+// A fade request while a swap is in its first stage takes the swap back when
+// the standby entry holds the engine to go back to: that engine plays on and
+// the request needs no fade. With nothing to go back to the slot keeps its
+// engine, and the request waits for the end of the transition.
+TEST(EngineTransitions, AFadeRequestInAFirstStageTakesTheSwapBackWhenItCan)
+{
+    struct Case
+    {
+        const char* what;
+        bool standby;
+        int32_t armed;
+        int exchanges;
+        int32_t fadeAfter;
+        int32_t phaseAfter;
+    };
+    const Case cases[] = {
+        {"first stage, engine to go back to", true, 1, 1, EngineTransitions::kPlaying, 0},
+        {"first stage, standby empty", false, 1, 0, EngineTransitions::kFadeRequested, 1},
+        {"crossfading", true, 2, 0, EngineTransitions::kFadeRequested, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SlotInfo info;
+        SlotInfo* slots[1] = {&info};
+        SlotTransitionState state;
+        state.mTransitionKind = 1;
+        state.mSlotState[0] = c.armed;
+        FakeEngines engines;
+        engines.standby = c.standby;
+        info.mSwapState = EngineTransitions::kSwapping;
+        info.mFadeState = EngineTransitions::kFadeRequested;
+        EngineTransitions::AdvanceFadeRequests(slots, 1, state, engines);
+        EXPECT_EQ(engines.standbyActive, c.exchanges) << c.what;
+        EXPECT_EQ(engines.activeRetired, 0) << c.what;
+        EXPECT_EQ(info.mFadeState.load(), c.fadeAfter) << c.what;
+        EXPECT_EQ(state.mFadeMode[0], c.phaseAfter) << c.what;
+        EXPECT_EQ(state.mSlotState[0], c.armed) << c.what;
+        EXPECT_EQ(info.mSwapState.load(), EngineTransitions::kSwapping) << c.what;
+    }
 }
 
 // A swap request starts the engines swapping (the controller reads that

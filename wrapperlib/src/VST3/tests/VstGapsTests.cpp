@@ -10,13 +10,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ControllerTestSupport.h"
+#include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -579,6 +582,26 @@ TEST_F(GapsTest, SkippedValidationLoadsNothingOnce)
     EXPECT_TRUE(BrowserCalls().empty());
     mController->ValidatePreset(false);
     EXPECT_EQ(BrowserCalls(), (std::vector<std::string>{"load Alpha@0"}));
+}
+
+// The log file of a session is named after the product, not after the file
+// the instance was loaded from.
+TEST_F(GapsTest, SessionLogsAreNamedAfterTheProduct)
+{
+    CLog& log = CLog::GetInstance();
+    const std::string before = log.GetOutputFileName();
+    mController->ActivateSessionLogs(nullptr);
+    const std::string name = log.GetOutputFileName();
+    {
+        // The logger goes back to where it wrote before.
+        std::lock_guard<std::mutex> guard(log.GetLock());
+        std::string previous = before;
+        log.OpenOutputFile(previous, false, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove(name, ec);
+    EXPECT_EQ(name, JuceKorvaneLib::GetOwnProductDisplayName() + "_Log.txt");
+    EXPECT_EQ(name, "Quirvel V_Log.txt");
 }
 
 TEST_F(GapsTest, AccessibilitySwitchIsKeptInItsFile)
