@@ -50,6 +50,13 @@ const std::array<Tag, 7>& TagFile::BuiltInTags()
     return kTags;
 }
 
+namespace {
+
+// The built-in tags are built when the module loads.
+[[maybe_unused]] const bool kBuiltInTagsBuilt = (TagFile::BuiltInTags(), true);
+
+}  // namespace
+
 TagFile::TagFile(const std::string& name, IRecordFileHost& host) : JsonFile(host)
 {
     mLibraryText = LibraryFolderText(*mModel);

@@ -14,8 +14,6 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-namespace Keys = PresetIdentityKeys;
-
 namespace {
 
 constexpr uint32_t kFileToImportVersion = 1;
@@ -198,14 +196,14 @@ std::string FormatCharacteristics(const std::map<std::string, std::vector<std::s
     for (const auto& [group, values] : characteristics)
     {
         text += group;
-        text += Keys::kCharacteristicsGroupSeparator;
+        text += CharacteristicsGroupSeparator;
         for (size_t i = 0; i < values.size(); ++i)
         {
             if (i)
-                text += Keys::kCharacteristicsTagSeparator;
+                text += CharacteristicsTagSeparator;
             text += values[i];
         }
-        text += Keys::kCharacteristicsEntryTerminator;
+        text += CharacteristicsEntryTerminator;
     }
     return text;
 }
@@ -231,14 +229,14 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, char separator)
 std::map<std::string, std::vector<std::string>> ParseCharacteristics(const std::string& text)
 {
     std::map<std::string, std::vector<std::string>> result;
-    for (const std::string& piece : SplitNonEmpty(text, Keys::kCharacteristicsEntryTerminator))
+    for (const std::string& piece : SplitNonEmpty(text, CharacteristicsEntryTerminator))
     {
-        const std::vector<std::string> parts = SplitNonEmpty(piece, Keys::kCharacteristicsGroupSeparator);
+        const std::vector<std::string> parts = SplitNonEmpty(piece, CharacteristicsGroupSeparator);
         if (parts.empty())
             continue;
         std::vector<std::string> values;
         if (parts.size() > 1)
-            values = SplitNonEmpty(parts[1], Keys::kCharacteristicsTagSeparator);
+            values = SplitNonEmpty(parts[1], CharacteristicsTagSeparator);
         result.emplace(parts[0], std::move(values)); // a group named twice keeps its first values
     }
     return result;
@@ -255,27 +253,29 @@ void PresetDataId::RefreshMetadata()
         else
             m.erase(key);
     };
-    m.erase(Keys::kTags);
-    setOrErase(Keys::kPlaylistPreset, mPlaylistPreset > 0, std::to_string(mPlaylistPreset));
-    setOrErase(Keys::kInstrumentPart1, mInstrumentPart1 != 0, std::to_string(mInstrumentPart1));
-    setOrErase(Keys::kInstVersionPart1, mInstrumentPart1 != 0, mInstVersionPart1);
-    setOrErase(Keys::kInstrumentPart2, mInstrumentPart2 != 0, std::to_string(mInstrumentPart2));
-    setOrErase(Keys::kInstVersionPart2, mInstrumentPart2 != 0, mInstVersionPart2);
-    setOrErase(Keys::kInstrumentPart1VariationIdx, mInstrumentPart1VariationIdx != -1,
+    m.erase(TagsKey);
+    setOrErase(PlaylistPresetKey, mPlaylistPreset > 0, std::to_string(mPlaylistPreset));
+    setOrErase(InstrumentPart1Key, mInstrumentPart1 != 0, std::to_string(mInstrumentPart1));
+    setOrErase(InstVersionPart1Key, mInstrumentPart1 != 0, mInstVersionPart1);
+    setOrErase(InstrumentPart2Key, mInstrumentPart2 != 0, std::to_string(mInstrumentPart2));
+    setOrErase(InstVersionPart2Key, mInstrumentPart2 != 0, mInstVersionPart2);
+    setOrErase(InstrumentPart1VariationIdxKey, mInstrumentPart1VariationIdx != -1,
                std::to_string(mInstrumentPart1VariationIdx));
-    setOrErase(Keys::kInstrumentPart2VariationIdx, mInstrumentPart2VariationIdx != -1,
+    setOrErase(InstrumentPart2VariationIdxKey, mInstrumentPart2VariationIdx != -1,
                std::to_string(mInstrumentPart2VariationIdx));
-    setOrErase(Keys::kHostVersionFirst, !mVintrixVersionFirst.empty(), mVintrixVersionFirst);
-    setOrErase(Keys::kHostVersionLast, !mVintrixVersionLast.empty(), mVintrixVersionLast);
-    setOrErase(Keys::kOriginalPackName, !mOriginalPackName.empty(), mOriginalPackName);
-    setOrErase(Keys::kOriginalPresetName, !mOriginalPresetName.empty(), mOriginalPresetName);
-    setOrErase(Keys::kOriginalFactory, mOriginalFactory, "1");
-    setOrErase(Keys::kArtist, !mArtist.empty(), mArtist);
-    setOrErase(Keys::kSubtype, !mSubtype.empty(), mSubtype);
-    setOrErase(Keys::kType, !mType.empty(), mType);
-    setOrErase(Keys::kCharacteristics, !mCharacteristics.empty(), FormatCharacteristics(mCharacteristics));
-    setOrErase(Keys::kHardwareVersion, mHardwareVersion != -1, std::to_string(mHardwareVersion));
-    setOrErase(Keys::kIsInitPreset, mIsInitPreset != -1, std::to_string(mIsInitPreset));
+    m.erase(kFormerVersionFirstKey);
+    m.erase(kFormerVersionLastKey);
+    setOrErase(VTVersionFirstKey, !mVintrixVersionFirst.empty(), mVintrixVersionFirst);
+    setOrErase(VTVersionLastKey, !mVintrixVersionLast.empty(), mVintrixVersionLast);
+    setOrErase(OriginalPackNameKey, !mOriginalPackName.empty(), mOriginalPackName);
+    setOrErase(OriginalPresetNameKey, !mOriginalPresetName.empty(), mOriginalPresetName);
+    setOrErase(OriginalFactoryKey, mOriginalFactory, "1");
+    setOrErase(ArtistKey, !mArtist.empty(), mArtist);
+    setOrErase(SubtypeKey, !mSubtype.empty(), mSubtype);
+    setOrErase(TypeKey, !mType.empty(), mType);
+    setOrErase(CharacteristicsKey, !mCharacteristics.empty(), FormatCharacteristics(mCharacteristics));
+    setOrErase(HardwareVersionKey, mHardwareVersion != -1, std::to_string(mHardwareVersion));
+    setOrErase(IsInitPresetKey, mIsInitPreset != -1, std::to_string(mIsInitPreset));
 }
 
 void PresetDataId::TakeMetadata()
@@ -292,26 +292,33 @@ void PresetDataId::TakeMetadata()
         const std::string* t = text(key);
         return t ? *t : std::string();
     };
-    mPlaylistPreset = integer(Keys::kPlaylistPreset, 0);
-    mInstrumentPart1 = integer(Keys::kInstrumentPart1, 0);
-    mInstrumentPart2 = integer(Keys::kInstrumentPart2, 0);
-    mInstrumentPart1VariationIdx = integer(Keys::kInstrumentPart1VariationIdx, -1);
-    mInstrumentPart2VariationIdx = integer(Keys::kInstrumentPart2VariationIdx, -1);
-    mInstVersionPart1 = string(Keys::kInstVersionPart1);
-    mInstVersionPart2 = string(Keys::kInstVersionPart2);
-    mVintrixVersionFirst = string(Keys::kHostVersionFirst);
-    mVintrixVersionLast = string(Keys::kHostVersionLast);
-    mOriginalPackName = string(Keys::kOriginalPackName);
-    mOriginalPresetName = string(Keys::kOriginalPresetName);
-    mOriginalFactory = integer(Keys::kOriginalFactory, 0) > 0;
-    mArtist = string(Keys::kArtist);
-    mSubtype = string(Keys::kSubtype);
-    mType = string(Keys::kType);
-    const std::string* characteristics = text(Keys::kCharacteristics);
+    mPlaylistPreset = integer(PlaylistPresetKey, 0);
+    mInstrumentPart1 = integer(InstrumentPart1Key, 0);
+    mInstrumentPart2 = integer(InstrumentPart2Key, 0);
+    mInstrumentPart1VariationIdx = integer(InstrumentPart1VariationIdxKey, -1);
+    mInstrumentPart2VariationIdx = integer(InstrumentPart2VariationIdxKey, -1);
+    mInstVersionPart1 = string(InstVersionPart1Key);
+    mInstVersionPart2 = string(InstVersionPart2Key);
+    // Files of earlier builds keep the two version texts under their former keys.
+    auto version = [&](const char* key, const char* formerKey) {
+        const std::string* t = text(key);
+        if (t == nullptr)
+            t = text(formerKey);
+        return t ? *t : std::string();
+    };
+    mVintrixVersionFirst = version(VTVersionFirstKey, kFormerVersionFirstKey);
+    mVintrixVersionLast = version(VTVersionLastKey, kFormerVersionLastKey);
+    mOriginalPackName = string(OriginalPackNameKey);
+    mOriginalPresetName = string(OriginalPresetNameKey);
+    mOriginalFactory = integer(OriginalFactoryKey, 0) > 0;
+    mArtist = string(ArtistKey);
+    mSubtype = string(SubtypeKey);
+    mType = string(TypeKey);
+    const std::string* characteristics = text(CharacteristicsKey);
     mCharacteristics = characteristics ? ParseCharacteristics(*characteristics)
                                        : std::map<std::string, std::vector<std::string>>();
-    mHardwareVersion = integer(Keys::kHardwareVersion, -1);
-    mIsInitPreset = integer(Keys::kIsInitPreset, -1);
+    mHardwareVersion = integer(HardwareVersionKey, -1);
+    mIsInitPreset = integer(IsInitPresetKey, -1);
 }
 
 void PresetDataId::Save(TextArchiveWriter& ar)
@@ -388,7 +395,7 @@ void PresetDataId::Load(TextArchiveReader& ar)
     {
         const uint64_t duration = ar.ReadU64();
         if (duration != 0)
-            mMetadata.emplace(Keys::kSampleDuration, std::to_string(duration));
+            mMetadata.emplace(SampleDurationKey, std::to_string(duration));
     }
     if (version >= 7)
     {

@@ -42,35 +42,37 @@ inline constexpr char kModifiedPresetMarker[] = "*";
 inline constexpr const char* kDefaultMacroNames[4] = {"Brightness", "Timbre", "Time", "Movement"};
 
 // Keys of the identity's metadata map in preset files.
-namespace PresetIdentityKeys {
-inline constexpr char kPlaylistPreset[] = "PlaylistPreset";
-inline constexpr char kInstrumentPart1[] = "InstrumentPart1";
-inline constexpr char kInstrumentPart2[] = "InstrumentPart2";
-inline constexpr char kInstrumentPart1VariationIdx[] = "InstrumentPart1VariationIdx";
-inline constexpr char kInstrumentPart2VariationIdx[] = "InstrumentPart2VariationIdx";
-inline constexpr char kInstVersionPart1[] = "InstVersionPart1";
-inline constexpr char kInstVersionPart2[] = "InstVersionPart2";
-inline constexpr char kHostVersionFirst[] = "VintrixVersionFirst";
-inline constexpr char kHostVersionLast[] = "VintrixVersionLast";
-inline constexpr char kOriginalPackName[] = "OriginalPackName";
-inline constexpr char kOriginalPresetName[] = "OriginalPresetName";
-inline constexpr char kOriginalFactory[] = "OriginalFactory";
-inline constexpr char kArtist[] = "Artist";
-inline constexpr char kSubtype[] = "Subtype";
-inline constexpr char kType[] = "Type";
-inline constexpr char kCharacteristics[] = "Characteristics";
-inline constexpr char kHardwareVersion[] = "HardwareVersion";
-inline constexpr char kIsInitPreset[] = "IsInitPreset";
+inline constexpr char PlaylistPresetKey[] = "PlaylistPreset";
+inline constexpr char InstrumentPart1Key[] = "InstrumentPart1";
+inline constexpr char InstrumentPart2Key[] = "InstrumentPart2";
+inline constexpr char InstrumentPart1VariationIdxKey[] = "InstrumentPart1VariationIdx";
+inline constexpr char InstrumentPart2VariationIdxKey[] = "InstrumentPart2VariationIdx";
+inline constexpr char InstVersionPart1Key[] = "InstVersionPart1";
+inline constexpr char InstVersionPart2Key[] = "InstVersionPart2";
+inline constexpr char VTVersionFirstKey[] = "VTVersionFirst";
+inline constexpr char VTVersionLastKey[] = "VTVersionLast";
+// The names the two version texts had in files of earlier builds: read when
+// the keys above are missing, dropped when the identity is written again.
+inline constexpr char kFormerVersionFirstKey[] = "VintrixVersionFirst";
+inline constexpr char kFormerVersionLastKey[] = "VintrixVersionLast";
+inline constexpr char OriginalPackNameKey[] = "OriginalPackName";
+inline constexpr char OriginalPresetNameKey[] = "OriginalPresetName";
+inline constexpr char OriginalFactoryKey[] = "OriginalFactory";
+inline constexpr char ArtistKey[] = "Artist";
+inline constexpr char SubtypeKey[] = "Subtype";
+inline constexpr char TypeKey[] = "Type";
+inline constexpr char CharacteristicsKey[] = "Characteristics";
+inline constexpr char HardwareVersionKey[] = "HardwareVersion";
+inline constexpr char IsInitPresetKey[] = "IsInitPreset";
 // Erased whenever an identity is written.
-inline constexpr char kTags[] = "Tags";
+inline constexpr char TagsKey[] = "Tags";
 // The extra integer of an identity of class version 6.
-inline constexpr char kSampleDuration[] = "SampleDuration";
+inline constexpr char SampleDurationKey[] = "SampleDuration";
 // The text form of the grouped characteristics:
 // "<group>,<tag>|<tag>;<group>,<tag>;" with no blanks.
-inline constexpr char kCharacteristicsGroupSeparator = ',';
-inline constexpr char kCharacteristicsTagSeparator = '|';
-inline constexpr char kCharacteristicsEntryTerminator = ';';
-} // namespace PresetIdentityKeys
+inline constexpr char CharacteristicsGroupSeparator = ',';
+inline constexpr char CharacteristicsTagSeparator = '|';
+inline constexpr char CharacteristicsEntryTerminator = ';';
 
 // The largest preset text read from a file or an archive member: the host
 // state chunk has the same cap.

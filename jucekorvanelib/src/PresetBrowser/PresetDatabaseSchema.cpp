@@ -313,6 +313,14 @@ const std::vector<std::string>& IndexStatements()
     return texts;
 }
 
+namespace {
+
+// The statement lists are built when the module loads, before any database
+// work runs.
+[[maybe_unused]] const bool kStatementsBuilt = (TableStatements(), TableLogNames(), IndexStatements(), true);
+
+}  // namespace
+
 std::unique_ptr<Database> OpenOrRebuild(const std::string& path)
 {
     std::unique_ptr<Database> db;

@@ -163,31 +163,30 @@ void PresetFilesTables(TableDump& fixed)
     for (const auto& [name, text] : folders)
         fixed.Line(std::string("PresetFolderNames\t") + name, text);
     fixed.Line("ModifiedPresetMarker", kModifiedPresetMarker);
-    namespace K = PresetIdentityKeys;
     const std::pair<const char*, std::string> keys[] = {
-        {"PlaylistPresetKey", K::kPlaylistPreset},
-        {"InstrumentPart1Key", K::kInstrumentPart1},
-        {"InstrumentPart2Key", K::kInstrumentPart2},
-        {"InstrumentPart1VariationIdxKey", K::kInstrumentPart1VariationIdx},
-        {"InstrumentPart2VariationIdxKey", K::kInstrumentPart2VariationIdx},
-        {"InstVersionPart1Key", K::kInstVersionPart1},
-        {"InstVersionPart2Key", K::kInstVersionPart2},
-        {"VTVersionFirstKey", K::kHostVersionFirst},
-        {"VTVersionLastKey", K::kHostVersionLast},
-        {"OriginalPackNameKey", K::kOriginalPackName},
-        {"OriginalPresetNameKey", K::kOriginalPresetName},
-        {"OriginalFactoryKey", K::kOriginalFactory},
-        {"ArtistKey", K::kArtist},
-        {"SubtypeKey", K::kSubtype},
-        {"TypeKey", K::kType},
-        {"CharacteristicsKey", K::kCharacteristics},
-        {"HardwareVersionKey", K::kHardwareVersion},
-        {"IsInitPresetKey", K::kIsInitPreset},
-        {"TagsKey", K::kTags},
-        {"SampleDurationKey", K::kSampleDuration},
-        {"CharacteristicsGroupSeparator", std::string(1, K::kCharacteristicsGroupSeparator)},
-        {"CharacteristicsTagSeparator", std::string(1, K::kCharacteristicsTagSeparator)},
-        {"CharacteristicsEntryTerminator", std::string(1, K::kCharacteristicsEntryTerminator)}};
+        {"PlaylistPresetKey", PlaylistPresetKey},
+        {"InstrumentPart1Key", InstrumentPart1Key},
+        {"InstrumentPart2Key", InstrumentPart2Key},
+        {"InstrumentPart1VariationIdxKey", InstrumentPart1VariationIdxKey},
+        {"InstrumentPart2VariationIdxKey", InstrumentPart2VariationIdxKey},
+        {"InstVersionPart1Key", InstVersionPart1Key},
+        {"InstVersionPart2Key", InstVersionPart2Key},
+        {"VTVersionFirstKey", VTVersionFirstKey},
+        {"VTVersionLastKey", VTVersionLastKey},
+        {"OriginalPackNameKey", OriginalPackNameKey},
+        {"OriginalPresetNameKey", OriginalPresetNameKey},
+        {"OriginalFactoryKey", OriginalFactoryKey},
+        {"ArtistKey", ArtistKey},
+        {"SubtypeKey", SubtypeKey},
+        {"TypeKey", TypeKey},
+        {"CharacteristicsKey", CharacteristicsKey},
+        {"HardwareVersionKey", HardwareVersionKey},
+        {"IsInitPresetKey", IsInitPresetKey},
+        {"TagsKey", TagsKey},
+        {"SampleDurationKey", SampleDurationKey},
+        {"CharacteristicsGroupSeparator", std::string(1, CharacteristicsGroupSeparator)},
+        {"CharacteristicsTagSeparator", std::string(1, CharacteristicsTagSeparator)},
+        {"CharacteristicsEntryTerminator", std::string(1, CharacteristicsEntryTerminator)}};
     for (const auto& [name, text] : keys)
         fixed.Line(std::string("PresetIdentityKeys\t") + name, text);
 }

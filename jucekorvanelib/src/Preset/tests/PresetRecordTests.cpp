@@ -274,6 +274,58 @@ TEST(PresetVersions, MetadataRefreshFollowsTheKeyedMembers)
     EXPECT_EQ(back.mId.mInstrumentPart2VariationIdx, -1);
 }
 
+TEST(PresetVersions, HostVersionTextsUseTheVTKeys)
+{
+    PresetData data;
+    data.mId.mVintrixVersionFirst = "5.0.0.6875";
+    data.mId.mVintrixVersionLast = "5.1.0";
+    const std::string text = ArchiveOf(data);
+    EXPECT_NE(text.find(Str("VTVersionFirst") + " " + Str("5.0.0.6875")), std::string::npos);
+    EXPECT_NE(text.find(Str("VTVersionLast") + " " + Str("5.1.0")), std::string::npos);
+    EXPECT_EQ(text.find("VintrixVersion"), std::string::npos);
+
+    // Files carrying the VT keys, the former keys, or both (the VT key wins);
+    // a rewrite keeps only the VT keys.
+    struct Case
+    {
+        const char* name;
+        std::map<std::string, std::string> metadata;
+        std::string first, last;
+    };
+    const Case cases[] = {
+        {"vt keys", {{"VTVersionFirst", "4.0"}, {"VTVersionLast", "4.2"}}, "4.0", "4.2"},
+        {"former keys", {{"VintrixVersionFirst", "3.0"}, {"VintrixVersionLast", "3.1"}}, "3.0", "3.1"},
+        {"both", {{"VTVersionFirst", "4.0"}, {"VintrixVersionFirst", "3.0"}, {"VintrixVersionLast", "3.1"}}, "4.0",
+         "3.1"},
+        {"none", {}, "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        // Written with three free entries, each then replaced in the text by an
+        // entry of the case, as another program would have written it.
+        PresetData stored;
+        stored.mId.mMetadata = {{"P1", "a"}, {"P2", "b"}, {"P3", "c"}};
+        std::string file = ArchiveOf(stored);
+        const char* const placeholders[] = {"P1", "a", "P2", "b", "P3", "c"};
+        std::size_t next = 0;
+        for (const auto& [key, value] : c.metadata)
+        {
+            const std::string from = Str(placeholders[next]) + " " + Str(placeholders[next + 1]);
+            next += 2;
+            ASSERT_NE(file.find(from), std::string::npos) << c.name;
+            file.replace(file.find(from), from.size(), Str(key) + " " + Str(value));
+        }
+        const PresetData back = FromArchive(file);
+        EXPECT_EQ(back.mId.mVintrixVersionFirst, c.first) << c.name;
+        EXPECT_EQ(back.mId.mVintrixVersionLast, c.last) << c.name;
+        const std::string rewritten = ArchiveOf(back);
+        EXPECT_EQ(rewritten.find("VintrixVersion"), std::string::npos) << c.name;
+        const PresetData reread = FromArchive(rewritten);
+        EXPECT_EQ(reread.mId.mVintrixVersionFirst, c.first) << c.name;
+        EXPECT_EQ(reread.mId.mVintrixVersionLast, c.last) << c.name;
+    }
+}
+
 TEST(PresetVersions, IntegerMetadataThatIsNoNumberFailsTheRead)
 {
     PresetData data;

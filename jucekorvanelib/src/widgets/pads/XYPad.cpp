@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "basictools/CException.h"
@@ -44,9 +45,29 @@ XYPad* XYPad::Create(const XmlNode* node, const std::string& name, DeclarativeUI
 {
     const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, name, shared, "param");
     const std::vector<int32_t> ids = params.List();
-    if (ids.size() < 2)
+    const std::vector<std::string>& roles = RoleNames();
+    DeclarativeUI::ParamList list;
+    list.generator = shared.mControllerGenerator;
+    bool hasXY = ids.size() >= 2;
+    if (!params.titles.empty()) {
+        // Titled parameters name their roles; an untitled rest is not bound.
+        list.names = params.titles;
+        list.ids.assign(params.ids.begin(), params.ids.begin() + static_cast<std::ptrdiff_t>(params.titles.size()));
+        const auto titled = [&](const std::string& role) {
+            return std::find(list.names.begin(), list.names.end(), role) != list.names.end();
+        };
+        hasXY = titled(roles[0]) && titled(roles[1]);
+    } else {
+        // Untitled parameters take the roles in order: X, Y, then the lock.
+        for (std::size_t i = 0; i < ids.size() && i < roles.size(); ++i) {
+            list.names.push_back(roles[i]);
+            list.ids.push_back(ids[i]);
+        }
+    }
+    // The binding refuses a title outside the roles first.
+    auto pad = std::make_unique<XYPad>(name, shared.mControllerGenerator, list.WithParamNames(roles));
+    if (!hasXY)
         throw CException("XYPad " + name + ": needs to have at least X and Y params.", kXYPadSource, __LINE__);
-    auto pad = std::make_unique<XYPad>(name, shared.mControllerGenerator, std::vector<int>(ids.begin(), ids.end()));
     const XmlNode* style = shared.GetStyle(node);
     if (const XmlAttribute* a = FindAttribute("force-lock", node, style))
         pad->ForceLock(std::stoi(PadText(a)) != 0);
@@ -58,8 +79,8 @@ XYPad* XYPad::Create(const XmlNode* node, const std::string& name, DeclarativeUI
 }
 
 XYPad::XYPad(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-             const std::vector<int>& ids)
-    : SmartComponent(name), IViewControlled(generator, ids, this)
+             const DeclarativeUI::ParamList& params)
+    : SmartComponent(name), IViewControlledWithParamList(generator, this, params)
 {
 }
 

@@ -12,21 +12,24 @@
 
 #include <juce_events/juce_events.h>
 
-#include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 
 namespace Korvane::JuceKorvaneLib {
 
-class XYPad : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
+class XYPad : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlledWithParamList
 {
 public:
-    // The roles of its parameters, in the order of the parameter list.
+    // The roles of its parameters, in the order of the parameter list. A
+    // description that titles its parameters binds them to these roles by
+    // title; one that does not binds them in this order.
     static const std::vector<std::string>& RoleNames();
     static XYPad* Create(const XmlNode* node, const std::string& name, DeclarativeUI::IMidiAssignmentManager* midi,
                          DeclarativeUI::SShared& shared);
 
-    XYPad(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<int>& ids);
+    XYPad(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+          const DeclarativeUI::ParamList& params);
     ~XYPad() override;
 
     void mouseMove(const juce::MouseEvent& e) override;

@@ -96,6 +96,37 @@ TEST_F(PadFixture, APadClickCentresThePinUnderTheMouseOnlyWhenItJumps)
     }
 }
 
+TEST_F(PadFixture, TitledParametersBindByRoleAndUnknownTitlesAreRefused)
+{
+    // Titles in any order take their roles: p1 is Y and p0 is X.
+    auto pad = Pad("", "<multiple_params param=\"p1\" title=\"XYPad Y\"/>"
+                       "<multiple_params param=\"p0\" title=\"XYPad X\"/>");
+    pad->mouseDown(At(*pad, 30, 30, 30, 30));
+    pad->mouseUp(At(*pad, 30, 30, 30, 30));
+    EXPECT_FLOAT_EQ(P(0).value, 0.25f);
+    EXPECT_FLOAT_EQ(P(1).value, 0.75f);
+
+    struct Case
+    {
+        const char* params;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"<multiple_params param=\"p0\" title=\"XYPad X\"/><multiple_params param=\"p1\" title=\"Y\"/>",
+         "pad : unsupported parameter Y"},
+        {"<multiple_params param=\"p0\" title=\"XYPad X\"/><multiple_params param=\"p2\" title=\"XYPad Lock\"/>",
+         "XYPad pad: needs to have at least X and Y params."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.params);
+        EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                      std::unique_ptr<XYPad>(XYPad::Create(nodes.Node(std::string("<xypad>") + c.params + "</xypad>"),
+                                                           "pad", nullptr, shared));
+                  }),
+                  c.error);
+    }
+}
+
 TEST_F(PadFixture, TheHoverOverlayShowsWhileThePointerIsOnThePin)
 {
     auto pad = Pad("");
@@ -513,6 +544,30 @@ TEST_F(PadBuilderTest, TheRegisteredNamesBuildTheirWidgetsFromADescription)
     EXPECT_NE(Error().find("XYPad lonely: needs to have a Pin smartcomponent called \"lonely Pin\" inside it."),
               std::string::npos)
         << Error();
+}
+
+TEST_F(PadBuilderTest, AnXYPadParameterTitledOutsideItsRolesFailsTheBuild)
+{
+    builder->AddParam(1, "X", {}, 0.25f);
+    builder->AddParam(2, "Y", {}, 0.75f);
+    ASSERT_TRUE(Build(R"(<rootnode><components>
+        <xypad title="pad" x="0" y="0" w="110" h="110">
+          <multiple_params param="Y" title="XYPad Y"/><multiple_params param="X" title="XYPad X"/>
+          <smartcomponent title="pad Pin" x="0" y="0" w="10" h="10"/>
+        </xypad>
+      </components></rootnode>)"))
+        << Error();
+    auto* pad = dynamic_cast<XYPad*>(Comp("pad"));
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->GetPin()->getPosition(), juce::Point<int>(25, 110 - 75 - 10));
+
+    EXPECT_FALSE(Build(R"(<rootnode><components>
+        <xypad title="odd" x="0" y="0" w="110" h="110">
+          <multiple_params param="X" title="XYPad X"/><multiple_params param="Y" title="Wobble"/>
+          <smartcomponent title="odd Pin" x="0" y="0" w="10" h="10"/>
+        </xypad>
+      </components></rootnode>)"));
+    EXPECT_NE(Error().find("odd : unsupported parameter Wobble"), std::string::npos) << Error();
 }
 
 // The joystick's frame is its image step: the node's background, border and

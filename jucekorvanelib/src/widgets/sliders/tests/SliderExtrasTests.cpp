@@ -84,6 +84,8 @@ TEST_F(KnobExtras, CentreNoiseTextureOverTheDisc)
     };
     for (const Case& c : {Case{"center-noise=\"1\" center-noise-alpha=\"0.5\" center-noise-texture=\"" + texture + "\"", 128},
                           Case{"center-noise=\"1\" center-noise-texture=\"" + texture + "\"", 255},
+                          // A negative opacity is taken as 0: the texture does not show.
+                          Case{"center-noise=\"1\" center-noise-alpha=\"-0.5\" center-noise-texture=\"" + texture + "\"", 0},
                           Case{"center-noise=\"0\" center-noise-texture=\"" + texture + "\"", 0}})
     {
         P(0).value = 0.0f;

@@ -1059,7 +1059,8 @@ void SoftKnob::SetViewAttributes(const XmlNode* node, SShared& shared)
         SetImage(KnobAttributeNames::kCenterNoiseTexture,
                  shared.GetRequiredAttribute(KnobAttributeNames::kCenterNoiseTexture, node, style,
                                              getName().toStdString()));
-        mCenterNoiseAlpha = r.Real(KnobAttributeNames::kCenterNoiseAlpha, mCenterNoiseAlpha);
+        // An opacity, so never below 0.
+        mCenterNoiseAlpha = std::max(0.0f, r.Real(KnobAttributeNames::kCenterNoiseAlpha, mCenterNoiseAlpha));
     }
     mFeaturesInterceptCenter = r.Bool("features-intercept-center", mFeaturesInterceptCenter);
     mRingInnerShadowPosition = ReadShadowPosition(r.Text("ring-inner-shadow-position", "all"), element);
