@@ -1064,8 +1064,11 @@ void QuirvelHardwarePresetsView::ImplAddToBank(const std::string& bankName)
     }
     const std::set<uint16_t> acted = ActedSlots();
     std::set<uint16_t> fresh;
+    std::map<uint16_t, std::string> named;
+    mController.SplitByExistence(acted, bankName, fresh, named);
     std::set<uint16_t> existing;
-    mController.SplitByExistence(acted, bankName, fresh, existing);
+    for (const auto& [slot, name] : named)
+        existing.insert(existing.end(), slot);
     if (existing.empty())
     {
         std::string error;
