@@ -96,8 +96,8 @@ PresetIssue& PresetIssueList::AddIssue(int32_t code, const std::string& message,
 {
     PresetIssue& issue = AddPlainIssue(code, message);
     const fs::path folder = fs::path(mRoot) / GetProductDisplayName(ProductTableId(preset.mId.mInstrumentId), true);
-    issue.mPath = GetPresetFilePath(preset.mId, folder, preset.mId.mIsFactory).string();
-    issue.mKeyPath = issue.mPath;
+    issue.mFilePath = GetPresetFilePath(preset.mId, folder, preset.mId.mIsFactory).string();
+    issue.mSourceFilePath = issue.mFilePath;
     issue.mPreset = preset;
     return issue;
 }
@@ -107,7 +107,7 @@ PresetIssue& PresetIssueList::AddPlainIssue(int32_t code, const std::string& mes
     std::vector<PresetIssue>& issues = mIssues[code];
     PresetIssue& issue = issues.emplace_back();
     issue.mCode = code;
-    issue.mMessage = message;
+    issue.mText = message;
     return issue;
 }
 
@@ -119,7 +119,7 @@ void PresetIssueList::RemoveIssueFromCode(const PresetIssue& issue)
     std::vector<PresetIssue>& issues = it->second;
     for (auto i = issues.begin(); i != issues.end(); ++i)
     {
-        if (i->mKeyPath == issue.mKeyPath)
+        if (i->mSourceFilePath == issue.mSourceFilePath)
         {
             issues.erase(i);
             return;
@@ -138,11 +138,11 @@ void PresetIssueList::RemoveIssue(const PresetIssue& issue)
             continue;
         for (PresetIssue& other : issues)
         {
-            if (other.mKeyPath != given.mKeyPath)
+            if (other.mSourceFilePath != given.mSourceFilePath)
                 continue;
             other.mPreset = given.mPreset;
-            other.mPath = given.mPath;
-            other.mKeyPath = given.mPath;
+            other.mFilePath = given.mFilePath;
+            other.mSourceFilePath = given.mFilePath;
         }
     }
 }

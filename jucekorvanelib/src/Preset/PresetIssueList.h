@@ -83,9 +83,9 @@ const std::vector<std::pair<int32_t, std::string>>& PresetIssueFixTexts();
 
 struct PresetIssue
 {
-    std::string mPath;    // file path of the preset (UTF-8), or after a fix the fixed preset's
-    std::string mKeyPath; // finds the other issues of the same preset
-    std::string mMessage;
+    std::string mFilePath;       // file path of the preset (UTF-8), as the fixes change it
+    std::string mSourceFilePath; // the file the preset was read from; finds its other issues
+    std::string mText;
     PresetData mPreset;
     int32_t mCode = 0;
 };

@@ -355,7 +355,7 @@ void SoundDesignerModeController::ExportSpellIssues()
         const std::lock_guard<std::mutex> lock(mMutex);
         if (const auto found = mWarnings.mIssues.find(kIssueCommentSpelling); found != mWarnings.mIssues.end())
             for (const PresetIssue& issue : found->second)
-                out << issue.mMessage << "\n";
+                out << issue.mText << "\n";
     }
     mProgress = 1.0;
     SetMessage(kStatusSuccess, "Successfully exported spell issues to text");
@@ -495,7 +495,7 @@ void SoundDesignerModeController::ExportToInApp()
             for (const auto& [code, issues] : mErrors.mIssues)
                 for (const PresetIssue& issue : issues)
                     invalid << code << kCsvSeparator << PresetIssueTitles[static_cast<size_t>(code)] << kCsvSeparator
-                            << issue.mMessage << "\n";
+                            << issue.mText << "\n";
         }
         if (!exported.mSuccess)
             invalid << "Bank archive" << kCsvSeparator << exported.mMessage << "\n";

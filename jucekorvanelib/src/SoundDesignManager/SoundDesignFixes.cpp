@@ -62,7 +62,7 @@ void RenamePreset(PresetIssue& issue, const std::string& newName)
 {
     const std::string oldName = issue.mPreset.mId.mName;
     issue.mPreset.mId.mName = newName;
-    issue.mPath = RewritePath(issue.mPath, oldName, newName);
+    issue.mFilePath = RewritePath(issue.mFilePath, oldName, newName);
 }
 
 // A pack change: the path ends with the new pack and the name.
@@ -70,7 +70,7 @@ void MovePreset(PresetIssue& issue, const std::string& newPack)
 {
     const std::string oldPack = issue.mPreset.mId.mPack;
     issue.mPreset.mId.mPack = newPack;
-    issue.mPath = RewritePath(issue.mPath, oldPack, newPack + "/" + issue.mPreset.mId.mName);
+    issue.mFilePath = RewritePath(issue.mFilePath, oldPack, newPack + "/" + issue.mPreset.mId.mName);
 }
 
 // Values the tag table does not list are dropped; a group it does not know
@@ -199,7 +199,7 @@ bool ApplyIssueFix(PresetIssue& issue, IPresetManager* presetManager)
         {
             id.mIsFactory = true;
             const std::string tail = id.mPack + "/" + id.mName;
-            issue.mPath = RewritePath(issue.mPath, "User/" + tail, "Factory/" + tail);
+            issue.mFilePath = RewritePath(issue.mFilePath, "User/" + tail, "Factory/" + tail);
         }
         return true;
     case kIssueFavorite:

@@ -49,6 +49,17 @@ fs::path TargetFile(const PresetData& preset, const std::string& separator)
     return GetPresetFilePath(preset.mId, root, preset.mId.mIsFactory);
 }
 
+// The samples the designer worked with: the "sample" folder beside the
+// resources folder, in the product's folder. Only named here, never made;
+// empty without a resources folder.
+fs::path WorkingSamplesFolder(std::string resources, const std::string& display)
+{
+    while (!resources.empty() && (resources.back() == '/' || resources.back() == '\\'))
+        resources.pop_back();
+    const fs::path parent = fs::path(resources).parent_path();
+    return resources.empty() || parent.empty() ? fs::path() : parent / "sample" / display;
+}
+
 bool WriteTarget(const fs::path& file, const PresetData& preset)
 {
     std::error_code ec;
@@ -190,7 +201,7 @@ std::string SoundDesignerModeController::CheckPresetSamples(PresetData& preset, 
         GetInstallRootFolder(mModulePath) + "/" + (IsProductId(product) ? GetProductRow(product).key : std::string());
     const fs::path factoryFolder = fs::path(install) / "data" / "sample" / display;
     const fs::path workingFolder =
-        mWorkingSamplesFolder.empty() ? fs::path(ISamplesManager::GetSamplesFolder(display)) : fs::path(mWorkingSamplesFolder);
+        !mWorkingSamplesFolder.empty() ? fs::path(mWorkingSamplesFolder) : WorkingSamplesFolder(mResourcesFolder, display);
     std::error_code ec;
     if (!fs::is_directory(install, ec) || !fs::is_directory(factoryFolder, ec))
         return {};
@@ -228,7 +239,8 @@ std::string SoundDesignerModeController::CheckPresetSamples(PresetData& preset, 
         if (fs::exists(inFactory, ec))
             continue;
         const std::string origin = ref.substr(0, ref.find('/'));
-        const fs::path working = workingFolder / ref;
+        // Without a resources folder there is no working copy to look at.
+        const fs::path working = workingFolder.empty() ? fs::path() : workingFolder / ref;
         if (origin == "Factory" || origin == "Korvane" || origin == "RidareruDedadi")
         {
             if (fs::exists(working, ec))

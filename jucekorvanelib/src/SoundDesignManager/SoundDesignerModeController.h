@@ -157,8 +157,8 @@ public:
     // The plug-in module's full path, from which the install folder and the
     // sample-parameter list are found.
     std::string mModulePath;
-    // The working samples folder of a product display name: empty, the one
-    // the samples manager gives.
+    // The working samples folder of a product display name: empty, the
+    // "sample" folder beside the resources folder.
     std::string mWorkingSamplesFolder;
 
     // ---- batch edits ----

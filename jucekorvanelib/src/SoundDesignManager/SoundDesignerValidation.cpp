@@ -133,10 +133,10 @@ bool SoundDesignerModeController::FixIssue(PresetIssue& issue)
 bool SoundDesignerModeController::CommitFix(PresetIssue& issue, bool report)
 {
     const bool ok = SavePreset(issue.mPreset);
-    if (ok && issue.mPath != issue.mKeyPath && !issue.mKeyPath.empty() && fs::exists(issue.mKeyPath))
+    if (ok && issue.mFilePath != issue.mSourceFilePath && !issue.mSourceFilePath.empty() && fs::exists(issue.mSourceFilePath))
     {
-        const fs::path folder = fs::path(issue.mKeyPath).parent_path();
-        DeletePresetFile(issue.mKeyPath);
+        const fs::path folder = fs::path(issue.mSourceFilePath).parent_path();
+        DeletePresetFile(issue.mSourceFilePath);
         std::error_code error;
         if (fs::is_directory(folder, error) && fs::is_empty(folder, error))
             fs::remove(folder, error);

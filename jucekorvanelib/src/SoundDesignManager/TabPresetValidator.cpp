@@ -88,8 +88,8 @@ void LinePresetToValidate::SetIssue(const PresetIssue& issue, int row)
 {
     mIssue = issue;
     mLabel.mRow = row;
-    mLabel.mFilePath = issue.mPath;
-    mLabel.setText(issue.mMessage, juce::dontSendNotification);
+    mLabel.mFilePath = issue.mFilePath;
+    mLabel.setText(issue.mText, juce::dontSendNotification);
 }
 
 void LinePresetToValidate::resized()

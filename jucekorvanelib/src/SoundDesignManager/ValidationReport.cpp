@@ -58,7 +58,7 @@ std::string ValidationReportLine(const PresetIssue& issue, int code)
     std::string line = CsvCell(id.mName) + "," + CsvCell(id.mSoundDesigner) + "," + CsvCell(id.mPack) + "," +
                        CsvCell(InstrumentName(id.mInstrumentId)) + "," + CsvCell(id.mType) + "," +
                        CsvCell(WithoutCommas(id.mComment)) + "," + CsvCell(WithoutCommas(title)) + "," +
-                       CsvCell(WithoutCommas(issue.mMessage));
+                       CsvCell(WithoutCommas(issue.mText));
     for (const auto& [group, values] : id.mCharacteristics)
     {
         (void)group;

@@ -73,12 +73,6 @@ Holder<BasicMidiAssignmentManager>& MidiManagerHolder()
 
 // ------------------------------------------------------------------ descriptors
 
-BasicParametersDescriptors& BasicParametersDescriptors::Instance()
-{
-    static BasicParametersDescriptors store;
-    return store;
-}
-
 BasicParameterDescriptor& BasicParametersDescriptors::Get(int32_t id)
 {
     const auto found = mDescriptors.find(static_cast<uint32_t>(id));
@@ -137,17 +131,17 @@ void BasicParametersDescriptors::AddDescriptor(const BasicParameterDescriptor& d
 BasicParameterController::BasicParameterController(int32_t id, DeclarativeUI::IViewControlled* view)
     : mId(id), mView(view)
 {
-    BasicParametersDescriptors::Instance().AddListener(mId, mView);
+    BasicParametersDescriptors::GetInstance().AddListener(mId, mView);
 }
 
 BasicParameterController::~BasicParameterController()
 {
-    BasicParametersDescriptors::Instance().RemoveListener(mId, mView);
+    BasicParametersDescriptors::GetInstance().RemoveListener(mId, mView);
 }
 
 void BasicParameterController::SetParamId(int32_t id)
 {
-    BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
+    BasicParametersDescriptors& store = BasicParametersDescriptors::GetInstance();
     store.RemoveListener(mId, mView);
     store.AddListener(id, mView);
     mId = id;
@@ -196,12 +190,12 @@ uint32_t BasicParameterController::GetColour() const
 void BasicParameterController::SetValueFromGui(float value, bool notify)
 {
     // An id without a descriptor reads the default one and keeps it.
-    BasicParametersDescriptors::Instance().SetValue(mId, value, notify);
+    BasicParametersDescriptors::GetInstance().SetValue(mId, value, notify);
 }
 
 void BasicParameterController::SetDataFromGui(DeclarativeUI::DataView data, bool notify)
 {
-    BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
+    BasicParametersDescriptors& store = BasicParametersDescriptors::GetInstance();
     if (!store.Has(mId))
         return;
     BasicParametersDescriptors::SetData(Descriptor(), data.data, data.data != nullptr ? static_cast<std::size_t>(data.size) : 0u);
@@ -213,7 +207,7 @@ void BasicParameterController::SetDataFromGui(DeclarativeUI::DataView data, bool
 
 void BasicPresetParamWrapper::ApplyParamValue(PresetData& preset, int32_t id, int32_t)
 {
-    BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
+    BasicParametersDescriptors& store = BasicParametersDescriptors::GetInstance();
     if (!store.Has(id))
         return;
     BasicParameterDescriptor& d = store.Get(id);
@@ -225,7 +219,7 @@ void BasicPresetParamWrapper::ApplyParamValue(PresetData& preset, int32_t id, in
 
 void BasicPresetParamWrapper::StoreParamValue(PresetData& preset, int32_t id, int32_t)
 {
-    BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
+    BasicParametersDescriptors& store = BasicParametersDescriptors::GetInstance();
     if (!store.Has(id))
         return;
     const BasicParameterDescriptor& d = store.Get(id);
@@ -237,23 +231,23 @@ void BasicPresetParamWrapper::StoreParamValue(PresetData& preset, int32_t id, in
 
 std::string BasicPresetParamWrapper::GetParamDisplayName(int32_t id)
 {
-    return BasicParametersDescriptors::Instance().Get(id).displayName;
+    return BasicParametersDescriptors::GetInstance().Get(id).displayName;
 }
 
 std::string BasicPresetParamWrapper::GetParamName(int32_t id)
 {
-    return BasicParametersDescriptors::Instance().Get(id).name;
+    return BasicParametersDescriptors::GetInstance().Get(id).name;
 }
 
 int32_t BasicPresetParamWrapper::GetParamKind(int32_t id) const
 {
-    return BasicParametersDescriptors::Instance().Get(id).kind;
+    return BasicParametersDescriptors::GetInstance().Get(id).kind;
 }
 
 std::vector<int32_t> BasicPresetParamWrapper::GetPresetParamIds(int32_t, int32_t)
 {
     std::vector<int32_t> ids;
-    for (const auto& [id, descriptor] : BasicParametersDescriptors::Instance().GetDescriptors())
+    for (const auto& [id, descriptor] : BasicParametersDescriptors::GetInstance().GetDescriptors())
         ids.push_back(static_cast<int32_t>(id));
     return ids;
 }
@@ -325,7 +319,7 @@ void BasicUIBuilder::RebindParameterController(DeclarativeUI::IParameterControll
 
 void BasicUIBuilder::DumpParameters(bool)
 {
-    BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
+    BasicParametersDescriptors& store = BasicParametersDescriptors::GetInstance();
     for (std::size_t id = 0; id < store.GetCount(); ++id)
     {
         const BasicParameterDescriptor& d = store.Get(static_cast<int32_t>(id));
@@ -338,7 +332,7 @@ void BasicUIBuilder::DumpParameters(bool)
 
 std::pair<int32_t, bool> BasicUIBuilder::FindParamId(const std::string& name)
 {
-    const BasicParametersDescriptors& store = BasicParametersDescriptors::Instance();
+    const BasicParametersDescriptors& store = BasicParametersDescriptors::GetInstance();
     for (const auto& [id, d] : store.GetDescriptors())
         if (d.name == name)
             return {d.id, true};

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "basictools/Singleton.h"
 #include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
@@ -49,10 +50,10 @@ struct BasicParameterDescriptor
     int32_t kind = 0;
 };
 
-class BasicParametersDescriptors
+// Process-wide, made on first use (GetInstance) and deleted at process exit.
+class BasicParametersDescriptors : public CSingleton<BasicParametersDescriptors>
 {
 public:
-    static BasicParametersDescriptors& Instance();
 
     // The descriptor of the id, or the default descriptor.
     BasicParameterDescriptor& Get(int32_t id);
@@ -79,6 +80,9 @@ public:
     void Clear() { mDescriptors.clear(); }
 
 private:
+    friend class CSingleton<BasicParametersDescriptors>;
+    BasicParametersDescriptors() = default;
+
     std::map<uint32_t, BasicParameterDescriptor> mDescriptors;
     std::string mText;
     BasicParameterDescriptor mDefault;
@@ -125,7 +129,7 @@ public:
     DeclarativeUI::IViewControlled* GetView() const { return mView; }
 
 private:
-    BasicParameterDescriptor& Descriptor() const { return BasicParametersDescriptors::Instance().Get(mId); }
+    BasicParameterDescriptor& Descriptor() const { return BasicParametersDescriptors::GetInstance().Get(mId); }
 
     int32_t mId;
     DeclarativeUI::IViewControlled* mView;

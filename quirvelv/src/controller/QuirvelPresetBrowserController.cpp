@@ -650,7 +650,12 @@ void QuirvelPresetBrowserController::SelectBank(const std::string& name)
     // What the view shows, the unit or a bank, is the source of the
     // instance's preset now.
     mState.mLoadedFromHardwareSlot = true;
-    if (name.empty())
+    LoadHWPresetsFromBank(name);
+}
+
+void QuirvelPresetBrowserController::LoadHWPresetsFromBank(const std::string& name)
+{
+    if (!mState.HasSelectedBank() || name.empty())
         return;
     mBankStore.LoadBank(name, mState.mBankPresets, [this](JuceKorvaneLib::PresetData& preset) {
         (void)mController.ConvertPreset(preset);

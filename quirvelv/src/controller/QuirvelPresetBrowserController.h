@@ -279,6 +279,9 @@ public:
     // Selects a bank (read into the bank set) or, with an empty name, the
     // unit's mirror.
     void SelectBank(const std::string& name);
+    // Reads the bank's files into the bank set, converted, over what the set
+    // holds; nothing while the unit's mirror is shown.
+    void LoadHWPresetsFromBank(const std::string& name);
     std::string GetSelectedBank() const { return mState.GetSelectedBank(); }
     std::vector<std::string> ListBanks() const { return mBankStore.ListBanks(); }
     bool ExportBackup(const std::filesystem::path& destination, const std::string& bank) const

@@ -24,7 +24,7 @@ std::vector<std::string> Messages(const PresetIssueList& list, int32_t code)
     std::vector<std::string> out;
     if (list.mIssues.count(code) != 0)
         for (const PresetIssue& i : list.mIssues.at(code))
-            out.push_back(i.mMessage);
+            out.push_back(i.mText);
     return out;
 }
 

@@ -34,7 +34,7 @@ struct Pass
         std::vector<std::string> out;
         if (list.mIssues.count(code) != 0)
             for (const PresetIssue& i : list.mIssues.at(code))
-                out.push_back(i.mMessage);
+                out.push_back(i.mText);
         return out;
     }
 };

@@ -69,7 +69,7 @@ Result Check(PresetData p, const std::vector<std::string>& banks = {"My Pack"})
 
 const std::string& Message(const PresetIssueList& list, int32_t code, size_t index = 0)
 {
-    return list.mIssues.at(code).at(index).mMessage;
+    return list.mIssues.at(code).at(index).mText;
 }
 
 } // namespace
@@ -315,12 +315,12 @@ TEST(PresetIssueList, AddKeepsPathAndCopy)
     EXPECT_EQ(list.CountIssues(), 0);
     PresetData p = CleanPreset();
     PresetIssue& issue = list.AddIssue(kIssueType, "msg", p);
-    EXPECT_EQ(issue.mPath, "/presets/Quirvel V/Factory/My Pack/Warm Lead");
-    EXPECT_EQ(issue.mKeyPath, issue.mPath);
+    EXPECT_EQ(issue.mFilePath, "/presets/Quirvel V/Factory/My Pack/Warm Lead");
+    EXPECT_EQ(issue.mSourceFilePath, issue.mFilePath);
     EXPECT_EQ(issue.mPreset.mId.mName, "Warm Lead");
     p.mId.mIsFactory = false;
     p.mId.mInstrumentId = 500;
-    EXPECT_EQ(list.AddIssue(kIssueType, "msg", p).mPath, "/presets/User/My Pack/Warm Lead");
+    EXPECT_EQ(list.AddIssue(kIssueType, "msg", p).mFilePath, "/presets/User/My Pack/Warm Lead");
     EXPECT_EQ(list.CountIssues(), 2);
     EXPECT_EQ(std::string(PresetIssueTitles[0]), "Comment shoud start with a capital letter ");
     EXPECT_EQ(std::string(PresetIssueTitles[54]), "Macro 1 (MPE) targets a monophonic destination");
@@ -337,23 +337,23 @@ TEST(PresetIssueList, RemovingAFixedIssueUpdatesTheOtherCodesOfThatPreset)
 
     PresetIssue fixed = list.mIssues.at(kIssueType)[0];
     fixed.mPreset.mId.mName = "Fixed Lead";
-    fixed.mPath = "/r/Quirvel V/Factory/My Pack/Fixed Lead";
+    fixed.mFilePath = "/r/Quirvel V/Factory/My Pack/Fixed Lead";
     list.RemoveIssue(fixed);
     EXPECT_EQ(list.mIssues.at(kIssueType).size(), 0u);
     for (const PresetIssue& other : list.mIssues.at(kIssueStyles))
     {
-        EXPECT_EQ(other.mPath, fixed.mPath);
-        EXPECT_EQ(other.mKeyPath, fixed.mPath);
+        EXPECT_EQ(other.mFilePath, fixed.mFilePath);
+        EXPECT_EQ(other.mSourceFilePath, fixed.mFilePath);
         EXPECT_EQ(other.mPreset.mId.mName, "Fixed Lead");
     }
 
     // Same code: only the first goes; the second keeps its old copy.
     PresetIssue first = list.mIssues.at(kIssueStyles)[0];
     first.mPreset.mId.mName = "Again";
-    first.mPath = "/elsewhere";
+    first.mFilePath = "/elsewhere";
     list.RemoveIssue(first);
     ASSERT_EQ(list.mIssues.at(kIssueStyles).size(), 1u);
-    EXPECT_EQ(list.mIssues.at(kIssueStyles)[0].mMessage, "styles again");
+    EXPECT_EQ(list.mIssues.at(kIssueStyles)[0].mText, "styles again");
     EXPECT_EQ(list.mIssues.at(kIssueStyles)[0].mPreset.mId.mName, "Fixed Lead");
 
     // Unknown code or key: nothing changes.
@@ -361,7 +361,7 @@ TEST(PresetIssueList, RemovingAFixedIssueUpdatesTheOtherCodesOfThatPreset)
     stranger.mCode = kIssueMpe;
     list.RemoveIssueFromCode(stranger);
     stranger.mCode = kIssueStyles;
-    stranger.mKeyPath = "/nowhere";
+    stranger.mSourceFilePath = "/nowhere";
     list.RemoveIssueFromCode(stranger);
     EXPECT_EQ(list.CountIssues(), 1);
 }

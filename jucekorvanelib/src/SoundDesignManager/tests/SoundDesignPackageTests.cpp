@@ -408,6 +408,29 @@ TEST_F(PackageFixture, SampleCheckOfImportedPresets)
     EXPECT_FALSE(modified);
 }
 
+TEST_F(PackageFixture, TheWorkingSamplesAreReadBesideTheResourcesFolderWhichTheCheckNeverMakes)
+{
+    SampleFolders folders(out.Path());
+    controller->mModulePath = folders.module;
+    controller->mWorkingSamplesFolder.clear();
+    const fs::path sampleRoot = out / "install" / "sample";
+    const fs::path working = sampleRoot / GetProductDisplayName(66, true);
+
+    // No working copy yet: reported as missing there, and nothing is made.
+    controller->mResourcesFolder = (out / "install" / "resources").string() + "/";
+    PresetData missing = MakePreset("P", {{"Osc", SampleData("Factory/Copy/me.wav")}});
+    bool modified = true;
+    EXPECT_EQ(controller->CheckPresetSamples(missing, modified),
+              "Missing Factory Sample : " + (working / "Factory/Copy/me.wav").string() + " not existing for preset P\n");
+    EXPECT_FALSE(fs::exists(sampleRoot));
+
+    // The working copy is taken from there into the factory folder.
+    SampleFolders::Put(working / "Factory/Copy/me.wav", "copy");
+    PresetData present = MakePreset("P", {{"Osc", SampleData("Factory/Copy/me.wav")}});
+    EXPECT_EQ(controller->CheckPresetSamples(present, modified), "");
+    EXPECT_EQ(ReadText(folders.factory / "Factory/Copy/me.wav"), "copy");
+}
+
 TEST_F(PackageFixture, FactoryBankImport)
 {
     SampleFolders folders(out.Path());

@@ -119,7 +119,7 @@ TEST(SoundDesignValidation, AnUnreadableFileIsAnErrorAndTheRunGoesOn)
     controller.mSelectedPack = "My Pack";
     Validate(controller);
     ASSERT_EQ(controller.mErrors.mIssues.count(kIssueUnreadable), 1u);
-    EXPECT_EQ(controller.mErrors.mIssues.at(kIssueUnreadable).at(0).mMessage,
+    EXPECT_EQ(controller.mErrors.mIssues.at(kIssueUnreadable).at(0).mText,
               GetOwnProductDisplayName() + "/Factory/My Pack/Broken Lead" + fs::path(library.FileOf({.name = "x"})).extension().string());
     EXPECT_EQ(controller.checked.load(), 1);
     EXPECT_EQ(controller.GetMessage(), std::make_pair(2, std::string("My Pack is not valid")));
@@ -176,29 +176,29 @@ TEST(SoundDesignFixes, FixCases)
          [](PresetIssue& i) { i.mPreset.mId.mComment = "Big sound!  "; }, true,
          [](const PresetIssue& i) { EXPECT_EQ(i.mPreset.mId.mComment, "Big sound!."); }},
         {"capital after parenthesis fails the check", kIssueNameWordCapital,
-         [](PresetIssue& i) { i.mPreset.mId.mName = "(soft) pad"; i.mPath = "/p/User/My Pack/(soft) pad"; }, false,
+         [](PresetIssue& i) { i.mPreset.mId.mName = "(soft) pad"; i.mFilePath = "/p/User/My Pack/(soft) pad"; }, false,
          [](const PresetIssue& i) {
              EXPECT_EQ(i.mPreset.mId.mName, "(Soft) Pad");
-             EXPECT_EQ(i.mPath, "/p/User/My Pack/(Soft) Pad");
+             EXPECT_EQ(i.mFilePath, "/p/User/My Pack/(Soft) Pad");
          }},
         {"exception word kept", kIssueNameWordCapital, [](PresetIssue& i) { i.mPreset.mId.mName = "the pad"; }, true,
          [](const PresetIssue& i) { EXPECT_EQ(i.mPreset.mId.mName, "the Pad"); }},
         {"factory flag and path", kIssueFactory,
          [&](PresetIssue& i) {
              i.mPreset.mId.mIsFactory = false;
-             i.mPath = root + "My Pack/Warm Lead";
+             i.mFilePath = root + "My Pack/Warm Lead";
          },
          true,
          [](const PresetIssue& i) {
              EXPECT_TRUE(i.mPreset.mId.mIsFactory);
-             EXPECT_EQ(i.mPath, "/p/Quirvel V/Factory/My Pack/Warm Lead");
+             EXPECT_EQ(i.mFilePath, "/p/Quirvel V/Factory/My Pack/Warm Lead");
          }},
         {"factory path without the user part", kIssueFactory,
          [](PresetIssue& i) {
              i.mPreset.mId.mIsFactory = false;
-             i.mPath = "/elsewhere/x.qvp";
+             i.mFilePath = "/elsewhere/x.qvp";
          },
-         true, [](const PresetIssue& i) { EXPECT_EQ(i.mPath, "/elsewhere/x.qvpFactory/My Pack/Warm Lead"); }},
+         true, [](const PresetIssue& i) { EXPECT_EQ(i.mFilePath, "/elsewhere/x.qvpFactory/My Pack/Warm Lead"); }},
         {"no comment has no fix and counts as fixed", kIssueNoComment,
          [](PresetIssue& i) { i.mPreset.mId.mComment.clear(); }, true,
          [](const PresetIssue& i) { EXPECT_EQ(i.mPreset.mId.mComment, ""); }},
@@ -207,12 +207,12 @@ TEST(SoundDesignFixes, FixCases)
         {"pack underscores", kIssuePackUnderscore,
          [](PresetIssue& i) {
              i.mPreset.mId.mPack = "_My_Pack";
-             i.mPath = "/p/User/_My_Pack/Warm Lead";
+             i.mFilePath = "/p/User/_My_Pack/Warm Lead";
          },
          true,
          [](const PresetIssue& i) {
              EXPECT_EQ(i.mPreset.mId.mPack, "My Pack");
-             EXPECT_EQ(i.mPath, "/p/User/My Pack/Warm Lead");
+             EXPECT_EQ(i.mFilePath, "/p/User/My Pack/Warm Lead");
          }},
         {"styles: unknown values go, an unknown group stays", kIssueStyles,
          [](PresetIssue& i) {
@@ -335,7 +335,7 @@ TEST(SoundDesignFixes, FixRenamesTheFileAndHandsThePresetToItsOtherIssues)
     EXPECT_EQ(pack.controller.mErrors.mIssues[kIssueNameWordCapital].size(), 0u);
     const PresetIssue& other = pack.controller.mWarnings.mIssues[kIssueNoComment].at(0);
     EXPECT_EQ(other.mPreset.mId.mName, "Soft Pad");
-    EXPECT_EQ(fs::path(other.mPath), renamed);
+    EXPECT_EQ(fs::path(other.mFilePath), renamed);
     // The database follows: the new name is listed, the old one is gone.
     pack.library.ShowAll();
     EXPECT_EQ(pack.library.ResultNames(), (std::vector<std::string>{"Soft Pad"}));

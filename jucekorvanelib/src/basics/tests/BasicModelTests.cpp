@@ -43,7 +43,7 @@ protected:
     {
         builder.reset();
         root.reset();
-        BasicParametersDescriptors::Instance().Clear();
+        BasicParametersDescriptors::GetInstance().Clear();
     }
     bool Build(const std::string& components)
     {
@@ -100,22 +100,39 @@ TEST_F(BasicModel, EachBuilderEndGivesTheNextOneFreshManagers)
     EXPECT_EQ(builder->GetShared().mPresetManager, &Korvane::JuceKorvaneLib::GetBasicPresetManager());
 }
 
+TEST_F(BasicModel, TheDescriptorStoreIsOneProcessWideInstanceMadeAgainAfterItsDeletion)
+{
+    using Store = BasicParametersDescriptors;
+    EXPECT_EQ(&Store::GetInstance(), &Store::GetInstance());
+    EXPECT_TRUE(Store::Exists());
+    BasicParameterDescriptor cut;
+    cut.id = 4;
+    Store::GetInstance().AddDescriptor(cut);
+    ASSERT_TRUE(Store::GetInstance().Has(4));
+    Store::Destroy();
+    EXPECT_FALSE(Store::Exists());
+    EXPECT_EQ(Store::GetExisting(), nullptr);
+    // The next use makes a fresh store, without the old descriptors.
+    EXPECT_FALSE(Store::GetInstance().Has(4));
+    EXPECT_EQ(Store::GetInstance().GetCount(), 0u);
+}
+
 TEST_F(BasicModel, ViewsRegisterWithTheirDescriptorAndAreToldOfChanges)
 {
     BasicParameterDescriptor cut;
     cut.id = 3;
     cut.name = "Cut";
     cut.textValue = "three";
-    BasicParametersDescriptors::Instance().AddDescriptor(cut);
+    BasicParametersDescriptors::GetInstance().AddDescriptor(cut);
     ASSERT_TRUE(Build(R"(<paramtext title="t" param="Cut" x="0" y="0" w="100" h="20"/>)")) << builder->GetLastError();
     auto* view = dynamic_cast<IViewControlled*>(builder->GetShared().mComponents.at("t"));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(BasicParametersDescriptors::Instance().Get(3).views.count(view), 1u);
+    EXPECT_EQ(BasicParametersDescriptors::GetInstance().Get(3).views.count(view), 1u);
     view->GetParameterControllerAt(0)->SetValueFromGui(0.25f, true);
-    EXPECT_FLOAT_EQ(BasicParametersDescriptors::Instance().Get(3).value, 0.25f);
+    EXPECT_FLOAT_EQ(BasicParametersDescriptors::GetInstance().Get(3).value, 0.25f);
     // Rebound to an id without a descriptor: registered nowhere.
     view->SetParamIdAt(0, 42);
-    EXPECT_EQ(BasicParametersDescriptors::Instance().Get(3).views.count(view), 0u);
+    EXPECT_EQ(BasicParametersDescriptors::GetInstance().Get(3).views.count(view), 0u);
     EXPECT_EQ(view->GetParameterControllerAt(0)->GetParamId(), 42);
     EXPECT_EQ(view->GetParameterControllerAt(0)->GetValueText(), "Hello world !");
 }
@@ -125,20 +142,20 @@ TEST_F(BasicModel, AWidgetThatGoesLeavesTheListenersOfItsId)
     BasicParameterDescriptor cut;
     cut.id = 3;
     cut.name = "Cut";
-    BasicParametersDescriptors::Instance().AddDescriptor(cut);
+    BasicParametersDescriptors::GetInstance().AddDescriptor(cut);
     ASSERT_TRUE(Build(R"(<paramtext title="a" param="Cut" x="0" y="0" w="100" h="20"/>)"
                       R"(<paramtext title="b" param="Cut" x="0" y="20" w="100" h="20"/>)"))
         << builder->GetLastError();
     auto* kept = dynamic_cast<IViewControlled*>(builder->GetShared().mComponents.at("b"));
     ASSERT_NE(kept, nullptr);
-    ASSERT_EQ(BasicParametersDescriptors::Instance().Get(3).views.size(), 2u);
+    ASSERT_EQ(BasicParametersDescriptors::GetInstance().Get(3).views.size(), 2u);
 
     root->DetachChildByName("a", true).reset();
-    const auto& views = BasicParametersDescriptors::Instance().Get(3).views;
+    const auto& views = BasicParametersDescriptors::GetInstance().Get(3).views;
     EXPECT_EQ(views.size(), 1u);
     EXPECT_EQ(views.count(kept), 1u);
     // Telling the listeners reaches only the widget that is still there.
-    BasicParametersDescriptors::Instance().SetValue(3, 0.75f, true);
+    BasicParametersDescriptors::GetInstance().SetValue(3, 0.75f, true);
     EXPECT_FLOAT_EQ(kept->GetParameterControllerAt(0)->GetValue(), 0.75f);
 }
 
@@ -150,7 +167,7 @@ TEST_F(BasicModel, TheParameterDumpListsTheDescriptors)
     BasicParameterDescriptor first;
     first.id = 0;
     first.name = "Volume";
-    BasicParametersDescriptors::Instance().AddDescriptor(first);
+    BasicParametersDescriptors::GetInstance().AddDescriptor(first);
     builder->DumpParameters(false);
     EXPECT_TRUE(log.Contains("Param: Volume               - Id:     0 - Val:    0.5")) << log.lines.size();
 }
@@ -162,7 +179,7 @@ TEST_F(BasicModel, DiscreteValuesPickTheirNameWithinTheList)
     mode.name = "Mode";
     mode.valueNames = {"Off", "Low", "Mid", "High"};
     mode.unit = "dB";
-    BasicParametersDescriptors::Instance().AddDescriptor(mode);
+    BasicParametersDescriptors::GetInstance().AddDescriptor(mode);
     BasicParameterController controller(5, nullptr);
     struct Case
     {
@@ -178,9 +195,9 @@ TEST_F(BasicModel, DiscreteValuesPickTheirNameWithinTheList)
     BasicParameterController unknown(77, nullptr);
     EXPECT_EQ(unknown.GetDiscreteIndex(), 0);
     // Writes to an id without a descriptor leave the default one as it is.
-    const float before = BasicParametersDescriptors::Instance().GetDefault().value;
+    const float before = BasicParametersDescriptors::GetInstance().GetDefault().value;
     unknown.SetValueFromGui(0.9f, true);
-    EXPECT_FLOAT_EQ(BasicParametersDescriptors::Instance().GetDefault().value, before);
+    EXPECT_FLOAT_EQ(BasicParametersDescriptors::GetInstance().GetDefault().value, before);
     EXPECT_FLOAT_EQ(unknown.GetValue(), before);
 }
 
@@ -192,7 +209,7 @@ TEST_F(BasicModel, AValueTextIsTheWidgetsOwnWithTheUnit)
     cut.id = 3;
     cut.name = "Cut";
     cut.unit = "Hz";
-    BasicParametersDescriptors::Instance().AddDescriptor(cut);
+    BasicParametersDescriptors::GetInstance().AddDescriptor(cut);
     struct OwnTextWidget : SmartComponent, IViewControlled
     {
         OwnTextWidget(Korvane::JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* g, std::optional<std::string> text)
@@ -216,7 +233,7 @@ TEST_F(BasicModel, DataParametersKeepTheirFlagAndGiveAColourOfFourBytes)
     BasicParameterDescriptor colour;
     colour.id = 8;
     colour.name = "Colour";
-    BasicParametersDescriptors::Instance().AddDescriptor(colour);
+    BasicParametersDescriptors::GetInstance().AddDescriptor(colour);
     BasicParameterController controller(8, nullptr);
     EXPECT_FALSE(controller.IsData());
     const uint8_t bytes[] = {0x11, 0x22, 0x33, 0xFF};
@@ -229,10 +246,10 @@ TEST_F(BasicModel, DataParametersKeepTheirFlagAndGiveAColourOfFourBytes)
     controller.SetDataFromGui({bytes, 0}, false);
     EXPECT_TRUE(controller.IsData());
     EXPECT_EQ(controller.GetDataSize(), 0);
-    EXPECT_TRUE(BasicParametersDescriptors::GetData(BasicParametersDescriptors::Instance().Get(8)).empty());
+    EXPECT_TRUE(BasicParametersDescriptors::GetData(BasicParametersDescriptors::GetInstance().Get(8)).empty());
     // No bytes given: zero-filled.
-    BasicParametersDescriptors::SetData(BasicParametersDescriptors::Instance().Get(8), nullptr, 3);
-    EXPECT_EQ(BasicParametersDescriptors::GetData(BasicParametersDescriptors::Instance().Get(8)), std::string(3, '\0'));
+    BasicParametersDescriptors::SetData(BasicParametersDescriptors::GetInstance().Get(8), nullptr, 3);
+    EXPECT_EQ(BasicParametersDescriptors::GetData(BasicParametersDescriptors::GetInstance().Get(8)), std::string(3, '\0'));
 }
 
 TEST_F(BasicModel, ThePresetWrapperMovesValuesByTheParametersName)
@@ -247,11 +264,11 @@ TEST_F(BasicModel, ThePresetWrapperMovesValuesByTheParametersName)
     label.name = "Label";
     label.holdsData = true;
     label.data = "hello";
-    BasicParametersDescriptors::Instance().AddDescriptor(cut);
-    BasicParametersDescriptors::Instance().AddDescriptor(label);
+    BasicParametersDescriptors::GetInstance().AddDescriptor(cut);
+    BasicParametersDescriptors::GetInstance().AddDescriptor(label);
     Korvane::JuceKorvaneLib::BasicPresetParamWrapper wrapper(nullptr);
     Korvane::JuceKorvaneLib::PresetData preset;
-    BasicParametersDescriptors::Instance().SetValue(1, 0.75f, false);
+    BasicParametersDescriptors::GetInstance().SetValue(1, 0.75f, false);
     wrapper.StoreParamValue(preset, 1, 0);
     wrapper.StoreParamValue(preset, 2, 0);
     EXPECT_FLOAT_EQ(preset.mParameters.at("Cut"), 0.75f);
@@ -262,8 +279,8 @@ TEST_F(BasicModel, ThePresetWrapperMovesValuesByTheParametersName)
     preset.mDataParameters["Label"] = "world";
     wrapper.ApplyParamValue(preset, 1, 0);
     wrapper.ApplyParamValue(preset, 2, 0);
-    EXPECT_FLOAT_EQ(BasicParametersDescriptors::Instance().Get(1).value, 0.125f);
-    EXPECT_EQ(BasicParametersDescriptors::Instance().Get(2).data, "world");
+    EXPECT_FLOAT_EQ(BasicParametersDescriptors::GetInstance().Get(1).value, 0.125f);
+    EXPECT_EQ(BasicParametersDescriptors::GetInstance().Get(2).data, "world");
     EXPECT_EQ(wrapper.GetParamDisplayName(1), "Cutoff");
     EXPECT_EQ(wrapper.GetParamName(1), "Cut");
     EXPECT_EQ(wrapper.GetParamKind(1), 4);

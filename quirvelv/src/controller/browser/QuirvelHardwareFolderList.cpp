@@ -19,9 +19,29 @@ namespace Korvane::Quirvel {
 
 using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 
-Item::Item(const std::string& name, QuirvelHardwareFolderList& list, Hardware::RemotePath path)
-    : SmartComponent(name), mList(list), mPath(std::move(path))
+Item::Item(const std::string& name, QuirvelHardwareFolderList& list, Hardware::RemotePath path,
+           JuceKorvaneLib::DeclarativeUI::SShared* shared)
+    : SmartComponent(name), mShared(shared), mList(list), mPath(std::move(path))
 {
+}
+
+Item::~Item() = default;
+
+IContentPopup* Item::GetMessagePopup()
+{
+    if (mShared == nullptr)
+        return nullptr;
+    if (!mPopup)
+        mPopup = std::make_unique<MessagePopupMixin>(SharedMessagePopupLookup(*mShared));
+    try
+    {
+        return &mPopup->GetMessagePopup();
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("gui", kLogError, "[QuirvelHardwareFolderList] ", e.what());
+        return nullptr;
+    }
 }
 
 void Item::mouseDown(const juce::MouseEvent& e)
@@ -39,9 +59,9 @@ void Item::mouseDown(const juce::MouseEvent& e)
         if (self == nullptr)
             return;
         if (choice == 1)
-            self->mList.GetFromHardware(self->mPath);
+            self->mList.GetFromHardware(self->mPath, self->GetMessagePopup());
         else if (choice == 2)
-            self->mList.AskRemove(self->mPath);
+            self->mList.AskRemove(self->mPath, self->GetMessagePopup());
     });
 }
 
@@ -50,8 +70,6 @@ QuirvelHardwareFolderList::QuirvelHardwareFolderList(const std::string& name, Fo
                                                      JuceKorvaneLib::DeclarativeUI::SShared* shared)
     : Flex(name), mHost(std::move(host)), mFolder(std::move(folder)), mShared(shared)
 {
-    if (mShared != nullptr)
-        mPopup = std::make_unique<MessagePopupMixin>(SharedMessagePopupLookup(*mShared));
     if (mHost.contentScanned != nullptr)
     {
         auto alive = mAlive;
@@ -236,7 +254,7 @@ std::string QuirvelHardwareFolderList::RowText(const Hardware::RemotePath& path)
 
 std::unique_ptr<Item> QuirvelHardwareFolderList::CreateItem(const std::string& index, const Hardware::RemotePath& path)
 {
-    auto item = std::make_unique<Item>(GetName() + "_Listener_" + index, *this, path);
+    auto item = std::make_unique<Item>(GetName() + "_Listener_" + index, *this, path, mShared);
     CopyLook(*item);
     item->SetText(RowText(path));
     return item;
@@ -247,28 +265,18 @@ void QuirvelHardwareFolderList::BuildRows(const std::vector<Hardware::RemotePath
     DeleteAllChildren();
     for (std::size_t i = 0; i < entries.size(); ++i)
         AddItem(CreateItem(std::to_string(i), entries[i]));
+    // The list takes the length of its rows, then lays them out at it.
+    const bool adapting = IsAdaptingToChildren();
+    SetAdaptToChildren(true);
+    PerformLayout();
+    SetAdaptToChildren(adapting);
     PerformLayout();
 }
 
-IContentPopup* QuirvelHardwareFolderList::Popup()
-{
-    if (!mPopup)
-        return nullptr;
-    try
-    {
-        return &mPopup->GetMessagePopup();
-    }
-    catch (const std::exception& e)
-    {
-        CLog::Log("gui", kLogError, "[QuirvelHardwareFolderList] ", e.what());
-        return nullptr;
-    }
-}
-
-void QuirvelHardwareFolderList::GetFromHardware(const Hardware::RemotePath& path)
+void QuirvelHardwareFolderList::GetFromHardware(const Hardware::RemotePath& path, IContentPopup* popup)
 {
     const std::string file = path.GetPath().filename().string();
-    if (IContentPopup* popup = Popup())
+    if (popup != nullptr)
     {
         popup->Reset(PopupKind::Info);
         popup->SetTitle("Downloading...");
@@ -278,25 +286,25 @@ void QuirvelHardwareFolderList::GetFromHardware(const Hardware::RemotePath& path
     }
     mHost.queue.Add(
         (boost::format("Downloading %1%") % path.ToString()).str(),
-        [this, alive = mAlive, host = mHost, path](Hardware::CommandQueue&) {
+        [this, alive = mAlive, host = mHost, path, popup](Hardware::CommandQueue&) {
             try
             {
                 const std::optional<Hardware::LocalPath> local = path.ToLocalPath();
                 if (!local)
                     throw std::runtime_error("Cannot get local path from remote path: " + path.ToString());
                 host.filesystem.Download(path, *local);
-                PostWhileAlive(host, alive, [this] {
+                PostWhileAlive(host, alive, [this, popup] {
                     if (mBrowser != nullptr)
                         mBrowser->RefreshData();
-                    if (IContentPopup* popup = Popup())
+                    if (popup != nullptr)
                         popup->Close();
                 });
             }
             catch (const std::exception& e)
             {
                 const std::string message = (boost::format("Cannot download:\n%1%") % e.what()).str();
-                PostWhileAlive(host, alive, [this, message] {
-                    if (IContentPopup* popup = Popup())
+                PostWhileAlive(host, alive, [popup, message] {
+                    if (popup != nullptr)
                     {
                         popup->Reset(PopupKind::Error);
                         popup->SetTitle("Error");
@@ -310,7 +318,7 @@ void QuirvelHardwareFolderList::GetFromHardware(const Hardware::RemotePath& path
         0);
 }
 
-void QuirvelHardwareFolderList::AskRemove(const Hardware::RemotePath& path)
+void QuirvelHardwareFolderList::AskRemove(const Hardware::RemotePath& path, IContentPopup* popup)
 {
     const std::string file = path.GetPath().filename().string();
     std::string message = (boost::format("You are about to delete '%1%' from your hardware. Presets using this will "
@@ -321,32 +329,31 @@ void QuirvelHardwareFolderList::AskRemove(const Hardware::RemotePath& path)
     mHost.index.ForEachPresetUsing(path, [&message](const Hardware::PresetResourceIndex::Record& record) {
         message += "- " + record.name + "\n";
     });
-    IContentPopup* popup = Popup();
     if (popup == nullptr)
         return;
     popup->Reset(PopupKind::Warning);
     popup->SetTitle((boost::format("Delete '%1%'?") % file).str());
     popup->SetMessage(message);
     auto alive = mAlive;
-    popup->SetButton(1, "Delete", [this, alive, path] {
+    popup->SetButton(1, "Delete", [this, alive, path, popup] {
         if (*alive)
-            Remove(path);
+            Remove(path, popup);
         return true;
     });
     popup->SetButton(2, "Cancel", [] { return true; });
     popup->Show();
 }
 
-void QuirvelHardwareFolderList::Remove(const Hardware::RemotePath& path)
+void QuirvelHardwareFolderList::Remove(const Hardware::RemotePath& path, IContentPopup* popup)
 {
     mHost.queue.Add(
         (boost::format("Deleting %1%") % path.GetPath().filename().string()).str(),
-        [this, alive = mAlive, host = mHost, path](Hardware::CommandQueue&) {
+        [alive = mAlive, host = mHost, path, popup](Hardware::CommandQueue&) {
             try
             {
                 host.filesystem.Remove(path);
-                PostWhileAlive(host, alive, [this, host, path] {
-                    if (IContentPopup* popup = Popup())
+                PostWhileAlive(host, alive, [host, path, popup] {
+                    if (popup != nullptr)
                         popup->Close();
                     // A file outside the standard folders has no kind of its
                     // own: the storage of both kinds is recomputed. The unit's
@@ -373,8 +380,8 @@ void QuirvelHardwareFolderList::Remove(const Hardware::RemotePath& path)
                 const std::string message = (boost::format("Error deleting '%1%' from hardware:\n%2%") %
                                              path.GetPath().filename().string() % e.what())
                                                 .str();
-                PostWhileAlive(host, alive, [this, message] {
-                    if (IContentPopup* popup = Popup())
+                PostWhileAlive(host, alive, [popup, message] {
+                    if (popup != nullptr)
                     {
                         popup->Reset(PopupKind::Error);
                         popup->SetTitle("Cannot delete");

@@ -56,11 +56,18 @@ class QuirvelHardwareFolderList;
 class Item : public JuceKorvaneLib::DeclarativeUI::SmartComponent
 {
 public:
-    Item(const std::string& name, QuirvelHardwareFolderList& list, Hardware::RemotePath path);
+    Item(const std::string& name, QuirvelHardwareFolderList& list, Hardware::RemotePath path,
+         JuceKorvaneLib::DeclarativeUI::SShared* shared);
+    ~Item() override;
     void mouseDown(const juce::MouseEvent& e) override;
     const Hardware::RemotePath& GetPath() const { return mPath; }
+    // The shared "MessagePopup", looked up on first use and kept; null (and
+    // logged) when the GUI has none.
+    IContentPopup* GetMessagePopup();
 
 private:
+    JuceKorvaneLib::DeclarativeUI::SShared* mShared = nullptr;
+    std::unique_ptr<MessagePopupMixin> mPopup;
     QuirvelHardwareFolderList& mList;
     Hardware::RemotePath mPath;
 };
@@ -88,10 +95,11 @@ public:
     const Hardware::RemotePath& GetFolder() const { return mFolder; }
     // The rows' texts, in order.
     std::vector<std::string> GetRowTexts() const;
-    // What a row's menu runs.
-    void GetFromHardware(const Hardware::RemotePath& path);
-    void AskRemove(const Hardware::RemotePath& path);
-    void Remove(const Hardware::RemotePath& path);
+    // What a row's menu runs, with the row's message popup (none: nothing
+    // shown). The popup is a shared component of the GUI: it outlives rows.
+    void GetFromHardware(const Hardware::RemotePath& path, IContentPopup* popup);
+    void AskRemove(const Hardware::RemotePath& path, IContentPopup* popup);
+    void Remove(const Hardware::RemotePath& path, IContentPopup* popup);
     // The "%1% (%2%)" text of a file and the presets that use it.
     std::string RowText(const Hardware::RemotePath& path) const;
     // The row of an entry: named by the list's listener name, "_" and the
@@ -107,7 +115,6 @@ public:
 private:
     void BuildRows(const std::vector<Hardware::RemotePath>& entries);
     void CopyLook(JuceKorvaneLib::DeclarativeUI::SmartComponent& row) const;
-    IContentPopup* Popup();
     static void PostWhileAlive(const FolderListHost& host, const std::shared_ptr<bool>& alive,
                                std::function<void()> function);
 
@@ -118,7 +125,6 @@ private:
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     std::unique_ptr<JuceKorvaneLib::DeclarativeUI::SmartComponent> mTemplate;
     JuceKorvaneLib::IMCBBrowser* mBrowser = nullptr;
-    std::unique_ptr<MessagePopupMixin> mPopup;
     boost::signals2::scoped_connection mPostedRefresh;
     boost::signals2::scoped_connection mDirectRefresh;
 };

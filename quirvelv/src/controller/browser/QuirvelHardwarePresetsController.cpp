@@ -22,11 +22,11 @@ namespace Korvane::Quirvel {
 QuirvelHardwarePresetsController::QuirvelHardwarePresetsController(QuirvelPresetBrowserController& browser,
                                                                    Hardware::PresetResourceIndex& index,
                                                                    Post postToMessageThread)
-    : mBrowser(browser), mIndex(index), mPost(std::move(postToMessageThread)), mSummaries(kHardwareSlotCount)
+    : mBrowserController(browser), mResourceIndex(index), mPost(std::move(postToMessageThread)), mSummaries(kHardwareSlotCount)
 {
     for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
         mSummaries[slot].slot = slot;
-    mBankNames = mBrowser.ListBanks();
+    mBankNames = mBrowserController.ListBanks();
     mLastImportFolder =
         juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getFullPathName().toStdString();
 }
@@ -65,7 +65,7 @@ void QuirvelHardwarePresetsController::SetSummary(const HardwarePresetSummary& s
 void QuirvelHardwarePresetsController::RefreshSlots()
 {
     for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
-        SetSummary(SummaryOf(slot, mBrowser.GetSlot(slot)));
+        SetSummary(SummaryOf(slot, mBrowserController.GetSlot(slot)));
     OnMessageThread([this] {
         if (mView)
             for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
@@ -75,19 +75,19 @@ void QuirvelHardwarePresetsController::RefreshSlots()
 
 void QuirvelHardwarePresetsController::RefreshSlotFromHardware(uint16_t slot, bool metadataOnly)
 {
-    SetSummary(SummaryOf(slot, mBrowser.DownloadPresetToMirror(slot, metadataOnly)));
+    SetSummary(SummaryOf(slot, mBrowserController.DownloadPresetToMirror(slot, metadataOnly)));
 }
 
 void QuirvelHardwarePresetsController::RefreshSummary(uint16_t slot)
 {
-    SetSummary(SummaryOf(slot, mBrowser.GetSlot(slot)));
+    SetSummary(SummaryOf(slot, mBrowserController.GetSlot(slot)));
 }
 
 void QuirvelHardwarePresetsController::RescanResources()
 {
     try
     {
-        mIndex.Rescan();
+        mResourceIndex.Rescan();
     }
     catch (const std::exception& e)
     {
@@ -110,8 +110,8 @@ void QuirvelHardwarePresetsController::SetLastImportFolder(std::filesystem::path
 void QuirvelHardwarePresetsController::LoadBank(const std::string& name)
 {
     mBankName = name;
-    mBrowser.SelectBank(name);
-    mBrowser.SetCurrentHardwareIndex(IHardwarePresetBrowser::kNoHardwareIndex);
+    mBrowserController.SelectBank(name);
+    mBrowserController.SetCurrentHardwareIndex(IHardwarePresetBrowser::kNoHardwareIndex);
     if (mView)
     {
         mView->SelectSlot(-1);
@@ -124,7 +124,7 @@ void QuirvelHardwarePresetsController::LoadBank(const std::string& name)
 
 void QuirvelHardwarePresetsController::RefreshBankNames(bool notifyList)
 {
-    mBankNames = mBrowser.ListBanks();
+    mBankNames = mBrowserController.ListBanks();
     if (notifyList && mBackupsList)
         mBackupsList->RebuildItems(true);
 }
@@ -139,14 +139,14 @@ void QuirvelHardwarePresetsController::InitSlot(uint16_t slot)
     const HardwarePresetSlot init = MakeInitSlot();
     if (!mBankName.empty())
     {
-        mBrowser.UpdatePreset(slot, init);
+        mBrowserController.UpdatePreset(slot, init);
     }
     else
     {
-        mBrowser.GetHardwarePresets().Set(slot, init);
-        (void)mBrowser.ErasePresetOnHardware(slot);
+        mBrowserController.GetHardwarePresets().Set(slot, init);
+        (void)mBrowserController.ErasePresetOnHardware(slot);
     }
-    SetSummary(SummaryOf(slot, mBrowser.GetSlot(slot)));
+    SetSummary(SummaryOf(slot, mBrowserController.GetSlot(slot)));
 }
 
 void QuirvelHardwarePresetsController::ResetSlots(const std::set<uint16_t>& slots)
@@ -171,11 +171,11 @@ void QuirvelHardwarePresetsController::ReinitializeSlots(const std::set<uint16_t
     if (hardware && mView)
         mView->ShowTransfer(1, [cancelled] { cancelled->store(true); });
     const std::string name = "Reinitializing " + std::to_string(slots.size()) + " slots";
-    mBrowser.QueueJob(name, 0, [this, slots, hardware, cancelled] {
+    mBrowserController.QueueJob(name, 0, [this, slots, hardware, cancelled] {
         std::size_t done = 0;
         for (const uint16_t slot : slots)
         {
-            if (mBrowser.IsStopping())
+            if (mBrowserController.IsStopping())
                 return;
             if (hardware && cancelled->load())
                 break;
@@ -201,7 +201,7 @@ void QuirvelHardwarePresetsController::ReinitializeSlots(const std::set<uint16_t
             mView->EndTransfer();
             // Slot 0 is not taken back into the instance, as no current slot.
             if (const int32_t current = mView->GetCurrentSlot(); current > 0)
-                mBrowser.LoadHardwareSlotInPlugin(static_cast<uint16_t>(current));
+                mBrowserController.LoadHardwareSlotInPlugin(static_cast<uint16_t>(current));
         });
     });
 }
@@ -210,7 +210,7 @@ void QuirvelHardwarePresetsController::CopySlots(const std::set<uint16_t>& slots
 {
     std::vector<HardwarePresetSlot> copied;
     for (const uint16_t slot : slots)
-        copied.push_back(mBankName.empty() ? mBrowser.DownloadPresetToMirror(slot, false) : mBrowser.GetSlot(slot));
+        copied.push_back(mBankName.empty() ? mBrowserController.DownloadPresetToMirror(slot, false) : mBrowserController.GetSlot(slot));
     std::lock_guard<std::mutex> lock(mLock);
     mClipboard = std::move(copied);
 }
@@ -256,14 +256,14 @@ bool QuirvelHardwarePresetsController::IsDragFromHardware() const
 
 void QuirvelHardwarePresetsController::SplitByExistence(const std::set<uint16_t>& slots, const std::string& bankName,
                                                         std::set<uint16_t>& newSlots,
-                                                        std::set<uint16_t>& existingSlots) const
+                                                        std::map<uint16_t, std::string>& existingSlots) const
 {
     // The file a save into the bank writes (the library's save folder of the
     // preset's product).
-    JuceKorvaneLib::IPresetManager* manager = mBrowser.GetLibraryManager();
+    JuceKorvaneLib::IPresetManager* manager = mBrowserController.GetLibraryManager();
     for (const uint16_t slot : slots)
     {
-        JuceKorvaneLib::PresetDataId id = mBrowser.GetSlot(slot).preset.mId;
+        JuceKorvaneLib::PresetDataId id = mBrowserController.GetSlot(slot).preset.mId;
         id.mPack = bankName;
         bool exists = false;
         if (manager != nullptr)
@@ -275,7 +275,10 @@ void QuirvelHardwarePresetsController::SplitByExistence(const std::set<uint16_t>
             exists = std::filesystem::exists(
                 JuceKorvaneLib::GetPresetFilePath(id, folder, manager->IsSoundDesignMode()), error);
         }
-        (exists ? existingSlots : newSlots).insert(slot);
+        if (exists)
+            existingSlots.emplace(slot, id.mName);
+        else
+            newSlots.insert(slot);
     }
 }
 
@@ -283,10 +286,10 @@ bool QuirvelHardwarePresetsController::SavePresetsToBank(const std::string& bank
                                                          const std::set<uint16_t>& slots, bool keepBoth, bool quiet,
                                                          std::string& errorText)
 {
-    JuceKorvaneLib::IPresetManager* manager = mBrowser.GetLibraryManager();
+    JuceKorvaneLib::IPresetManager* manager = mBrowserController.GetLibraryManager();
     for (const uint16_t slot : slots)
     {
-        JuceKorvaneLib::PresetData preset = mBrowser.GetSlot(slot).preset;
+        JuceKorvaneLib::PresetData preset = mBrowserController.GetSlot(slot).preset;
         preset.mId.mPack = bankName;
         if (keepBoth && manager != nullptr)
             manager->MakeUniquePresetName(preset.mId);
@@ -310,15 +313,15 @@ bool QuirvelHardwarePresetsController::AddUniquePresetsToBank(const std::string&
     if (mView)
         mView->ShowTransfer(0);
     const std::string name = "Downloading " + std::to_string(slots.size()) + " presets";
-    mBrowser.QueueJob(name, 0, [this, bankName, slots, keepBoth] {
+    mBrowserController.QueueJob(name, 0, [this, bankName, slots, keepBoth] {
         std::size_t done = 0;
         try
         {
             for (const uint16_t slot : slots)
             {
-                if (mBrowser.IsStopping())
+                if (mBrowserController.IsStopping())
                     break;
-                (void)mBrowser.DownloadPresetToMirror(slot, false);
+                (void)mBrowserController.DownloadPresetToMirror(slot, false);
                 const float progress = static_cast<float>(++done) / static_cast<float>(slots.size());
                 OnMessageThread([this, progress] {
                     if (mView)
@@ -347,7 +350,7 @@ void QuirvelHardwarePresetsController::WriteIntoFreeSlots(const std::vector<Hard
     const auto finish = [this, &written](const char* message) {
         try
         {
-            mIndex.UpdatePresets(written);
+            mResourceIndex.UpdatePresets(written);
         }
         catch (const std::exception& e)
         {
@@ -379,7 +382,7 @@ void QuirvelHardwarePresetsController::WriteIntoFreeSlots(const std::vector<Hard
                 finish(kNotEnoughSlotsText);
                 return;
             }
-            mBrowser.UpdatePreset(slot, preset);
+            mBrowserController.UpdatePreset(slot, preset);
             written.insert(slot);
             slot = nextFree(static_cast<uint16_t>(slot + 1));
         }
@@ -399,7 +402,7 @@ void QuirvelHardwarePresetsController::AddDraggedPresets(std::vector<JuceKorvane
     for (auto& preset : presets)
         slots.push_back({std::move(preset), false});
     const std::string name = "Sending " + std::to_string(slots.size()) + " presets";
-    mBrowser.QueueJob(name, 0, [this, slots = std::move(slots)] {
+    mBrowserController.QueueJob(name, 0, [this, slots = std::move(slots)] {
         // The drop came from the view: without it there is no one to show
         // the outcome to, and nothing is written.
         if (mView == nullptr)
@@ -429,11 +432,11 @@ bool QuirvelHardwarePresetsController::AddDraggedPresetsFromHW()
     // The presets come from the set they were dragged out of, not from
     // whatever the clipboard holds.
     std::vector<HardwarePresetSlot> presets;
-    HardwarePresetSet& source = fromHardware ? mBrowser.GetHardwarePresets() : mBrowser.GetBankPresets();
+    HardwarePresetSet& source = fromHardware ? mBrowserController.GetHardwarePresets() : mBrowserController.GetBankPresets();
     for (const uint16_t slot : dragged)
         presets.push_back(source.Get(slot));
     const std::string name = "Downloading " + std::to_string(presets.size()) + " presets";
-    mBrowser.QueueJob(name, 0, [this, presets = std::move(presets)] { WriteIntoFreeSlots(presets); });
+    mBrowserController.QueueJob(name, 0, [this, presets = std::move(presets)] { WriteIntoFreeSlots(presets); });
     return true;
 }
 
@@ -444,18 +447,18 @@ bool QuirvelHardwarePresetsController::ReadHardwarePresetFile(const std::filesys
     if (HardwarePresetFiles::IsPresetFile(file))
         read = JuceKorvaneLib::PresetData::ReadPresetFile(file, preset, 0);
     else if (HardwarePresetFiles::IsDumpFile(file))
-        read = mBrowser.ReadDumpFile(file, preset);
+        read = mBrowserController.ReadDumpFile(file, preset);
     // The conversion answers whether it changed the preset, not whether it
     // could: an up-to-date preset converts to itself and still reads fine.
     if (read)
-        (void)mBrowser.ConvertPreset(preset);
+        (void)mBrowserController.ConvertPreset(preset);
     return read;
 }
 
 void QuirvelHardwarePresetsController::OnPresetImported(JuceKorvaneLib::PresetData& preset,
                                                          std::vector<JuceKorvaneLib::FileToImport>& files)
 {
-    if (JuceKorvaneLib::IPresetManager* manager = mBrowser.GetLibraryManager())
+    if (JuceKorvaneLib::IPresetManager* manager = mBrowserController.GetLibraryManager())
         manager->InstallPresetFilesFromImport(preset, files, false);
 }
 
@@ -485,7 +488,7 @@ std::vector<JuceKorvaneLib::PresetData> QuirvelHardwarePresetsController::Import
         // Presets of earlier versions of the instrument come up to date, as
         // a hardware preset file's do.
         for (JuceKorvaneLib::PresetData& preset : presets)
-            (void)mBrowser.ConvertPreset(preset);
+            (void)mBrowserController.ConvertPreset(preset);
         return presets;
     }
     JuceKorvaneLib::PresetData preset;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -145,9 +146,9 @@ public:
     bool IsDragFromHardware() const;
 
     // The slots whose preset, put into the library's bank `bankName`,
-    // already has a file there, and the others.
+    // already has a file there (with the preset's name), and the others.
     void SplitByExistence(const std::set<uint16_t>& slots, const std::string& bankName,
-                          std::set<uint16_t>& newSlots, std::set<uint16_t>& existingSlots) const;
+                          std::set<uint16_t>& newSlots, std::map<uint16_t, std::string>& existingSlots) const;
     // The slots' presets of the shown set saved into the library's bank
     // (with keepBoth under names made unique); at the first failure false,
     // and unless quiet the error text.
@@ -187,8 +188,8 @@ private:
     void WriteIntoFreeSlots(const std::vector<HardwarePresetSlot>& presets);
     void OnMessageThread(std::function<void()> function);
 
-    QuirvelPresetBrowserController& mBrowser;
-    Hardware::PresetResourceIndex& mIndex;
+    QuirvelPresetBrowserController& mBrowserController;
+    Hardware::PresetResourceIndex& mResourceIndex;
     Post mPost;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 

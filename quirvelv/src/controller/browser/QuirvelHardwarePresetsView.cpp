@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "QuirvelPresetBrowserController.h"
@@ -1064,8 +1066,11 @@ void QuirvelHardwarePresetsView::ImplAddToBank(const std::string& bankName)
     }
     const std::set<uint16_t> acted = ActedSlots();
     std::set<uint16_t> fresh;
+    std::map<uint16_t, std::string> named;
+    mController.SplitByExistence(acted, bankName, fresh, named);
     std::set<uint16_t> existing;
-    mController.SplitByExistence(acted, bankName, fresh, existing);
+    for (const auto& [slot, name] : named)
+        existing.insert(existing.end(), slot);
     if (existing.empty())
     {
         std::string error;

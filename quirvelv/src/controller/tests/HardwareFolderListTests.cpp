@@ -16,6 +16,7 @@
 #include "ContentTestSupport.h"
 #include "browser/QuirvelHardwareFolderList.h"
 #include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/HardwareFilesystem.h"
@@ -209,6 +210,34 @@ TEST_F(FolderListFixture, RowsTakeEveryDrawableAttributeAndTheEffectsOfTheDeclar
     }
 }
 
+// Once its rows are in, the list takes their length (however many there
+// are) and lays them out at it.
+TEST_F(FolderListFixture, TheListTakesTheLengthOfItsRows)
+{
+    // As on the page: a shown column.
+    list->setVisible(true);
+    list->SetDirection(juce::FlexBox::Direction::column);
+    list->InitAfterAllGUILoaded();
+    struct Case
+    {
+        std::size_t files;
+        int height;
+    };
+    for (const Case c : {Case{20, 20 * 20 + 1}, Case{3, 3 * 20 + 1}})
+    {
+        SCOPED_TRACE(c.files);
+        filesystem.names.clear();
+        for (std::size_t i = 0; i < c.files; ++i)
+            filesystem.names.push_back("f" + std::to_string(10 + i) + ".wav");
+        list->Refresh();
+        ASSERT_TRUE(DispatchUntil([&] { return list->GetRowTexts().size() == c.files; }));
+        EXPECT_EQ(list->getHeight(), c.height);
+        const SmartComponent* last = list->GetChildAt(c.files - 1);
+        EXPECT_EQ(last->getHeight(), 20);
+        EXPECT_EQ(last->getY(), static_cast<int>(c.files - 1) * 20);
+    }
+}
+
 TEST_F(FolderListFixture, AScanOfTheUnitsContentListsTheFolderAgain)
 {
     filesystem.names = {"kick.wav"};
@@ -246,7 +275,7 @@ TEST_F(FolderListFixture, ARemovalRecomputesItsKindsStorageAndRescansTheUnitEven
         recomputed.clear();
         scans = 0;
         Testing::LogCapture log({"comm"});
-        list->Remove(RemotePath(std::filesystem::path(c.path)));
+        list->Remove(RemotePath(std::filesystem::path(c.path)), nullptr);
         ASSERT_TRUE(DispatchUntil([&] { return scans == 1; }));
         EXPECT_EQ(recomputed, c.recomputed);
         EXPECT_EQ(log.Count("assert fail  => !!standard_folder"), c.assertions);
@@ -255,6 +284,59 @@ TEST_F(FolderListFixture, ARemovalRecomputesItsKindsStorageAndRescansTheUnitEven
         ASSERT_FALSE(started.empty());
         EXPECT_EQ(started.back(), "Deleting " + std::filesystem::path(c.path).filename().string());
     }
+}
+
+// A row finds the GUI's "MessagePopup" when first asked and keeps it; its
+// menu's download shows that popup.
+class FolderItemPopupFixture : public BuilderTest::BuilderFixture
+{
+protected:
+    bool BuildWith(const std::string& popups)
+    {
+        return Build("<rootnode><components><smartcomponent title=\"editor\" w=\"500\" h=\"400\">" + popups +
+                     "</smartcomponent></components></rootnode>");
+    }
+    FakeFilesystem filesystem;
+    NoPresets bank;
+    Hardware::CommandQueue queue;
+    Hardware::PresetResourceIndex index{bank};
+};
+
+TEST_F(FolderItemPopupFixture, ARowLooksItsMessagePopupUpOnceAndShowsItForADownload)
+{
+    ASSERT_TRUE(BuildWith(R"(<message-popup title="MessagePopup" x="100" y="50" w="300" h="200" hide="1">
+    <smartcomponent title="MessagePopup Title" x="10" y="5" w="280" h="30"/>
+    <smartcomponent title="MessagePopup Message" x="10" y="65" w="280" h="40"/>
+    <ibutton title="MessagePopup Buttons 1" x="10" y="160" w="80" h="30"/>
+    <ibutton title="MessagePopup Buttons 2" x="110" y="160" w="80" h="30"/>
+    <ibutton title="MessagePopup Buttons 3" x="210" y="160" w="80" h="30"/>
+  </message-popup>)")) << builder->GetErrorText();
+    auto* shown = dynamic_cast<Korvane::JuceKorvaneLib::MessagePopup*>(Comp("MessagePopup"));
+    ASSERT_NE(shown, nullptr);
+    FolderListHost host{filesystem, queue, index, {}, nullptr, {}, {}};
+    QuirvelHardwareFolderList list("Samples HW List", std::move(host), RemotePath(std::filesystem::path("fsp/")),
+                                   nullptr);
+    const RemotePath file(std::filesystem::path("fsp/User/Kick.wav"));
+    Item row("Samples HW List_Listener_0", list, file, &builder->GetShared());
+    IContentPopup* popup = row.GetMessagePopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(row.GetMessagePopup(), popup);
+    list.GetFromHardware(file, popup);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->mTitle->GetText(), "Downloading...");
+    EXPECT_EQ(shown->mMessage->GetText(), "Downloading 'Kick.wav', please wait ...");
+}
+
+TEST_F(FolderItemPopupFixture, ARowOfAGuiWithoutMessagePopupHasNone)
+{
+    ASSERT_TRUE(BuildWith("")) << builder->GetErrorText();
+    FolderListHost host{filesystem, queue, index, {}, nullptr, {}, {}};
+    QuirvelHardwareFolderList list("Samples HW List", std::move(host), RemotePath(std::filesystem::path("fsp/")),
+                                   nullptr);
+    Item row("Samples HW List_Listener_0", list, RemotePath(std::filesystem::path("fsp/User/Kick.wav")),
+             &builder->GetShared());
+    EXPECT_EQ(row.GetMessagePopup(), nullptr);
+    EXPECT_EQ(row.GetMessagePopup(), nullptr);
 }
 
 } // namespace

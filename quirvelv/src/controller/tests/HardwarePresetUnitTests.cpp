@@ -1095,6 +1095,10 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     EXPECT_EQ(browser->GetCurrentHardwareIndex(), 0xFFFF);
     EXPECT_EQ(model.GetSummary(4).name, "Pad");
     EXPECT_EQ(browser->GetSelectedBank(), "Live");
+    // Reading the shown bank again gives back its files over the bank set.
+    browser->GetBankPresets().Set(4, Quirvel::MakeInitSlot());
+    browser->LoadHWPresetsFromBank("Live");
+    EXPECT_EQ(browser->GetBankPresets().Get(4).preset.mId.mName, "Pad");
     // The preset index walks the unit's mirror; a slot asked by number is
     // the shown bank's.
     const Quirvel::Hardware::IPresetBank& presetBank = controller->GetHardwarePresetState();
@@ -1124,6 +1128,10 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     browser->ClearLoadedFromHardware();
     model.LoadBank("");
     EXPECT_TRUE(browser->GetSelectedBank().empty());
+    // With the unit shown, no bank is read into the bank set.
+    browser->GetBankPresets().Set(4, Quirvel::MakeInitSlot());
+    browser->LoadHWPresetsFromBank("Live");
+    EXPECT_TRUE(browser->GetBankPresets().Get(4).isInit);
     // The unit selected is the source of the instance's preset too.
     EXPECT_TRUE(controller->GetHardwarePresetState().mLoadedFromHardwareSlot.load());
 

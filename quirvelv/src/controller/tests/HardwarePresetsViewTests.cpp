@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -1303,6 +1304,12 @@ TEST_F(HardwarePresetsViewTest, AddToBankAsksAboutPresetsTheBankHasAndKeepsOrRep
         there.mParameters["Osc1_Type"] = 0.9f;
         stubengine::OnMessageThread([&] {
             ASSERT_TRUE(manager->SavePresetFileAndUpdatePresetList(there, 0, false, 1).ok);
+            // The slot whose preset the bank has goes with that preset's name.
+            std::set<uint16_t> fresh;
+            std::map<uint16_t, std::string> existing;
+            browser->GetHardwarePresetsController().SplitByExistence({1, 2, 3}, c.bank, fresh, existing);
+            EXPECT_EQ(fresh, (std::set<uint16_t>{1, 3}));
+            EXPECT_EQ(existing, (std::map<uint16_t, std::string>{{2, "P2"}}));
             question.clear();
             choices.clear();
             view->ImplAddToBank(c.bank);

@@ -74,7 +74,7 @@ std::vector<std::string> IssueTexts(const PresetIssueList& list)
     std::vector<std::string> texts;
     for (const auto& [code, issues] : list.mIssues)
         for (const auto& issue : issues)
-            texts.push_back(std::to_string(code) + " " + issue.mMessage);
+            texts.push_back(std::to_string(code) + " " + issue.mText);
     return texts;
 }
 
