@@ -1492,7 +1492,8 @@ def page_hardware():
             ("NotifyPresetLoadIndex", "load-preset-index"), ("NotifyPresetBrowseIndex", "highlight-preset-index"),
             ("NotifyPresetSaveIndex", "notify-preset-save-index")))))
     storage = []
-    for n, (kind, text) in enumerate((("Samples", "Samples"), ("Wavetables", "Wavetables"), ("Temporary", ""))):
+    for n, (kind, text) in enumerate((("Samples", "Samples (Loading...)"), ("Wavetables", "Wavetables (Loading...)"),
+                                             ("Temporary", ""))):
         storage.append('<label %s/>' % a(title="Hardware Storage %s Label" % kind, x=0, y=n * 40, w=280, h=18,
                                          text=text, predefined_style="control-label-left"))
         storage.append('<label %s/>' % a(title="Hardware Storage %s Bar" % kind, x=0, y=n * 40 + 22, w=280, h=1,
