@@ -71,14 +71,15 @@ SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesys
     : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mDownloadFolder(ChooseDownloadFolder()),
       mTimers(std::make_unique<Timers>(*this))
 {
-    // The genre filters list their names in the base's order.
+    // The genre filters list their names in the base's order; a plain pick
+    // replaces the selection (a Ctrl pick adds to it).
     FilterTableInfo genres;
     genres.table = "Genres";
     genres.column = "sg.genre_id";
     genres.displayName = "Genres";
     genres.alias = "g";
     genres.sortItems = true;
-    genres.multiSelect = true;
+    genres.multiSelect = false;
     mGenresController.Init(genres, nullptr);
     FilterTableInfo subgenres = genres;
     subgenres.table = "SubGenres";

@@ -116,6 +116,32 @@ TEST_F(StoreGenreFilter, APickRefreshesTheListsAndTheSearchNarrowsTheGenres)
     store->SetSoundStore(nullptr);
 }
 
+// A plain pick of a genre replaces the genres picked before and drops the
+// sub-genres they offered; a Ctrl pick adds to them and keeps the sub-genres.
+TEST_F(StoreGenreFilter, APlainPickReplacesTheGenresAndClearsTheSubgenres)
+{
+    const struct
+    {
+        const char* what;
+        bool additive;
+        Names genres;
+        Names subgenres;
+    } cases[] = {{"a plain pick", false, {"House"}, {}},
+                 {"a Ctrl pick", true, {"House", "Techno"}, {"Acid"}}};
+    for (const auto& c : cases)
+    {
+        Genres().SetSelectedItems({"Techno"}, false);
+        Subgenres().SetSelectedItems({"Acid"}, false);
+        Genres().ToggleItem("House", c.additive, true);
+        EXPECT_EQ(Sorted(Genres().GetSelectedItems()), c.genres) << c.what;
+        EXPECT_EQ(Sorted(Subgenres().GetSelectedItems()), c.subgenres) << c.what;
+    }
+    // A plain pick of a sub-genre replaces the sub-genre picked before.
+    Subgenres().SetSelectedItems({"Acid"}, false);
+    Subgenres().ToggleItem("Deep", false, true);
+    EXPECT_EQ(Subgenres().GetSelectedItems(), (Names{"Deep"}));
+}
+
 TEST_F(StoreGenreFilter, TheGenreFiltersReadTheirTablesByTheirKeysAndSortTheirNames)
 {
     const struct
@@ -136,6 +162,7 @@ TEST_F(StoreGenreFilter, TheGenreFiltersReadTheirTablesByTheirKeysAndSortTheirNa
         EXPECT_EQ(info.alias, c.alias) << c.table;
         EXPECT_TRUE(info.conditionColumn.empty()) << c.table;
         EXPECT_TRUE(info.sortItems) << c.table;
+        EXPECT_FALSE(info.multiSelect) << c.table << ": a plain pick replaces the selection";
         Names names{"Techno", "ambient", "House"};
         c.filter->SortItems(names);
         EXPECT_EQ(names, (Names{"ambient", "House", "Techno"})) << c.table;
