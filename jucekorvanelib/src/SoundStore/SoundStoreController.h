@@ -85,7 +85,8 @@ public:
     virtual ~ISoundStoreView() = default;
     // The install-flow state of the selected pack changed.
     virtual void OnStoreStateChanged(int32_t state) { (void)state; }
-    // A pack's status (Install, Installed, Installing) changed.
+    // A pack's status (Install, Installed, Installing) was set, changed or
+    // not.
     virtual void OnPackStatusChanged(int32_t productId, int32_t status) { (void)productId, (void)status; }
     // Download progress of a pack (0 to 1; 0 also when none runs).
     virtual void OnPackProgress(int32_t productId, float progress) { (void)productId, (void)progress; }

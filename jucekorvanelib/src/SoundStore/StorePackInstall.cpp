@@ -598,8 +598,13 @@ void SoundStoreController::SetPackStatus(int32_t productId, int32_t status)
     for (auto& [name, info] : mShortInfos)
         if (info.productId == productId)
             info.state = status;
-    if (changed && mView != nullptr)
-        mView->OnPackStatusChanged(productId, status);
+    if (mView == nullptr)
+        return;
+    // The pack's tiles take every value; the page of the selected pack shows
+    // a new one with the install flow's state again.
+    mView->OnPackStatusChanged(productId, status);
+    if (changed && productId == mCurrentPack.productId)
+        mView->OnStoreStateChanged(mViewerState);
 }
 
 int32_t SoundStoreController::GetPackStatus(int32_t productId) const

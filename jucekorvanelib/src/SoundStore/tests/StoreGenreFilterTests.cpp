@@ -185,6 +185,49 @@ TEST_F(StoreGenreFilter, TheCurrentPacksRecordIsReadUnderATimer)
     EXPECT_GE(timed, 1);
 }
 
+// A status set for a pack reaches its tiles every time; the selected pack's
+// page gets a new status followed by the install flow's state again.
+TEST_F(StoreGenreFilter, APacksStatusReachesItsTilesEveryTimeAndThePageWhenItChanges)
+{
+    class StatusView : public ISoundStoreView
+    {
+    public:
+        void OnStoreStateChanged(int32_t state) override { told.push_back("state " + std::to_string(state)); }
+        void OnPackStatusChanged(int32_t id, int32_t status) override
+        {
+            told.push_back("status " + std::to_string(id) + " " + std::to_string(status));
+        }
+        std::vector<std::string> told;
+    };
+    StatusView view;
+    store->SetSoundStore(&view);
+    store->SetStoreOpened(true);
+    store->SelectPurchasablePack("Pack 4");
+    const int32_t shown = store->GetCurrentPack().productId;
+    ASSERT_GT(shown, 0);
+    const std::string state = "state " + std::to_string(store->GetStoreState());
+    const std::string installing = "status " + std::to_string(shown) + " " +
+                                   std::to_string(SoundStoreController::kStatusInstalling);
+    const struct
+    {
+        const char* what;
+        int32_t id;
+        Names told;
+    } cases[] = {
+        {"a new status of the shown pack", shown, {installing, state}},
+        {"the same status again", shown, {installing}},
+        {"another pack's status", 2, {"status 2 " + std::to_string(SoundStoreController::kStatusInstalling)}},
+        {"the same for the other pack", 2, {"status 2 " + std::to_string(SoundStoreController::kStatusInstalling)}},
+    };
+    for (const auto& c : cases)
+    {
+        view.told.clear();
+        store->SetPackStatus(c.id, SoundStoreController::kStatusInstalling);
+        EXPECT_EQ(view.told, c.told) << c.what;
+    }
+    store->SetSoundStore(nullptr);
+}
+
 // What the store's refresh shows in the view.
 class RecordingView : public ISoundStoreView
 {
