@@ -68,7 +68,7 @@ private:
 };
 
 SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder)
-    : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mDownloadFolder(ChooseDownloadFolder()),
+    : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mTemporaryFolder(ChooseDownloadFolder()),
       mTimers(std::make_unique<Timers>(*this))
 {
     // The genre filters list their names in the base's order; a plain pick
@@ -140,7 +140,7 @@ SoundStoreController::~SoundStoreController()
         const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
         mHiddenPresets->storeShown = false;
     }
-    RemoveFolder(mDownloadFolder);
+    RemoveDownloadFolder();
     RemoveTemporaryReturnPresets();
 }
 
@@ -431,7 +431,7 @@ void SoundStoreController::SetStoreOpened(bool open)
     {
         const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
         mHiddenPresets->storeShown = true;
-        mHiddenPresets->downloadFolder = mDownloadFolder;
+        mHiddenPresets->downloadFolder = mTemporaryFolder;
     }
     if (mStoreShownListener)
         mStoreShownListener(true);

@@ -1,6 +1,7 @@
 // The store tables of the preset database follow the pack records by content
 // hash, the pack rows first and then their companion rows; the cart is read, emptied and totalled from them.
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -225,6 +226,20 @@ TEST_F(StoreCart, TotalOfThePacksInTheCart)
         Db().Execute("UPDATE Purchasable_Packs SET in_cart=1");
         EXPECT_EQ(store->UpdateCartTotal(), std::make_pair(c.count, c.text)) << c.text;
     }
+}
+
+// The download folder goes with everything in it; removing a folder that is
+// gone already is harmless.
+TEST_F(StoreCart, TheDownloadFolderIsRemovedWithItsContent)
+{
+    ASSERT_TRUE(store->CreateDownloadFolder());
+    const fs::path folder = store->GetDownloadFolder();
+    fs::create_directories(folder / "Pack 1" / "Presets");
+    std::ofstream(folder / "Pack 1" / "Presets" / "a.qrvx") << "x";
+    store->RemoveDownloadFolder();
+    EXPECT_FALSE(fs::exists(folder));
+    store->RemoveDownloadFolder();
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(StoreCart, OpeningTheStoreEmptiesTheCartAndLoadsTheCatalogueOnce)
