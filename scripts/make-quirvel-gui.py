@@ -1591,6 +1591,9 @@ def page_store():
     # The icon font's spinner glyph, turning once a second.
     turning_mark = dict(period=1, text="\uf110", font="fontawesome-webfont.ttf", fontsize=16, text_justify=36,
                         text_color="C_DIM", bg_color="00000000", intercept_mouse=0)
+    # A page that groups its parts: it draws nothing and leaves the clicks to
+    # them.
+    group = dict(bg_color="00000000", intercept_mouse=0, allow_click_on_children=1)
     children = [
         '<smartsearchbar %s/>' % a(title="SearchBar SoundStore", x=12, y=28, w=300, h=26, editable=1,
                                    predefined_style="menu"),
@@ -1610,7 +1613,10 @@ def page_store():
             a(title="Store Browse Page", x=8, y=58, w=580, h=280, bg_color="00000000"), "".join([
                 '<smartfilledcomponent %s/>' % a(title="Store Genres Filter", x=0, y=0, w=580, h=24, **chips),
                 '<smartfilledcomponent %s/>' % a(title="Store Subgenres Filter", x=0, y=28, w=580, h=24, **chips),
-                pack_tiles("Sound Banks List", 0, 56, 580, 224, 3),
+                # The store's packs in the area that scrolls them.
+                '<zoomablecomponent %s show-scrollbar="vertical" scroll-x-on-drag="0" scrollbar-width="%d">%s'
+                '</zoomablecomponent>' % (zoomable("Sound Banks Viewport", 0, 56, 580, 224, "Sound Banks List"),
+                                          RESULT_BAR_W, pack_tiles("Sound Banks List", 0, 0, 580, 224, 3)),
                 pack_tiles("Free Banks List", 0, 56, 580, 224, 3, hide=1),
             ])),
         # The title of the packs listed (the latest ones or a search's
@@ -1629,49 +1635,56 @@ def page_store():
                                   predefined_style="heading"),
                 pack_tiles("My Library List", 0, 18, 580, 110, 3),
             ])),
-        '<label %s>%s</label>' % (
-            a(title="Store Promos Area", x=604, y=26, w=584, h=176, bg_color="C_PANEL", hide=1), "".join([
+        # The store's home page: the promotions, while no pack is shown over
+        # them.
+        '<label %s><label %s>%s</label></label>' % (
+            a(title="Store Home Page", x=604, y=26, w=584, h=176, **group),
+            a(title="Store Promos Area", x=0, y=0, w=584, h=176, bg_color="C_PANEL", hide=1), "".join([
                 '<label %s/>' % a(title="Store Promos Heading", x=8, y=4, w=300, h=18, text="PROMOTIONS",
                                   predefined_style="heading"),
                 pack_tiles("Sound Banks Promos List", 0, 24, 584, 152, 3),
             ])),
-        '<pack-info-viewer %s>%s</pack-info-viewer>' % (
-            a(title="Pack Info Viewer", x=604, y=26, w=584, h=176, bg_color="C_PANEL"), "".join([
-                # The pack's icon beside its name; the short description
-                # takes the long one's place where the page has no room.
-                '<label %s/>' % a(title="Pack Info Icon", x=8, y=4, w=44, h=44, bg_color="00000000",
-                                  intercept_mouse=0),
-                '<label %s/>' % a(title="Pack Info Name", x=60, y=4, w=516, h=26, fontsize=18, text_justify=33,
-                                  **text),
-                '<label %s/>' % a(title="Pack Info Baseline", x=60, y=30, w=516, h=18, text_justify=33, **text),
-                '<label %s/>' % a(title="Pack Info Description", x=8, y=50, w=568, h=28, text_justify=9, **text),
-                '<label %s/>' % a(title="Pack Info Description Short", x=8, y=50, w=568, h=18, text_justify=33,
-                                  **text, hide=1),
-                '<label %s/>' % a(title="Pack Info Price", x=8, y=78, w=4, h=18, text_justify=33, **text),
-                '<label %s/>' % a(title="Pack Info Count", x=16, y=78, w=200, h=18, text_justify=33, **text),
-                '<label %s/>' % a(title="Pack Info Instruments", x=232, y=78, w=344, h=18, text_justify=34, **text),
-                '<button %s/>' % a(title="Pack Action Button", x=8, y=132, w=160, h=28, text="Install",
-                                   predefined_style="tab", disable_color="00000000", bg_disable_color="C_EDGE",
-                                   text_disable_color="C_VALUE"),
-                # The icons of the pack's instruments, above the busy mark.
-                '<smartfilledicon %s/>' % a(title="Pack Info Inst Icons", x=400, y=94, w=176, h=24, item_h=24,
-                                            padding=4, elem_by_row=6),
-                '<label %s/>' % a(title="Pack Action Busy", x=8, y=132, w=28, h=28, text="...", **text),
-                '<statusbar %s/>' % a(title="Pack Status Bar", x=180, y=144, w=396, h=6, bg_color="C_TRACK",
-                                      fg_color="C_ACCENT"),
-            ])),
-        # Beside the pack's page while its content is fetched or listened to.
-        '<spinner %s/>' % a(title="Store Pack Downloading", x=1160, y=30, w=22, h=22, hide=1, **turning_mark),
-        '<storeresultlistheader %s/>' % a(title="Store PRL Header", x=604, y=208, w=584, h=26, **RESULT_LIST_LOOK),
-        result_frame("Store PRL Frame", 604, 236, 584, 196, "storeresultlist", title="Store PRL Body",
-                     **RESULT_LIST_LOOK),
-        # The comment of the preset under the pointer (or of the chosen one),
-        # shown only when it has one.
-        '<label %s><label %s/></label>' % (
-            a(title="Sound Store Comments Container", x=604, y=436, w=584, h=32, bg_color="C_EDGE", hide=1,
-              intercept_mouse=0),
-            a(title="Sound Store Preset Comments", x=8, y=0, w=568, h=32, text="", text_justify=33,
-              text_color="C_TEXT", bg_color="00000000", intercept_mouse=0)),
+        # The pack page: the shown pack's information, its presets to audition
+        # and the comment of the preset under the pointer.
+        '<label %s>%s</label>' % (a(title="Store Pack Page", x=604, y=26, w=584, h=442, **group), "".join([
+            '<pack-info-viewer %s>%s</pack-info-viewer>' % (
+                a(title="Pack Info Viewer", x=0, y=0, w=584, h=176, bg_color="C_PANEL"), "".join([
+                    # The pack's icon beside its name; the short description
+                    # takes the long one's place where the page has no room.
+                    '<label %s/>' % a(title="Pack Info Icon", x=8, y=4, w=44, h=44, bg_color="00000000",
+                                      intercept_mouse=0),
+                    '<label %s/>' % a(title="Pack Info Name", x=60, y=4, w=516, h=26, fontsize=18, text_justify=33,
+                                      **text),
+                    '<label %s/>' % a(title="Pack Info Baseline", x=60, y=30, w=516, h=18, text_justify=33, **text),
+                    '<label %s/>' % a(title="Pack Info Description", x=8, y=50, w=568, h=28, text_justify=9, **text),
+                    '<label %s/>' % a(title="Pack Info Description Short", x=8, y=50, w=568, h=18, text_justify=33,
+                                      **text, hide=1),
+                    '<label %s/>' % a(title="Pack Info Price", x=8, y=78, w=4, h=18, text_justify=33, **text),
+                    '<label %s/>' % a(title="Pack Info Count", x=16, y=78, w=200, h=18, text_justify=33, **text),
+                    '<label %s/>' % a(title="Pack Info Instruments", x=232, y=78, w=344, h=18, text_justify=34, **text),
+                    '<button %s/>' % a(title="Pack Action Button", x=8, y=132, w=160, h=28, text="Install",
+                                       predefined_style="tab", disable_color="00000000", bg_disable_color="C_EDGE",
+                                       text_disable_color="C_VALUE"),
+                    # The icons of the pack's instruments, above the busy mark.
+                    '<smartfilledicon %s/>' % a(title="Pack Info Inst Icons", x=400, y=94, w=176, h=24, item_h=24,
+                                                padding=4, elem_by_row=6),
+                    '<label %s/>' % a(title="Pack Action Busy", x=8, y=132, w=28, h=28, text="...", **text),
+                    '<statusbar %s/>' % a(title="Pack Status Bar", x=180, y=144, w=396, h=6, bg_color="C_TRACK",
+                                          fg_color="C_ACCENT"),
+                ])),
+            # Beside the pack's page while its content is fetched or listened to.
+            '<spinner %s/>' % a(title="Store Pack Downloading", x=556, y=4, w=22, h=22, hide=1, **turning_mark),
+            '<storeresultlistheader %s/>' % a(title="Store PRL Header", x=0, y=182, w=584, h=26, **RESULT_LIST_LOOK),
+            result_frame("Store PRL Frame", 0, 210, 584, 196, "storeresultlist", title="Store PRL Body",
+                         **RESULT_LIST_LOOK),
+            # The comment of the preset under the pointer (or of the chosen one),
+            # shown only when it has one.
+            '<label %s><label %s/></label>' % (
+                a(title="Sound Store Comments Container", x=0, y=410, w=584, h=32, bg_color="C_EDGE", hide=1,
+                  intercept_mouse=0),
+                a(title="Sound Store Preset Comments", x=8, y=0, w=568, h=32, text="", text_justify=33,
+                  text_color="C_TEXT", bg_color="00000000", intercept_mouse=0)),
+        ])),
         # The cart: its packs as tiles (a click on a tile's delete button takes
         # the pack out), their number and their total; the Cart button opens it
         # over the packs, its Close button shuts it.

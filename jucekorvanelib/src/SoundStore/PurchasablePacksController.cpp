@@ -112,6 +112,14 @@ void PurchasablePacksController::BuildFilterCondition(const std::string& separat
     condition = "(" + productConditions + ")";
 }
 
+void PurchasablePacksController::SetHighlightedIndex(int32_t index, float value)
+{
+    PacksController::SetHighlightedIndex(index, value);
+    for (size_t i = 1; i < GetComponents().size(); ++i)
+        if (IFilterListView* view = GetComponents()[i])
+            view->ScrollToItem(index);
+}
+
 void PurchasablePacksController::NotifySelectionChanged()
 {
     if (mStoreController != nullptr)

@@ -70,6 +70,9 @@ public:
     // do not hold leave both unchanged.
     void BuildFilterCondition(const std::string& separator, SqlPiece& condition, SqlPiece& joins) override;
 
+    // The highlight as the base sets it, with every bound tile list (not only
+    // the first) brought to the highlighted pack.
+    void SetHighlightedIndex(int32_t index, float value) override;
     // A changed selection goes to the store controller.
     void NotifySelectionChanged() override;
     // A tile list that goes away leaves the list.

@@ -68,17 +68,18 @@ private:
 };
 
 SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder)
-    : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mDownloadFolder(ChooseDownloadFolder()),
+    : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mTemporaryFolder(ChooseDownloadFolder()),
       mTimers(std::make_unique<Timers>(*this))
 {
-    // The genre filters list their names in the base's order.
+    // The genre filters list their names in the base's order; a plain pick
+    // replaces the selection (a Ctrl pick adds to it).
     FilterTableInfo genres;
     genres.table = "Genres";
     genres.column = "sg.genre_id";
     genres.displayName = "Genres";
     genres.alias = "g";
     genres.sortItems = true;
-    genres.multiSelect = true;
+    genres.multiSelect = false;
     mGenresController.Init(genres, nullptr);
     FilterTableInfo subgenres = genres;
     subgenres.table = "SubGenres";
@@ -139,7 +140,7 @@ SoundStoreController::~SoundStoreController()
         const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
         mHiddenPresets->storeShown = false;
     }
-    RemoveFolder(mDownloadFolder);
+    RemoveDownloadFolder();
     RemoveTemporaryReturnPresets();
 }
 
@@ -430,7 +431,7 @@ void SoundStoreController::SetStoreOpened(bool open)
     {
         const std::lock_guard<std::mutex> lock(mHiddenPresets->mutex);
         mHiddenPresets->storeShown = true;
-        mHiddenPresets->downloadFolder = mDownloadFolder;
+        mHiddenPresets->downloadFolder = mTemporaryFolder;
     }
     if (mStoreShownListener)
         mStoreShownListener(true);

@@ -85,7 +85,8 @@ public:
     virtual ~ISoundStoreView() = default;
     // The install-flow state of the selected pack changed.
     virtual void OnStoreStateChanged(int32_t state) { (void)state; }
-    // A pack's status (Install, Installed, Installing) changed.
+    // A pack's status (Install, Installed, Installing) was set, changed or
+    // not.
     virtual void OnPackStatusChanged(int32_t productId, int32_t status) { (void)productId, (void)status; }
     // Download progress of a pack (0 to 1; 0 also when none runs).
     virtual void OnPackProgress(int32_t productId, float progress) { (void)productId, (void)progress; }
@@ -417,9 +418,11 @@ public:
     // The store's private folder of deliveries, one per controller, removed
     // with it. Chosen at construction below the system's temporary folder;
     // SetDownloadFolder replaces it before first use.
-    const std::filesystem::path& GetDownloadFolder() const { return mDownloadFolder; }
+    const std::filesystem::path& GetDownloadFolder() const { return mTemporaryFolder; }
     void SetDownloadFolder(std::filesystem::path folder);
     bool CreateDownloadFolder();
+    // Removes the download folder with all its content, when it exists.
+    void RemoveDownloadFolder();
     // Where an installation copies a pack: the browser's presets folder, the
     // "Shared" folder beside it and the user samples folder.
     struct InstallFolders
@@ -537,7 +540,7 @@ private:
     bool mUpdatingShortInfos = false;
     int32_t mViewerState = kStateNone;
     std::map<int32_t, int32_t> mPackStates;
-    std::filesystem::path mDownloadFolder;
+    std::filesystem::path mTemporaryFolder;
     std::filesystem::path mSamplesFolder;
     bool mInstallPending = false;
     int32_t mDownloadRetries = 1;

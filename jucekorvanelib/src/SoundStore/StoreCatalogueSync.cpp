@@ -2,6 +2,8 @@
 // read back as the short records of the lists and the record of the shown pack.
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -67,24 +69,21 @@ constexpr const char* kPackColumns[] = {"product_id", "instrument_id", "name",  
                                         "parents",     "discount",     "owned",         "sound_designer",
                                         "hash"};
 
-// Runs every statement of one synchronisation and remembers the first
-// failure, after which nothing more is run.
+// Runs the statements of one synchronisation: a failed statement is logged
+// and counted, and the run goes on with the next one.
 class Writer
 {
 public:
     explicit Writer(Database& db) : mDb(db) {}
     bool Run(const std::string& sql, const std::vector<Value>& values, const Database::RowReader& reader = {})
     {
-        if (mFailed)
-            return false;
-        if (mDb.Execute(sql, values, reader) != Database::kOk)
-        {
-            CLog::Log(kSyncLog, kLogError, "Store tables not synchronised: ", mDb.GetLastErrorMessage());
-            mFailed = true;
-        }
-        return !mFailed;
+        if (mDb.Execute(sql, values, reader) == Database::kOk)
+            return true;
+        CLog::Log(kSyncLog, kLogError, "Store statement failed: ", mDb.GetLastErrorMessage());
+        ++mFailures;
+        return false;
     }
-    bool Failed() const { return mFailed; }
+    int Failures() const { return mFailures; }
 
     // The key of the row whose column holds value, inserted with the given
     // columns when there is none; an existing row is never updated. Empty
@@ -118,7 +117,7 @@ public:
 
 private:
     Database& mDb;
-    bool mFailed = false;
+    int mFailures = 0;
 };
 
 // The pack's preview names and preset names.
@@ -214,11 +213,20 @@ void WriteCompanions(Writer& writer, const PurchasablePackInfo& pack, bool updat
     AddPackDemoSongs(writer, pack);
 }
 
-// A row of (product_id, hash): the stored hash of that pack.
-bool ReadPackHashes(const Database::Row& row, std::map<int32_t, int64_t>& hashes)
+// The stored hash of a pack whose row must be written again at the next run:
+// its hash was not computed, or its companion rows are not all written.
+constexpr int64_t kNoStoredHash = 0;
+
+// A row of (product_id, hash): the stored hash of that pack, none for
+// kNoStoredHash.
+bool ReadPackHashes(const Database::Row& row, std::map<int32_t, std::optional<int64_t>>& hashes)
 {
     if (row.ColumnCount() >= 2)
-        hashes[static_cast<int32_t>(row.GetInt(0))] = row.GetInt(1);
+    {
+        const int64_t hash = row.IsNull(1) ? kNoStoredHash : row.GetInt(1);
+        hashes[static_cast<int32_t>(row.GetInt(0))] =
+            hash == kNoStoredHash ? std::nullopt : std::optional<int64_t>(hash);
+    }
     return true;
 }
 
@@ -241,6 +249,9 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
     Database* db = GetDatabase();
     if (db == nullptr)
         return false;
+    // Writing into a transaction that another caller holds open would leave
+    // the rows to that caller's commit or rollback: the run waits for a
+    // transaction of its own instead.
     ScopedTransaction transaction(*db);
     if (!transaction.IsActive())
     {
@@ -250,7 +261,7 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
     Writer writer(*db);
     const Value iid = Int(kInstrumentId);
 
-    std::map<int32_t, int64_t> stored;
+    std::map<int32_t, std::optional<int64_t>> stored;
     writer.Run("SELECT product_id, hash FROM Purchasable_Packs WHERE instrument_id=?", {iid},
                [&stored](const Database::Row& row) { return ReadPackHashes(row, stored); });
 
@@ -266,7 +277,7 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
         const auto found = stored.find(pack.mPackId);
         if (found == stored.end())
             additions.push_back(&pack);
-        else if (!pack.mChangeHash || static_cast<int64_t>(*pack.mChangeHash) != found->second)
+        else if (!pack.mChangeHash || !found->second || static_cast<int64_t>(*pack.mChangeHash) != *found->second)
             updates.push_back(&pack);
     }
 
@@ -291,6 +302,10 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
         assignments += std::string(assignments.empty() ? "" : ",") + column + "=?";
         marks += marks.empty() ? "?" : ",?";
     }
+    // A written pack row carries no hash (kNoStoredHash) until all its
+    // companion rows are written: a pack whose companions fail (or are cut off) is written
+    // again at the next run instead of staying without them.
+    std::vector<const PurchasablePackInfo*> written;
     std::vector<int32_t> ids;
     for (const PurchasablePackInfo* pack : updates)
         ids.push_back(pack->mPackId);
@@ -299,10 +314,14 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
     for (const PurchasablePackInfo* pack : updates)
     {
         std::vector<Value> values = PackValues(*pack);
+        values.back() = Int(kNoStoredHash);
         values.push_back(Int(pack->mPackId));
         values.push_back(iid);
-        writer.Run("UPDATE Purchasable_Packs SET " + assignments + " WHERE product_id=? AND instrument_id=?", values);
+        if (writer.Run("UPDATE Purchasable_Packs SET " + assignments + " WHERE product_id=? AND instrument_id=?",
+                       values))
+            written.push_back(pack);
     }
+    const size_t updated = written.size();
     ids.clear();
     for (const PurchasablePackInfo* pack : additions)
         ids.push_back(pack->mPackId);
@@ -312,17 +331,26 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
     for (const char* column : kPackColumns)
         columns += std::string(columns.empty() ? "" : ",") + column;
     for (const PurchasablePackInfo* pack : additions)
-        writer.Run("INSERT OR IGNORE INTO Purchasable_Packs (" + columns + ",buy_url) VALUES (" + marks + ",'')",
-                   PackValues(*pack));
+    {
+        std::vector<Value> values = PackValues(*pack);
+        values.back() = Int(kNoStoredHash);
+        if (writer.Run("INSERT OR IGNORE INTO Purchasable_Packs (" + columns + ",buy_url) VALUES (" + marks + ",'')",
+                       values))
+            written.push_back(pack);
+    }
+    // The pack rows are kept whatever happens to their companion rows.
+    transaction.CommitAndBegin();
 
-    for (const PurchasablePackInfo* pack : updates)
-        WriteCompanions(writer, *pack, true);
-    for (const PurchasablePackInfo* pack : additions)
-        WriteCompanions(writer, *pack, false);
-
-    if (writer.Failed())
-        return false; // the transaction rolls back
-    return transaction.Commit();
+    for (size_t i = 0; i < written.size(); ++i)
+    {
+        const int before = writer.Failures();
+        WriteCompanions(writer, *written[i], i < updated);
+        if (writer.Failures() == before)
+            writer.Run("UPDATE Purchasable_Packs SET hash=? WHERE product_id=? AND instrument_id=?",
+                       {PackValues(*written[i]).back(), Int(written[i]->mPackId), iid});
+    }
+    const bool committed = transaction.Commit();
+    return committed && writer.Failures() == 0;
 }
 
 void SoundStoreController::LoadPresetPackShortInfos()

@@ -174,16 +174,22 @@ const std::vector<std::pair<std::string, std::string>>& SoundStoreController::Su
 
 void SoundStoreController::SetDownloadFolder(fs::path folder)
 {
-    RemoveFolder(mDownloadFolder);
-    mDownloadFolder = std::move(folder);
+    RemoveDownloadFolder();
+    mTemporaryFolder = std::move(folder);
+}
+
+void SoundStoreController::RemoveDownloadFolder()
+{
+    if (!mTemporaryFolder.empty())
+        RemoveFolder(mTemporaryFolder);
 }
 
 bool SoundStoreController::CreateDownloadFolder()
 {
-    if (mDownloadFolder.empty())
+    if (mTemporaryFolder.empty())
         return false;
     std::error_code ec;
-    fs::create_directories(mDownloadFolder, ec);
+    fs::create_directories(mTemporaryFolder, ec);
     if (ec)
     {
         CLog::Log("init", kLogError, "SoundStoreController: failed to create temporary directory: ", ec.message());
@@ -232,21 +238,21 @@ bool SoundStoreController::HasDownloadedPresets(const std::string& name) const
 {
     if (!Platform::IsPackName(name))
         return false;
-    return Exists(PackFileOf(mDownloadFolder / name / "Presets", name));
+    return Exists(PackFileOf(mTemporaryFolder / name / "Presets", name));
 }
 
 bool SoundStoreController::HasPreviewFlag(const std::string& name, bool value) const
 {
     if (!HasDownloadedPresets(name))
         return false;
-    return ReadPackFile(PackFileOf(mDownloadFolder / name / "Presets", name)).is_preview == value;
+    return ReadPackFile(PackFileOf(mTemporaryFolder / name / "Presets", name)).is_preview == value;
 }
 
 bool SoundStoreController::SetPreviewFlag(const std::string& name, bool value)
 {
     if (!HasDownloadedPresets(name))
         return false;
-    const fs::path path = PackFileOf(mDownloadFolder / name / "Presets", name);
+    const fs::path path = PackFileOf(mTemporaryFolder / name / "Presets", name);
     JsonData::PresetPack record = ReadPackFile(path);
     record.is_preview = value;
     return JsonFile<JsonData::PresetPack>::SerializeJsonFile(path.string(), record);
@@ -261,7 +267,7 @@ bool SoundStoreController::InstallPackFiles(const std::string& name)
         return false;
     }
     const InstallFolders to = GetInstallFolders();
-    const fs::path pack = mDownloadFolder / name;
+    const fs::path pack = mTemporaryFolder / name;
     const fs::path presets = pack / "Presets";
     const fs::path samples = pack / "Samples";
     const fs::path shared = pack / "Shared";
@@ -348,11 +354,11 @@ void SoundStoreController::AddPackPresetsToDB(int32_t productId, bool keepList)
         const std::string name = GetPackName(productId);
         fs::path folder;
         bool hidden = false;
-        if (Platform::IsPackName(name) && Exists(mDownloadFolder / name / "Presets"))
+        if (Platform::IsPackName(name) && Exists(mTemporaryFolder / name / "Presets"))
         {
             // Presets delivered for listening are listed by the store only.
             std::error_code ec;
-            folder = fs::weakly_canonical(mDownloadFolder / name / "Presets", ec);
+            folder = fs::weakly_canonical(mTemporaryFolder / name / "Presets", ec);
             hidden = true;
         }
         else
@@ -387,9 +393,9 @@ void SoundStoreController::CleanUpInstalledPack(int32_t productId, const std::st
 {
     if (HasDownloadedPresets(name))
     {
-        RemoveFolder(mDownloadFolder / name / "Presets");
-        RemoveFolder(mDownloadFolder / name / "Samples");
-        RemoveFolder(mDownloadFolder / name / "Shared" / name);
+        RemoveFolder(mTemporaryFolder / name / "Presets");
+        RemoveFolder(mTemporaryFolder / name / "Samples");
+        RemoveFolder(mTemporaryFolder / name / "Shared" / name);
         if (PresetDatabaseIndex* index = GetDatabaseIndex())
         {
             index->GetScanner().RemoveMissingPresets();
@@ -598,8 +604,13 @@ void SoundStoreController::SetPackStatus(int32_t productId, int32_t status)
     for (auto& [name, info] : mShortInfos)
         if (info.productId == productId)
             info.state = status;
-    if (changed && mView != nullptr)
-        mView->OnPackStatusChanged(productId, status);
+    if (mView == nullptr)
+        return;
+    // The pack's tiles take every value; the page of the selected pack shows
+    // a new one with the install flow's state again.
+    mView->OnPackStatusChanged(productId, status);
+    if (changed && productId == mCurrentPack.productId)
+        mView->OnStoreStateChanged(mViewerState);
 }
 
 int32_t SoundStoreController::GetPackStatus(int32_t productId) const
@@ -643,7 +654,7 @@ void SoundStoreController::DownloadPack(int32_t productId, const std::string& na
     CreateDownloadFolder();
     SetPackDownloading(productId, true);
     // The pack's files go into its own folder of the download folder.
-    if (mManager.RequestPackContent(productId, (mDownloadFolder / name).string(), kind))
+    if (mManager.RequestPackContent(productId, (mTemporaryFolder / name).string(), kind))
     {
         if (IsInstallRequested(productId))
             SetPackStatus(productId, kStatusInstalling);

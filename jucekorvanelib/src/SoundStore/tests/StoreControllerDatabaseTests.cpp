@@ -1,6 +1,9 @@
 // The store tables of the preset database follow the pack records by content
-// hash, in one transaction; the cart is read, emptied and totalled from them.
+// hash, the pack rows first and then their companion rows; the cart is read, emptied and totalled from them.
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -101,35 +104,49 @@ TEST_F(StoreTables, GenresAreWrittenOnceAndSubGenresLinkThePacks)
             << c.pack;
 }
 
-TEST_F(StoreTables, NothingIsWrittenWithoutATransactionOfItsOwnOrWhenAStatementFails)
+TEST_F(StoreTables, NothingIsWrittenWithoutATransactionOfItsOwn)
 {
     ASSERT_TRUE(store->SyncPurchasablePacks(Records({Offer(1)})));
-    struct Case
+    PurchasableContent withPresets = Offer(2);
+    withPresets.mMetadata.add_child("all_presets", TestOffers::Array({"A"}));
+    auto outer = std::make_unique<ScopedTransaction>(Db());
+    EXPECT_FALSE(store->SyncPurchasablePacks(Records({withPresets})));
+    outer.reset();
+    // Pack 1 is still there and pack 2 was never added.
+    EXPECT_EQ(Text("SELECT group_concat(product_id) FROM Purchasable_Packs WHERE instrument_id=66"), "1");
+}
+
+// A failed statement is logged and the run goes on: the pack rows stay, the
+// companion rows that can be written are, and a pack whose companion rows
+// failed is written whole at the next run although its hash did not change.
+TEST_F(StoreTables, APackWhoseCompanionRowsFailKeepsItsRowAndIsWrittenAgainAtTheNextRun)
+{
+    ASSERT_TRUE(store->SyncPurchasablePacks(Records({Offer(1)})));
+    PurchasableContent withPresets = Offer(2);
+    withPresets.mMetadata.add_child("all_presets", TestOffers::Array({"A"}));
+    withPresets.mGenres["Ambient"] = {"Drone"};
+    withPresets.mContentHash = "h2";
+    const std::vector<PurchasablePackInfo> records = Records({Offer(1), withPresets});
+    ASSERT_EQ(Db().Execute("ALTER TABLE Purchasable_Packs_Presets RENAME TO Gone"), Database::kOk);
     {
-        const char* what;
-        std::function<void()> before;
-        std::function<void()> after;
-    };
-    std::unique_ptr<ScopedTransaction> outer;
-    const Case cases[] = {
-        {"a transaction is open on the connection",
-         [&] { outer = std::make_unique<ScopedTransaction>(Db()); },
-         [&] { outer.reset(); }},
-        {"a companion table is missing",
-         [&] { Db().Execute("ALTER TABLE Purchasable_Packs_Presets RENAME TO Gone"); },
-         [&] { Db().Execute("ALTER TABLE Gone RENAME TO Purchasable_Packs_Presets"); }},
-    };
-    for (const Case& c : cases)
-    {
-        PurchasableContent withPresets = Offer(2);
-        withPresets.mMetadata.add_child("all_presets", TestOffers::Array({"A"}));
-        c.before();
-        EXPECT_FALSE(store->SyncPurchasablePacks(Records({withPresets}))) << c.what;
-        c.after();
-        // Pack 1 is still there and pack 2 was never added.
-        EXPECT_EQ(Text("SELECT group_concat(product_id) FROM Purchasable_Packs WHERE instrument_id=66"), "1")
-            << c.what;
+        PresetTest::LogCapture log;
+        EXPECT_FALSE(store->SyncPurchasablePacks(records));
+        EXPECT_TRUE(log.Contains("Store statement failed: ")) << "each failed statement is logged";
     }
+    ASSERT_EQ(Db().Execute("ALTER TABLE Gone RENAME TO Purchasable_Packs_Presets"), Database::kOk);
+    EXPECT_EQ(Text("SELECT group_concat(product_id) FROM (SELECT product_id FROM Purchasable_Packs "
+                   "WHERE instrument_id=66 ORDER BY product_id)"),
+              "1,2")
+        << "the pack rows are kept";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs_SubGenres WHERE product_id=2"), 1)
+        << "the statements after the failed one ran";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs_Presets WHERE product_id=2"), 0);
+
+    ASSERT_TRUE(store->SyncPurchasablePacks(records));
+    EXPECT_EQ(Text("SELECT group_concat(name) FROM Purchasable_Packs_Presets WHERE product_id=2"), "A")
+        << "the pack whose companions failed is written again";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs WHERE product_id=2 AND hash=0"), 0)
+        << "a whole pack keeps its hash";
 }
 
 TEST_F(StoreTables, APackTableThatCannotBeWrittenNowIsWrittenAtTheRetryTick)
@@ -209,6 +226,20 @@ TEST_F(StoreCart, TotalOfThePacksInTheCart)
         Db().Execute("UPDATE Purchasable_Packs SET in_cart=1");
         EXPECT_EQ(store->UpdateCartTotal(), std::make_pair(c.count, c.text)) << c.text;
     }
+}
+
+// The download folder goes with everything in it; removing a folder that is
+// gone already is harmless.
+TEST_F(StoreCart, TheDownloadFolderIsRemovedWithItsContent)
+{
+    ASSERT_TRUE(store->CreateDownloadFolder());
+    const fs::path folder = store->GetDownloadFolder();
+    fs::create_directories(folder / "Pack 1" / "Presets");
+    std::ofstream(folder / "Pack 1" / "Presets" / "a.qrvx") << "x";
+    store->RemoveDownloadFolder();
+    EXPECT_FALSE(fs::exists(folder));
+    store->RemoveDownloadFolder();
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(StoreCart, OpeningTheStoreEmptiesTheCartAndLoadsTheCatalogueOnce)

@@ -116,6 +116,32 @@ TEST_F(StoreGenreFilter, APickRefreshesTheListsAndTheSearchNarrowsTheGenres)
     store->SetSoundStore(nullptr);
 }
 
+// A plain pick of a genre replaces the genres picked before and drops the
+// sub-genres they offered; a Ctrl pick adds to them and keeps the sub-genres.
+TEST_F(StoreGenreFilter, APlainPickReplacesTheGenresAndClearsTheSubgenres)
+{
+    const struct
+    {
+        const char* what;
+        bool additive;
+        Names genres;
+        Names subgenres;
+    } cases[] = {{"a plain pick", false, {"House"}, {}},
+                 {"a Ctrl pick", true, {"House", "Techno"}, {"Acid"}}};
+    for (const auto& c : cases)
+    {
+        Genres().SetSelectedItems({"Techno"}, false);
+        Subgenres().SetSelectedItems({"Acid"}, false);
+        Genres().ToggleItem("House", c.additive, true);
+        EXPECT_EQ(Sorted(Genres().GetSelectedItems()), c.genres) << c.what;
+        EXPECT_EQ(Sorted(Subgenres().GetSelectedItems()), c.subgenres) << c.what;
+    }
+    // A plain pick of a sub-genre replaces the sub-genre picked before.
+    Subgenres().SetSelectedItems({"Acid"}, false);
+    Subgenres().ToggleItem("Deep", false, true);
+    EXPECT_EQ(Subgenres().GetSelectedItems(), (Names{"Deep"}));
+}
+
 TEST_F(StoreGenreFilter, TheGenreFiltersReadTheirTablesByTheirKeysAndSortTheirNames)
 {
     const struct
@@ -136,6 +162,7 @@ TEST_F(StoreGenreFilter, TheGenreFiltersReadTheirTablesByTheirKeysAndSortTheirNa
         EXPECT_EQ(info.alias, c.alias) << c.table;
         EXPECT_TRUE(info.conditionColumn.empty()) << c.table;
         EXPECT_TRUE(info.sortItems) << c.table;
+        EXPECT_FALSE(info.multiSelect) << c.table << ": a plain pick replaces the selection";
         Names names{"Techno", "ambient", "House"};
         c.filter->SortItems(names);
         EXPECT_EQ(names, (Names{"ambient", "House", "Techno"})) << c.table;
@@ -156,6 +183,49 @@ TEST_F(StoreGenreFilter, TheCurrentPacksRecordIsReadUnderATimer)
                line.find("timing") != std::string::npos;
     });
     EXPECT_GE(timed, 1);
+}
+
+// A status set for a pack reaches its tiles every time; the selected pack's
+// page gets a new status followed by the install flow's state again.
+TEST_F(StoreGenreFilter, APacksStatusReachesItsTilesEveryTimeAndThePageWhenItChanges)
+{
+    class StatusView : public ISoundStoreView
+    {
+    public:
+        void OnStoreStateChanged(int32_t state) override { told.push_back("state " + std::to_string(state)); }
+        void OnPackStatusChanged(int32_t id, int32_t status) override
+        {
+            told.push_back("status " + std::to_string(id) + " " + std::to_string(status));
+        }
+        std::vector<std::string> told;
+    };
+    StatusView view;
+    store->SetSoundStore(&view);
+    store->SetStoreOpened(true);
+    store->SelectPurchasablePack("Pack 4");
+    const int32_t shown = store->GetCurrentPack().productId;
+    ASSERT_GT(shown, 0);
+    const std::string state = "state " + std::to_string(store->GetStoreState());
+    const std::string installing = "status " + std::to_string(shown) + " " +
+                                   std::to_string(SoundStoreController::kStatusInstalling);
+    const struct
+    {
+        const char* what;
+        int32_t id;
+        Names told;
+    } cases[] = {
+        {"a new status of the shown pack", shown, {installing, state}},
+        {"the same status again", shown, {installing}},
+        {"another pack's status", 2, {"status 2 " + std::to_string(SoundStoreController::kStatusInstalling)}},
+        {"the same for the other pack", 2, {"status 2 " + std::to_string(SoundStoreController::kStatusInstalling)}},
+    };
+    for (const auto& c : cases)
+    {
+        view.told.clear();
+        store->SetPackStatus(c.id, SoundStoreController::kStatusInstalling);
+        EXPECT_EQ(view.told, c.told) << c.what;
+    }
+    store->SetSoundStore(nullptr);
 }
 
 // What the store's refresh shows in the view.

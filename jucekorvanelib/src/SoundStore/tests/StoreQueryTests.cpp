@@ -340,6 +340,29 @@ TEST(StoreCatalogueText, NumbersConditionsAndParents)
     EXPECT_EQ(text, "LIMIT -5");
 }
 
+// A highlight moved in a pack list brings every tile list bound to it to
+// that pack, not only the first one.
+TEST_F(StoreQueries, AHighlightedPackIsScrolledToInEveryBoundList)
+{
+    class ScrollView : public IFilterListView
+    {
+    public:
+        void FillWithNames(const std::vector<std::string>&, int32_t, bool) override {}
+        void ScrollToItem(int32_t index) override { scrolled.push_back(index); }
+        std::vector<int32_t> scrolled;
+    };
+    ScrollView first;
+    ScrollView second;
+    PurchasablePacksController& list = store->GetStoreList();
+    list.AddComponent(&first);
+    list.AddComponent(&second);
+    list.SetHighlightedIndex(2, 1.0f);
+    EXPECT_EQ(first.scrolled, (std::vector<int32_t>{2}));
+    EXPECT_EQ(second.scrolled, (std::vector<int32_t>{2}));
+    list.RemoveComponent(&second);
+    list.RemoveComponent(&first);
+}
+
 TEST_F(StoreQueries, ParentsAreWrittenAndReadBackSorted)
 {
     PurchasableContent offer = Offer(8);

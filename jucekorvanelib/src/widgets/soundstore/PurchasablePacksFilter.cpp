@@ -581,35 +581,26 @@ std::string PurchasablePacksFilter::GetTileButtonLabel(size_t index) const
 
 float PurchasablePacksFilter::GeometryScale() const
 {
-    if (const auto* parent = dynamic_cast<const SmartComponent*>(getParentComponent()))
-        if (const SmartComponent::ChildEntry* entry = parent->GetChildEntry(this);
-            entry != nullptr && entry->uw > 0.0 && getWidth() > 0)
-            return static_cast<float>(getWidth() / entry->uw);
+    // The component that declared the list keeps its declared size, also when
+    // the list lies in a scrolling area's view below it.
+    for (const juce::Component* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
+        if (const auto* parent = dynamic_cast<const SmartComponent*>(c))
+            if (const SmartComponent::ChildEntry* entry = parent->GetChildEntry(this); entry != nullptr)
+            {
+                if (entry->uw > 0.0 && getWidth() > 0)
+                    return static_cast<float>(getWidth() / entry->uw);
+                break;
+            }
     return GetListScale() > 0.0f ? GetListScale() : 1.0f;
-}
-
-bool PurchasablePacksFilter::IsTile(const SmartComponent* component) const
-{
-    for (size_t i = 0; i < GetItemCount(); ++i)
-        if (GetItemButton(i) == component)
-            return true;
-    return false;
 }
 
 void PurchasablePacksFilter::onSmartComponentClicked(SmartComponent* component, const juce::MouseEvent& e)
 {
+    // The list's own click handling first: a click on a tile picks its pack
+    // (alone, or beside the others with Ctrl), which opens the pack's page.
+    SmartFilledComponent::onSmartComponentClicked(component, e);
     auto* button = dynamic_cast<IndexedButton*>(component);
-    if (button == nullptr)
-    {
-        // A click elsewhere on a tile selects its pack alone in the list,
-        // which opens the pack's page.
-        if (IsTile(component) && GetPacksList() != nullptr)
-            GetPacksList()->SetSelectedItems({component->GetText()}, true);
-        else
-            SmartFilledComponent::onSmartComponentClicked(component, e);
-        return;
-    }
-    if (button->GetIndex() >= GetItemCount())
+    if (button == nullptr || button->GetIndex() >= GetItemCount())
         return;
     const std::string name = GetItemButton(static_cast<size_t>(button->GetIndex()))->GetText();
     switch (button->GetKind())

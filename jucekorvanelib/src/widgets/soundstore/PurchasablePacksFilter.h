@@ -141,7 +141,6 @@ private:
     int32_t TileStatus(const PurchasablePackShortInfo& info) const;
     void FillPriceArea(EditableButton& tile);
     void AttachControl(EditableButton& tile, DeclarativeUI::SmartComponent* control, bool listened);
-    bool IsTile(const DeclarativeUI::SmartComponent* component) const;
     // The list's size now against the size its element declares: what the
     // places of its drawables and templates are multiplied by in a tile.
     float GeometryScale() const;

@@ -138,6 +138,11 @@ void SoundStore::UpdateNewPackCounts()
 
 void SoundStore::InitAfterAllGUILoaded()
 {
+    FindStoreComponents();
+}
+
+void SoundStore::FindStoreComponents()
+{
     // Only the first store view that finishes loading serves the controller:
     // a second one in the same editor stays apart and leaves the first bound.
     if (mAttached || mController.GetSoundStoreView() != nullptr)

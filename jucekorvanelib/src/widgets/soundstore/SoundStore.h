@@ -40,6 +40,9 @@ public:
     ~SoundStore() override;
 
     void InitAfterAllGUILoaded() override;
+    // Finds the store's parts by name and attaches the view to the
+    // controller (once, for the first store view that loads).
+    void FindStoreComponents();
     // The store page opens and closes with the visibility of the view and
     // of the components that hold it (the page a tab shows).
     void visibilityChanged() override;

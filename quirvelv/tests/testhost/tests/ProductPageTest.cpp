@@ -55,7 +55,10 @@
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
+#include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
 #include "jucekorvanelib/widgets/soundstore/SoundStore.h"
+#include "jucekorvanelib/widgets/soundstore/StoreResultList.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
 #include "testhost/HostEdits.h"
@@ -1911,3 +1914,47 @@ TEST_F(ProductPageTest, TheStorePageShowsItsCollectionTitleWaitingMarkContentMar
     });
 }
 
+
+// The store view finds its pages and its parts in the product's store page:
+// the home page (the promotions), the browse and library pages, the pack
+// page that holds the pack's information, its presets and their comment,
+// and the area that scrolls the store's packs.
+TEST_F(ProductPageTest, TheStoreViewFindsItsPagesAndThePacksScrollingAreaInTheStorePage)
+{
+    extraConstants = LinesWith(std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml", R"(name="STORE_)");
+    ASSERT_EQ(BuildProductPage("page-store.xml", {}, {}, true), "");
+    stubengine::OnMessageThread([&] {
+        auto* store = dynamic_cast<JuceKorvaneLib::SoundStore*>(root->GetChild("Sound Store", true));
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->GetHomePage(), root->GetChild("Store Home Page", true));
+        EXPECT_NE(store->GetHomePage(), nullptr);
+        EXPECT_NE(store->GetBrowsePage(), nullptr);
+        EXPECT_NE(store->GetLibraryPage(), nullptr);
+        ASSERT_NE(store->GetBanksViewport(), nullptr);
+        EXPECT_TRUE(store->GetBanksViewport()->isParentOf(root->GetChild("Sound Banks List", true)));
+        EXPECT_TRUE(store->GetHomePage()->isParentOf(root->GetChild("Store Promos Area", true)));
+        const juce::Component* packPage = root->GetChild("Store Pack Page", true);
+        ASSERT_NE(packPage, nullptr);
+        ASSERT_NE(store->GetPackInfoViewer(), nullptr);
+        ASSERT_NE(store->GetPresetList(), nullptr);
+        const juce::Component* parts[] = {store->GetPackInfoViewer(), store->GetPresetList(),
+                                          root->GetChild("Store PRL Header", true),
+                                          root->GetChild("Sound Store Comments Container", true)};
+        for (const juce::Component* part : parts)
+        {
+            ASSERT_NE(part, nullptr);
+            EXPECT_TRUE(packPage->isParentOf(part)) << part->getName();
+        }
+        // The pages group their parts: a click on the pages' own ground
+        // goes to what lies under them.
+        const juce::Component* pages[] = {store->GetHomePage(), packPage};
+        for (const juce::Component* page : pages)
+        {
+            bool self = true;
+            bool children = false;
+            page->getInterceptsMouseClicks(self, children);
+            EXPECT_FALSE(self);
+            EXPECT_TRUE(children);
+        }
+    });
+}

@@ -366,6 +366,27 @@ TEST_F(StoreWidgetTest, TheTileListsOwnFilterListsThePacksWhoseNameHoldsTheText)
     EXPECT_EQ(ctrl->GetCurrentPackName(), "Pack 3");
 }
 
+// A click on a tile goes through the list's own click handling (its clicked
+// signals, the pick of the pack alone) before the store's; a plain click on
+// another tile replaces the pick.
+TEST_F(StoreWidgetTest, ATileClickRunsTheListsClickHandlingFirst)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    PurchasablePacksFilter& tiles = Tiles();
+    std::vector<std::string> clicked;
+    SignalSlotEntry entry;
+    ASSERT_TRUE(tiles.GetSignal("ElementClickedString", entry));
+    boost::signals2::scoped_connection wire =
+        boost::any_cast<boost::signals2::signal<void(const std::string&)>*>(entry.mValue)
+            ->connect([&](const std::string& name) { clicked.push_back(name); });
+    ASSERT_EQ(tiles.GetTileNames(), (std::vector<std::string>{"Pack 7", "Pack 5", "Pack 3"}));
+    for (const int tile : {0, 2})
+        Click(tiles, tiles.GetTileBounds(tile).getTopLeft() + juce::Point<int>(10, 10));
+    EXPECT_EQ(clicked, (std::vector<std::string>{"Pack 7", "Pack 3"}));
+    EXPECT_EQ(ctrl->GetStoreList().GetSelectedItems(), (std::vector<std::string>{"Pack 3"}));
+    EXPECT_EQ(ctrl->GetCurrentPackName(), "Pack 3");
+}
+
 // Each tile carries its own controls, made once from the list's hidden
 // templates: the action button follows the pack's status (a busy spinner in
 // its place while it works), the delete button acts in the cart only, the
