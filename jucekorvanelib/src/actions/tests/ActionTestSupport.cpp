@@ -4,11 +4,27 @@
 
 namespace ActionTest {
 
+namespace {
+
+// A button that only keeps its toggle state.
+class StateButton : public ButtonBase
+{
+public:
+    using ButtonBase::ButtonBase;
+    bool GetToggleState() const override { return mOn; }
+    void SetToggleState(bool on) override { mOn = on; }
+
+private:
+    bool mOn = false;
+};
+
+}  // namespace
+
 SmartComponent* ActionBuilder::CreateCustomComponent(const XmlNode* node, const std::string& elementName,
                                                      const std::string& title)
 {
     if (elementName == "testbutton")
-        return new ButtonBase(title);
+        return new StateButton(title);
     return TestBuilder::CreateCustomComponent(node, elementName, title);
 }
 
