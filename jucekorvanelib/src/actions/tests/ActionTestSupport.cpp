@@ -4,27 +4,19 @@
 
 namespace ActionTest {
 
-namespace {
-
-// A button that only keeps its toggle state.
-class StateButton : public ButtonBase
-{
-public:
-    using ButtonBase::ButtonBase;
-    bool GetToggleState() const override { return mOn; }
-    void SetToggleState(bool on) override { mOn = on; }
-
-private:
-    bool mOn = false;
-};
-
-}  // namespace
-
 SmartComponent* ActionBuilder::CreateCustomComponent(const XmlNode* node, const std::string& elementName,
                                                      const std::string& title)
 {
-    if (elementName == "testbutton")
+    if (elementName == "testbutton") {
+        struct StateButton : ButtonBase  // keeps its toggle state, nothing more
+        {
+            using ButtonBase::ButtonBase;
+            bool on = false;
+            bool GetToggleState() const override { return on; }
+            void SetToggleState(bool state) override { on = state; }
+        };
         return new StateButton(title);
+    }
     return TestBuilder::CreateCustomComponent(node, elementName, title);
 }
 
