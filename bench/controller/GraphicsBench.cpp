@@ -34,7 +34,7 @@ void BM_PaintDrawableSets(benchmark::State& state)
         d->SetScaledCornerSize(6.0f);
         d->SetBorderEnabled(true);
         d->SetBorderColour(juce::Colours::lightblue);
-        d->GetBorder().SetThickness(2.0f);
+        d->GetBorder().SetScaledThickness(2.0f);
         d->SetText("Knob " + std::to_string(i));
         d->SetTextColour(juce::Colours::white);
         d->GetTextDrawable().SetScaledFontSize(12.0f);

@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ModulationManagerFixtures.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/actions/ModulationManager.h"
 
 namespace {
@@ -61,7 +62,11 @@ void BM_SwitchCurrentSource(benchmark::State& state)
     }
     attributes.mNbDests = kDests;
     attributes.mNbSrcs = kSrcs;
-    ModulationManager manager("mm", &store, {kAmount, kCurSrc}, attributes);
+    DeclarativeUI::ParamList params;
+    params.names = {"first-amount", "current-mod-src"};
+    params.ids = {kAmount, kCurSrc};
+    params.generator = &store;
+    ModulationManager manager("mm", &store, params, attributes);
 
     int k = 0;
     for (auto _ : state) {

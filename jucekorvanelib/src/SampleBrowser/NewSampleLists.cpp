@@ -141,7 +141,7 @@ void NewSampleBrowserItem::ApplyStyle(const NewSampleItemStyle& style)
         GetTextDrawable().SetJustification(style.justification);
     if (style.borderThickness > 0.0f)
     {
-        GetBorder().SetThickness(style.borderThickness);
+        GetBorder().SetScaledThickness(style.borderThickness);
         SetBorderEnabled(true);
     }
     if (style.cornerSize > 0.0f)
@@ -394,7 +394,7 @@ void NewSampleBrowserList::RefreshStyleFromDrawable(bool all)
     }
     mStyle.font = text.GetFont();
     mStyle.textOffsetX = static_cast<int>(text.GetLocalBounds().getX());
-    float thickness = GetBorderEnabled() ? GetBorder().GetThickness() : 0.0f;
+    float thickness = GetBorderEnabled() ? GetBorder().GetScaledThickness() : 0.0f;
     if (thickness > 0.0f && thickness < 0.1f)
         thickness = 0.1f;
     mStyle.borderThickness = thickness;
@@ -675,7 +675,7 @@ void NewSampleList::PaintContent(juce::Graphics& g)
     NewSampleBrowserList::PaintContent(g);
     if (mRows.empty())
         return;
-    float thickness = GetBorderEnabled() ? GetBorder().GetThickness() : 0.0f;
+    float thickness = GetBorderEnabled() ? GetBorder().GetScaledThickness() : 0.0f;
     if (thickness > 0.0f && thickness < 0.1f)
         thickness = 0.1f;
     const int line = static_cast<int>(thickness);

@@ -122,7 +122,7 @@ void SampleBrowserItem::ApplyLook(const ItemLook& look)
     SetBackgroundColour(juce::Colour(look.backgroundColour));
     if (look.borderThickness > 0.0f)
     {
-        GetBorder().SetThickness(look.borderThickness);
+        GetBorder().SetScaledThickness(look.borderThickness);
         SetBorderEnabled(true);
     }
     if (look.cornerSize > 0.0f)
@@ -333,7 +333,7 @@ void SampleBrowserList::RefreshLook(bool all)
     }
     mLook.font = text.GetFont();
     mLook.textOffsetX = static_cast<int>(text.GetLocalBounds().getX());
-    float thickness = GetBorderEnabled() ? GetBorder().GetThickness() : 0.0f;
+    float thickness = GetBorderEnabled() ? GetBorder().GetScaledThickness() : 0.0f;
     if (thickness > 0.0f && thickness < 0.1f)
         thickness = 0.1f;
     mLook.borderThickness = thickness;

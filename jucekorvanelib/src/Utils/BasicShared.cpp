@@ -31,6 +31,15 @@ std::string BasicShared::ResolveText(std::string_view text, const stlutils::Stri
     return result;
 }
 
+std::string BasicShared::ResolveTextValue(std::string_view text, const stlutils::StringConstants& table) const
+{
+    std::string result = mUseConstantReferences ? stlutils::ReplaceNestedConstantReferences(text, table)
+                                                : stlutils::ReplaceConstants(text, table);
+    if (result.size() >= 4 && result.compare(0, 3, "Tr{") == 0 && result.back() == '}')
+        result = RuntimeTextTranslation::GetInstance().Translate(result);
+    return result;
+}
+
 std::string BasicShared::GetRequiredAttribute(std::string_view name, const XmlNode* node, const XmlNode* style,
                                               std::string_view context) const
 {

@@ -36,6 +36,9 @@ public:
     // takes its value, else every name found in it is replaced. A result
     // "Tr{...}" is then translated.
     std::string ResolveText(std::string_view text, const stlutils::StringConstants& table) const;
+    // The same, except that with constant references on a ${NAME} whose
+    // constant is not defined stays in the text.
+    std::string ResolveTextValue(std::string_view text, const stlutils::StringConstants& table) const;
 
     // The attribute (node, then style) resolved with the string constants;
     // missing: "(context): Attribute (name) required not defined".

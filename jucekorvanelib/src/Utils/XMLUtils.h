@@ -101,7 +101,15 @@ template <class T>
 T ReadChecked(std::string_view name, const XmlAttribute* attribute, const NumericConstants& constants, T maximum,
               std::string_view tooBigPrefix)
 {
-    const T value = Convert<T>(name, Evaluate(attribute, constants));
+    const double evaluated = Evaluate(attribute, constants);
+    T value{};
+    // A float beyond its range upwards rounds to infinity, which is above
+    // any maximum.
+    if constexpr (std::is_floating_point_v<T> && !std::is_same_v<T, double>)
+        value = evaluated > static_cast<double>(std::numeric_limits<T>::max()) ? std::numeric_limits<T>::infinity()
+                                                                              : Convert<T>(name, evaluated);
+    else
+        value = Convert<T>(name, evaluated);
     if (value > maximum) {
         throw CException(std::string(tooBigPrefix) + "attribute " + std::string(name) +
                              " too big: " + ValueText(value) + " (max " + ValueText(maximum) + ")",

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "jucekorvanelib/actions/ParamAccess.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -58,7 +58,7 @@ ISmartComponentListener* FunctionGenerator::Create(const XmlNode* node, const st
         a.min = std::max(lo, 0.0f);
         a.max = std::min(hi, 1.0f);
     }
-    const std::vector<int> ids = Actions::ReadParamList(node, shared, title).ids;
+    const std::vector<int> ids = Actions::ReadParamAttributes(node, shared, title).List();
     // The values go to the first parameter: there must be one.
     if (ids.empty())
         throw CException("[FunctionGenerator] No parameter attached to the function " + title, kFunctionGeneratorSource, __LINE__);

@@ -167,10 +167,10 @@ void GroupDispatcher::ShowNodeGroup(std::size_t node)
             continue;
         if (group != 0) {
             c->SetBorderColour(juce::Colour(GroupColour(group)));
-            c->GetBorder().SetThickness(mGroupedBorderThickness);
+            c->GetBorder().SetScaledThickness(mGroupedBorderThickness);
         } else {
             c->SetBorderColour(juce::Colour(mEditMode ? kUngroupedEditColour : kUngroupedColour));
-            c->GetBorder().SetThickness(mUngroupedBorderThickness);
+            c->GetBorder().SetScaledThickness(mUngroupedBorderThickness);
         }
         c->repaint();
     }
@@ -197,10 +197,10 @@ void GroupDispatcher::RefreshAll()
                 continue;
             c->setEnabled(mEditMode);
             c->setInterceptsMouseClicks(mEditMode, !mEditMode);
-            c->GetBorder().SetThickness(mGroupedBorderThickness);
+            c->GetBorder().SetScaledThickness(mGroupedBorderThickness);
             if (group == 0) {
                 c->SetBorderColour(juce::Colour(mEditMode ? kUngroupedEditColour : kUngroupedColour));
-                c->GetBorder().SetThickness(mUngroupedBorderThickness);
+                c->GetBorder().SetScaledThickness(mUngroupedBorderThickness);
             }
             c->repaint();
         }

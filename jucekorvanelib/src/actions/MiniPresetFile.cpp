@@ -20,6 +20,9 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
+// The file operations are the manager's: their log lines name its source.
+constexpr const char* kManagerSource = "jucekorvanelib/src/actions/MiniPresetManager.cpp";
+
 constexpr const char* kVersion = "5.0.0.6875";
 // The longest path a path parameter takes.
 constexpr std::size_t kMaxPathBytes = 256;
@@ -112,7 +115,7 @@ int32_t MiniPresetManager::ReadAndNotifyValue(const std::string& key, const std:
         // Cutting would leave a different path (possibly a broken UTF-8
         // character): the entry fails and the parameter keeps its path.
         if (path.size() > room) {
-            CLog::LogWithLocation(__FILE__, __LINE__, "ReadAndNotifyValue", "MiniPresetManager", kLogError,
+            CLog::LogWithLocation(kManagerSource, __LINE__, "ReadAndNotifyValue", "MiniPresetManager", kLogError,
                                   " path too long for key ", key);
             return kContentCorrupted;
         }
@@ -122,7 +125,7 @@ int32_t MiniPresetManager::ReadAndNotifyValue(const std::string& key, const std:
     if (c.IsData()) {
         juce::MemoryOutputStream decoded(static_cast<std::size_t>(std::max(c.GetDataSize(), 0)));
         if (!juce::Base64::convertFromBase64(decoded, juce::String(text))) {
-            CLog::LogWithLocation(__FILE__, __LINE__, "ReadAndNotifyValue", "MiniPresetManager", kLogError,
+            CLog::LogWithLocation(kManagerSource, __LINE__, "ReadAndNotifyValue", "MiniPresetManager", kLogError,
                                   " cannot decode data for key ", key);
             return kContentCorrupted;
         }
@@ -140,7 +143,7 @@ int32_t MiniPresetManager::ReadAndNotifyValue(const std::string& key, const std:
         return kOk;
     }
     if (!IsNumber(text)) {
-        CLog::LogWithLocation(__FILE__, __LINE__, "ReadAndNotifyValue", "MiniPresetManager", kLogError,
+        CLog::LogWithLocation(kManagerSource, __LINE__, "ReadAndNotifyValue", "MiniPresetManager", kLogError,
                               " cannot decode float value for key ", key);
         return kContentCorrupted;
     }
@@ -172,7 +175,7 @@ int32_t MiniPresetManager::SaveInternal(const std::string& path)
     auto document = std::make_unique<XmlDoc>();
     XmlNode* root = CreateXmlDocument(document);
     if (root == nullptr) {
-        CLog::LogWithLocation(__FILE__, __LINE__, "SaveInternal", "MiniPresetManager", kLogError,
+        CLog::LogWithLocation(kManagerSource, __LINE__, "SaveInternal", "MiniPresetManager", kLogError,
                               " Error on creating XML document.");
         return kDocumentNotCreated;
     }
@@ -194,13 +197,13 @@ int32_t MiniPresetManager::SaveInternal(const std::string& path)
     if (!std::filesystem::exists(folder, error)) {
         std::filesystem::create_directory(folder, error);
         if (error) {
-            CLog::LogWithLocation(__FILE__, __LINE__, "SaveInternal", "MiniPresetManager", kLogError,
+            CLog::LogWithLocation(kManagerSource, __LINE__, "SaveInternal", "MiniPresetManager", kLogError,
                                   " Failed to create folder ", folder.string(), " : ", error.message());
             return kFileNotWritten;
         }
     }
     if (!SaveXmlDocument(path, document)) {
-        CLog::LogWithLocation(__FILE__, __LINE__, "SaveInternal", "MiniPresetManager", kLogError,
+        CLog::LogWithLocation(kManagerSource, __LINE__, "SaveInternal", "MiniPresetManager", kLogError,
                               " Failed to save preset ", path);
         return kFileNotWritten;
     }

@@ -171,12 +171,19 @@ std::vector<int> MiniPresetManager::BoundIds(const std::vector<MiniPresetParam>&
     return ids;
 }
 
+std::vector<MiniPresetManager::MiniPresetParam> MiniPresetManager::CreateImpl(const XmlNode* node,
+                                                                              const std::string& title,
+                                                                              SShared& shared)
+{
+    Walk walk{shared, title, {}, {}, {}};
+    walk.Children(node, "");
+    return std::move(walk.params);
+}
+
 ISmartComponentListener* MiniPresetManager::Create(const XmlNode* node, const std::string& title, SShared& shared)
 {
     const RoleParams roles = ReadRoleParams(node, shared, title, true);
-    Walk walk{shared, title, {}, {}, {}};
-    walk.Children(node, "");
-    auto manager = std::make_unique<MiniPresetManager>(title, shared, std::move(walk.params), roles);
+    auto manager = std::make_unique<MiniPresetManager>(title, shared, CreateImpl(node, title, shared), roles);
     manager->ReadOptions(node, shared);
     return manager.release();
 }

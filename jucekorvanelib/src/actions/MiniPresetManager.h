@@ -114,6 +114,9 @@ protected:
     void ReadOptions(const XmlNode* node, SShared& shared);
     static RoleParams ReadRoleParams(const XmlNode* node, SShared& shared, const std::string& title,
                                      bool withSmoother);
+    // The entries of the element's children: keys, parameters, conditions
+    // and parameter files, with an empty key prefix and no open condition.
+    static std::vector<MiniPresetParam> CreateImpl(const XmlNode* node, const std::string& title, SShared& shared);
     // The sorted, duplicate-free ids the manager binds.
     static std::vector<int> BoundIds(const std::vector<MiniPresetParam>& params, const RoleParams& roles);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/math/mapping/MappingTools.h"
@@ -98,42 +99,6 @@ struct ModulationManager::Reader
     SShared& shared;
     const std::string& name;
     ModulationManagerAttributes& a;
-
-    // The "multiple_params" children (each a "param" and an optional role
-    // "name"), else the element's own "param". Named entries are put at
-    // their role's index.
-    std::vector<int> ParamList(const XmlNode* node) const
-    {
-        std::vector<std::pair<std::optional<std::string>, int>> items;
-        DeclarativeUI::ParseMacroNode(
-            node, shared, "multiple_params",
-            [&](const XmlNode* child) {
-                items.emplace_back(Actions::OwnText(child, "name", shared), Actions::ParamIdOf(child, shared, name));
-            },
-            0);
-        if (items.empty() && node->first_attribute("param") != nullptr)
-            items.emplace_back(std::nullopt, Actions::ParamIdOf(node, shared, name));
-        const auto named = std::count_if(items.begin(), items.end(), [](const auto& i) { return i.first.has_value(); });
-        std::vector<int> ids;
-        if (named == 0) {
-            for (const auto& item : items)
-                ids.push_back(item.second);
-            return ids;
-        }
-        if (static_cast<std::size_t>(named) != items.size())
-            Fail(name + " : param count and param name incompatible", __LINE__);
-        for (const auto& [role, id] : items) {
-            const auto* end = kRoleNames + kNbRoles;
-            const auto* it = std::find(kRoleNames, end, *role);
-            if (it == end)
-                Fail(name + " : unsupported parameter " + *role, __LINE__);
-            const auto index = static_cast<std::size_t>(it - kRoleNames);
-            if (ids.size() <= index)
-                ids.resize(index + 1, -1);
-            ids[index] = id;
-        }
-        return ids;
-    }
 
     void ParseChildNode(const XmlNode* child)
     {
@@ -301,7 +266,7 @@ ISmartComponentListener* ModulationManager::Create(const XmlNode* node, const st
 {
     ModulationManagerAttributes attributes;
     Reader reader{shared, title, attributes};
-    const std::vector<int> ids = reader.ParamList(node);
+    DeclarativeUI::ParamList params(DeclarativeUI::GetParametersAttributes(node, title, shared, "param"));
     const XmlNode* style = shared.GetStyle(node);
     if (node->first_attribute("predefined-style") != nullptr && style == nullptr)
         Fail("Style " + DeclarativeUI::AttributeText(node->first_attribute("predefined-style")) + " not existing", __LINE__);
@@ -321,7 +286,7 @@ ISmartComponentListener* ModulationManager::Create(const XmlNode* node, const st
     attributes.mHasSrcColours =
         attributes.mSrcColourAssigned != kTransparentWhite || attributes.mSrcColourDefault != kTransparentWhite;
 
-    if (ids.size() < 2)
+    if (params.ids.size() < 2)
         Fail(title + ": ModulationManager requires at least 2 parameters: first mod amount and current mod src",
              __LINE__);
     attributes.mHoverOnSrc = BoolAttribute(node, style, "hover-on-src", shared, false);
@@ -347,7 +312,7 @@ ISmartComponentListener* ModulationManager::Create(const XmlNode* node, const st
                  __LINE__);
     }
 
-    auto manager = std::make_unique<ModulationManager>(title, shared.mControllerGenerator, ids, attributes);
+    auto manager = std::make_unique<ModulationManager>(title, shared.mControllerGenerator, params, attributes);
     DeclarativeUI::ParseMacroNode(
         node, shared, "slot", [&](const XmlNode* child) { reader.ParseSlotNode(*manager, child); }, 0);
     DeclarativeUI::ParseMacroNode(
@@ -358,12 +323,13 @@ ISmartComponentListener* ModulationManager::Create(const XmlNode* node, const st
 // ------------------------------------------------------------------ construction
 
 ModulationManager::ModulationManager(const std::string& name, IParameterControllerGenerator* generator,
-                                     const std::vector<int>& paramIds, const ModulationManagerAttributes& attributes)
+                                     const DeclarativeUI::ParamList& paramList,
+                                     const ModulationManagerAttributes& attributes)
     : ModulationManagerAttributes(attributes),
       ISmartComponentListener(name),
-      IViewControlled(generator, paramIds, nullptr),
+      IViewControlledWithParamList(generator, nullptr,
+                                   paramList.WithParamNames(std::vector<std::string>(kRoleNames, kRoleNames + kNbRoles))),
       mName(name),
-      mParamIds(paramIds),
       mMenuRunner(DefaultMenuRunner())
 {
     mDestsByIndex.assign(mNbDests, nullptr);
@@ -373,8 +339,8 @@ ModulationManager::ModulationManager(const std::string& name, IParameterControll
     mSrcLocked.assign(mNbSrcs, false);
     mRestrictionsActive = !mSrcAllowedGroups.empty();
 
-    if (GetParamOfRole(kCurrentModSrc) == -1 || GetParamOfRole(kFirstAmount) == -1)
-        Fail(mName + ": Missing required parameter .", __LINE__);
+    ThrowIfMissingParam(mName, kCurrentModSrc);
+    ThrowIfMissingParam(mName, kFirstAmount);
     mFirstAmountParam = GetParamOfRole(kFirstAmount);
     mFirstActivatedParam = GetParamOfRole(kFirstActivated);
     mFirstSidechainParam = GetParamOfRole(kFirstSidechain);
@@ -504,9 +470,7 @@ ModulationManager::~ModulationManager()
 
 int ModulationManager::GetParamOfRole(int role) const
 {
-    if (role < 0 || static_cast<std::size_t>(role) >= mParamIds.size())
-        return -1;
-    return mParamIds[static_cast<std::size_t>(role)];
+    return role < 0 ? -1 : GetOrderedId(static_cast<std::size_t>(role));
 }
 
 ModulationManager::MenuRunner ModulationManager::DefaultMenuRunner()
@@ -537,8 +501,9 @@ int ModulationManager::ParamIndex(int base, std::size_t src, std::size_t dest) c
 void ModulationManager::RebindViewEntry(IViewControlled& view, std::size_t entry, int id)
 {
     view.SetParamIdAt(entry, id);
-    if (&view == static_cast<IViewControlled*>(this) && entry < mParamIds.size())
-        mParamIds[entry] = id;
+    view.UpdateHasController();
+    // A view bound by role names keeps its ordered ids in step.
+    view.SetParamId(entry, id);
     view.NotifyViewFromModel(id);
 }
 

@@ -24,6 +24,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/actions/ActionUtils.h"
 #include "jucekorvanelib/actions/ModulationManagerDest.h"
 #include "jucekorvanelib/actions/SignalDispatcher.h"
@@ -124,7 +125,7 @@ struct ModulationManagerAttributes
 
 class ModulationManager : public ModulationManagerAttributes,
                           public ISmartComponentListener,
-                          public IViewControlled,
+                          public DeclarativeUI::IViewControlledWithParamList,
                           public Signals,
                           public Slots,
                           public juce::MultiTimer
@@ -155,7 +156,7 @@ public:
     static ISmartComponentListener* Create(const XmlNode* node, const std::string& title, SShared& shared);
 
     ModulationManager(const std::string& name, IParameterControllerGenerator* generator,
-                      const std::vector<int>& paramIds, const ModulationManagerAttributes& attributes);
+                      const DeclarativeUI::ParamList& paramList, const ModulationManagerAttributes& attributes);
     ~ModulationManager() override;
 
     // ISmartComponentListener
@@ -219,7 +220,6 @@ private:
                         const std::string& combine);
 
     std::string mName;
-    std::vector<int> mParamIds;
     int mFirstAmountParam = -1;
     int mFirstActivatedParam = -1;
     int mFirstSidechainParam = -1;

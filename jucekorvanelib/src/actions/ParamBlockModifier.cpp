@@ -34,13 +34,6 @@ private:
     SShared& mShared;
 };
 
-// The text with the constants that exist; unknown references stay.
-std::string ResolveValue(const std::string& text, const SShared& shared)
-{
-    return shared.mUseConstantReferences ? stlutils::ReplaceNestedConstantReferences(text, shared.mStringConstants)
-                                         : stlutils::ReplaceConstants(text, shared.mStringConstants);
-}
-
 // Pieces between commas: a trailing comma adds no empty piece, a leading
 // comma or two commas in a row do.
 std::vector<std::string> SplitPatterns(const std::string& text)
@@ -112,7 +105,7 @@ BlockPatternIds ResolveBlockPattern(const std::string& pattern, SShared& shared,
         macro.Set(std::string(1, c2));
         name2 = shared.ResolveText(pattern, shared.mStringConstants);
     }
-    const std::string name0 = ResolveValue(pattern, shared);
+    const std::string name0 = shared.ResolveTextValue(pattern, shared.mStringConstants);
     const int32_t id1 = shared.GetParamIdFromName(name1, title);
     const int32_t id2 = shared.GetParamIdFromName(name2, title);
     if (static_cast<uint32_t>(id1) >= static_cast<uint32_t>(id2))
@@ -161,7 +154,7 @@ struct ParamBlockModifierBuilder
         const XmlAttribute* a = child->first_attribute("block-start-param");
         if (a == nullptr)
             throw CException("Attribute (block-start-param) required not defined", kParamBlockModifierSource, __LINE__);
-        const std::string value = ResolveValue(AttributeText(a), shared);
+        const std::string value = shared.ResolveTextValue(AttributeText(a), shared.mStringConstants);
         const auto it = std::find(patterns.begin(), patterns.end(), value);
         if (it == patterns.end())
             throw CException(value + " is not a valid param name", kParamBlockModifierSource, __LINE__);

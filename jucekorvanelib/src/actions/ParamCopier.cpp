@@ -64,7 +64,13 @@ ParamCopier::ParamCopier(const std::string& title, DeclarativeUI::IParameterCont
                          const std::vector<int>& ids, Settings settings, IUndoSystem* undo)
     : IViewControlled(generator, ids, nullptr),
       ISmartComponentListener(title),
-      mSettings(std::move(settings)),
+      mIsData(settings.isData),
+      mCopyAsReset(settings.copyAsReset),
+      mNbSelectors(settings.nbSelectors),
+      mNbParamsPerBlock(settings.nbParamsPerBlock),
+      mTransactionName(std::move(settings.transactionName)),
+      mPasteInSelected(settings.pasteInSelected),
+      mNotEmpty(settings.notEmpty),
       mParamIds(ids),
       mUndo(undo)
 {
@@ -72,14 +78,14 @@ ParamCopier::ParamCopier(const std::string& title, DeclarativeUI::IParameterCont
     RegisterSignal<void(int)>("PasteSignal", &mPasteSignal);
     RegisterSignal<void()>("CopySignalVoid", &mCopySignalVoid);
     RegisterSignal<void()>("PasteSignalVoid", &mPasteSignalVoid);
-    RegisterSlot<void()>("Copy", [this] { CopySelected(mSettings.copyAsReset); });
+    RegisterSlot<void()>("Copy", [this] { CopySelected(mCopyAsReset); });
     RegisterSlot<void()>("CopyAsReset", [this] { CopySelected(true); });
     RegisterSlot<void()>("Paste", [this] { PasteToDestination(); });
     RegisterSlot<void()>("PasteFirst", [this] { PasteFirst(); });
     RegisterSlot<void()>("PasteLast", [this] { PasteLast(); });
     RegisterSlot<void(int)>("CopyAtIndex", [this](int block) {
         mNbCopied = 0;
-        CopyAtIndex(block, mSettings.copyAsReset, true);
+        CopyAtIndex(block, mCopyAsReset, true);
     });
     RegisterSlot<void(int)>("CopyAtIndexAsReset", [this](int block) {
         mNbCopied = 0;
@@ -87,8 +93,8 @@ ParamCopier::ParamCopier(const std::string& title, DeclarativeUI::IParameterCont
     });
     RegisterSlot<void(int)>("PasteAtIndex", [this](int block) { PasteAt(block, true); });
     const std::size_t entries =
-        static_cast<std::size_t>(mSettings.nbSelectors) * static_cast<std::size_t>(mSettings.nbParamsPerBlock);
-    if (mSettings.isData)
+        static_cast<std::size_t>(mNbSelectors) * static_cast<std::size_t>(mNbParamsPerBlock);
+    if (mIsData)
         mDataClipboard.assign(entries, DataEntry{std::vector<uint8_t>(kDataBufferSize, 0), 0});
     else
         mValueClipboard.assign(entries, 0.0f);
@@ -96,10 +102,10 @@ ParamCopier::ParamCopier(const std::string& title, DeclarativeUI::IParameterCont
 
 bool ParamCopier::BlockInRange(int32_t block, const char* operation) const
 {
-    if (block >= 0 && block < mSettings.nbSelectors)
+    if (block >= 0 && block < mNbSelectors)
         return true;
     CLog::Log("gui", kLogError, "[Param Copier] ", GetListenerName(), ": ", operation, " block ", block,
-              " is outside 0 .. ", mSettings.nbSelectors - 1);
+              " is outside 0 .. ", mNbSelectors - 1);
     return false;
 }
 
@@ -107,14 +113,14 @@ bool ParamCopier::CopyAtIndex(int32_t block, bool asReset, bool notify)
 {
     if (!BlockInRange(block, "copy of"))
         return false;
-    const int32_t n = mSettings.nbParamsPerBlock;
+    const int32_t n = mNbParamsPerBlock;
     for (int32_t k = 0; k < n; ++k) {
         // CopySelected fills at most every block once, so the clipboard has room.
         if (static_cast<std::size_t>(mNbCopied) >=
-            (mSettings.isData ? mDataClipboard.size() : mValueClipboard.size()))
+            (mIsData ? mDataClipboard.size() : mValueClipboard.size()))
             return false;
         IParameterController* c = GetParameterController(ParamAt(block, k));
-        if (mSettings.isData) {
+        if (mIsData) {
             if (!c->IsData())
                 return false;
             const DeclarativeUI::DataView data = c->GetData();
@@ -145,7 +151,7 @@ bool ParamCopier::CopyAtIndex(int32_t block, bool asReset, bool notify)
 void ParamCopier::CopySelected(bool asReset)
 {
     mNbCopied = 0;
-    for (int32_t i = 0; i < mSettings.nbSelectors; ++i)
+    for (int32_t i = 0; i < mNbSelectors; ++i)
         if (GetParameterController(mParamIds[static_cast<std::size_t>(i)])->GetValue() == 1.0f)
             CopyAtIndex(i, asReset, false);
     mCopySignalVoid();
@@ -153,13 +159,13 @@ void ParamCopier::CopySelected(bool asReset)
 
 void ParamCopier::PasteAt(int32_t destination, bool notify)
 {
-    const int32_t n = mSettings.nbParamsPerBlock;
+    const int32_t n = mNbParamsPerBlock;
     // Before a whole block was copied nothing is pasted (not even into the
     // selected blocks), but the paste is still reported.
     const int32_t copied = n > 0 ? mNbCopied / n : 0;
-    for (int32_t i = 0; copied > 0 && i < mSettings.nbSelectors; ++i) {
+    for (int32_t i = 0; copied > 0 && i < mNbSelectors; ++i) {
         int32_t source = 0;
-        if (mSettings.pasteInSelected) {
+        if (mPasteInSelected) {
             if (GetParameterController(mParamIds[static_cast<std::size_t>(i)])->GetValue() == 0.0f)
                 continue;
         } else {
@@ -172,7 +178,7 @@ void ParamCopier::PasteAt(int32_t destination, bool notify)
         for (int32_t k = 0; k < n; ++k) {
             const int32_t target = ParamAt(i, k);
             const std::size_t entry = static_cast<std::size_t>(source * n + k);
-            if (mSettings.isData) {
+            if (mIsData) {
                 const DataEntry& data = mDataClipboard[entry];
                 GetParameterController(target)->SetDataFromGui({data.buffer.data(), data.length}, true);
             } else {
@@ -193,9 +199,9 @@ int32_t ParamCopier::DestinationIndex()
 
 void ParamCopier::PasteToDestination()
 {
-    if (mSettings.nbParamsPerBlock <= 0 || mNbCopied < mSettings.nbParamsPerBlock)
+    if (mNbParamsPerBlock <= 0 || mNbCopied < mNbParamsPerBlock)
         return;
-    const int32_t d = DestinationIndex() - (mSettings.notEmpty ? 0 : 1);
+    const int32_t d = DestinationIndex() - (mNotEmpty ? 0 : 1);
     PasteAt(d, false);
     mPasteSignalVoid();
 }
@@ -204,9 +210,9 @@ void ParamCopier::PasteFirst()
 {
     if (mUndo != nullptr && !mTransactionOpen) {
         const std::string name =
-            mSettings.transactionName.empty()
+            mTransactionName.empty()
                 ? GetListenerName()
-                : WithNumber(mSettings.transactionName, DestinationIndex() + (mSettings.notEmpty ? 1 : 0));
+                : WithNumber(mTransactionName, DestinationIndex() + (mNotEmpty ? 1 : 0));
         mUndo->BeginTransaction(name, true);
         mTransactionOpen = true;
     }

@@ -58,7 +58,7 @@ public:
     const std::vector<int>& GetParamIds() const { return mParamIds; }
 
 private:
-    int32_t ParamAt(int32_t block, int32_t k) const { return mParamIds[static_cast<std::size_t>(mSettings.nbSelectors + block * mSettings.nbParamsPerBlock + k)]; }
+    int32_t ParamAt(int32_t block, int32_t k) const { return mParamIds[static_cast<std::size_t>(mNbSelectors + block * mNbParamsPerBlock + k)]; }
     int32_t DestinationIndex();
     bool BlockInRange(int32_t block, const char* operation) const;
 
@@ -68,7 +68,13 @@ private:
         int32_t length = 0;
     };
 
-    Settings mSettings;
+    bool mIsData = false;
+    bool mCopyAsReset = false;
+    int32_t mNbSelectors = 0;
+    int32_t mNbParamsPerBlock = 0;
+    std::string mTransactionName;
+    bool mPasteInSelected = false;
+    bool mNotEmpty = false;
     std::vector<int> mParamIds;
     std::vector<float> mValueClipboard;
     std::vector<DataEntry> mDataClipboard;

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "jucekorvanelib/Preset/PresetData.h"
-#include "jucekorvanelib/actions/ParamAccess.h"
+#include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "platform/PathConversion.h"
@@ -85,7 +85,8 @@ ISmartComponentListener* PolyVisualizerListener::Create(const XmlNode* node, con
                                                         SShared& shared)
 {
     return new PolyVisualizerListener(title, Widen(shared.mResourcesFolder), shared.mControllerGenerator,
-                                      Actions::ReadParamList(node, shared, title).ids, shared.mPresetManager, &shared);
+                                      Actions::ReadParamAttributes(node, shared, title).List(), shared.mPresetManager,
+                                      &shared);
 }
 
 PolyVisualizerListener::PolyVisualizerListener(const std::string& title, const std::wstring& configFolder,

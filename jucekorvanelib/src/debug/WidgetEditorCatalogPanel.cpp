@@ -81,7 +81,7 @@ void WidgetTemplateComponent::BuildParts()
     SetColours(kBackground, kGradientStop, kBorder);
     GetBackground().SetGradientOn(true);
     SetBorderEnabled(true);
-    GetBorder().SetThickness(1.5f);
+    GetBorder().SetScaledThickness(1.5f);
     SetRoundedCorners(AllSides);
     SetScaledCornerSize(2.0f);
 

@@ -265,7 +265,7 @@ void ADrawable::InitFromXML(const XmlNode* node, const XmlNode* style, BasicShar
         mBorderStyle = GetSidesFromAttribute(sides, GetName(), 3);
     mBorderEnabled = attr("border") ? std::optional<bool>(GetBoolAttribute(prefix + "border", node, style, false, k))
                                     : std::nullopt;
-    if (mBorder.GetThickness() > 0.0f && !mBorderEnabled && !GetBorderEnabled())
+    if (mBorder.GetScaledThickness() > 0.0f && !mBorderEnabled && !GetBorderEnabled())
         mBorderEnabled = true;
     mTextDisplay = attr("text-display")
                        ? std::optional<bool>(GetBoolAttribute(prefix + "text-display", node, style, true, k))
@@ -354,13 +354,13 @@ void ADrawable::SetFont(const juce::Font& font, bool adjustSize)
 
 float ADrawable::BorderThickness() const
 {
-    const float t = mBorder.GetThickness();
+    const float t = mBorder.GetScaledThickness();
     return (t > 0.0f && t < 0.1f) ? 0.1f : t;
 }
 
 bool ADrawable::HasVisibleBorder() const
 {
-    if (!GetBorderEnabled() || GetBorderStyle() == 0 || !(mBorder.GetThickness() > 0.0f))
+    if (!GetBorderEnabled() || GetBorderStyle() == 0 || !(mBorder.GetScaledThickness() > 0.0f))
         return false;
     if (!mBorder.GetGradientOn())
         return mBorder.GetColour().getAlpha() > 0;
@@ -516,7 +516,7 @@ void ADrawable::StrokeBorderWith(juce::Graphics& g, juce::Colour colour, float t
     StrokeDrawable stroke;
     stroke.SetParent(const_cast<StrokeDrawable*>(&mBorder));
     stroke.SetColour(colour);
-    stroke.SetThickness(thickness);
+    stroke.SetScaledThickness(thickness);
     stroke.StrokeShape(g, GetBorderPath(r.isEmpty() ? GetLocalBounds() : r, thickness));
 }
 

@@ -145,10 +145,10 @@ const AttributeDescriptionMap& StrokeDrawable::GetAttributeDescriptions() const
         AttributeDescriptionMap t("stroke-drawable");
         t.AddAttribute("thickness", {AttributeType::Double, AttributeValue(0.0),
                                      [](const AttributesHolder& h) {
-                                         return AttributeValue(static_cast<const StrokeDrawable&>(h).GetThickness());
+                                         return AttributeValue(static_cast<const StrokeDrawable&>(h).GetScaledThickness());
                                      },
                                      [](AttributesHolder& h, const AttributeValue& v) {
-                                         static_cast<StrokeDrawable&>(h).SetThickness(static_cast<float>(v));
+                                         static_cast<StrokeDrawable&>(h).SetScaledThickness(static_cast<float>(v));
                                      },
                                      {}, 0});
         AddColourEntries<StrokeDrawable>(t);
@@ -188,7 +188,7 @@ void StrokeDrawable::ReadLook(PaintLook& look) const
     look.gradientOn = GetGradientOn();
     AssignGradient(look.gradient, look.gradientOn ? Lookup(this, &StrokeDrawable::mGradient) : nullptr);
     look.colour = GetColour();
-    look.thickness = GetThickness();
+    look.thickness = GetScaledThickness();
     look.dashLength = GetDashLength();
 }
 
@@ -202,7 +202,7 @@ void StrokeDrawable::Draw(juce::Graphics& g)
 
 void StrokeDrawable::StrokeShape(juce::Graphics& g, const ShapeDescription& s) const
 {
-    float t = GetThickness();
+    float t = GetScaledThickness();
     if (t > 0.0f && t < 0.1f)
         t = 0.1f;
     if (!(s.rect.getWidth() > 0) || !(s.rect.getHeight() > 0) || !(t > 0.0f))

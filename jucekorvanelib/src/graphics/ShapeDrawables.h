@@ -103,8 +103,8 @@ public:
     void StrokeShape(juce::Graphics& g, const ShapeDescription& s) const;
 
     // Thickness and dash length in screen units (design units times the scale).
-    float GetThickness() const { return Effective(this, &StrokeDrawable::mThickness, 0.0f) * GetScale(); }
-    bool SetThickness(float screen) { return SetOwnSize(mThickness, screen); }
+    float GetScaledThickness() const { return Effective(this, &StrokeDrawable::mThickness, 0.0f) * GetScale(); }
+    bool SetScaledThickness(float screen) { return SetOwnSize(mThickness, screen); }
     float GetDashLength() const { return Effective(this, &StrokeDrawable::mDashLength, 0.0f) * GetScale(); }
     bool SetDashLength(float screen) { return SetOwnSize(mDashLength, screen); }
     juce::Colour GetColour() const { return Effective(this, &StrokeDrawable::mColour, juce::Colour()); }

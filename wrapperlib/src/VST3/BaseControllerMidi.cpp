@@ -1599,7 +1599,9 @@ void BaseController::SendParamNumberAction(bool nrpn, IMidiOutputPort& port, con
     MidiOutputItem item;
     item.paramId = static_cast<uint32_t>(action.mParamId);
     item.parameterNumber = action.mItemId % 16384;  // the key carries the channel above the number
-    WriteParamNumberItem(nrpn ? 1 : 0, out, item, value, context);
+    // The two rows of the item-writer table for these action types.
+    const MidiItemWriter writer = nrpn ? &WriteNrpnItem : &WriteRpnItem;
+    writer(out, item, value, context);
 }
 
 void BaseController::ShowLoadedPresetOnKeyboard()

@@ -106,7 +106,7 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
                          kParamReseterSource, __LINE__);
     const auto& itemNames = masterDescriptor.GetItemList().mNames;
 
-    auto readParams = [&](const XmlNode* holder, ResetCase& target) {
+    auto readParams = [&](const XmlNode* holder, std::vector<FloatReset>& floats, std::vector<DataReset>& datas) {
         JuceKorvaneLib::DeclarativeUI::ParseMacroNode(
             holder, context, "param",
             [&](const XmlNode* param) {
@@ -157,10 +157,10 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
                                                  kParamReseterSource, __LINE__);
                             value = ActionUtils::ItemToNormalized(static_cast<uint64_t>(k), n);
                         }
-                        target.floats.push_back({id, value});
+                        floats.push_back({id, value});
                     }
                     else
-                        target.datas.push_back({id, DataResetBytes(param, ActionUtils::DataSize(d))});
+                        datas.push_back({id, DataResetBytes(param, ActionUtils::DataSize(d))});
                 }
             },
             JuceKorvaneLib::DeclarativeUI::kMacroNumericValues);
@@ -179,12 +179,12 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
                                      __LINE__);
                 ResetCase resetCase;
                 resetCase.name = name;
-                readParams(child, resetCase);
+                readParams(child, resetCase.floats, resetCase.datas);
                 reseter->mCases.push_back(std::move(resetCase));
                 ++childCount;
             }
             else if (element == "all")
-                readParams(child, reseter->mCommon);
+                readParams(child, reseter->mCommonFloatResets, reseter->mCommonDataResets);
             else
                 throw CException("[ParamReseter] Unknown node " + element, kParamReseterSource, __LINE__);
         },
@@ -200,11 +200,11 @@ std::unique_ptr<ParamReseter> ParamReseter::Create(const XmlNode* node, const st
     return reseter;
 }
 
-void ParamReseter::Apply(const ResetCase& resets, int32_t source)
+void ParamReseter::Apply(const std::vector<FloatReset>& floats, const std::vector<DataReset>& datas, int32_t source)
 {
-    for (const FloatReset& r : resets.floats)
+    for (const FloatReset& r : floats)
         ActionUtils::SetFloat(*mController, source, r.id, r.value);
-    for (const DataReset& r : resets.datas)
+    for (const DataReset& r : datas)
     {
         ParamValue v;
         v.SetData(r.bytes.data(), r.bytes.size());
@@ -243,12 +243,12 @@ void ParamReseter::OnParamChanged(uint32_t id, const ParamValue& value, int32_t 
         {
             if (c.name == item)
             {
-                Apply(c, source);
+                Apply(c.floats, c.datas, source);
                 break;
             }
         }
     }
-    Apply(mCommon, source);
+    Apply(mCommonFloatResets, mCommonDataResets, source);
 }
 
 ParamReseterOnLoad::ParamReseterOnLoad(IActionController* controller, uint32_t paramId)

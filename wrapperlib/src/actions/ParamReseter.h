@@ -39,16 +39,16 @@ public:
                                                 IActionController* controller, ActionReading::SShared& context);
 
     const std::vector<ResetCase>& GetCases() const noexcept { return mCases; }
-    const ResetCase& GetCommon() const noexcept { return mCommon; }
 
 protected:
     const char* GetActionName() const override { return "ParamReseter"; }
     void OnParamChanged(uint32_t id, const ParamValue& value, int32_t source) override;
 
 private:
-    void Apply(const ResetCase& resets, int32_t source);
+    void Apply(const std::vector<FloatReset>& floats, const std::vector<DataReset>& datas, int32_t source);
 
-    ResetCase mCommon;
+    std::vector<FloatReset> mCommonFloatResets;
+    std::vector<DataReset> mCommonDataResets;
     uint32_t mMasterId;
     float mLastMasterValue = -1.0f;
     std::vector<ResetCase> mCases;

@@ -13,6 +13,18 @@
 namespace LoaderTest {
 namespace {
 
+// A button of the loader's rows: only its toggle state.
+class PlainButton : public ButtonBase
+{
+public:
+    using ButtonBase::ButtonBase;
+    bool GetToggleState() const override { return mOn; }
+    void SetToggleState(bool on) override { mOn = on; }
+
+private:
+    bool mOn = false;
+};
+
 // Which optional children every row gets.
 struct Rows
 {
@@ -86,16 +98,16 @@ protected:
             if (rows.selectors)
                 mSelectors.push_back(Add<DeclarativeUI::SmartComponent>("PresetMultiLoader_SC_Group" + k));
             if (rows.singleButtons)
-                mSingleButtons.push_back(Add<ButtonBase>("PresetMultiLoader_Button_Single" + k));
+                mSingleButtons.push_back(Add<PlainButton>("PresetMultiLoader_Button_Single" + k));
             if (rows.steppers)
             {
-                mPrevious.push_back(Add<ButtonBase>("PresetMultiLoader_Button_previous" + k));
-                mNext.push_back(Add<ButtonBase>("PresetMultiLoader_Button_next" + k));
+                mPrevious.push_back(Add<PlainButton>("PresetMultiLoader_Button_previous" + k));
+                mNext.push_back(Add<PlainButton>("PresetMultiLoader_Button_next" + k));
             }
             if (rows.resets)
-                mResets.push_back(Add<ButtonBase>("PresetMultiLoader_Button_reset" + k));
+                mResets.push_back(Add<PlainButton>("PresetMultiLoader_Button_reset" + k));
             if (rows.saves)
-                mSaves.push_back(Add<ButtonBase>("PresetMultiLoader_Button_save" + k));
+                mSaves.push_back(Add<PlainButton>("PresetMultiLoader_Button_save" + k));
         }
         mMulti->SetMenuRunner(mMenu.Runner());
         ConnectSignals();
@@ -671,7 +683,7 @@ TEST_F(MultiLoaderTest, ResetAsksThenSetsThePartBackToDefaults)
     settings.nbChild = 1;
     mMulti = std::make_unique<PresetMultiLoaderComponent>("Multi", mManager.get(), settings, 0);
     PresetLoaderComponent loader("PresetMultiLoader_Preset_Single1", mManager.get(), {});
-    ButtonBase reset("PresetMultiLoader_Button_reset1");
+    PlainButton reset("PresetMultiLoader_Button_reset1");
     mMulti->addAndMakeVisible(loader);
     mMulti->addAndMakeVisible(reset);
     mMulti->UpdateAfterChildrenLoading();

@@ -699,7 +699,7 @@ TEST_F(SampleBrowserTest, RowsTakeTheListsLookAndTheSelectedOneItsColours)
     // the list itself is given here as the builder would have read it.
     list->SetTextColour(juce::Colour(0xFF808080u));
     list->SetBorderColour(juce::Colour(0xFF101010u));
-    list->GetBorder().SetThickness(2.0f);
+    list->GetBorder().SetScaledThickness(2.0f);
     list->SetBorderEnabled(true);
     list->mLook.selectedBorderColour = 0xFFFF0000u;
     list->UpdateAfterChildrenLoading();
@@ -715,7 +715,7 @@ TEST_F(SampleBrowserTest, RowsTakeTheListsLookAndTheSelectedOneItsColours)
     EXPECT_EQ(look(2), (std::vector<uint32_t>{0xFF40C0FFu, 0xFFFF0000u}));
     EXPECT_EQ(look(1), (std::vector<uint32_t>{0xFF808080u, 0xFF101010u}));
     EXPECT_TRUE(rows[1]->GetBorderEnabled());
-    EXPECT_FLOAT_EQ(rows[1]->GetBorder().GetThickness(), 2.0f);
+    EXPECT_FLOAT_EQ(rows[1]->GetBorder().GetScaledThickness(), 2.0f);
 
     // The line under the last row borders the selection only when the last
     // row is the selected one.

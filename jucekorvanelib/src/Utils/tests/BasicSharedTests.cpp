@@ -63,6 +63,20 @@ TEST(BasicShared, ResolveTextInBothSyntaxes)
     EXPECT_EQ(shared.ExpandText("N"), "A");
 }
 
+// The value form keeps a reference whose constant is not defined and still
+// translates a "Tr{...}" result.
+TEST(BasicShared, ResolveTextValueKeepsUnknownReferences)
+{
+    TestShared shared;
+    const Korvane::stlutils::StringConstants table{{"A", "1"}, {"inner", "B"}, {"AB", "2"}};
+    shared.mUseConstantReferences = true;
+    EXPECT_EQ(shared.ResolveTextValue("x${Z}-${A}", table), "x${Z}-1");
+    EXPECT_EQ(shared.ResolveTextValue("${A${inner}}", table), "2");
+    EXPECT_EQ(shared.ResolveTextValue("Tr{Hello}", table), "Hello");
+    shared.mUseConstantReferences = false;
+    EXPECT_EQ(shared.ResolveTextValue("AB", table), "2");
+}
+
 TEST(BasicShared, RequiredAttributeIsResolved)
 {
     TestShared shared;

@@ -135,7 +135,12 @@ TEST(XMLUtilsNumbers, ValuesLimitsAndMessages)
         {"5000000000", asUInt(4294967295u), "attribute x out of range: 5e+09"},
         {"300", asUChar, "attribute x out of range: 300"},
         {"1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0", asU64, "attribute x out of range: 1e+21"},
-        {"10 ^ 39", asFloatRequired, "attribute x out of range: 1e+39"},
+        // a float beyond its range rounds to infinity, above any maximum; a
+        // NaN and a negative infinity are refused as no number
+        {"10 ^ 39", asFloatRequired, "knob1: attribute x too big: inf (max 1.000000)"},
+        {"1/0", asFloatRequired, "knob1: attribute x too big: inf (max 1.000000)"},
+        {"0/0", asFloatRequired, "attribute x out of range: nan"},
+        {"-1/0", asFloatRequired, "attribute x out of range: -inf"},
     };
     for (const Case& c : cases) {
         Doc d(std::string("<r><e x=\"") + c.text + "\"/></r>");

@@ -7,8 +7,16 @@ namespace ActionTest {
 SmartComponent* ActionBuilder::CreateCustomComponent(const XmlNode* node, const std::string& elementName,
                                                      const std::string& title)
 {
-    if (elementName == "testbutton")
-        return new ButtonBase(title);
+    if (elementName == "testbutton") {
+        struct StateButton : ButtonBase  // keeps its toggle state, nothing more
+        {
+            using ButtonBase::ButtonBase;
+            bool on = false;
+            bool GetToggleState() const override { return on; }
+            void SetToggleState(bool state) override { on = state; }
+        };
+        return new StateButton(title);
+    }
     return TestBuilder::CreateCustomComponent(node, elementName, title);
 }
 

@@ -16,9 +16,10 @@ protected:
         builder->AddParam(2, "Period", {}, 0.0f);
         builder->AddParam(3, "Other", {}, 0.0f);
     }
-    FunctionGenerator* BuildGenerator(const std::string& attributes)
+    FunctionGenerator* BuildGenerator(const std::string& attributes, const std::string& children = {})
     {
-        if (!BuildWith("", "<function-generator title=\"g\" " + attributes + "/>"))
+        if (!BuildWith("", "<function-generator title=\"g\" " + attributes +
+                               (children.empty() ? "/>" : ">" + children + "</function-generator>")))
             return nullptr;
         return Action<FunctionGenerator>("g");
     }
@@ -72,8 +73,8 @@ TEST_F(FunctionGeneratorTest, ReverseLinearStartsAtMaxAndSineWrapsToTheMiddle)
 TEST_F(FunctionGeneratorTest, SecondParameterSetsThePeriod)
 {
     builder->params[2].value = 0.5f;  // t = 0: period = 10 x (max-time - 10)
-    auto* g = BuildGenerator(
-        R"(param="Out,Period" increment-time="10" function-time="100" max-time="50" function-type="linear")");
+    auto* g = BuildGenerator(R"(increment-time="10" function-time="100" max-time="50" function-type="linear")",
+                             R"(<multiple_params param="Out"/><multiple_params param="Period"/>)");
     ASSERT_NE(g, nullptr) << Error();
     EXPECT_EQ(g->GetFunctionTime(), 400);
     EXPECT_EQ(g->GetStepCount(), 40);
@@ -112,8 +113,6 @@ TEST_F(FunctionGeneratorTest, RefusedDescriptions)
          "Attribute (max-val) required not defined"},
         {R"(param="Out" increment-time="10" function-time="100" function-type="sine" min-val="0.8" max-val="0.2")",
          "Invalid range : min is higher than max"},
-        {R"(param="Out,Period,Other" increment-time="10" function-time="100" function-type="sine")",
-         "Too many parameters attached to this function, only 2 parameters can be used"},
     };
     for (const auto& [attributes, message] : cases) {
         NewBuilder();
@@ -123,6 +122,15 @@ TEST_F(FunctionGeneratorTest, RefusedDescriptions)
         EXPECT_EQ(BuildGenerator(attributes), nullptr) << attributes;
         EXPECT_EQ(Message(), message) << attributes;
     }
+    NewBuilder();
+    builder->AddParam(1, "Out", {}, 0.0f);
+    builder->AddParam(2, "Period", {}, 0.0f);
+    builder->AddParam(3, "Other", {}, 0.0f);
+    EXPECT_EQ(BuildGenerator(R"(increment-time="10" function-time="100" function-type="sine")",
+                             R"(<multiple_params param="Out"/><multiple_params param="Period"/>
+                                <multiple_params param="Other"/>)"),
+              nullptr);
+    EXPECT_EQ(Message(), "Too many parameters attached to this function, only 2 parameters can be used");
     NewBuilder();
     builder->AddParam(1, "Out", {}, 0.0f);
     EXPECT_EQ(BuildGenerator(R"(param="Out" increment-time="10" function-time="100" function-type="sine" reverse="yes")"),

@@ -177,7 +177,11 @@ TEST_F(MiniPresetTest, CorruptedSecondEntryAppliesTheOthersAndShowsTheError)
 <rootnode><param key="shape" value="Square"/><param key="freq" value="loud"/><param key="table" value="AAAAAAAAAAA="/>
 <param key="unknown" value="1"/></rootnode>)");
     const float freqBefore = model.Get(50).value;
+    WidgetTest::LogCapture log({"MiniPresetManager"});
     EXPECT_EQ(3, m->LoadFile(path));
+    // Said where the manager reads the entry.
+    EXPECT_TRUE(log.Contains("MiniPresetManager.cpp:")) << (log.lines.empty() ? "" : log.lines[0]);
+    EXPECT_TRUE(log.Contains("[ReadAndNotifyValue]  cannot decode float value for key freq"));
     EXPECT_EQ(1.0f, model.Get(51).value);
     EXPECT_EQ(std::string(8, '\0'), model.Get(52).bytes);
     // Freq is resettable: the reset before the entries applied its default.

@@ -122,6 +122,12 @@ DestKnob::DestKnob(const std::string& name, ParamStore& store, int paramId, std:
     RegisterSignal<void(int)>("Active", &active);
 }
 
+RoleDestKnob::RoleDestKnob(const std::string& name, ParamStore& store)
+    : SmartComponent(name),
+      IViewControlledWithParamList(&store, this, ParamList().WithParamNames({"knob", "amount"}))
+{
+}
+
 AmountWidget::AmountWidget(const std::string& name, ParamStore& store)
     : SmartComponent(name), IViewControlled(&store, std::vector<int>{-1}, this)
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
+#include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/actions/ModulationManager.h"
 #include "jucekorvanelib/actions/SelectorWidgets.h"
 
@@ -114,6 +115,22 @@ public:
     bool modulationAvailable = false;
     int updates = 0;
     boost::signals2::signal<void(int)> active;
+};
+
+// A destination bound by role names ("knob", "amount"), none of them given
+// by the description: before the manager rebinds it the view has no
+// controller at all.
+class RoleDestKnob : public SmartComponent, public IViewControlledWithParamList, public ModulationManagerDest
+{
+public:
+    RoleDestKnob(const std::string& name, ParamStore& store);
+    void UpdateViewFromModel(int) override {}
+    int GetModAmountParamIndex() override { return 1; }
+    int GetModActivatedParamIndex() override { return -1; }
+    int GetDestAssignedParamIndex() override { return -1; }
+    void SetDestIndex(std::size_t) override {}
+    float GetNeutralModAmount() override { return 0.5f; }
+    void SetModulationAvailable(bool) override {}
 };
 
 // A per-source amount widget: entry 0 is rebound by the manager; an edit

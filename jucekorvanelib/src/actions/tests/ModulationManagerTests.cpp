@@ -57,6 +57,8 @@ public:
             return new SelectorButton(title, mStore, id);
         if (elementName == "moddest")
             return new DestKnob(title, mStore, id, &mJournal);
+        if (elementName == "modroledest")
+            return new RoleDestKnob(title, mStore);
         if (elementName == "modamount")
             return new AmountWidget(title, mStore);
         return ActionBuilder::CreateCustomComponent(node, elementName, title);
@@ -139,13 +141,13 @@ protected:
             declarations += "<dest title=\"Dest" + i + "\" select=\"Sel" + i + "\" " + destExtra[d] + "/>";
         }
         const std::string list =
-            params.empty() ? R"(<multiple_params name="first-amount" param="Amount_0"/>
-                <multiple_params name="current-mod-src" param="CurSrc"/>
-                <multiple_params name="current-mod-dest" param="CurDest"/>
-                <multiple_params name="first-activated" param="Active_0"/>
-                <multiple_params name="first-dest-assigned" param="Assigned_0"/>
-                <multiple_params name="first-sidechain" param="Sidechain_0"/>
-                <multiple_params name="first-sidechain-amount" param="ScAmount_0"/>)"
+            params.empty() ? R"(<multiple_params title="first-amount" param="Amount_0"/>
+                <multiple_params title="current-mod-src" param="CurSrc"/>
+                <multiple_params title="current-mod-dest" param="CurDest"/>
+                <multiple_params title="first-activated" param="Active_0"/>
+                <multiple_params title="first-dest-assigned" param="Assigned_0"/>
+                <multiple_params title="first-sidechain" param="Sidechain_0"/>
+                <multiple_params title="first-sidechain-amount" param="ScAmount_0"/>)"
                            : params;
         return "<rootnode><components x=\"0\" y=\"0\" w=\"1000\" h=\"600\">" + components +
                "</components><actions><modulationmanager title=\"mm\" " + attributes + ">" + list + declarations +
@@ -248,6 +250,23 @@ TEST_F(ModulationManagerTest, SourceModeRebindsEveryDestinationToTheSourcesAmoun
     EXPECT_EQ(focusedRec.ints.back(), 0);
     for (int d = 0; d < kDests; ++d)
         EXPECT_FALSE(Dest(d)->modulationAvailable);
+}
+
+TEST_F(ModulationManagerTest, ADestinationBoundByRoleNamesKeepsItsOrderedIdsAndGetsItsController)
+{
+    std::string page = Page("");
+    page.replace(page.find("<moddest title=\"Dest1\""), 22, "<modroledest title=\"Dest1\"");
+    ModulationManager* m = BuildPage(page);
+    ASSERT_NE(m, nullptr);
+    auto* knob = W<RoleDestKnob>("Dest1");
+    ASSERT_NE(knob, nullptr);
+    EXPECT_FALSE(knob->HasController());
+    for (int s : {2, 0}) {
+        SelectSrc(s);
+        EXPECT_EQ(knob->GetParamIdFromIdx(std::size_t{1}), Cell(kAmount, s, 1));
+        EXPECT_EQ(knob->GetOrderedId(1), Cell(kAmount, s, 1)) << s;
+        EXPECT_TRUE(knob->HasController()) << s;
+    }
 }
 
 TEST_F(ModulationManagerTest, DestinationModeRebindsAndEnablesThePerSourceWidgets)
@@ -527,7 +546,8 @@ TEST_F(ModulationManagerTest, SourcesFromTheStyleAndDestinationsInChildFormAndTi
             <components x="0" y="0" w="1000" h="600">)" +
                components + R"(</components><actions>
             <modulationmanager title="mm" predefined-style="mmstyle">
-              <multiple_params param="Amount_0"/><multiple_params param="CurSrc"/>)" +
+              <multiple_params title="first-amount" param="Amount_0"/>
+              <multiple_params title="current-mod-src" param="CurSrc"/>)" +
                elementSources + R"(
               <dest><dest title="Dest0;Dest1"/><dest title="Dest5"/></dest>
               <dest title=" Dest2 , Dest3 "/>
@@ -596,14 +616,19 @@ TEST_F(ModulationManagerTest, DescriptionErrors)
     const std::vector<Case> cases = {
         {Page("", {}, {}, "", R"(<multiple_params param="Amount_0"/>)"),
          "mm: ModulationManager requires at least 2 parameters: first mod amount and current mod src"},
-        {Page("", {}, {}, "", R"(<multiple_params param="Amount_0"/><multiple_params param="CurDest"/>)"),
+        {Page("", {}, {}, "", R"(<multiple_params title="first-amount" param="Amount_0"/>
+                                <multiple_params title="current-mod-src" param="CurDest"/>)"),
          "mm: modulationmanager has 4 sources, but the param for current mod source has 7 discrete values. It "
          "should have 5 values. (counting the value 0 for no src)"},
-        {Page("", {}, {}, "", R"(<multiple_params name="first-amount" param="Amount_0"/>
-                                <multiple_params name="current-mod-dest" param="CurDest"/>)"),
+        {Page("", {}, {}, "", R"(<multiple_params title="first-amount" param="Amount_0"/>
+                                <multiple_params title="current-mod-dest" param="CurDest"/>)"),
          "mm: Missing required parameter ."},
-        {Page("", {}, {}, "", R"(<multiple_params name="amount" param="Amount_0"/>)"),
-         "mm : unsupported parameter amount"},
+        {Page("", {}, {}, "", R"(<multiple_params title="amount" param="Amount_0"/>
+                                <multiple_params title="current-mod-src" param="CurSrc"/>)"),
+         "IViewControlledWithParamList : unsupported parameter amount"},
+        // Entries without a role name bind no role.
+        {Page("", {}, {}, "", R"(<multiple_params param="Amount_0"/><multiple_params param="CurSrc"/>)"),
+         "mm: Missing required parameter ."},
         {Page("", {}, fourGroups), "mm: dests are currently limited to 3 groups maximum."},
         {Page("", {}, titleAndSelect),
          "mm: title Component Sel0 already used in another select or in another title"},

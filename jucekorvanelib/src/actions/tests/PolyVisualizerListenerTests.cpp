@@ -49,9 +49,11 @@ protected:
         builder->AddParam(4, "Reso", {}, 0.0f);
         builder->GetShared().mPresetManager = &presets;
     }
-    PolyVisualizerListener* BuildListener()
+    PolyVisualizerListener* BuildListener(const std::string& element = R"(<poly_visualizer_listener title="v">
+            <multiple_params param="Size"/><multiple_params param="Glow"/>
+            <multiple_params param="Cutoff"/><multiple_params param="Reso"/></poly_visualizer_listener>)")
     {
-        if (!BuildWith("", R"(<poly_visualizer_listener title="v" param="Size,Glow,Cutoff,Reso"/>)"))
+        if (!BuildWith("", element))
             return nullptr;
         return Action<PolyVisualizerListener>("v");
     }
@@ -155,6 +157,41 @@ TEST_F(PolyVisualizerTest, AFailedSaveIsLogged)
     ASSERT_TRUE(Invoke<void()>(*v, "SaveCurrentParametersToXml"));
     EXPECT_TRUE(log.Contains("Cannot write the visual parameters")) << (log.lines.empty() ? "" : log.lines[0]);
     EXPECT_TRUE(std::filesystem::is_directory(target));
+}
+
+
+// The bound parameters are read as every element's parameter list: a
+// "multi-param" range over an index, "multiple_params" children grouped in
+// "params", or the main "param" alone.
+TEST_F(PolyVisualizerTest, TheParametersComeFromARangeOrFromGroupedChildren)
+{
+    struct Case
+    {
+        const char* element;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {R"(<poly_visualizer_listener title="v" multi-param="VisuPARAM_IDX" param-idx-min="1"
+              param-idx-max="2"/>)",
+         {5, 6}},
+        {R"(<poly_visualizer_listener title="v"><params><multiple_params param="Size"/>
+              <multiple_params param="Glow"/></params></poly_visualizer_listener>)",
+         {1, 2}},
+        {R"(<poly_visualizer_listener title="v" param="Glow"/>)", {2}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        builder->AddParam(5, "Visu1", {}, 0.0f);
+        builder->AddParam(6, "Visu2", {}, 0.0f);
+        builder->GetShared().mStringConstants["PARAM_IDX"] = "0";
+        auto* v = BuildListener(c.element);
+        ASSERT_NE(v, nullptr) << c.element << "\n" << Error();
+        std::vector<int> bound;
+        for (const auto& entry : v->GetEntries())
+            bound.push_back(entry.paramId);
+        EXPECT_EQ(bound, c.ids) << c.element;
+    }
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ TEST_F(Catalog, ATileIsAGradientCardWithARoundedBorder)
     EXPECT_EQ(tile.GetBackground().GetGradient().colours.front(),
               (std::pair<float, uint32_t>{1.0f, WidgetTemplateComponent::kGradientStop}));
     EXPECT_TRUE(tile.GetBorderEnabled());
-    EXPECT_FLOAT_EQ(tile.GetBorder().GetThickness(), 1.5f);
+    EXPECT_FLOAT_EQ(tile.GetBorder().GetScaledThickness(), 1.5f);
     EXPECT_EQ(tile.GetRoundedCorners(), 15);
     EXPECT_FLOAT_EQ(tile.GetScaledCornerSize(), 2.0f);
 }

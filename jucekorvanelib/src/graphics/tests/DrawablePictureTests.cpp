@@ -99,7 +99,7 @@ void MakeKnobSet(ADrawable& d)
     d.SetScaledCornerSize(6.0f);
     d.SetBorderEnabled(true);
     d.SetBorderColour(juce::Colours::lightblue);
-    d.GetBorder().SetThickness(2.0f);
+    d.GetBorder().SetScaledThickness(2.0f);
     d.SetText("Knob 12");
     d.SetTextColour(juce::Colours::white);
     d.GetTextDrawable().SetScaledFontSize(12.0f);
@@ -118,7 +118,7 @@ const LookCase kLooks[] = {
      [](ADrawable& d) {
          d.GetBackground().SetGradientOn(false);
          d.SetBackgroundColour(juce::Colour(0x80FF4020));
-         d.GetBorder().SetThickness(5.0f);
+         d.GetBorder().SetScaledThickness(5.0f);
          d.SetBorderColour(juce::Colour(0xA000FF00));
      }},
     {"open dashed border with offset",
@@ -266,7 +266,7 @@ TEST(DrawablePicture, ChangesReplaceThePicture)
              p.GetBackground().SetGradient(g);
          }},
         {"inherited corner size", [](ADrawable& p, ADrawable&) { p.SetScaledCornerSize(14.0f); }},
-        {"inherited border thickness", [](ADrawable& p, ADrawable&) { p.GetBorder().SetThickness(4.0f); }},
+        {"inherited border thickness", [](ADrawable& p, ADrawable&) { p.GetBorder().SetScaledThickness(4.0f); }},
         {"inherited font size", [](ADrawable& p, ADrawable&) { p.GetTextDrawable().SetScaledFontSize(20.0f); }},
         {"inherited case", [](ADrawable& p, ADrawable&) { p.GetTextDrawable().SetCase(TextDrawable::Upper); }},
         {"inherited foreground", [](ADrawable& p, ADrawable&) { p.GetForeground().SetColour(juce::Colour(0x80FF0000)); }},

@@ -127,11 +127,11 @@ TEST(DrawableProperties, InheritedValuesScaleAndRepaints)
 
     // Sizes: stored in design units, read in screen units; the hover set
     // finds the context through its parent.
-    EXPECT_TRUE(hover.GetBorder().SetThickness(3.0f));
-    EXPECT_EQ(hover.GetBorder().GetThickness(), 3.0f);
+    EXPECT_TRUE(hover.GetBorder().SetScaledThickness(3.0f));
+    EXPECT_EQ(hover.GetBorder().GetScaledThickness(), 3.0f);
     EXPECT_EQ(static_cast<double>(hover.GetBorder().GetAttribute("thickness")), 3.0);
     context.mUIScale = 1.0f;
-    EXPECT_EQ(hover.GetBorder().GetThickness(), 1.5f);
+    EXPECT_EQ(hover.GetBorder().GetScaledThickness(), 1.5f);
 
     // The same value again asks for no repaint.
     handler.requests.clear();
@@ -151,12 +151,12 @@ TEST(DrawableProperties, CopyKeepsSetFlagsAndLinks)
     ADrawable source("s");
     source.SetParent(&parent);
     source.SetRoundedCorners(3);
-    source.GetBorder().SetThickness(2.0f);
+    source.GetBorder().SetScaledThickness(2.0f);
     ADrawable copy(source);
     source.SetParent(&other);
     EXPECT_EQ(copy.GetParent(), &parent);
     EXPECT_EQ(copy.GetRoundedCorners(), 3);
-    EXPECT_EQ(copy.GetBorder().GetThickness(), 2.0f);
+    EXPECT_EQ(copy.GetBorder().GetScaledThickness(), 2.0f);
     parent.SetBorderStyle(4);
     EXPECT_EQ(copy.GetBorderStyle(), 4);
     EXPECT_EQ(source.GetBorderStyle(), 15);
@@ -181,7 +181,7 @@ TEST(ShapePainting, FillsStrokesAndDashes)
     StrokeDrawable dash;
     dash.SetBounds(R(0, 0, 40, 10));
     dash.SetColour(juce::Colours::blue);
-    dash.SetThickness(2.0f);
+    dash.SetScaledThickness(2.0f);
     dash.SetDashLength(4.0f);
     ShapeDescription line;
     line.kind = ShapeDescription::PathShape;
@@ -229,7 +229,7 @@ TEST(ShapePainting, LineFollowsItsArea)
     line.SetLine(0, 10, 100, 10);
     EXPECT_EQ(line.GetLine(), (std::array<float, 4>{0, 0.5f, 1, 0.5f}));
     line.SetColour(juce::Colours::red);
-    line.SetThickness(2.0f);
+    line.SetScaledThickness(2.0f);
     line.SetBounds(R(0, 0, 200, 40));
     EXPECT_EQ(line.GetStartX(), 0.0f);
     const juce::Image image = Paint(line, 200, 40);
@@ -288,7 +288,7 @@ TEST_F(DrawableXml, BorderFromThicknessUnlessSwitchedOff)
 TEST_F(DrawableXml, OpenBorderPaths)
 {
     ADrawable d("w");
-    d.GetBorder().SetThickness(2.0f);
+    d.GetBorder().SetScaledThickness(2.0f);
     d.SetBorderStyle(ADrawable::Bottom);
     auto paths = SubPaths(d.GetBorderPath(R(0, 0, 100, 20)).path);
     ASSERT_EQ(paths.size(), 1u);
@@ -364,7 +364,7 @@ TEST_F(DrawableXml, NamedStateInheritsFromTheMainSet)
     mainHover.InitFromXML(n, nullptr, shared, "hover-", false);
     on.InitFromXML(n, nullptr, shared, "on-");
     EXPECT_EQ(on.normal.GetBackground().GetColour(), juce::Colours::blue);
-    EXPECT_EQ(on.normal.GetBorder().GetThickness(), 3.0f);
+    EXPECT_EQ(on.normal.GetBorder().GetScaledThickness(), 3.0f);
     // The state's hover set follows the state's normal set, not the widget's hover set.
     EXPECT_EQ(on.hover.GetBackground().GetColour(), juce::Colours::blue);
     EXPECT_EQ(on.hover.GetTextDrawable().GetTextColour(), juce::Colours::white);

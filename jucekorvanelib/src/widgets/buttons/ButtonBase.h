@@ -1,7 +1,7 @@
 #pragma once
 // The base of every declarative button: a component with a toggle state that
-// other widgets read and set only through these two operations. The stored
-// state is the behaviour of a plain button; the image button overrides both.
+// other widgets read and set only through these two operations, which every
+// kind of button keeps in its own way.
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -10,11 +10,8 @@ class ButtonBase : public DeclarativeUI::SmartComponent
 {
 public:
     using SmartComponent::SmartComponent;
-    virtual bool GetToggleState() const { return mToggleState; }
-    virtual void SetToggleState(bool on) { mToggleState = on; }
-
-private:
-    bool mToggleState = false;
+    virtual bool GetToggleState() const = 0;
+    virtual void SetToggleState(bool on) = 0;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -210,8 +210,8 @@ void HighlightContainer::UpdateAfterChildrenLoading()
             mSavedComponentBorderColour = mComponent->GetBorder().GetColour();
         } else {
             mComponent->SetBorderEnabled(true);
-            if (mComponent->GetBorder().GetThickness() == 0.0f)
-                mComponent->GetBorder().SetThickness(2.0f * mComponent->GetScaleFactor());
+            if (mComponent->GetBorder().GetScaledThickness() == 0.0f)
+                mComponent->GetBorder().SetScaledThickness(2.0f * mComponent->GetScaleFactor());
             mComponent->SetBorderColour(juce::Colour(kNoColour));
             mSavedComponentBorderColour = juce::Colour(kNoColour);
         }

@@ -59,7 +59,7 @@ void SidechainDropZone::setVisible(bool visible)
     disc.SetRoundedCorners(ADrawable::AllSides);
     // Half the diameter: the disc is a circle.
     disc.SetScaledCornerSize(d * 0.5f);
-    disc.GetBorder().SetThickness(d * 0.05f);
+    disc.GetBorder().SetScaledThickness(d * 0.05f);
     disc.SetBorderColour(mBackgroundColour);
     disc.SetBorderEnabled(true);
     const int di = static_cast<int>(d);

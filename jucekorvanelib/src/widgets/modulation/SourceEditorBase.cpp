@@ -154,7 +154,7 @@ void SourceEditorBase::UpdateAfterChildrenLoading()
         ADrawable& d = mBackground->GetCurrentDrawable();
         mBackgroundBorder = 0.0f;
         if (d.HasVisibleBorder()) {
-            mBackgroundBorder = d.GetBorder().GetThickness();
+            mBackgroundBorder = d.GetBorder().GetScaledThickness();
             if (mBackgroundBorder > 0.0f && mBackgroundBorder < 0.1f)
                 mBackgroundBorder = 0.1f;
         }
@@ -474,7 +474,7 @@ void SourceEditorBase::ShowBesideOwner()
         mBackground->setBounds(f, f, contentW, contentH);
         ADrawable& d = mBackground->GetCurrentDrawable();
         if (mBackgroundBorder > 0.0f)
-            d.GetBorder().SetThickness(scale * mBackgroundBorder);
+            d.GetBorder().SetScaledThickness(scale * mBackgroundBorder);
         d.SetScaledCornerSize(scale * mBackgroundCorner);
     }
     const int lastRowCount = total % perRow;

@@ -665,7 +665,7 @@ void SimpleFilledComponent::ApplyItemColours(EditableButton& button)
     button.SetScaledCornerSize(static_cast<float>(mOptions.itemCornerSize) * rootScale);
     button.SetRoundedCorners(GetRoundedCorners());
     if (mOptions.itemBorderThickness > 0)
-        button.GetBorder().SetThickness(static_cast<float>(mOptions.itemBorderThickness) * rootScale);
+        button.GetBorder().SetScaledThickness(static_cast<float>(mOptions.itemBorderThickness) * rootScale);
     button.AddListener(this);
 }
 
@@ -743,7 +743,7 @@ void SimpleFilledComponent::UpdateItem(size_t index)
                                           AttributeValue(juce::Colour((mOptions.borderColourActive & 0x00FFFFFFu) |
                                                                       (153u << 24))));
                 }
-                created->GetBorder().SetThickness(BorderThickness());
+                created->GetBorder().SetScaledThickness(BorderThickness());
                 created->AddListener(this);
                 tb = created.get();
                 title = std::move(created);
@@ -851,7 +851,7 @@ void SimpleFilledComponent::PlaceItemExtras(size_t index)
                      static_cast<int>(static_cast<float>(e[2]) * s), static_cast<int>(static_cast<float>(e[3]) * s));
         // Re-bounded items are tiles: fully rounded, framed like the list.
         b->SetScaledCornerSize(200.0f * GetScaleFactor());
-        b->GetBorder().SetThickness(ItemBorderThickness());
+        b->GetBorder().SetScaledThickness(ItemBorderThickness());
         b->SetRoundedCorners(GetRoundedCorners());
     }
     juce::Component* title = GetItemTitle(index);
@@ -1024,7 +1024,7 @@ int SimpleFilledComponent::LayoutFlow()
             EndTextAreaBefore(b, 24.0f * mScale);
         b.SetScaledCornerSize(corner);
         if (border > 0.0f)
-            b.GetBorder().SetThickness(border);
+            b.GetBorder().SetScaledThickness(border);
         PlaceItemExtras(i);
         x += w + static_cast<int>(gap);
         rowHasItem = true;

@@ -71,7 +71,7 @@ void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::strin
         sub->SetRoundedCorners(15);
         sub->GetTextDrawable().SetJustification(36);
         sub->setBounds(0, 0, 200, 100);
-        sub->GetBorder().SetThickness(ItemBorderThickness());
+        sub->GetBorder().SetScaledThickness(ItemBorderThickness());
         sub->SetConsumeTabFromItems(false);
         sub->SetItemAccessibilitySuffix(kSubtypeSuffix);
         sub->SetFocusResultsAfterClick(true);
@@ -131,7 +131,7 @@ void SmartFilledTypes::PlaceItemExtras(size_t index)
                          height);
     sub->setBounds(0, 0, std::max(0, container->getWidth() - 15), container->getHeight());
     sub->UpdateLayout();
-    sub->GetBorder().SetThickness(2.0f * s);
+    sub->GetBorder().SetScaledThickness(2.0f * s);
     sub->SetScaledCornerSize(10.0f * s);
     container->UpdateChildrenBounds();
 }

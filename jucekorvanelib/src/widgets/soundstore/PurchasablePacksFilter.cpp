@@ -77,7 +77,7 @@ void CopyLook(SmartComponent& to, SmartComponent& from)
     text.SetJustification(source.GetJustification());
     to.GetBackground().SetColour(from.GetBackground().GetColour());
     to.GetBorder().SetColour(from.GetBorder().GetColour());
-    to.GetBorder().SetThickness(from.GetBorder().GetThickness());
+    to.GetBorder().SetScaledThickness(from.GetBorder().GetScaledThickness());
     to.SetBorderEnabled(from.GetBorderEnabled());
     to.SetScaledCornerSize(from.GetScaledCornerSize());
     to.SetRoundedCorners(from.GetRoundedCorners());

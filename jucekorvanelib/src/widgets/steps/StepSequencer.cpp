@@ -317,7 +317,7 @@ void StepSequencer::UpdateChildrenBounds()
     const ADrawable& d = GetCurrentDrawable();
     float b = 0.0f;
     if (d.GetBorderEnabled()) {
-        b = d.GetBorder().GetThickness();
+        b = d.GetBorder().GetScaledThickness();
         if (b > 0.0f && b < 0.1f)
             b = 0.1f;
     }

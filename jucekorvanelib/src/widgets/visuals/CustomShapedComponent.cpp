@@ -169,7 +169,7 @@ float CustomShapedComponent::StrokeThickness() const
 {
     if (!GetBorderEnabled())
         return 0.0f;
-    float t = GetBorder().GetThickness();
+    float t = GetBorder().GetScaledThickness();
     if (t > 0 && t < 0.1f)
         t = 0.1f;
     return t;
@@ -224,7 +224,7 @@ ShapeDescription CustomShapedComponent::GetOutline(std::optional<juce::Rectangle
         s.rect = mDisplayPath.getBounds();
         return s;
     }
-    const float t = GetBorderEnabled() ? GetBorder().GetThickness() : 0.0f;
+    const float t = GetBorderEnabled() ? GetBorder().GetScaledThickness() : 0.0f;
     if (t > 0)
     {
         juce::PathStrokeType stroke(std::max(t, 0.1f), juce::PathStrokeType::mitered, mEndCap);

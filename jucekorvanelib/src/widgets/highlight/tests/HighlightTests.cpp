@@ -194,7 +194,7 @@ TEST_F(HighlightFixture, TheBorderMethodGivesAnInvisibleBorderThatLightsUp)
     ASSERT_TRUE(BuildTips()) << Error();
     SmartComponent* button = Comp("EnvButton");
     EXPECT_TRUE(button->GetBorderEnabled());
-    EXPECT_FLOAT_EQ(button->GetBorder().GetThickness(), 2.0f);
+    EXPECT_FLOAT_EQ(button->GetBorder().GetScaledThickness(), 2.0f);
     EXPECT_EQ(button->GetBorder().GetColour().getARGB(), SmartComponent::kNoColour);
     SetRegion(kButtonRegion, RegionBytes(0.0f, 1.0f));
     EXPECT_EQ(button->GetBorder().GetColour().getARGB(), HighlightContainer::kDefaultHighlightColour);

@@ -463,7 +463,7 @@ TEST_F(ActiveFiltersTest, ATitleButtonTakesTheListsBorder)
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->GetToggleState());
     // The list's thickness of 3, scaled.
-    EXPECT_FLOAT_EQ(title->GetBorder().GetThickness(), 3.0f * types->GetScaleFactor());
+    EXPECT_FLOAT_EQ(title->GetBorder().GetScaledThickness(), 3.0f * types->GetScaleFactor());
     EXPECT_EQ(title->GetBorder().GetColour().getARGB(), 0xFFFF2010u);
     EXPECT_EQ(title->GetAttribute("border-hover-color").GetColour().getARGB(), 0x99FF2010u);
 }
@@ -507,7 +507,7 @@ TEST_F(ActiveFiltersTest, ALongSubtypeListScrollsInItsContainer)
                                    static_cast<int>(750.0f * types->GetListScale()),
                                    static_cast<int>(120.0f * s) - 2 * title->getHeight()));
     EXPECT_EQ(bass->getWidth(), container->getWidth() - 15);
-    EXPECT_FLOAT_EQ(bass->GetBorder().GetThickness(), 2.0f * s);
+    EXPECT_FLOAT_EQ(bass->GetBorder().GetScaledThickness(), 2.0f * s);
     EXPECT_FLOAT_EQ(bass->GetScaledCornerSize(), 10.0f * s);
     EXPECT_FLOAT_EQ(bass->GetTextDrawable().GetScaledFontSize(), 29.0f * s);
     for (size_t i = 0; i < bass->GetItemCount(); ++i)

@@ -686,7 +686,7 @@ TEST_F(FilledListTest, ResizedItemsTakeNoBorderFromAListWithout)
     list->setSize(list->getWidth() + 1, list->getHeight());
     for (size_t i = 0; i < 2; ++i) {
         ASSERT_NE(list->GetItemButton(i), nullptr);
-        EXPECT_EQ(list->GetItemButton(i)->GetBorder().GetThickness(), 0.0f) << i;
+        EXPECT_EQ(list->GetItemButton(i)->GetBorder().GetScaledThickness(), 0.0f) << i;
     }
 }
 

@@ -133,6 +133,11 @@ void WithFader::DescribeAttributes(AttributeDescriptionMap& m)
 
 void WithFader::BindMainImage(const std::string& value)
 {
+    if (value.empty()) {
+        if (mFaderSize == 0.0f)
+            throw CException("Fader " + mName + " needs a fader-image or a fader-size", kWithFaderSource, __LINE__);
+        return;
+    }
     if (!GetSlider()->SetImage("fader-image", value))
         throw CException("Fader image " + value + " doesn't exist.", kWithFaderSource, __LINE__);
 }
@@ -169,10 +174,7 @@ void WithFader::SetAttributes(const XmlNode* node, const std::string& name, SSha
         mShape = kMoustacheBox;
     else
         throw CException(name + ": Fader shape " + shape + " doesn't exist.", kWithFaderSource, __LINE__);
-    if (!mMainImageText.empty())
-        BindMainImage(mMainImageText);
-    else if (mFaderSize == 0.0f)
-        throw CException("Fader " + name + " needs a fader-image or a fader-size", kWithFaderSource, __LINE__);
+    BindMainImage(mMainImageText);
     BindStateImage("fader-image-hover", hoverImage);
     BindStateImage("fader-image-disabled", disabledImage);
     if (mFaderSize == 0.0f) {

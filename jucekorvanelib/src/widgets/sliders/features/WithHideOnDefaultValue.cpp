@@ -56,7 +56,7 @@ void WithHideOnDefaultValue::PaintContent(juce::Graphics& g)
         return;
     ISlider& slider = *GetSlider();
     // The scaled border thickness (at least 0.1 when positive) when the border is on.
-    float t = slider.GetBorderEnabled() ? slider.GetBorder().GetThickness() : 0.0f;
+    float t = slider.GetBorderEnabled() ? slider.GetBorder().GetScaledThickness() : 0.0f;
     if (t > 0.0f && t < 0.1f)
         t = 0.1f;
     const juce::Rectangle<float> r(t, t, static_cast<float>(slider.getWidth()) - 2.0f * t,

@@ -706,7 +706,7 @@ TEST_F(SliderClassTable, AKnobWithoutZonesShowsItsBorderHoverColour)
     // "border", "border-color" and "border-thickness" of the component.
     slider->SetBorderEnabled(true);
     slider->SetBorderColour(juce::Colour(0xff0000ffu));
-    slider->GetBorder().SetThickness(3.0f);
+    slider->GetBorder().SetScaledThickness(3.0f);
     slider->mouseMove(Mouse(*slider, 32, 32));
     const auto count = [](const juce::Image& image, juce::uint32 argb) {
         int n = 0;

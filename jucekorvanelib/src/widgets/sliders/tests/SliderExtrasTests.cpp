@@ -11,6 +11,7 @@
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/widgets/sliders/views/SoftBar.h"
 #include "jucekorvanelib/widgets/sliders/views/SoftKnob.h"
+#include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 
 namespace SliderTest {
 namespace {
@@ -170,6 +171,30 @@ TEST_F(KnobExtras, CentreTextFontAndRotation)
     EXPECT_EQ(middle.getWidth(), upright.getWidth());
     // A font the font table does not know fails the build.
     EXPECT_FALSE(WidgetTest::ErrorOf([&] { Build(base + "center-text-font=\"NoSuchFont.ttf\"/>"); }).empty());
+}
+
+// The value field's arrow glyph is drawn with "arrows-size" as its point
+// height: its ink is as tall as the glyph's at that point height, which is
+// taller than at that pixel height.
+TEST_F(KnobExtras, TextSliderArrowGlyphTakesItsSizeAsPointHeight)
+{
+    auto slider = Build(std::string("<textslider param=\"p0\" display-arrows=\"1\" arrows-color=\"FFFF0000\" "
+                                    "arrows-size=\"40\" text-color=\"00000000\" arrow-icon=\"") +
+                        kArrow + "\"/>");
+    auto* text = dynamic_cast<TextSlider*>(slider.get());
+    ASSERT_NE(text, nullptr);
+    const auto inkHeight = [&](const juce::Font& font) {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText(font, juce::String::fromUTF8(kArrow), 0.0f, 0.0f);
+        juce::Path outline;
+        glyphs.createPath(outline);
+        return outline.getBounds().getHeight();
+    };
+    const float atPoints = inkHeight(text->mArrowsFont.withPointHeight(40.0f));
+    const float atPixels = inkHeight(text->mArrowsFont.withHeight(40.0f));
+    ASSERT_GT(atPoints, atPixels + 3.0f);
+    const juce::Rectangle<int> box = RedBox(Paint(*slider, 200, 100));
+    EXPECT_NEAR(static_cast<float>(box.getHeight()), atPoints, 2.0f);
 }
 
 // The knob's named colour slots write their colour; the outer outline's two

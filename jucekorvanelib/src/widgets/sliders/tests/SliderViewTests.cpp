@@ -81,34 +81,29 @@ TEST_F(SliderFixture, ImageSliderPaintsTheFrameOfTheValue)
               std::string::npos);
 }
 
-// A hover or marker strip attribute that is present names a strip even when
-// it is empty: such a slider cannot be built, and only an absent attribute
-// means no strip.
-TEST_F(SliderFixture, AnEmptyHoverOrMarkerStripIsAStripNotFound)
+// An empty hover or marker strip attribute means no strip, as an absent one
+// does; a strip that is named and not found still fails the build.
+TEST_F(SliderFixture, AnEmptyHoverOrMarkerStripMeansNoStrip)
 {
     TempImages images;
     const std::string strip = images.Write("knob_4.png", kFrameColours[0]);
     for (int i = 0; i < 4; ++i)
         images.Write("knob_4" + std::to_string(i + 1) + ".png", kFrameColours[i]);
     const std::string base = "<imageslider param=\"p0\" image=\"" + strip + "\" ";
-    struct Case
-    {
-        const char* attributes;
-        const char* error;
-    };
-    for (const Case& c : {Case{"hover-image=\"\"", "Can't find (hover) image strip  for slider knob"},
-                          Case{"marker-image=\"\" marker-image-nb=\"4\"", "Can't find marker image strip  for slider knob"},
-                          Case{"marker-image=\"\"", "knob: Attribute (marker-image-nb) required not defined"}}) {
-        SCOPED_TRACE(c.attributes);
-        EXPECT_EQ(WidgetTest::ErrorOf([&] { Build(base + c.attributes + "/>"); }).rfind(c.error, 0), 0u);
+    for (const char* attributes : {"", "hover-image=\"\"", "marker-image=\"\" marker-image-nb=\"4\"",
+                                   "marker-image=\"\"", "hover-image=\"\" marker-image=\"\""}) {
+        SCOPED_TRACE(attributes);
+        auto built = Build(base + attributes + "/>");
+        auto* view = dynamic_cast<ImageSlider*>(built.get());
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(view->mHasHoverStrip);
+        EXPECT_EQ(view->mMarkerFrameCount, 0);
     }
-    auto plain = Build(base + "/>");
-    auto* view = dynamic_cast<ImageSlider*>(plain.get());
-    ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(view->mHasHoverStrip);
-    EXPECT_EQ(view->mMarkerFrameCount, 0);
     auto hovered = Build(base + "hover-image=\"" + strip + "\"/>");
     EXPECT_TRUE(dynamic_cast<ImageSlider*>(hovered.get())->mHasHoverStrip);
+    EXPECT_EQ(WidgetTest::ErrorOf([&] { Build(base + "hover-image=\"missing_4.png\"/>"); })
+                  .rfind("Can't find (hover) image strip missing_4.png for slider knob", 0),
+              0u);
 }
 
 TEST_F(SliderFixture, DigitGlyphs)

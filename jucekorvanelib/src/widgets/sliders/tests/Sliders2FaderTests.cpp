@@ -59,6 +59,22 @@ TEST_F(Sliders2Fixture, FaderChecksAndTheirMessages)
     EXPECT_FLOAT_EQ(dynamic_cast<WithFader*>(noGlow.get())->mGlowSize, 17.0f);
 }
 
+// "SetFaderImage" checks its name as the fader's own "fader-image" is
+// checked: an empty name binds nothing on a fader that has a size, and a
+// name that is no image fails.
+TEST_F(Sliders2Fixture, SetFaderImageWithAnEmptyNameBindsNothing)
+{
+    auto slider = Build("<slider param=\"p0\" type=\"fader\" fader-size=\"4\"/>");
+    bool invoked = false;
+    EXPECT_NO_THROW(invoked = slider->Invoke<void(const std::string&)>("SetFaderImage", std::string()));
+    EXPECT_TRUE(invoked);
+    EXPECT_TRUE(slider->GetImagePath("fader-image").empty());
+    EXPECT_EQ(WidgetTest::ErrorOf([&] {
+                  slider->Invoke<void(const std::string&)>("SetFaderImage", std::string("no-such-fader.png"));
+              }).rfind("Fader image no-such-fader.png doesn't exist.", 0),
+              0u);
+}
+
 // A fader given only its size: transparent, glow 17, white arrows of 15
 // that are not shown, jumping to the mouse, no tooltip position of its own.
 TEST_F(Sliders2Fixture, FaderDefaultsWithOnlyItsSize)

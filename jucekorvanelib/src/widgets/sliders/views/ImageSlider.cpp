@@ -225,21 +225,19 @@ void ImageSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
     if (!ReloadImage("image", image))
         throw CException("Can't find image strip " + image + " for slider " + sliderName, kImageSliderSource, 164);
     FitSizeToImage("image");
-    // A strip attribute that is present names a strip, even when its text is
-    // empty (such a strip is then not found).
-    auto text = [&](const char* n) -> std::optional<std::string> {
+    // An absent or empty strip attribute means no strip.
+    auto text = [&](const char* n) -> std::string {
         const XmlAttribute* a = FindAttribute(n, node, style);
         if (a == nullptr)
-            return std::nullopt;
+            return {};
         return shared.ResolveText(std::string_view(a->value(), a->value_size()), shared.mStringConstants);
     };
-    const std::optional<std::string> hoverAttribute = text("hover-image");
-    mHasHoverStrip = hoverAttribute.has_value();
-    if (mHasHoverStrip && !ReloadImage("hover-image", *hoverAttribute))
-        throw CException("Can't find (hover) image strip " + *hoverAttribute + " for slider " + sliderName,
-                         kImageSliderSource, 176);
-    if (const std::optional<std::string> markerAttribute = text("marker-image")) {
-        const std::string& marker = *markerAttribute;
+    const std::string hover = text("hover-image");
+    mHasHoverStrip = !hover.empty();
+    if (mHasHoverStrip && !ReloadImage("hover-image", hover))
+        throw CException("Can't find (hover) image strip " + hover + " for slider " + sliderName, kImageSliderSource,
+                         176);
+    if (const std::string marker = text("marker-image"); !marker.empty()) {
         mMarkerFrameCount = ReadFrameCount("marker-image-nb", marker, node, style, shared, sliderName);
         if (!ReloadImage("marker-image", marker))
             throw CException("Can't find marker image strip " + marker + " for slider " + sliderName, kImageSliderSource, 203);
@@ -257,7 +255,7 @@ void ImageSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
         mMarkerHeight =
             GetAttributeValue<int>("marker-h", node, style, mMarkerHeight, shared.mNumericConstants, 2147483647);
     }
-    const std::string table = text("image-mapping-table").value_or(std::string());
+    const std::string table = text("image-mapping-table");
     if (!table.empty()) {
         std::vector<std::string> pieces;
         SplitString(table, pieces, ",", false);

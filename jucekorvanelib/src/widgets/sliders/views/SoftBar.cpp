@@ -222,7 +222,7 @@ void SoftBar::PaintContent(juce::Graphics& g)
                                           mInnerCenter ? bar.getWidth() : static_cast<float>(getWidth()), t));
 
     if (GetBorderEnabled()) {
-        const float thickness = std::max(GetBorder().GetThickness(), 0.1f);
+        const float thickness = std::max(GetBorder().GetScaledThickness(), 0.1f);
         const juce::Colour border = mHoverState == 1 && IsSetColour(mBorderHoverColour) ? mBorderHoverColour
                                                                                      : GetBorder().GetColour();
         if (border.getAlpha() != 0) {
@@ -317,7 +317,7 @@ void SoftBar::PaintHighlightedRegion(juce::Graphics& g, float from, float to, ju
                                              bar.getHeight())
                     : juce::Rectangle<float>(bar.getX(), bar.getBottom() - to * bar.getHeight(), bar.getWidth(),
                                              (to - from) * bar.getHeight());
-    float thickness = GetBorder().GetThickness();
+    float thickness = GetBorder().GetScaledThickness();
     thickness = thickness == 0.0f ? 1.0f : std::max(thickness, 0.1f);
     juce::Colour c = Pair(colour, second);
     if (!isEnabled())

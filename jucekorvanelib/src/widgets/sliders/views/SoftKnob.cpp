@@ -543,7 +543,7 @@ void SoftKnob::PaintContent(juce::Graphics& g)
     const float v = GetPaintedValue();
 
     if (GetBorderEnabled()) {
-        float width = GetBorder().GetThickness();
+        float width = GetBorder().GetScaledThickness();
         if (width > 0.0f)
             width = std::max(width, 0.1f);
         juce::Colour colour = GetBorder().GetColour();

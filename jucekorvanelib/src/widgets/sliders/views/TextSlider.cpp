@@ -394,8 +394,7 @@ void TextSlider::PaintContent(juce::Graphics& g)
                                                                                            : mArrowsColour;
         if (colour.getAlpha() > 0) {
             const float size = mArrowsSize < 0.0f ? static_cast<float>(getHeight()) : GetScaleFactor() * mArrowsSize;
-            juce::Font font = mArrowsFont;
-            font.setHeight(size);
+            const juce::Font font = mArrowsFont.withPointHeight(size);
             const float box = std::max(size, font.getStringWidthFloat(juce::String::fromUTF8(mArrowIcon.c_str())));
             g.setColour(colour);
             g.setFont(font);

@@ -17,7 +17,7 @@ float LineThickness(const JuceKorvaneLib::ADrawable& d)
 {
     if (!d.HasVisibleBorder())
         return 0.0f;
-    const float t = d.GetBorder().GetThickness();
+    const float t = d.GetBorder().GetScaledThickness();
     return t < 0.1f ? 0.1f : t;
 }
 
