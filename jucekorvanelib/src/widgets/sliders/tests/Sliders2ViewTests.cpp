@@ -219,36 +219,32 @@ TEST_F(Sliders2Fixture, CurveSlopeSliderGeometry)
     EXPECT_FLOAT_EQ(it.y1, 10.0f);
 }
 
-// A curve slider with a fader: the loading step only sets the cursor; the
-// value is shown from the build, no initial height is taken, so the handle
-// keeps its size on a taller component.
-TEST_F(Sliders2Fixture, CurveSlopeFaderKeepsItsHandleSizeWithTheComponent)
+// A curve slider with a fader: the loading step shows the value and takes the
+// height the fader's handle scales from, so a taller component gets a larger
+// handle.
+TEST_F(Sliders2Fixture, CurveSlopeFaderScalesItsHandleWithTheComponent)
 {
     P(0).value = 0.5f;
     auto slider = Build("<curveslopeslider param=\"p0\" type=\"fader\" fader-size=\"8\" "
                         "fader-color=\"ffff0000\" enable-hit-test=\"1\"/>");
     ASSERT_NE(dynamic_cast<WithFader*>(slider.get()), nullptr);
-    EXPECT_FLOAT_EQ(slider->mLastDisplayedValue, 0.5f);
     slider->setBounds(0, 0, 100, 60);
-    P(0).value = 0.25f;
     slider->UpdateAfterChildrenLoading();
-    EXPECT_EQ(slider->mInitialHeight, 0);
+    EXPECT_EQ(slider->mInitialHeight, 60);
     EXPECT_FLOAT_EQ(slider->mLastDisplayedValue, 0.5f);
     // The curve keeps its up-down cursor while it reacts to the mouse.
     EXPECT_TRUE(slider->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::UpDownResizeCursor));
     slider->setEnabled(false);
     EXPECT_TRUE(slider->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::NormalCursor));
     slider->setEnabled(true);
-    P(0).value = 0.5f;
     // Handle of 8 around the middle: 26 to 34.
     EXPECT_TRUE(slider->hitTest(50, 27));
     EXPECT_FALSE(slider->hitTest(50, 25));
-    // Twice as tall: still a handle of 8, from 56 to 64.
+    // Twice as tall: a handle of 16, from 52 to 68.
     slider->setBounds(0, 0, 100, 120);
-    EXPECT_TRUE(slider->hitTest(50, 57));
-    EXPECT_TRUE(slider->hitTest(50, 63));
-    EXPECT_FALSE(slider->hitTest(50, 53));
-    EXPECT_FALSE(slider->hitTest(50, 67));
+    EXPECT_TRUE(slider->hitTest(50, 53));
+    EXPECT_TRUE(slider->hitTest(50, 67));
+    EXPECT_FALSE(slider->hitTest(50, 50));
 }
 
 }  // namespace

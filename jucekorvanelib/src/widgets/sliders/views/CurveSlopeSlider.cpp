@@ -23,8 +23,9 @@ void CurveSlopeSlider::enablementChanged()
 
 void CurveSlopeSlider::UpdateAfterChildrenLoading()
 {
-    // Only the cursor: the curve keeps no initial height, so a fader on it
-    // keeps its size when the component grows.
+    // The slider's own set-up (initial height, first update), so that a fader
+    // on the curve scales with the component; then the up-down cursor.
+    ISlider::UpdateAfterChildrenLoading();
     ApplyCursor();
 }
 
