@@ -38,10 +38,9 @@ SliderNewValue WithDiscretization::ComputeNewValue(float base, float delta, int)
         return {base, false};
     if (mNbSteps < 2)
         return {ISlider::kNewValueNotHandled, false};
-    // The grid of the first parameter's display mapping, anchored at 0,
-    // whichever parameter the slider shows or drags.
+    // The grid of the shown parameter's display mapping, anchored at 0.
     ISlider* slider = GetSlider();
-    const MappingTools::MappingHolder& m = slider->GetParamMapping(-1, false);
+    const MappingTools::MappingHolder& m = slider->GetParamMapping(slider->GetPaintedParamId(), false);
     const float step = (m.ToPlain(1.0f) - m.ToPlain(0.0f)) / static_cast<float>(mNbSteps - 1);
     const float inv = 1.0f / step;
     const float next = std::roundf(m.ToPlain(base + delta) * inv) * (1.0f / inv);

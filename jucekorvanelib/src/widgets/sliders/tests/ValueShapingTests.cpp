@@ -124,9 +124,9 @@ TEST_F(Sliders3Fixture, DiscretizationStepsFromTheValuesOwnStep)
     }
 }
 
-// The steps lie in the units of the slider's first parameter: showing a
-// second one with another display range leaves the grid as it is.
-TEST_F(Sliders3Fixture, DiscretizationStepsUseTheFirstParametersMapping)
+// The steps lie in the units of the parameter the slider shows: moving the
+// shown parameter to a second one with another display range moves the grid.
+TEST_F(Sliders3Fixture, DiscretizationFollowsTheShownParameter)
 {
     Q(0).mapping = Linear(0, 100);
     Q(1).mapping = Linear(10, 110);
@@ -136,10 +136,10 @@ TEST_F(Sliders3Fixture, DiscretizationStepsUseTheFirstParametersMapping)
     SliderNewValue r = slider->ComputeNewValue(0.0f, 0.16f, 0);
     EXPECT_NEAR(r.value, 0.25f, 1e-5);
     EXPECT_TRUE(r.restartDrag);
-    // Shown and dragged: the second parameter, still on the grid of 0..100.
+    // 10..110: 26 rounds to 25, a normalised 0.15.
     slider->SetParamIdxToPaint(1);
     r = slider->ComputeNewValue(0.0f, 0.16f, 1);
-    EXPECT_NEAR(r.value, 0.25f, 1e-5);
+    EXPECT_NEAR(r.value, 0.15f, 1e-5);
     EXPECT_TRUE(r.restartDrag);
 }
 
