@@ -898,8 +898,12 @@ TEST(InstalledBundle, IsOnlyReadAndAnotherUserGetsTheFactoryBank)
         Korvane::IPC::IPCClient client{"installed-bundle-test", nullptr};
         std::string listed;
         const size_t expected = FactoryFiles().size();
+        // One line per preset; the reply ends with its line feed.
         const auto countLines = [](const std::string& text) {
-            return text.empty() ? size_t{0} : static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+            size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+            if (!text.empty() && text.back() != '\n')
+                ++lines;
+            return lines;
         };
         const bool all = WaitFor(
             [&] {
