@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <sstream>
 
 #include <fcntl.h>
@@ -189,7 +188,14 @@ bool ParseMessageHeader(std::istream& in, std::string& source, bool& replyReques
 
 std::string ReadPayload(std::istream& in)
 {
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string payload;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!payload.empty())
+            payload += '\n';
+        payload += line;
+    }
+    return payload;
 }
 
 std::string PrivateSocketFolder(std::string* error)
