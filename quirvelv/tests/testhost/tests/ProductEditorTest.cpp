@@ -3558,7 +3558,15 @@ TEST_P(ProductEditorShortcutTable, TheShortcutBringsThePresetsPageUpAndDoesItsPa
     case ShortcutShows::kSavePopup:
         shown = ShotWhen([&](const juce::Image& now) { return !Same(now, oscillators, kShortcutSavePopup); }, &held);
         EXPECT_TRUE(held) << "no save popup over the editor within " << Seconds(kWaitLimit);
-        EXPECT_GT(Colours(Settled(kShortcutSavePopup), kShortcutSavePopup), 4u);
+        // The name field takes the keyboard once the popup is up, so its
+        // caret blinks: the popup is read painted, not settled.
+        EXPECT_TRUE(PumpUntil([&] {
+            const juce::Image now = Shot();
+            if (!now.isValid() || Colours(now, kShortcutSavePopup) <= 4u)
+                return false;
+            shown = now;
+            return true;
+        })) << "the save popup did not paint its controls within " << Seconds(kWaitLimit);
         break;
     }
     Korvane::TestSupport::SaveArtefactPng(shown, std::string("screens/qv-37-100-shortcut-") + c.name + ".png");
