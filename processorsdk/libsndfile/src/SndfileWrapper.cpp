@@ -200,10 +200,8 @@ bool SndfileWrapper::read_all(std::vector<float>& first, std::vector<float>& sec
 
 void SndfileWrapper::LogOpenFailure()
 {
-    // Located as the failed open's, the function that called the library.
     const char* text = strerror();
-    ::CLog::LogWithLocation(__FILE__, __LINE__, "open_impl", "audio_engine", kLogError, "libsndfile error: ",
-                            text ? text : "");
+    KLOG_LOC("audio_engine", kLogError, "libsndfile error: ", text ? text : "");
 }
 
 void SndfileWrapper::LogOpened(const char* path)
