@@ -230,8 +230,10 @@ Result CommUsb::Receive(Buffer& buffer, uint32_t timeoutMs)
         const FrameHeader header = ReadFrameHeader(buffer.Data());
         if (header.length > mMaxPayloadSize + 1)
             return Result(Result::kCommunicationError);
+        // The device side checks only the version (below) and the keepalive
+        // bit: every packet type and a full payload with its trailer are taken.
         std::vector<uint8_t> bytes(buffer.Data(), buffer.Data() + kCobwireUsbInHeaderSize + header.length);
-        ReadFrame(bytes.data(), bytes.size(), buffer);
+        ReadFrame(bytes.data(), bytes.size(), buffer, nullptr, false);
         COBWIRE_LOG(header.length != 0 ? kCategory : kCategoryNoPayload, 0, "USB (", mName, ") | Server | Rx <<< ",
                     buffer);
         // Whatever the frame is, a keepalive period after the last request

@@ -198,6 +198,47 @@ TEST(CommUsbServer, EveryReceivedFrameCanScheduleTheNextKeepaliveRequest)
     }
 }
 
+// The device side takes every packet type and a full payload with its
+// trailer: only the version and the keepalive bit are its to check.
+TEST(CommUsbServer, TheDeviceSideTakesEveryPacketTypeAndAFullPayloadWithItsTrailer)
+{
+    const uint32_t maxPayload = 59;
+    const struct
+    {
+        const char* name;
+        uint8_t control;
+        uint32_t length;
+        uint8_t packetType;
+        uint32_t payload;
+    } cases[] = {
+        {"packet type 5", static_cast<uint8_t>(0x10 | (5 << 1)), 3, 5, 3},
+        {"packet type 7", static_cast<uint8_t>(0x10 | (7 << 1)), 1, 7, 1},
+        {"a full payload and its trailer", static_cast<uint8_t>(0x10 | 1), maxPayload + 1, 0, maxPayload},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommUsb comm(1, {}, 64, 8, 1000);
+        comm.SetServerCallbacks(
+            [](const uint8_t*, uint32_t, CommUsb::FrameFunction, CommUsb::FrameFunction) { return Result(); },
+            [&](Buffer& b, int32_t) {
+                const std::vector<uint8_t> header = Header(c.control, c.length, 0);
+                std::copy(header.begin(), header.end(), b.Data());
+                for (uint32_t i = 0; i < c.length; ++i)
+                    b.Data()[5 + i] = static_cast<uint8_t>(i + 1);
+                return Result();
+            },
+            [](Buffer&, int32_t) { return Result(); });
+        ASSERT_TRUE(comm.Open(1, false, 0).IsOk());
+        Buffer in(5, maxPayload);
+        ASSERT_TRUE(comm.Receive(in, 10).IsOk());
+        EXPECT_EQ(in.GetSize(), c.payload) << "the frame was lost";
+        EXPECT_EQ(in.GetPacketType(), c.packetType);
+        if (c.payload > 0) {
+            EXPECT_EQ(in.Payload()[0], 1);
+        }
+    }
+}
+
 TEST_F(CommUsbFixture, PollsAndAnswersKeepaliveRequests)
 {
     Connect();

@@ -77,7 +77,11 @@ Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_
 // frame whose byte count differs from what the header announces
 // (kCommunicationError "Incomplete frame"), then copies the payload, splits
 // off the trailer and stores the packet type. On failure the buffer's
-// payload length is 0 and nothing else is meaningful.
-Result ReadFrame(const uint8_t* bytes, size_t count, Buffer& buffer, FrameHeader* headerOut = nullptr);
+// payload length is 0 and nothing else is meaningful. The device side of a
+// USB link reads with `strict` false: it leaves the version to its caller and
+// takes every packet type and a full payload with its trailer, refusing only
+// what the buffer cannot hold.
+Result ReadFrame(const uint8_t* bytes, size_t count, Buffer& buffer, FrameHeader* headerOut = nullptr,
+                 bool strict = true);
 
 } // namespace Korvane::Cobwire

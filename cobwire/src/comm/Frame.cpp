@@ -63,7 +63,7 @@ Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_
     return Result();
 }
 
-Result ReadFrame(const uint8_t* bytes, size_t count, Buffer& buffer, FrameHeader* headerOut)
+Result ReadFrame(const uint8_t* bytes, size_t count, Buffer& buffer, FrameHeader* headerOut, bool strict)
 {
     buffer.SetSize(0);
     buffer.SetHasTrailer(false);
@@ -72,9 +72,15 @@ Result ReadFrame(const uint8_t* bytes, size_t count, Buffer& buffer, FrameHeader
         header = ReadFrameHeader(bytes);
     if (headerOut != nullptr)
         *headerOut = header;
-    Result checked = CheckFrameHeader(count, header, buffer.GetMaxPayloadSize());
-    if (!checked.IsOk())
-        return checked;
+    if (strict)
+    {
+        Result checked = CheckFrameHeader(count, header, buffer.GetMaxPayloadSize());
+        if (!checked.IsOk())
+            return checked;
+    }
+    else if (count < kFrameHeaderSize || header.length > buffer.GetMaxPayloadSize() + 1 ||
+             (header.hasTrailer && header.length == 0))
+        return Result(Result::kCommunicationError);
     if (count != kFrameHeaderSize + size_t{header.length})
         return COBWIRE_RESULT(kFrameCategory, Result::kCommunicationError, "Incomplete frame");
 
