@@ -200,8 +200,10 @@ bool SndfileWrapper::read_all(std::vector<float>& first, std::vector<float>& sec
 
 void SndfileWrapper::LogOpenFailure()
 {
+    // Located as the failed open's, the function that called the library.
     const char* text = strerror();
-    KLOG_LOC("audio_engine", kLogError, "libsndfile error: ", text ? text : "");
+    ::CLog::LogWithLocation(__FILE__, __LINE__, "open_impl", "audio_engine", kLogError, "libsndfile error: ",
+                            text ? text : "");
 }
 
 void SndfileWrapper::LogOpened(const char* path)

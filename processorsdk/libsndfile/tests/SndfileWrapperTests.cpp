@@ -213,6 +213,7 @@ TEST_F(SndfileWrapperTest, UnopenableFileFailsAndLogsTheLibraryError)
     EXPECT_FALSE(wrapper.open(Wide(Path("missing.wav")).c_str()));
     EXPECT_EQ(wrapper.handle, nullptr);
     EXPECT_EQ(sink.Count("libsndfile error: "), 1) << ::testing::PrintToString(sink.Lines());
+    EXPECT_EQ(sink.Count("[open_impl] libsndfile error: "), 1) << ::testing::PrintToString(sink.Lines());
     EXPECT_STRNE(wrapper.strerror(), "");
 }
 
