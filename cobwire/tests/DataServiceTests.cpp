@@ -296,8 +296,8 @@ TEST_F(DataService, ApplicationRequests)
     EXPECT_EQ(response.result(), Protobuf::DATA_RESULT_ERROR);
     app.answerNarrowIds = false;
 
-    // set whose second parameter has no value: both reach the application,
-    // the second with its id and no value
+    // set whose second parameter has no value: a set needs its value, so the
+    // application is not called and the response carries nothing
     Protobuf::Top set = Request(2);
     auto* p1 = set.mutable_data()->mutable_request()->mutable_parameter_set()->add_parameters();
     *p1->mutable_id() = Single(1);
@@ -305,11 +305,17 @@ TEST_F(DataService, ApplicationRequests)
     auto* p2 = set.mutable_data()->mutable_request()->mutable_parameter_set()->add_parameters();
     *p2->mutable_id() = Single(2);
     response = Answer(set);
+    EXPECT_EQ(response.result(), Protobuf::DATA_RESULT_ERROR);
+    EXPECT_EQ(app.Count("set"), 0u);
+    EXPECT_EQ(response.parameter_set().parameters_size(), 0);
+
+    // with its value given, both reach the application
+    p2->mutable_value()->set_u8(7);
+    response = Answer(set);
     EXPECT_EQ(response.result(), Protobuf::DATA_RESULT_SUCCESS);
     EXPECT_EQ(app.Count("set"), 1u);
     ASSERT_EQ(app.lastSet.size(), 2u);
     EXPECT_EQ(boost::get<uint32_t>(app.lastSet[1].id.id), 2u);
-    EXPECT_EQ(app.lastSet[1].value, DataValue());
 
     // application subscribe twice, unsubscribe of a stranger
     Protobuf::Top sub = Request(3);

@@ -215,8 +215,10 @@ Result DataHandler::HandleApplicationRequest(Channel& channel, const Channel::Op
         std::vector<DataParameter> parameters;
         for (const auto& parameter : request.parameter_set().parameters())
         {
+            // A set needs both halves: the conversion lets an entry without a
+            // value through (answers carry such entries), a request does not.
             DataParameter converted;
-            if (!Conversion::ToDataParameter(parameter, converted))
+            if (!parameter.has_id() || !parameter.has_value() || !Conversion::ToDataParameter(parameter, converted))
             {
                 conversionFailure(__LINE__);
                 break;
