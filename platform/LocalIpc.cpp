@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 #include <fcntl.h>
@@ -188,14 +189,7 @@ bool ParseMessageHeader(std::istream& in, std::string& source, bool& replyReques
 
 std::string ReadPayload(std::istream& in)
 {
-    std::string payload;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!payload.empty())
-            payload += '\n';
-        payload += line;
-    }
-    return payload;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string PrivateSocketFolder(std::string* error)

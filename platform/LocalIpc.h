@@ -47,8 +47,8 @@ inline constexpr std::size_t kMaxSessions = 64;
 // Parses the header of one message. Outputs are cleared first. The stream is
 // left at the start of the payload.
 bool ParseMessageHeader(std::istream& in, std::string& source, bool& replyRequested, bool& notification);
-// The payload after the header: its lines joined with line feeds (a leading
-// empty line and one trailing line feed are lost).
+// The payload after the header: everything up to the end of the message,
+// line feeds included, as it was sent.
 std::string ReadPayload(std::istream& in);
 
 // The private folder of the user's sockets; created when needed. Empty when

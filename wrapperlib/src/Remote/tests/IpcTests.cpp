@@ -129,7 +129,9 @@ TEST(IpcFormat, HeaderParserTable)
         {"source:srv\nnotif:hello", true, "srv", false, true, "hello"},
         {"source:\nmessage:x", true, "", false, false, "x"},
         {"source|odd\nmessage:x", true, "odd", false, false, "x"},   // the 7th character is skipped as it is
-        {"source:tool\nmessage:\nfirst\nlast\n", true, "tool", false, false, "first\nlast"},
+        // The payload runs to the end of the message, its line feeds included.
+        {"source:tool\nmessage:\nfirst\nlast\n", true, "tool", false, false, "\nfirst\nlast\n"},
+        {"source:tool\nmessage:a\n\n", true, "tool", false, false, "a\n\n"},
         {"source:tool\nreply:2\nmessage:x", false, "", false, false, ""},
         {"source\nmessage:x", false, "", false, false, ""},           // first line shorter than 7 characters
         {"Source:tool\nmessage:x", false, "", false, false, ""},      // the key's case matters
@@ -177,6 +179,15 @@ TEST_F(IpcTest, RequestWithoutReplyReachesTheCallbackAndNothingIsWritten)
     EXPECT_TRUE(received[0].pipeClient);
     EXPECT_FALSE(replyResults[0]);
     EXPECT_FALSE(raw.Receive(200).has_value());
+}
+
+TEST_F(IpcTest, PayloadLineFeedsReachTheCallbackUnchanged)
+{
+    RawClient raw(server.GetSocketPath());
+    ASSERT_TRUE(raw.connected);
+    ASSERT_TRUE(raw.Send("source:tool\nmessage:\nline one\n\nline two\n"));
+    ASSERT_TRUE(WaitForCount(1));
+    EXPECT_EQ(received[0].payload, "\nline one\n\nline two\n");
 }
 
 TEST_F(IpcTest, ReplyIsWrittenInTheMessageFormat)
