@@ -1,6 +1,6 @@
 // The hardware commands of the remote console against the simulated unit,
-// sent as a tool sends them (through the IPC client; a reply loses one
-// trailing line feed on the way): listing and linking units, parameters
+// sent as a tool sends them (through the IPC client, which receives each
+// reply as the command wrote it): listing and linking units, parameters
 // both ways (with a silent unit), commands run by the unit, and the answers
 // without a link.
 #include <gtest/gtest.h>
@@ -89,13 +89,8 @@ protected:
     static MultiInstanceManagerImpl& Manager() { return MultiInstanceManagerImpl::GetInstance(); }
     std::string Key() const { return std::to_string(0x0702) + "-CONS01-Wifi"; }
     void ShowUnit() { connections->Report(NetworkInfo(*unit), true); }
-    // What the client receives of a reply: one trailing line feed less.
-    static std::string Received(std::string reply)
-    {
-        if (!reply.empty() && reply.back() == '\n')
-            reply.pop_back();
-        return reply;
-    }
+    // What the client receives of a reply: the whole reply, line feeds included.
+    static std::string Received(std::string reply) { return reply; }
     std::string Ask(const std::string& line)
     {
         EXPECT_EQ(client.SendRequest(line, true).code, IPC::IPCErrorCode::Ok) << line;

@@ -687,13 +687,13 @@ TEST_F(Console, CommandsRunOnTheMessageThreadAndDestructionDoesNotWaitForThem)
     ASSERT_EQ(client.SendRequest("set Cutoff 0.5n", true).code, IPCErrorCode::Ok);
     std::string reply;
     ASSERT_EQ(client.GetReply(reply).code, IPCErrorCode::Ok);
-    // The message format drops one trailing line feed of a payload.
-    EXPECT_EQ(reply, "\"Cutoff\" -> 0.500000n");
+    // The reply comes as the command wrote it, its closing line feed included.
+    EXPECT_EQ(reply, "\"Cutoff\" -> 0.500000n\n");
     // A message without a reply still runs its command.
     ASSERT_EQ(client.Send("set Cutoff 0.25n", true).code, IPCErrorCode::Ok);
     ASSERT_EQ(client.SendRequest("get Cutoff", true).code, IPCErrorCode::Ok);
     ASSERT_EQ(client.GetReply(reply).code, IPCErrorCode::Ok);
-    EXPECT_EQ(reply, "Cutoff: 5015.000000(0.250000)");
+    EXPECT_EQ(reply, "Cutoff: 5015.000000(0.250000)\n");
 
     // The message thread is busy when a request comes and then destroys the
     // console: the waiting server task is released instead of deadlocking.
