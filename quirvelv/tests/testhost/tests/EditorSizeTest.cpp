@@ -414,7 +414,7 @@ TEST_F(EditorSize, LinkingAUnitOfTheOtherModelRebuildsTheEditorInItsSkin)
     ExpectShownAt(kSizes[2], kSkinColours[0]);
 
     const std::string key = StartUnit(0x0605, "QVSKIN49", "1.1.0");
-    ASSERT_EQ(Ask("link " + key), "Link with connection: " + key + " Status: OK");
+    ASSERT_EQ(Ask("link " + key), "Link with connection: " + key + " Status: OK\n");
     // The rebuild follows the unit's synchronisation.
     const Rect panel = Scaled(kSkinPanel, kSizes[2]);
     EXPECT_EQ(testhost::WaitForColour(window->GetWindow(), panel.x + 1, panel.y + 1, kSkinColours[1], 30000),
@@ -445,7 +445,7 @@ TEST_F(EditorSize, LinkingAUnitOfTheOtherModelRebuildsTheEditorInItsSkin)
         },
         std::chrono::milliseconds(20000), std::chrono::milliseconds(200));
     ASSERT_TRUE(linked) << reply;
-    EXPECT_EQ(reply, "Link with connection: " + first + " Status: OK");
+    EXPECT_EQ(reply, "Link with connection: " + first + " Status: OK\n");
     EXPECT_EQ(testhost::WaitForColour(window->GetWindow(), Scaled(kSkinPanel, kSizes[3]).x + 1,
                                       Scaled(kSkinPanel, kSizes[3]).y + 1, kSkinColours[0], 30000),
               kSkinColours[0])

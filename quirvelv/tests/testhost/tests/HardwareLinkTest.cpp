@@ -17,7 +17,7 @@ TEST_F(HardwareLink, ConsoleListsLinksAndUnlinksUnitsBesideASecondInstance)
     StartUnit("QVSHAREA");
     StartUnit("QVSHAREB");
     ASSERT_TRUE(WaitListed("QVSHAREA") && WaitListed("QVSHAREB")) << Ask("ld");
-    EXPECT_EQ(Ask("link 1538-QVSHAREA-USB"), "Link with connection: 1538-QVSHAREA-USB Status: OK");
+    EXPECT_EQ(Ask("link 1538-QVSHAREA-USB"), "Link with connection: 1538-QVSHAREA-USB Status: OK\n");
     EXPECT_EQ(Ask("unlink"), "Unklink with connection: QVSHAREA-USB");
 }
 
@@ -25,7 +25,7 @@ TEST_F(HardwareLink, AUnitThatDisappearsAndComesBackIsFollowed)
 {
     UnitSimProcess& unit = StartUnit("QVRETURN");
     ASSERT_TRUE(WaitListed("QVRETURN"));
-    ASSERT_EQ(Ask("link 1538-QVRETURN-USB"), "Link with connection: 1538-QVRETURN-USB Status: OK");
+    ASSERT_EQ(Ask("link 1538-QVRETURN-USB"), "Link with connection: 1538-QVRETURN-USB Status: OK\n");
 
     // Gone while bound: no unit is listed any more.
     ASSERT_TRUE(unit.Stop());
@@ -34,7 +34,7 @@ TEST_F(HardwareLink, AUnitThatDisappearsAndComesBackIsFollowed)
     // Back: listed again, and it links again.
     ASSERT_TRUE(unit.Start());
     ASSERT_TRUE(WaitListed("QVRETURN"));
-    EXPECT_EQ(Ask("link 1538-QVRETURN-USB"), "Link with connection: 1538-QVRETURN-USB Status: OK");
+    EXPECT_EQ(Ask("link 1538-QVRETURN-USB"), "Link with connection: 1538-QVRETURN-USB Status: OK\n");
 }
 
 TEST_F(HardwareLink, AProjectSavedSynchronisedShowsTheLinkAsItIsAfterTheRestore)

@@ -148,7 +148,7 @@ TEST_F(HardwarePresetsEditor, TheUnitsSlotsAreReadAndAClickedRowIsLoadedOnTheUni
     ASSERT_TRUE(PumpUntil([&] { return Ask("ld").find("1538-" + std::string(kSerial) + "-USB") != std::string::npos; },
                           20000))
         << Ask("ld");
-    EXPECT_EQ(Ask("link 1538-QVHWEDIT-USB"), "Link with connection: 1538-QVHWEDIT-USB Status: OK");
+    EXPECT_EQ(Ask("link 1538-QVHWEDIT-USB"), "Link with connection: 1538-QVHWEDIT-USB Status: OK\n");
     // The link synchronises with the unit meanwhile; the clicks below are
     // made again until the unit answers.
 
@@ -188,7 +188,7 @@ TEST_F(HardwarePresetsEditor, TheUnitsReportsMoveTheRowsAndAClickedSlotComesInto
     ASSERT_TRUE(PumpUntil([&] { return Ask("ld").find("1538-" + std::string(kSerial) + "-USB") != std::string::npos; },
                           20000))
         << Ask("ld");
-    EXPECT_EQ(Ask("link 1538-QVHWEDIT-USB"), "Link with connection: 1538-QVHWEDIT-USB Status: OK");
+    EXPECT_EQ(Ask("link 1538-QVHWEDIT-USB"), "Link with connection: 1538-QVHWEDIT-USB Status: OK\n");
     window = std::make_unique<EditorWindow>(*instance);
     ASSERT_TRUE(window->IsOpen());
     x.KeepGoingOnErrors();
@@ -256,7 +256,7 @@ TEST_F(HardwarePresetsEditor, TheBackupButtonBacksTheUnitUpUnderTheProgressPopup
     ASSERT_TRUE(PumpUntil([&] { return Ask("ld").find("1538-" + std::string(kSerial) + "-USB") != std::string::npos; },
                           20000))
         << Ask("ld");
-    EXPECT_EQ(Ask("link 1538-QVHWEDIT-USB"), "Link with connection: 1538-QVHWEDIT-USB Status: OK");
+    EXPECT_EQ(Ask("link 1538-QVHWEDIT-USB"), "Link with connection: 1538-QVHWEDIT-USB Status: OK\n");
     window = std::make_unique<EditorWindow>(*instance);
     ASSERT_TRUE(window->IsOpen());
     x.KeepGoingOnErrors();

@@ -54,7 +54,7 @@ protected:
 int InstanceState(HardwareShare& test);
 
 const std::string kKey = "1538-QVSHARE1-USB";
-const std::string kLinked = "Link with connection: " + kKey + " Status: OK";
+const std::string kLinked = "Link with connection: " + kKey + " Status: OK\n";
 
 // The id of a host-visible parameter by its title (0, and a failure, when none).
 Steinberg::Vst::ParamID ParamIdByTitle(testhost::RawInstance& instance, const std::string& title)
@@ -141,7 +141,7 @@ TEST_F(HardwareShare, AUnitStoppedWhileBoundIsSynchronisedAgainWhenItComesBack)
     // Gone while bound: no instance lists it any more.
     ASSERT_TRUE(unit.Stop());
     EXPECT_TRUE(WaitLong([&] { return Ask("ld").empty(); }));
-    EXPECT_EQ(Ask("link " + kKey), "Link with connection: " + kKey + " Status: KO");
+    EXPECT_EQ(Ask("link " + kKey), "Link with connection: " + kKey + " Status: KO\n");
     EXPECT_NE(InstanceState(*this), 1);
 
     // Back (a fresh unit process with an empty log): the standalone instance,
