@@ -41,6 +41,7 @@
 #include "hwcontent/WavetableConverter.h"
 #include "jucekorvanelib/actions/LocalPresetFile.h"
 #include "jucekorvanelib/actions/LocalPresetManager.h"
+#include "localization/RuntimeTextTranslation.h"
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/StandardPaths.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowserItem.h"
@@ -395,6 +396,15 @@ TEST_F(ProductPageTest, TheActionsFileIsReadWithNoErrorAndMirrorsTheWheelsBothWa
     EXPECT_NEAR(HostGet("VST3_PitchBend"), 0.25, 1e-6);
     InternalSet("VST3_PitchBend", 0.75f);
     EXPECT_FLOAT_EQ(InternalGet("Pitch_Wheel"), 0.75f);
+}
+
+// The translator of marked GUI texts starts in English from the dictionary
+// the bundle carries in its "localization" folder.
+TEST_F(ProductPageTest, TheTranslatorStartsInEnglishFromTheBundlesDictionary)
+{
+    const Korvane::RuntimeTextTranslation& translation = Korvane::RuntimeTextTranslation::GetInstance();
+    EXPECT_EQ(translation.GetDictionary().mLanguage, "en");
+    EXPECT_EQ(translation.Translate("Tr{Save As}"), "Save As");
 }
 
 // On the fixture page and in the editor's own Effects page.
