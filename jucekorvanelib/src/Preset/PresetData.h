@@ -268,8 +268,8 @@ public:
 
     // ---- macros and mappings ----
     bool RemoveMacrosParameters(int slot, std::optional<int> macroIndex = std::nullopt);
-    bool RenameMacros(std::optional<int> macroIndex, const std::string (&names)[4]);
-    bool ReformatMacroNames();
+    bool SetMacroNames(std::optional<int> macroIndex, const std::string (&names)[4]);
+    bool NormalizeMacroNames();
     bool RemoveMacroMappings();
     bool RemoveReservedStateEntries();
     void MoveMappedParamsToInternal(uint32_t first, uint32_t last);

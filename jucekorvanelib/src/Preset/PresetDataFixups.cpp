@@ -218,7 +218,7 @@ private:
         case 109: {
             const std::string names[4] = {kDefaultMacroNames[0], kDefaultMacroNames[1], kDefaultMacroNames[2],
                                           kDefaultMacroNames[3]};
-            mPreset.RenameMacros(std::nullopt, names);
+            mPreset.SetMacroNames(std::nullopt, names);
             break;
         }
         default: break;

@@ -120,7 +120,7 @@ bool PresetData::RemoveMacrosParameters(int slot, std::optional<int> macroIndex)
     return RemoveParameters(parameters, data);
 }
 
-bool PresetData::RenameMacros(std::optional<int> macroIndex, const std::string (&names)[4])
+bool PresetData::SetMacroNames(std::optional<int> macroIndex, const std::string (&names)[4])
 {
     const auto [instrument, part] = GetEffectiveInstrument();
     (void)instrument;
@@ -139,7 +139,7 @@ bool PresetData::RenameMacros(std::optional<int> macroIndex, const std::string (
     return true;
 }
 
-bool PresetData::ReformatMacroNames()
+bool PresetData::NormalizeMacroNames()
 {
     const auto [instrument, part] = GetEffectiveInstrument();
     (void)instrument;

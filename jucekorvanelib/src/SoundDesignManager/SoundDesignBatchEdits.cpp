@@ -243,7 +243,7 @@ void SoundDesignerModeController::RenameMacros(std::optional<int> macro, const s
     SetMessage(kStatusWarning, "Renaming Macros " + (macro ? std::to_string(*macro + 1) : std::string("All")));
     const std::string given[4] = {names[0], names[1], names[2], names[3]};
     const bool done = EditEachPresetToProcess([&](const std::string& file, PresetData& preset) {
-        preset.RenameMacros(macro, given);
+        preset.SetMacroNames(macro, given);
         return WriteRenamedMacros(*this, file, preset) ? EditOutcome::Edited : EditOutcome::Stop;
     });
     if (done)
@@ -255,7 +255,7 @@ void SoundDesignerModeController::ReformatMacroNames()
 {
     SetMessage(kStatusWarning, "Reformat Macros Name");
     const bool done = EditEachPresetToProcess([this](const std::string& file, PresetData& preset) {
-        preset.ReformatMacroNames();
+        preset.NormalizeMacroNames();
         return WriteRenamedMacros(*this, file, preset) ? EditOutcome::Edited : EditOutcome::Stop;
     });
     if (done)

@@ -233,7 +233,7 @@ bool ApplyIssueFix(PresetIssue& issue, IPresetManager* presetManager)
         {
             const std::string key = "Macro" + std::to_string(n) + "_Name";
             if (preset.mDataParameters.count(key) != 0 && GetDataParamText(preset, key).empty())
-                preset.RenameMacros(n - 1, defaults);
+                preset.SetMacroNames(n - 1, defaults);
         }
         return true;
     }

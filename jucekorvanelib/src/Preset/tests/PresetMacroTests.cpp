@@ -60,10 +60,10 @@ TEST(PresetMacros, NamesAreWrittenAndTidied)
     PresetData p;
     p.mId.mInstrumentId = 66;
     p.mDataParameters["Macro1_Name"] = "old";
-    p.RenameMacros(0, names);
+    p.SetMacroNames(0, names);
     EXPECT_EQ(p.mDataParameters.at("Macro1_Name"), "A");
     EXPECT_EQ(p.mDataParameters.count("__Macro1_Name"), 0u);
-    p.RenameMacros(std::nullopt, names);
+    p.SetMacroNames(std::nullopt, names);
     EXPECT_EQ(p.mDataParameters.at("__Macro2_Name"), "B");
     EXPECT_EQ(p.mDataParameters.at("__Macro4_Name"), "D");
 
@@ -71,7 +71,7 @@ TEST(PresetMacros, NamesAreWrittenAndTidied)
     host.mId.mInstrumentId = 60;
     host.mId.mInstrumentPart2 = 66;
     host.mDataParameters["Macro1_Name"] = "old";
-    host.RenameMacros(0, names);
+    host.SetMacroNames(0, names);
     EXPECT_EQ(host.mDataParameters.at("_Slot2___Macro1_Name"), "A");
     EXPECT_EQ(host.mDataParameters.at("Macro1_Name"), "old");
 
@@ -87,7 +87,7 @@ TEST(PresetMacros, NamesAreWrittenAndTidied)
         q.mId.mInstrumentId = 66;
         q.mDataParameters["Macro3_Name"] = c.stored;
         q.mDataParameters["__Macro1_Name"] = c.stored;
-        q.ReformatMacroNames();
+        q.NormalizeMacroNames();
         EXPECT_EQ(q.mDataParameters.at("Macro3_Name"), c.tidy) << c.stored;
         EXPECT_EQ(q.mDataParameters.at("__Macro1_Name"), c.tidy) << c.stored;
     }
@@ -95,7 +95,7 @@ TEST(PresetMacros, NamesAreWrittenAndTidied)
     voices.mId.mInstrumentId = 13;
     voices.mDataParameters["Voice11_Macro1_Name"] = "a b";
     voices.mDataParameters["Macro1_Name"] = "a b";
-    voices.ReformatMacroNames();
+    voices.NormalizeMacroNames();
     EXPECT_EQ(voices.mDataParameters.at("Voice11_Macro1_Name"), "A B");
     EXPECT_EQ(voices.mDataParameters.at("Macro1_Name"), "a b");
 }
