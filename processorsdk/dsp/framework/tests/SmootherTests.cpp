@@ -277,6 +277,35 @@ TEST(FwSmootherInterp, NewRampStartsJustAboveZero)
     EXPECT_EQ(first.Next(), 0.5f);
 }
 
+// The block form lays a running ramp into the smoother's own block, each
+// value exactly current + increment x (k + 1), then holds on the target; a
+// new smoother's block is clear, and a target set twice before a block ramps
+// from the present value.
+TEST(FwSmootherInterp, BlockFormFillsItsOwnRampBlock)
+{
+    using Ramp = Korvane::fw_dsp::SmootherInterp<float, 96000, 32>;
+    Ramp s;
+    for (float v : s.ramp)
+        EXPECT_EQ(v, 0.0f);
+    s.ResetTo(0.25f);
+    s.SetTarget(0.9f);
+    s.SetTarget(-0.7f);
+    const float start = s.current;
+    const float step = s.increment;
+    EXPECT_FLOAT_EQ(step, (-0.7f - 0.25f) / 32.0f);
+    const float* block = s.ProcessBlock();
+    EXPECT_EQ(block, s.ramp);
+    for (int k = 0; k < 32; ++k)
+        EXPECT_EQ(block[k], start + step * static_cast<float>(k + 1)) << k;
+    EXPECT_EQ(s.current, block[31]);
+
+    float out[32];
+    s.ProcessBlock(out);
+    for (int k = 0; k < 32; ++k)
+        EXPECT_EQ(out[k], -0.7f) << k;
+    EXPECT_EQ(s.ramp[0], -0.7f);
+}
+
 // A time of zero, below zero or NaN is an immediate jump in every form: the
 // first value already sits on the target, never moves away from it and is
 // never NaN.

@@ -9,6 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
 
 #include "framework/KernelSmoothers.h"
 #include "framework/SmoothingRules.h"
@@ -175,20 +180,28 @@ public:
     // sets the value to the target.
     bool AtLastStep() const noexcept { return counter >= N - 1; }
 
-    // N values at once: a running ramp is laid across the block (value k =
-    // current + increment x (k + 1)) and then holds; a settled one repeats
-    // its target. The value ends on the block's last one.
-    void ProcessBlock(T* out) noexcept
+    // N values at once into the smoother's own ramp block: a running ramp is
+    // laid across the block (value k = current + increment x (k + 1), four
+    // lanes at a time from the table of 1 .. N) and then holds; a settled one
+    // repeats its target. The value ends on the block's last one.
+    const T* ProcessBlock() noexcept
     {
         if (static_cast<std::uint32_t>(counter) < static_cast<std::uint32_t>(N - 1)) {
-            for (int k = 0; k < N; ++k)
-                out[k] = current + increment * static_cast<T>(k + 1);
+            FillRamp();
             counter += N;
         } else {
             for (int k = 0; k < N; ++k)
-                out[k] = target;
+                ramp[k] = target;
         }
-        current = out[N - 1];
+        current = ramp[N - 1];
+        return ramp;
+    }
+    // The same block, copied to `out` (N values).
+    void ProcessBlock(T* out) noexcept
+    {
+        const T* block = ProcessBlock();
+        for (int k = 0; k < N; ++k)
+            out[k] = block[k];
     }
 
     // The ramp's length is fixed by N: no time to set.
@@ -197,6 +210,35 @@ public:
 
     std::int32_t counter = 0;
     T increment = 0;
+    // The last block form's values (cleared when built).
+    T ramp[N] = {};
+
+private:
+    // 1 .. N, the ramp's step multiples.
+    struct Steps {
+        T values[N];
+        constexpr Steps() : values{}
+        {
+            for (int k = 0; k < N; ++k)
+                values[k] = static_cast<T>(k + 1);
+        }
+    };
+    static constexpr Steps kSteps{};
+
+    void FillRamp() noexcept
+    {
+#if defined(__SSE__) || defined(_M_X64)
+        if constexpr (std::is_same_v<T, float> && N % 4 == 0) {
+            const __m128 base = _mm_set1_ps(current);
+            const __m128 step = _mm_set1_ps(increment);
+            for (int k = 0; k < N; k += 4)
+                _mm_storeu_ps(ramp + k, _mm_add_ps(base, _mm_mul_ps(step, _mm_loadu_ps(kSteps.values + k))));
+            return;
+        }
+#endif
+        for (int k = 0; k < N; ++k)
+            ramp[k] = current + increment * kSteps.values[k];
+    }
 };
 
 }  // namespace Korvane::fw_dsp
