@@ -1436,7 +1436,9 @@ TEST_F(ControllerTest, StandaloneMessagesBeforeAndAfterAttach)
     link.SendPortName(1, "Lost Port");  // a name waits for nobody
     link.SendIntegers({7, 8});
     App app;
-    mController->SetHost(&app);
+    // The application attaches through the notifier it was given: the
+    // controller's own attach runs.
+    link.SetHost(&app);
     // The range twice (replay and the controller's attach), type 4 once with
     // the second byte, the integer list once, no port name.
     EXPECT_EQ(app.Count(17), 2);
