@@ -163,6 +163,15 @@ public:
     virtual bool IsAutomatableSingle() const { return false; }
     virtual bool HasTransferFlag() const { return false; }
     virtual bool IsSelectedForAssignment() const { return false; }
+    // Tells the owning controller which parameter is picked for a MIDI
+    // assignment (with the unassign and switch-learn flags), as it stands:
+    // no test of the assignment modes.
+    virtual void NotifyAssignmentSelection(int32_t paramId, bool unassign, bool switchLearn)
+    {
+        (void)paramId;
+        (void)unassign;
+        (void)switchLearn;
+    }
     // The owning controller is building an editor.
     virtual bool IsGuiBuilding() const { return false; }
     // The owning controller's answer for its preset manager's flag.

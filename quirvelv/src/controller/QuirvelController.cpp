@@ -103,9 +103,9 @@ Steinberg::Vst::IEditController* QuirvelController::CreateInstance()
     }
 }
 
-void QuirvelController::AttachStandaloneHost(WrapperLib::IStandaloneHostApp* app)
+void QuirvelController::SetHost(JuceKorvaneLib::IStandaloneHostApp* app)
 {
-    HwVstTools::HwVstController::AttachStandaloneHost(app);
+    HwVstTools::HwVstController::SetHost(app);
     // Through the notifier's usual path: to the application, or kept for it.
     auto& notifier = GetStandaloneNotifier();
     notifier.SendInt(kHostDataKey10, 0);

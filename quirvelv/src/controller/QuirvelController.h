@@ -94,7 +94,7 @@ public:
     // attaches: key 10 carries a 32-bit 0, key 12 a single byte 0.
     static constexpr int32_t kHostDataKey10 = 10;
     static constexpr int32_t kHostDataKey12 = 12;
-    void AttachStandaloneHost(WrapperLib::IStandaloneHostApp* app) override;
+    void SetHost(JuceKorvaneLib::IStandaloneHostApp* app) override;
 
     // Binds the unit's parameter ids to the plug-in's by name and looks up
     // the parameters whose changes the product watches.

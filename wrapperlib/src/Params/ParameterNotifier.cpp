@@ -8,9 +8,49 @@
 
 namespace Korvane::WrapperLib {
 
+ParameterNotifierBlock::ParameterNotifierBlock() : ParameterNotifierBlock(nullptr) {}
+
+ParameterNotifierBlock::ParameterNotifierBlock(ParameterNotifier* front)
+    : mFront(front), mSets{{{{*this, *this, *this}}, {{*this, *this, *this}}}}
+{
+    if (mFront == nullptr)
+        mFront = &mSets[0][0];
+}
+
+ParameterNotifierBlock::~ParameterNotifierBlock()
+{
+    CloseAll();
+}
+
+void ParameterNotifierBlock::CloseAll()
+{
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mClosed)
+        return;
+    for (auto& set : mSets)
+        for (ParameterNotifier& notifier : set)
+        {
+            for (auto& [id, listeners] : notifier.mListeners)
+                for (IParamListener* listener : listeners)
+                    listener->RemoveNotifier(mFront);
+            notifier.mListeners.clear();
+        }
+    mClosed = true;
+}
+
+ParameterNotifier::ParameterNotifier()
+    : mOwnBlock(new ParameterNotifierBlock(this)), mBlock(mOwnBlock.get())
+{
+}
+
+ParameterNotifier::ParameterNotifier(ParameterNotifierBlock& block) : mBlock(&block) {}
+
+// A notifier of a block leaves the closing to the block; one made on its
+// own closes its block (the block's own destructor then finds it closed).
 ParameterNotifier::~ParameterNotifier()
 {
-    Close();
+    if (mOwnBlock)
+        Close();
 }
 
 bool ParameterNotifier::Contains(const Table& table, uint32_t id, const IParamListener* listener)
@@ -37,8 +77,9 @@ bool ParameterNotifier::EraseFrom(Table& table, uint32_t id, IParamListener* lis
 
 void ParameterNotifier::AddListener(uint32_t id, IParamListener* listener, bool pending)
 {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    if (listener == nullptr || mClosed)
+    ParameterNotifierBlock& block = *mBlock;
+    std::lock_guard<std::recursive_mutex> lock(block.mLock);
+    if (listener == nullptr || block.mClosed)
         return;
     const uint32_t slot = SlotOfParamId(id);
     if (slot >= kSlotCount)
@@ -46,18 +87,20 @@ void ParameterNotifier::AddListener(uint32_t id, IParamListener* listener, bool 
         KLOG_LOC("internal", kLogWarning, "Param ", id, ":no slot for listener registration ");
         return;
     }
-    if (!listener->AddRegistration(id, this))
+    if (!listener->AddRegistration(id, block.mFront))
         return;
-    (pending ? mPending : mActive)[slot][id].push_back(listener);
+    block.Get(pending ? 1 : 0, slot).mListeners[id].push_back(listener);
 }
 
 void ParameterNotifier::RemoveListener(uint32_t id, IParamListener* listener)
 {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    if (mClosed || listener == nullptr)
+    ParameterNotifierBlock& block = *mBlock;
+    std::lock_guard<std::recursive_mutex> lock(block.mLock);
+    if (block.mClosed || listener == nullptr)
         return;
     const uint32_t slot = SlotOfParamId(id);
-    if (slot < kSlotCount && (EraseFrom(mActive[slot], id, listener) || EraseFrom(mPending[slot], id, listener)))
+    if (slot < kSlotCount && (EraseFrom(block.Get(0, slot).mListeners, id, listener) ||
+                              EraseFrom(block.Get(1, slot).mListeners, id, listener)))
         return;
     KLOG_LOC("internal", kLogWarning, "Param ", id, ":could not find listener to remove ");
 }
@@ -67,11 +110,13 @@ void ParameterNotifier::Notify(uint32_t id, const ParamValue& value, int32_t sou
     const uint32_t slot = SlotOfParamId(id);
     if (slot >= kSlotCount)
         return;
+    ParameterNotifierBlock& block = *mBlock;
+    const Table& shown = block.Get(0, slot).mListeners;
     ListenerList listeners;
     {
-        std::lock_guard<std::recursive_mutex> lock(mLock);
-        auto it = mActive[slot].find(id);
-        if (it == mActive[slot].end())
+        std::lock_guard<std::recursive_mutex> lock(block.mLock);
+        auto it = shown.find(id);
+        if (it == shown.end())
             return;
         // A copy: listeners may change the registrations while they are called.
         listeners = it->second;
@@ -81,8 +126,8 @@ void ParameterNotifier::Notify(uint32_t id, const ParamValue& value, int32_t sou
         // Skip a listener that an earlier one unregistered (it may be gone).
         if (listeners.size() > 1)
         {
-            std::lock_guard<std::recursive_mutex> lock(mLock);
-            if (!Contains(mActive[slot], id, listener))
+            std::lock_guard<std::recursive_mutex> lock(block.mLock);
+            if (!Contains(shown, id, listener))
                 continue;
         }
         listener->ParamChangedNotification(id, value, source);
@@ -93,35 +138,29 @@ void ParameterNotifier::CommitPendingListeners(uint32_t slot)
 {
     if (slot >= kSlotCount)
         return;
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    for (auto& [id, pendingList] : mPending[slot])
+    ParameterNotifierBlock& block = *mBlock;
+    std::lock_guard<std::recursive_mutex> lock(block.mLock);
+    Table& loaded = block.Get(1, slot).mListeners;
+    Table& shown = block.Get(0, slot).mListeners;
+    for (auto& [id, pendingList] : loaded)
     {
-        ListenerList& active = mActive[slot][id];
+        ListenerList& active = shown[id];
         for (IParamListener* listener : pendingList)
             if (std::find(active.begin(), active.end(), listener) == active.end())
                 active.push_back(listener);
     }
-    mPending[slot].clear();
+    loaded.clear();
 }
 
 void ParameterNotifier::Close()
 {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    for (uint32_t slot = 0; slot < kSlotCount; ++slot)
-        for (Table* table : {&mActive[slot], &mPending[slot]})
-        {
-            for (auto& [id, listeners] : *table)
-                for (IParamListener* listener : listeners)
-                    listener->RemoveNotifier(this);
-            table->clear();
-        }
-    mClosed = true;
+    mBlock->CloseAll();
 }
 
 bool ParameterNotifier::IsClosed() const
 {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    return mClosed;
+    std::lock_guard<std::recursive_mutex> lock(mBlock->mLock);
+    return mBlock->mClosed;
 }
 
 std::vector<IParamListener*> ParameterNotifier::GetListeners(uint32_t id, bool pending) const
@@ -129,10 +168,16 @@ std::vector<IParamListener*> ParameterNotifier::GetListeners(uint32_t id, bool p
     const uint32_t slot = SlotOfParamId(id);
     if (slot >= kSlotCount)
         return {};
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    const Table& table = (pending ? mPending : mActive)[slot];
+    std::lock_guard<std::recursive_mutex> lock(mBlock->mLock);
+    const Table& table = mBlock->Get(pending ? 1 : 0, slot).mListeners;
     auto it = table.find(id);
     return it != table.end() ? it->second : ListenerList{};
+}
+
+std::size_t ParameterNotifier::GetRegisteredIdCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mBlock->mLock);
+    return mListeners.size();
 }
 
 } // namespace Korvane::WrapperLib

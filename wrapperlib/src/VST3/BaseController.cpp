@@ -178,7 +178,7 @@ BaseController::BaseController()
         });
     }
     CLog::Log("init", kLogDebug, "BaseController::BaseController");
-    AddPresetListener(&mSaveLightListener);
+    AddPresetListener(this);
     FindDescriptionFiles(mProductName);
     // The first instance of the process reads the feature switches that the
     // description files' expressions test; later ones keep that set.
@@ -386,6 +386,7 @@ tresult BaseController::initialize(FUnknown* context)
         mHostValuesAnnouncer =
             std::make_unique<HostValuesAnnouncer>([this] { RestartHostComponent(Vst::kParamValuesChanged); });
         mMessageListener->postMessage(new juce::Message());
+        mNotifiers->GetFlags()[1] = 0;
         // The output MIDI manager, which reads its controllers once the
         // instrument's parameters exist. An instance that holds a host
         // context already is refused just below: it keeps the manager it
@@ -1191,7 +1192,7 @@ bool BaseController::InitProcessing()
             }
             // The stand-alone application offers only the rates the engine
             // runs at (kept for it until it attaches).
-            mStandalone.SendSampleRateRange(static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate));
+            SendSampleRateRange(static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate));
             if (info.mInputNumber > 0)
                 addAudioInput(STR16("Stereo In"), Vst::SpeakerArr::kStereo, Vst::kMain);
             if (info.mAuxInputNumber > 0 && info.mVersion >= 4)

@@ -56,7 +56,7 @@
 #include "basictools/PerfLogger.h"
 #include "basictools/XmlTools.h"
 #include "wrapperlib/VST3/NksMetadata.h"
-#include "wrapperlib/VST3/StandaloneHostLink.h"
+#include "jucekorvanelib/Utils/StandaloneHostLink.h"
 
 namespace Korvane::JuceKorvaneLib {
 struct PurchasableContent;
@@ -133,14 +133,17 @@ public:
 class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::SingleComponentEffect,
                        public Steinberg::Vst::IMidiMapping,
-                       public nks::INKS1Plugin,
-                       public nks::INKSMetadataPlugin,
                        public IBaseController,
                        public IActionHostController,
                        public IParametersModifier,
-                       public ISlotsHolder,
-                       public ISlotController,
+                       public JuceKorvaneLib::StandaloneHostNotifier,
+                       public JuceKorvaneLib::IStandaloneHostListener,
+                       public JuceKorvaneLib::IPresetManager::IListener,
                        public JuceKorvaneLib::IUndoSystemGetter,
+                       public ISlotsHolder,
+                       public nks::INKS1Plugin,
+                       public nks::INKSMetadataPlugin,
+                       public ISlotController,
                        public JuceKorvaneLib::DeclarativeUI::IFeedbackStreamLookup,
                        public vst3support::IVst2HostLink
 {
@@ -1153,6 +1156,11 @@ public:
     // The keyboard's Save light follows the preset manager's modified flag
     // (from any thread: the light is set on the message thread).
     virtual void RefreshHardwareSaveLight();
+    // The preset manager's notifications, which move the keyboard's Save
+    // light (the controller listens from its construction on).
+    void OnPresetManagerChanged() override {}
+    void OnCurrentPresetChanged() override { RefreshHardwareSaveLight(); }
+    void OnPresetLoadingEnded() override { ArmHardwareSaveLight(); }
     // After a load the Save light is armed: the keyboard may light it.
     void ArmHardwareSaveLight();
     // The parameter id of a name of the controllers file (reserved names
@@ -1282,10 +1290,12 @@ public:
                                                       vst3support::vst2::VstIntPtr value, void* ptr,
                                                       float opt) override;
 
-    // The stand-alone application (StandaloneHostLink.cpp).
-    StandaloneHostNotifier& GetStandaloneNotifier() { return mStandalone; }
-    virtual void AttachStandaloneHost(IStandaloneHostApp* app);
-    void OnStandaloneMessage(int32_t type, const void* data);
+    // The stand-alone application (BaseControllerStandalone.cpp): the
+    // controller is its notifier and its listener. Attaching also sends the
+    // controller's MIDI port settings and the sample-rate range.
+    JuceKorvaneLib::StandaloneHostNotifier& GetStandaloneNotifier() { return *this; }
+    void SetHost(JuceKorvaneLib::IStandaloneHostApp* app) override;
+    void OnStandaloneMessage(int32_t type, const void* data) override;
     // Makes the remote console (BaseControllerRemote.cpp).
     virtual void CreateStandaloneRemoteController();
     virtual void CloseFirstStartPopup();
@@ -1402,8 +1412,11 @@ protected:
     bool mMessageThreadAcquired = false;
     bool mLogStarted = false;
 
-    // Slots, parameters and their listeners.
-    ParameterNotifier mNotifier;
+    // Slots, parameters and their listeners: the notifiers of both slot sets
+    // (two flag bytes after them; initialize clears the second), and the one
+    // that answers for them all, which slot handles carry.
+    std::unique_ptr<ParameterNotifierBlock> mNotifiers{std::make_unique<ParameterNotifierBlock>()};
+    ParameterNotifier& mNotifier{mNotifiers->GetFront()};
     // Whether the parts of a multi show their light GUIs.
     bool mPartLightGuiEnabled = false;
     bool mRenotifyingForGui = false;
@@ -1451,16 +1464,6 @@ protected:
     // Presets and host state: the manager, the preset read by setState
     // (applied on the message thread), the component-state preset of one
     // host setup, the init preset, and the count of applied host states.
-    // The preset manager's notifications that move the keyboard's Save light
-    // (declared before the manager, which tells it when it goes away).
-    struct SaveLightPresetListener : JuceKorvaneLib::IPresetManager::IListener
-    {
-        explicit SaveLightPresetListener(BaseController& c) : controller(c) {}
-        void OnPresetManagerChanged() override {}
-        void OnCurrentPresetChanged() override { controller.RefreshHardwareSaveLight(); }
-        void OnPresetLoadingEnded() override { controller.ArmHardwareSaveLight(); }
-        BaseController& controller;
-    } mSaveLightListener{*this};
     std::unique_ptr<PresetManager> mPresetManager;
     std::string mCurrentVariation;
     std::vector<JuceKorvaneLib::IPresetManager::IListener*> mEarlyPresetListeners;
@@ -1599,7 +1602,6 @@ protected:
         void operator()(NKSColorUpdaterTimer* timer) const;
     };
     std::unique_ptr<NKSColorUpdaterTimer, NKSColorUpdaterTimerDeleter> mNksColourTimer;
-    StandaloneHostNotifier mStandalone;
 };
 
 } // namespace Korvane::WrapperLib

@@ -1974,7 +1974,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
     if (Is(InternalId(*this, "GlobalInputMidiChannel"), id))
     {
         const auto index = static_cast<uint8_t>(ItemIndex(GetParamInterface(id).GetItemCount(), v));
-        mStandalone.SetHostData(14, &index, 1);
+        SetHostData(14, &index, 1);
         return true;
     }
     if (Is(SlotId(*this, "MIDI Controller Lock"), id))
@@ -2021,7 +2021,7 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
         const MidiAssignmentConfig& current = GetMidiConfigManager().GetMidiConfig(false);
         if (source == kHostAutomation && current.factory && !current.modified)
             GetMidiConfigManager().SelectConfigForController(name);
-        if (mOutputMidi && source != kHostAutomation && mStandalone.IsAttached())
+        if (mOutputMidi && source != kHostAutomation && IsAttached())
         {
             const MidiControllerDefinition* def = mOutputMidi->GetCurrentDefinition();
             std::string t1 = mOutputMidi->GetPortName(0);
@@ -2029,12 +2029,12 @@ bool BaseController::ReactToReservedParam(uint32_t id, float v, int32_t source)
                 t1 = def->ports1.front();
             if (!t1.empty())
             {
-                mStandalone.SetHostData(1, t1.c_str(), t1.size() + 1);
+                SetHostData(1, t1.c_str(), t1.size() + 1);
                 std::string t2 = mOutputMidi->GetPortName(1);
                 if (t2.empty() && def != nullptr && !def->ports2.empty())
                     t2 = def->ports2.front();
                 if (!t2.empty() && t2 != t1)
-                    mStandalone.SetHostData(1, t2.c_str(), t2.size() + 1);
+                    SetHostData(1, t2.c_str(), t2.size() + 1);
             }
         }
         // The browser follows the options of the chosen controller (a change

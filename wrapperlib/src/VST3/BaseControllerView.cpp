@@ -602,9 +602,9 @@ void BaseController::ShowUnsupportedSampleRatePopup()
             // and opens its audio settings.
             if (IsStandaloneHost() && GetViewComponent() != nullptr)
             {
-                mStandalone.SendSampleRateRange(static_cast<int32_t>(mMinSampleRate),
+                SendSampleRateRange(static_cast<int32_t>(mMinSampleRate),
                                                 static_cast<int32_t>(mMaxSampleRate));
-                if (auto* notifier = dynamic_cast<StandaloneHostNotifier*>(GetViewComponent()->GetBaseView()))
+                if (auto* notifier = dynamic_cast<JuceKorvaneLib::StandaloneHostNotifier*>(GetViewComponent()->GetBaseView()))
                     notifier->OpenAudioSettings();
             }
             return true;

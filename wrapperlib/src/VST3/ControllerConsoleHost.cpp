@@ -98,7 +98,7 @@ bool ControllerConsoleHost::HasStandaloneHost() const
 
 void ControllerConsoleHost::SetHostData(int32_t key, const std::vector<uint8_t>& data, bool keepWithoutHost)
 {
-    StandaloneHostNotifier& notifier = mController.GetStandaloneNotifier();
+    JuceKorvaneLib::StandaloneHostNotifier& notifier = mController.GetStandaloneNotifier();
     if (!notifier.IsAttached() && !keepWithoutHost)
         return;
     if (key == kHostDataMidiMessage) {

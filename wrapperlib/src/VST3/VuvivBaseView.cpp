@@ -626,9 +626,9 @@ bool VuvivBaseView::RebuildGui()
     return result;
 }
 
-void VuvivBaseView::SetHost(IStandaloneHostApp* app)
+void VuvivBaseView::SetHost(JuceKorvaneLib::IStandaloneHostApp* app)
 {
-    StandaloneHostNotifier::SetHost(app);
+    JuceKorvaneLib::StandaloneHostNotifier::SetHost(app);
     if (auto* comp = dynamic_cast<VuvivViewComp*>(mViewComp))
     {
         mStandaloneHostAttached = true;

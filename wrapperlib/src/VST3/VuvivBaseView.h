@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "wrapperlib/VST3/MessageThread.h"
-#include "wrapperlib/VST3/StandaloneHostLink.h"
+#include "jucekorvanelib/Utils/StandaloneHostLink.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "platform/AAXHost.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
@@ -48,7 +48,7 @@ public:
     virtual void OpenAboutBox() = 0;
 };
 
-class VuvivBaseView : public ISlotView, public GuiBaseView, public StandaloneHostNotifier
+class VuvivBaseView : public ISlotView, public GuiBaseView, public JuceKorvaneLib::StandaloneHostNotifier
 {
 public:
     // The platform type this view embeds into.
@@ -86,7 +86,7 @@ public:
     void UpdateChildrenBounds() override;
     bool IsEditorVisible() override { return mHostWindowShown.load(); }
     bool RebuildGui() override;
-    void SetHost(IStandaloneHostApp* app) override;
+    void SetHost(JuceKorvaneLib::IStandaloneHostApp* app) override;
 
     // Asks the host frame to take the view component's size.
     void ResizeHostFrame(bool force);

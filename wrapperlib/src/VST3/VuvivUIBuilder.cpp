@@ -602,6 +602,11 @@ bool BuilderParamController::IsBypass() const
     return (GetDescriptor().mVstFlags & VstFlags::kIsBypass) != 0;
 }
 
+void BuilderParamController::NotifyAssignmentSelection(int32_t paramId, bool unassign, bool switchLearn)
+{
+    mManager.SetLastSelectedParameterId(paramId, unassign, switchLearn);
+}
+
 bool BuilderParamController::IsGuiBuilding() const
 {
     return mManager.IsGuiBuilding();

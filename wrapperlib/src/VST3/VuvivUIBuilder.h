@@ -188,6 +188,7 @@ public:
     bool IsAutomatableSingle() const override { return VuvivGuiParamController::IsAutomatableSingle(); }
     bool HasTransferFlag() const override { return VuvivGuiParamController::HasTransferFlag(); }
     bool IsSelectedForAssignment() const override { return VuvivGuiParamController::IsSelectedForAssignment(); }
+    void NotifyAssignmentSelection(int32_t paramId, bool unassign, bool switchLearn) override;
     bool IsGuiBuilding() const override;
     bool IsPresetManagerFlagSet() const override;
 };

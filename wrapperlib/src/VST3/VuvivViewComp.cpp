@@ -58,7 +58,7 @@ VuvivViewComp::VuvivViewComp(const juce::String& name, ISlot* slot) : GuiViewCom
     RegisterSignal<void(int)>("LeftOrRightArrowKeyPressed", &mLeftOrRightArrowKeyPressed);
 
     RegisterSlot<void()>("OpenAudioSettings", std::function<void()>([this] {
-                             if (auto* notifier = dynamic_cast<StandaloneHostNotifier*>(mBaseView))
+                             if (auto* notifier = dynamic_cast<JuceKorvaneLib::StandaloneHostNotifier*>(mBaseView))
                                  notifier->OpenAudioSettings();
                          }));
     RegisterSlot<void()>("OpenAbout", std::function<void()>([this] {

@@ -18,7 +18,7 @@
 #include "InProcessTestSupport.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "QuirvelController.h"
-#include "wrapperlib/VST3/StandaloneHostLink.h"
+#include "jucekorvanelib/Utils/StandaloneHostLink.h"
 #include "wrapperlib/actions/IActionController.h"
 #include "stubengine/ControllerRig.h"
 #include "stubengine/RigTestSupport.h"
@@ -31,7 +31,7 @@ namespace {
 constexpr int32_t kTempoMessage = 9;
 
 // The hosting application: the tempo messages it was sent.
-class RecordingApp : public WrapperLib::IStandaloneHostApp
+class RecordingApp : public JuceKorvaneLib::IStandaloneHostApp
 {
 public:
     void OnPluginMessage(int32_t type, const void* data, std::size_t size) override
@@ -84,7 +84,7 @@ protected:
     void TearDown() override
     {
         if (controller != nullptr)
-            stubengine::OnMessageThread([&] { controller->AttachStandaloneHost(nullptr); });
+            stubengine::OnMessageThread([&] { controller->SetHost(nullptr); });
         rig.reset();
     }
 
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(TempoMessageTest, TempoChangesReachTheHostingApplication)
 {
-    stubengine::OnMessageThread([&] { controller->AttachStandaloneHost(&app); });
+    stubengine::OnMessageThread([&] { controller->SetHost(&app); });
     // The product's description gives "Tempo" its 2,101 steps of a tenth of
     // a beat per minute over 30 to 240 BPM: the application hears the tempo
     // the sequencer runs at.
@@ -142,7 +142,7 @@ TEST_F(TempoMessageTest, TheLatestTempoWaitsForTheApplication)
 {
     HostSet(0.5);
     HostSet(1.0);
-    stubengine::OnMessageThread([&] { controller->AttachStandaloneHost(&app); });
+    stubengine::OnMessageThread([&] { controller->SetHost(&app); });
     // Only the last one is kept, and handed over when the application attaches.
     const auto tempos = app.Tempos();
     ASSERT_EQ(tempos.size(), 1u);

@@ -36,7 +36,7 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
-#include "wrapperlib/VST3/StandaloneHostLink.h"
+#include "jucekorvanelib/Utils/StandaloneHostLink.h"
 #include "wrapperlib/Slots/MainSlot.h"
 #include "wrapperlib/actions/SamplesManager.h"
 #include "hwpresets/AudioSampleRecord.h"
@@ -899,7 +899,7 @@ TEST_F(ProductControllerTest, CreateInstanceMakesAController)
 // wait in the notifier.
 TEST_F(ProductControllerTest, StandaloneHostReceivesHostData10And12)
 {
-    struct App : WrapperLib::IStandaloneHostApp
+    struct App : JuceKorvaneLib::IStandaloneHostApp
     {
         void OnPluginMessage(int32_t type, const void* data, std::size_t size) override
         {
@@ -911,7 +911,7 @@ TEST_F(ProductControllerTest, StandaloneHostReceivesHostData10And12)
     };
     StartController();
     App app;
-    stubengine::OnMessageThread([&] { controller->AttachStandaloneHost(&app); });
+    stubengine::OnMessageThread([&] { controller->SetHost(&app); });
     ASSERT_GE(app.messages.size(), 2u);
     const auto n = app.messages.size();
     EXPECT_EQ(app.messages[n - 2], std::make_pair(int32_t{10}, std::vector<uint8_t>{0, 0, 0, 0}));
@@ -920,7 +920,7 @@ TEST_F(ProductControllerTest, StandaloneHostReceivesHostData10And12)
     stubengine::OnMessageThread([&] {
         controller->GetStandaloneNotifier().ClearHost();
         const auto kept = controller->GetStandaloneNotifier().GetCachedCount();
-        controller->AttachStandaloneHost(nullptr);
+        controller->SetHost(nullptr);
         EXPECT_EQ(controller->GetStandaloneNotifier().GetCachedCount(), kept + 2);
     });
 }
@@ -929,7 +929,7 @@ TEST_F(ProductControllerTest, StandaloneHostReceivesHostData10And12)
 // stand-alone application (kept until one attaches).
 TEST_F(ProductControllerTest, TheEngineRateRangeWaitsForTheStandaloneApplication)
 {
-    struct App : WrapperLib::IStandaloneHostApp
+    struct App : JuceKorvaneLib::IStandaloneHostApp
     {
         void OnPluginMessage(int32_t type, const void* data, std::size_t size) override
         {
@@ -947,7 +947,7 @@ TEST_F(ProductControllerTest, TheEngineRateRangeWaitsForTheStandaloneApplication
     testhost::SetStubEngine("");
     App app;
     // Only what the notifier kept is replayed: no attach of the controller.
-    stubengine::OnMessageThread([&] { controller->GetStandaloneNotifier().SetHost(&app); });
+    stubengine::OnMessageThread([&] { controller->GetStandaloneNotifier().JuceKorvaneLib::StandaloneHostNotifier::SetHost(&app); });
     EXPECT_EQ(app.rates, (std::vector<std::pair<int32_t, int32_t>>{{17, 32000}, {18, 96000}}));
     stubengine::OnMessageThread([&] { controller->GetStandaloneNotifier().ClearHost(); });
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -210,6 +211,46 @@ TEST_F(NotifierTest, IdsBeyondTheThirdSlotAreRefused)
     EXPECT_EQ(a.GetRegistrationCount(), 0u);
     notifier.Notify(3000000, ParamValue(0.5f), 2);
     EXPECT_TRUE(a.calls.empty());
+}
+
+// A block's notifiers keep their own set and slot: what any of them is asked
+// reaches the notifier of the id's slot in the set asked for, a listener
+// keeps the block's first notifier, and the merge moves one slot's set-1
+// registrations into its set-0 notifier, leaving the other slots' alone.
+TEST(NotifierBlockTest, EachSetAndSlotHasItsNotifierAndTheMergeMovesOneSlot)
+{
+    constexpr uint32_t kSlot0Id = 7;
+    constexpr uint32_t kSlot2Id = 2000000 + 3;
+    auto block = std::make_unique<ParameterNotifierBlock>();
+    ParameterNotifier& front = block->GetFront();
+    EXPECT_EQ(&front, &block->Get(0, 0));
+    EXPECT_EQ(block->GetFlags(), (std::array<uint8_t, 2>{0, 0}));
+    RecordingListener shown, loaded, other;
+    front.AddListener(kSlot1Id, &shown);
+    block->Get(1, 2).AddListener(kSlot1Id, &loaded, true);  // asked of another notifier
+    front.AddListener(kSlot2Id, &other, true);
+    front.AddListener(kSlot0Id, &other);
+    const std::size_t counts[2][3] = {{1, 1, 0}, {0, 1, 1}};
+    for (uint32_t set = 0; set < 2; ++set)
+        for (uint32_t slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(block->Get(set, slot).GetRegisteredIdCount(), counts[set][slot]) << set << "/" << slot;
+    EXPECT_EQ(loaded.GetNotifier(kSlot1Id), &front);
+
+    front.Notify(kSlot1Id, ParamValue(0.5f), 2);
+    EXPECT_EQ(shown.calls.size(), 1u);
+    EXPECT_TRUE(loaded.calls.empty());
+    front.CommitPendingListeners(1);
+    EXPECT_EQ(block->Get(1, 1).GetRegisteredIdCount(), 0u);
+    EXPECT_EQ(block->Get(1, 2).GetRegisteredIdCount(), 1u);
+    EXPECT_EQ(front.GetListeners(kSlot1Id), (std::vector<IParamListener*>{&shown, &loaded}));
+    block->Get(0, 2).Notify(kSlot1Id, ParamValue(0.25f), 2);
+    EXPECT_EQ(loaded.calls.size(), 1u);
+    front.RemoveListener(kSlot1Id, &loaded);
+    EXPECT_EQ(loaded.GetNotifier(kSlot1Id), nullptr);
+
+    block.reset();
+    EXPECT_EQ(shown.GetNotifier(kSlot1Id), nullptr);
+    EXPECT_EQ(other.GetRegistrationCount(), 0u);
 }
 
 } // namespace

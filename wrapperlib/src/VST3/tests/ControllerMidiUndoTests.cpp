@@ -1365,7 +1365,7 @@ TEST_F(ControllerTest, NksVendorCallsOfTheHost)
 
 // -------------------------------------------------------- stand-alone link
 
-struct App : IStandaloneHostApp
+struct App : JuceKorvaneLib::IStandaloneHostApp
 {
     std::vector<std::pair<int32_t, std::string>> messages;
     void OnPluginMessage(int32_t type, const void* data, std::size_t size) override
@@ -1377,15 +1377,15 @@ struct App : IStandaloneHostApp
             text = std::to_string(*static_cast<const int32_t*>(data));
         else if (data != nullptr && (type == 4 || type == 14))
             text = std::to_string(*static_cast<const uint8_t*>(data));
-        else if (data != nullptr && type == 16 && size == sizeof(StandaloneList<int32_t>))
+        else if (data != nullptr && type == 16 && size == sizeof(JuceKorvaneLib::StandaloneList<int32_t>))
         {
             // The list's count, then its first integer.
-            const auto* list = static_cast<const StandaloneList<int32_t>*>(data);
+            const auto* list = static_cast<const JuceKorvaneLib::StandaloneList<int32_t>*>(data);
             text = std::to_string(list->count) + ":" + std::to_string(list->items[0]);
         }
-        else if (data != nullptr && type == 13 && size == sizeof(StandaloneList<StandaloneHostNotifier::Record>))
+        else if (data != nullptr && type == 13 && size == sizeof(JuceKorvaneLib::StandaloneList<JuceKorvaneLib::StandaloneHostNotifier::Record>))
         {
-            const auto* list = static_cast<const StandaloneList<StandaloneHostNotifier::Record>*>(data);
+            const auto* list = static_cast<const JuceKorvaneLib::StandaloneList<JuceKorvaneLib::StandaloneHostNotifier::Record>*>(data);
             text = std::to_string(list->count) + ":" + std::string(list->items[0].data());
         }
         messages.emplace_back(type, text);
@@ -1402,7 +1402,7 @@ struct App : IStandaloneHostApp
 // message without data none.
 TEST_F(ControllerTest, KeptStandaloneMessagesReachTheApplicationWithTheirSize)
 {
-    struct SizedApp : IStandaloneHostApp
+    struct SizedApp : JuceKorvaneLib::IStandaloneHostApp
     {
         std::map<int32_t, std::pair<std::size_t, std::string>> got;
         void OnPluginMessage(int32_t type, const void* data, std::size_t size) override
@@ -1410,12 +1410,12 @@ TEST_F(ControllerTest, KeptStandaloneMessagesReachTheApplicationWithTheirSize)
             got[type] = {size, data != nullptr ? std::string(static_cast<const char*>(data), size) : std::string()};
         }
     };
-    StandaloneHostNotifier& link = mController->GetStandaloneNotifier();
+    JuceKorvaneLib::StandaloneHostNotifier& link = mController->GetStandaloneNotifier();
     link.SendInt(10, 0x01020304);
     link.SendText(3, "abc");
     link.OpenAudioSettings();
     SizedApp app;
-    link.SetHost(&app);
+    link.JuceKorvaneLib::StandaloneHostNotifier::SetHost(&app);
     ASSERT_EQ(app.got.count(10), 1u);
     EXPECT_EQ(app.got[10].first, sizeof(int32_t));
     int32_t value = 0;
@@ -1429,14 +1429,16 @@ TEST_F(ControllerTest, KeptStandaloneMessagesReachTheApplicationWithTheirSize)
 TEST_F(ControllerTest, StandaloneMessagesBeforeAndAfterAttach)
 {
     mController->SetSampleRates(44100.0f, 96000.0f);
-    StandaloneHostNotifier& link = mController->GetStandaloneNotifier();
+    JuceKorvaneLib::StandaloneHostNotifier& link = mController->GetStandaloneNotifier();
     link.SendSampleRateRange(44100, 96000);
     link.SendByte(4, 0);
     link.SendByte(4, 1);
     link.SendPortName(1, "Lost Port");  // a name waits for nobody
     link.SendIntegers({7, 8});
     App app;
-    mController->AttachStandaloneHost(&app);
+    // The application attaches through the notifier it was given: the
+    // controller's own attach runs.
+    link.SetHost(&app);
     // The range twice (replay and the controller's attach), type 4 once with
     // the second byte, the integer list once, no port name.
     EXPECT_EQ(app.Count(17), 2);
@@ -1451,7 +1453,7 @@ TEST_F(ControllerTest, StandaloneMessagesBeforeAndAfterAttach)
     EXPECT_TRUE(link.CachedIntegers().empty());
     EXPECT_EQ(link.GetCachedCount(), 0u);
     // Records go as a list too, once attached at once.
-    StandaloneHostNotifier::Record record{};
+    JuceKorvaneLib::StandaloneHostNotifier::Record record{};
     std::strcpy(record.data(), "first");
     link.SendRecords({record, record, record});
     EXPECT_NE(std::find(app.messages.begin(), app.messages.end(), std::make_pair(13, std::string("3:first"))),
@@ -1474,7 +1476,7 @@ TEST_F(ControllerTest, StandalonePortOpenedSelectsTheMidiController)
     mController->OnStandaloneMessage(0, "Unknown Port");
     EXPECT_FLOAT_EQ(Value(mMidiController), 0.0f);
     // External sync follows the tempo message, only when it changes.
-    StandaloneTempo tempo{120.0f, 1};
+    JuceKorvaneLib::StandaloneTempo tempo{120.0f, 1};
     char bytes[5];
     std::memcpy(bytes, &tempo.bpm, 4);
     bytes[4] = static_cast<char>(tempo.externalSync);

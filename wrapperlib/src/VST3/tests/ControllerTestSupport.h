@@ -91,6 +91,7 @@ public:
     {
         mMainSlot0.GetPreferences().SetFilePath(folder + "/");
     }
+    using BaseController::SetHost;
     void SetHost(int32_t kind, int32_t code, const std::string& name)
     {
         mHostKind = kind;

@@ -1043,6 +1043,7 @@ TEST_F(EditorViewTest, TheMainEditorsBuildFlagsFollowTheCaseCheck)
 class HostTraitsController : public BaseController
 {
 public:
+    using BaseController::SetHost;
     void SetHost(const std::string& name, int32_t kind)
     {
         mHostName = name;

@@ -69,6 +69,18 @@ public:
     bool IsStateChanging() const override { return stateChanging; }
     bool IsPresetManagerFlagSet() const override { return presetManagerFlag; }
     bool presetManagerFlag = false;
+    struct Selection
+    {
+        int32_t id;
+        bool unassign;
+        bool switchLearn;
+        bool operator==(const Selection&) const = default;
+    };
+    std::vector<Selection> selections;
+    void SetLastSelectedParameterId(int32_t id, bool unassign, bool switchLearn) override
+    {
+        selections.push_back({id, unassign, switchLearn});
+    }
     bool blocked = false;
     bool IsBlocked() const override { return blocked; }
     bool terminating = false;
@@ -278,6 +290,11 @@ TEST(GuiParamController, BuilderSideAnswersFromTheParameterAndItsDescription)
     manager.params.at(1)->SetDefaultValue(0.75f);
     EXPECT_FLOAT_EQ(m.GetDefaultValue(), 0.75f);
     EXPECT_EQ(m.GetDisplayName(), manager.params.at(1)->GetName());
+    // The assignment selection goes to the manager with its own arguments,
+    // whichever parameter the controller itself is bound to.
+    modeController.NotifyAssignmentSelection(1, true, false);
+    modeController.NotifyAssignmentSelection(7, false, true);
+    EXPECT_EQ(manager.selections, (std::vector<FakeManager::Selection>{{1, true, false}, {7, false, true}}));
 
     BuilderParamController meterController(manager, 2, nullptr, nullptr, nullptr);
     const JuceKorvaneLib::DeclarativeUI::IParameterController& level = meterController;

@@ -1,5 +1,3 @@
-#include "wrapperlib/VST3/StandaloneHostLink.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,100 +8,33 @@
 
 namespace Korvane::WrapperLib {
 
-namespace {
-
-template <typename T>
-void SendList(IStandaloneHostApp& app, int32_t type, const std::vector<T>& items)
-{
-    const StandaloneList<T> list{static_cast<uint32_t>(items.size()), items.data()};
-    app.OnPluginMessage(type, &list, sizeof list);
-}
-
-} // namespace
-
-void StandaloneHostNotifier::SetHostData(int32_t type, const void* data, std::size_t size)
-{
-    if (mApp != nullptr)
-    {
-        mApp->OnPluginMessage(type, data, size);
-        return;
-    }
-    mCache[type] = data != nullptr ? std::string(static_cast<const char*>(data), size) : std::string();
-}
-
-void StandaloneHostNotifier::SetHost(IStandaloneHostApp* app)
-{
-    mApp = app;
-    if (mApp == nullptr)
-        return;
-    auto cache = std::move(mCache);
-    mCache.clear();
-    for (const auto& [type, bytes] : cache)
-        mApp->OnPluginMessage(type, bytes.empty() ? nullptr : bytes.data(), bytes.size());
-    if (!mRecords.empty())
-    {
-        const auto records = std::move(mRecords);
-        mRecords.clear();
-        SendList(*mApp, 13, records);
-    }
-}
-
-void StandaloneHostNotifier::SendPortName(int32_t type, const std::string& name)
-{
-    if (!name.empty() && mApp == nullptr)
-        return;
-    SetHostData(type, name.empty() ? nullptr : name.c_str(), name.empty() ? 0 : name.size() + 1);
-}
-
-void StandaloneHostNotifier::SendRecords(const std::vector<Record>& records)
-{
-    if (mApp != nullptr)
-        SendList(*mApp, 13, records);
-    else
-        mRecords = records;
-}
-
-void StandaloneHostNotifier::SendIntegers(const std::vector<int32_t>& values)
-{
-    if (mApp != nullptr)
-        SendList(*mApp, 16, values);
-    else
-        mIntegers = values;
-}
-
-void StandaloneHostNotifier::SendSampleRateRange(int32_t minimum, int32_t maximum)
-{
-    SendInt(17, minimum);
-    SendInt(18, maximum);
-}
-
 // ------------------------------------------------------------- the controller
 
-void BaseController::AttachStandaloneHost(IStandaloneHostApp* app)
+void BaseController::SetHost(JuceKorvaneLib::IStandaloneHostApp* app)
 {
-    mStandalone.SetHost(app);
+    JuceKorvaneLib::StandaloneHostNotifier::SetHost(app);
     if (app == nullptr)
         return;
     const MidiControllerDefinition* def = mOutputMidi ? mOutputMidi->GetCurrentDefinition() : nullptr;
     const StandaloneMidiSettings settings = def != nullptr ? def->standalone : StandaloneMidiSettings{};
     for (const std::string& name : settings.excludedMidiInputs)
-        mStandalone.SetHostData(5, name.empty() ? nullptr : name.c_str(), name.empty() ? 0 : name.size() + 1);
+        SetHostData(5, name.empty() ? nullptr : name.c_str(), name.empty() ? 0 : name.size() + 1);
     for (const std::string& name : settings.excludedMidiOutputs)
-        mStandalone.SetHostData(6, name.empty() ? nullptr : name.c_str(), name.empty() ? 0 : name.size() + 1);
+        SetHostData(6, name.empty() ? nullptr : name.c_str(), name.empty() ? 0 : name.size() + 1);
     if (settings.enableMidiOutput)
-        mStandalone.SendByte(4, 1);
+        SendByte(4, 1);
     if (settings.openAllInputs || settings.openAllOutputs)
     {
         const uint8_t flags[2] = {static_cast<uint8_t>(settings.openAllInputs ? 1 : 0),
                                   static_cast<uint8_t>(settings.openAllOutputs ? 1 : 0)};
-        mStandalone.SetHostData(8, flags, 2);
+        SetHostData(8, flags, 2);
     }
     if (!settings.openAllInputs)
     {
         if (!settings.midiInputs.empty())
         {
             for (const std::string& name : settings.midiInputs)
-                mStandalone.SendPortName(1, name);
+                SendPortName(1, name);
         }
         else if (def != nullptr)
         {
@@ -118,22 +49,22 @@ void BaseController::AttachStandaloneHost(IStandaloneHostApp* app)
             const std::string second = pick(1);
             if (!first.empty())
             {
-                mStandalone.SendPortName(1, first);
+                SendPortName(1, first);
                 if (!second.empty() && second != first)
-                    mStandalone.SendPortName(1, second);
+                    SendPortName(1, second);
             }
         }
     }
     if (!settings.openAllOutputs)
         for (const std::string& name : settings.midiOutputs)
-            mStandalone.SendPortName(2, name);
-    if (!mStandalone.CachedIntegers().empty())
+            SendPortName(2, name);
+    if (!CachedIntegers().empty())
     {
-        const std::vector<int32_t> values = std::move(mStandalone.CachedIntegers());
-        mStandalone.CachedIntegers().clear();
-        mStandalone.SendIntegers(values);
+        const std::vector<int32_t> values = std::move(CachedIntegers());
+        CachedIntegers().clear();
+        SendIntegers(values);
     }
-    mStandalone.SendSampleRateRange(static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate));
+    SendSampleRateRange(static_cast<int32_t>(mMinSampleRate), static_cast<int32_t>(mMaxSampleRate));
 }
 
 void BaseController::OnStandaloneMessage(int32_t type, const void* data)
@@ -185,7 +116,7 @@ void BaseController::OnStandaloneMessage(int32_t type, const void* data)
     {
         if (data == nullptr)
             return;
-        StandaloneTempo tempo;
+        JuceKorvaneLib::StandaloneTempo tempo;
         std::memcpy(&tempo.bpm, data, sizeof(float));
         std::memcpy(&tempo.externalSync, static_cast<const char*>(data) + sizeof(float), 1);
         auto setIfChanged = [this](const char* name, auto toNormalized) {
@@ -199,7 +130,7 @@ void BaseController::OnStandaloneMessage(int32_t type, const void* data)
                 SetParamValue(kHostAutomation, *id, v);
             }
         };
-        setIfChanged("StandaloneTempo", [this, &tempo](uint32_t id) {
+        setIfChanged("JuceKorvaneLib::StandaloneTempo", [this, &tempo](uint32_t id) {
             return static_cast<float>(GetParamDescriptor(id, 0).mMapping.ToNormalized(tempo.bpm));
         });
         setIfChanged("StandaloneTempoExternalSync",

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace Korvane::WrapperLib {
+namespace Korvane::JuceKorvaneLib {
 
 // The application's message sink: (type, data or null, size in bytes; 0
 // when the type's layout gives it).
@@ -84,4 +84,4 @@ private:
     std::vector<int32_t> mIntegers;
 };
 
-} // namespace Korvane::WrapperLib
+} // namespace Korvane::JuceKorvaneLib
