@@ -270,18 +270,18 @@ TEST(EvaluateEdgeCases, ValuesOfBothReaderTables)
     EXPECT_TRUE(std::isnan(ArithmeticExpression::Evaluate("0 % 0", values)));
 }
 
-// A number is the double of its decimal text, not a sum of scaled digits:
-// the difference shows after a rounding division.
-TEST(EvaluateEdgeCases, NumbersAreTheDoublesOfTheirDecimalText)
+// A number is built digit by digit: each fraction digit adds digit x w with
+// w = 0.1, 0.01, ... as doubles, which shows after a rounding division.
+TEST(EvaluateEdgeCases, NumbersAreBuiltDigitByDigit)
 {
     const ArithmeticExpression::HashValues none;
     const struct {
         const char* expression;
         double expected;
     } cases[] = {
-        {"0.3", 0.3}, {"1.15", 1.15}, {"1.15 * 100 \\ 1", 114}, {"2.675", 2.675}, {"1 234.5 6", 1234.56},
-        {".1", 0.1},  {"7.", 7},      {"0.1 + 0.2", 0.1 + 0.2},
-        {"3.14159265358979323846264338327950288419716939937510582097494459230781640628620899", 3.141592653589793},
+        {"0.3", 0.1 * 3},         {"1.15", 1.0 + 0.1 + 5 * (0.1 * 0.1)}, {"1.15 * 100 \\ 1", 115},
+        {"0.1 + 0.2 == 0.3", 1},  {"1 234.5 6", 1234.0 + 0.5 + 6 * (0.1 * 0.1)},
+        {".1", 0.1},              {"7.", 7},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ArithmeticExpression::Evaluate(c.expression, none), c.expected) << c.expression;

@@ -9,7 +9,6 @@
 #include "basictools/CException.h"
 #include "basictools/Features.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -261,39 +260,25 @@ private:
         }
     }
 
-    // The digits (spaces between them skipped) are gathered and read as one
-    // decimal text, so that "0.3" gives the double nearest to 0.3.
+    // Built digit by digit in double precision: the integer part as
+    // previous x 10 + digit, each fraction digit adding digit x w, w starting
+    // at 0.1 and shrinking tenfold per digit (".25" and "." read as 0.25 and 0).
     double ParseNumber()
     {
-        char shortText[64];
-        std::size_t length = 0;
-        std::string longText;
-        const auto append = [&](char c) {
-            if (length < sizeof shortText) {
-                shortText[length++] = c;
-                return;
-            }
-            if (longText.empty())
-                longText.assign(shortText, length);
-            longText.push_back(c);
-        };
-        append('0');  // ".25" and "." read as 0.25 and 0
+        double value = 0.0;
         for (int c = Peek(); c >= '0' && c <= '9'; c = Peek()) {
-            append(static_cast<char>(c));
+            value = value * 10.0 + (c - '0');
             ++pos_;
         }
         if (Peek() == '.') {
             ++pos_;
-            append('.');
+            double w = 0.1;
             for (int c = Peek(); c >= '0' && c <= '9'; c = Peek()) {
-                append(static_cast<char>(c));
+                value += (c - '0') * w;
+                w *= 0.1;
                 ++pos_;
             }
         }
-        const char* first = longText.empty() ? shortText : longText.data();
-        const char* last = longText.empty() ? shortText + length : longText.data() + longText.size();
-        double value = 0.0;
-        std::from_chars(first, last, value);
         return value;
     }
 
