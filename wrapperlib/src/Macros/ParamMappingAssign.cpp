@@ -80,15 +80,8 @@ void ParamMappingMgr::ClearOtherMacroMappings(int32_t target, int32_t source, st
 
 std::string ParamMappingMgr::TargetDisplayText(int32_t target) const
 {
-    if (target == kNone)
-        return {};
-    std::string text = GetMappedDisplayName(target, true);
-    if (text.empty() && mController->FindParamInterface(static_cast<uint32_t>(target)) != nullptr)
-        text = Descriptor(target).mDisplayName;
-    uint32_t slot = 0;
-    if (SlotOf(target, slot) && slot > 0 && text.rfind("Part ", 0) != 0)
-        text = "Part " + std::to_string(slot) + " " + text;
-    return text;
+    // The target's name as the macro panel shows it, with its slot prefix.
+    return target == kNone ? std::string() : GetMappedDisplayName(target, true);
 }
 
 void ParamMappingMgr::RecordMappingUndo(int32_t source, int32_t oldTarget, int32_t newTarget, int32_t index)

@@ -280,6 +280,9 @@ TEST_F(Assignment, UndoAndRedoGoThroughTheControllersHistory)
     mgr->SetMapping(Macro(0), Id(in.resonance), 0);
     Tick();
     const int steps = undo.GetCurrentIndex();
+    // The step is named after the targets as the macro panel shows them.
+    EXPECT_EQ(undo.GetTransactionName(steps), "__Macro1 : Cutoff --> Resonance");
+    EXPECT_EQ(undo.GetTransactionName(steps - 1), "__Macro1 :  --> Cutoff");  // no target before: empty
     // setting the same target again records nothing
     mgr->SetMapping(Macro(0), Id(in.resonance), 0);
     Tick();
