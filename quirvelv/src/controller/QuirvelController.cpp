@@ -303,7 +303,7 @@ bool QuirvelController::ConvertPreset(JuceKorvaneLib::PresetData& preset)
         return manager->GetPresetParamWrapper()->RunPresetConverter(preset, 0, 0);
     }
     KLOG_LOC("comm", kLogWarning, "Cannot convert versioned parameters: no valid preset manager");
-    PresetConversionContext context{preset, 0, {}};
+    SlotParamContext context(this, preset.mId.mInstrumentId, 0u, preset);
     return QLXPresetConverter::Get().Convert(context);
 }
 

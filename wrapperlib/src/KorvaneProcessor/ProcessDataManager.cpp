@@ -79,28 +79,21 @@ bool FeedbackStream::TakeReadState(uint32_t frames) noexcept
     return static_cast<float>(mUnreadFrames) <= kUnreadAfterSeconds * rate;
 }
 
-struct ProcessDataManager::Timer : juce::Timer
-{
-    explicit Timer(ProcessDataManager& owner) : mOwner(owner) {}
-    void timerCallback() override { mOwner.timerCallback(); }
-    ProcessDataManager& mOwner;
-};
-
 ProcessDataManager::ProcessDataManager(bool startTimer) : mBlock(std::make_unique<QueueBlock>()), mStartTimer(startTimer)
 {
     for (uint32_t s = 0; s < kSlotCount; ++s)
         mBlock->queues[s].emplace(mBlock->storage[s]);
     mMappingTargets.reserve(kMappingScratch);
     mMappingValues.reserve(kMappingScratch);
+    if (mStartTimer)
+        juce::Timer::startTimer(20);
 }
 
 ProcessDataManager::~ProcessDataManager()
 {
     CLog::Log("exit", kLogDebug, "In : ", __FILE__, ":", __LINE__,
               " Korvane::WrapperLib::ProcessDataManager::~ProcessDataManager");
-    if (mTimer)
-        mTimer->stopTimer();
-    mTimer.reset();
+    stopTimer();
     for (uint32_t s = 0; s < kSlotCount; ++s)
     {
         try
@@ -133,17 +126,11 @@ void ProcessDataManager::SetUp(ProcessorsManager* manager, std::function<void()>
         CLog::Log("internal", kLogError, "Couldn't find \"MIDI Channel\" reserved param.");
     RefreshSlotData(0);
     mSetUpFlag.store(true, std::memory_order_release);
-    if (mStartTimer)
-    {
-        mTimer = std::make_unique<Timer>(*this);
-        mTimer->startTimer(20);
-    }
 }
 
 void ProcessDataManager::StopDeliveries()
 {
-    if (mTimer)
-        mTimer->stopTimer();
+    stopTimer();
 }
 
 void ProcessDataManager::LookUpReservedIds()
@@ -1756,11 +1743,11 @@ void ProcessDataManager::ServeSlot(uint32_t slot)
 void ProcessDataManager::timerCallback()
 {
     AudioThreadReport::Instance().Flush();
+    // The owner may make the manager away from the message thread and set it
+    // up after a while (the engine factories load in between): until then
+    // there is nothing to serve.
     if (!IsSetUp())
-    {
-        CLog::Log("message", kLogError, "you need to call setup first");
         return;
-    }
     CLog::Log("message", kLogDebug, "run ProcessDataManager::timerCallback");
     for (uint32_t slot = 0; slot < kServedSlots; ++slot)
     {

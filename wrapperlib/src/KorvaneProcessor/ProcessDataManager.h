@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <juce_events/juce_events.h>
+
 #include "jucekorvanelib/DeclarativeUI/FeedbackStreams.h"
 #include "wrapperlib/KorvaneProcessor/LargeMessagePool.h"
 #include "wrapperlib/KorvaneProcessor/MessageOutputQueue.h"
@@ -95,7 +97,7 @@ private:
     uint64_t mUnreadFrames = 0;
 };
 
-class ProcessDataManager
+class ProcessDataManager : public juce::Timer
 {
 public:
     static constexpr uint32_t kSlotCount = 4;
@@ -179,7 +181,8 @@ public:
         bool channelOverride = false;
     };
 
-    // `startTimer` false leaves the 20 ms timer off (the owner calls OnTimer).
+    // Starts the 20 ms timer (ticks before `SetUp` do nothing); `startTimer`
+    // false leaves it off (the owner calls OnTimer).
     explicit ProcessDataManager(bool startTimer = true);
     virtual ~ProcessDataManager();
     ProcessDataManager(const ProcessDataManager&) = delete;
@@ -188,8 +191,7 @@ public:
     // `deliver` receives, on the message thread, the engine's parameter
     // feedback as (slot-qualified parameter id, normalized value);
     // `deliverData` its data messages (id, bytes, size). `tick` is the
-    // controller's per-tick work. Starts the 20 ms timer when a message loop
-    // exists.
+    // controller's per-tick work.
     using Deliver = std::function<void(uint32_t id, float value)>;
     using DeliverData = std::function<void(uint32_t id, const void* data, uint32_t size)>;
     void SetUp(ProcessorsManager* manager, std::function<void()> tick = {}, Deliver deliver = {},
@@ -344,7 +346,7 @@ public:
     uint32_t GetBlockSerial() const { return mBlockSerial.load(std::memory_order_acquire); }
 
     // Message thread: the timer's tick.
-    virtual void timerCallback();
+    void timerCallback() override;
     void OnTimer() { timerCallback(); }
     // Message thread, or a thread that holds the message manager's lock: the
     // 20 ms timer stops for good. Once this returns no tick is under way and
@@ -416,8 +418,6 @@ private:
     void ServeSlot(uint32_t slot);
     void LookUpReservedIds();
 
-    struct Timer;
-    std::unique_ptr<Timer> mTimer;
     std::atomic<bool> mSetUpFlag{false};
     ProcessorsManager* mManager = nullptr;
     std::function<void()> mTick;

@@ -9,9 +9,11 @@
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/buttons/ButtonBase.h"
-#include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/envelopes/BasicMultiPointEnvelopEditor.h"
 #include "jucekorvanelib/widgets/sliders/ISlider.h"
+#include "jucekorvanelib/widgets/text/TextBoxControlled.h"
 
 namespace Korvane::WrapperLib {
 
@@ -24,11 +26,10 @@ using namespace MappingInternal;
 
 namespace {
 
-// A monostable button never stays on.
-bool CanToggle(const ButtonBase* button)
+// A momentary button never stays on.
+bool CanToggle(const JuceKorvaneLib::Button* button)
 {
-    const auto* image = dynamic_cast<const JuceKorvaneLib::IButton*>(button);
-    return image == nullptr || !image->IsMonostable();
+    return button->IsToggleMode();
 }
 
 void SetEnabled(juce::Component* c, bool enabled)
@@ -110,7 +111,7 @@ void MacroContentPanel::InitAfterAllGUILoaded()
     {
         const std::string n = std::to_string(i);
         MacroContainerWidgets c;
-        c.mButton = dynamic_cast<ButtonBase*>(GetChild("Macro Container " + n, false));
+        c.mButton = dynamic_cast<JuceKorvaneLib::Button*>(GetChild("Macro Container " + n, false));
         if (c.mButton == nullptr)
             Fail("mButton");
         c.mButton->AddListener(this);
@@ -123,10 +124,11 @@ void MacroContentPanel::InitAfterAllGUILoaded()
         c.mMacroView = dynamic_cast<ISlider*>(GetChild("Macro Envelope " + n + " Macro View", true));
         if (c.mMacroView == nullptr)
             Fail("mMacroViewSlider");
-        c.mEnvelopeEditor = GetChild("Macro Envelope " + n + " Editor", true);
-        c.mEnvelopeView = dynamic_cast<IViewControlled*>(c.mEnvelopeEditor);
-        if (c.mEnvelopeView == nullptr)
+        c.mEnvelopeEditor =
+            dynamic_cast<JuceKorvaneLib::BasicMultiPointEnvelopEditor*>(GetChild("Macro Envelope " + n + " Editor", true));
+        if (c.mEnvelopeEditor == nullptr)
             Fail("mMacroEnv");
+        c.mEnvelopeView = c.mEnvelopeEditor;
         c.mEnvelopeEditor->addMouseListener(this, true);
         mContainers.push_back(c);
     }
@@ -148,10 +150,10 @@ void MacroContentPanel::InitAfterAllGUILoaded()
         row.mToolbarSlider = dynamic_cast<ISlider*>(named("Toolbar_Macros " + n + " Slider"));
         row.mInfoKnob = dynamic_cast<ISlider*>(named("Info Macro " + n + " Knob"));
         row.mMacroKnob = dynamic_cast<ISlider*>(parent->GetChild("Macro " + n + " Knob", true));
-        row.mNameBox = parent->GetChild("Macro " + n + " Name", true);
+        row.mNameBox = dynamic_cast<JuceKorvaneLib::TextBoxControlled*>(parent->GetChild("Macro " + n + " Name", true));
         mRows.push_back(row);
     }
-    mAddDestination = dynamic_cast<ButtonBase*>(parent->GetChild("Panel Macro Add Destination", true));
+    mAddDestination = dynamic_cast<JuceKorvaneLib::Button*>(parent->GetChild("Panel Macro Add Destination", true));
     if (mAddDestination == nullptr)
         Fail("mAddDestination");
     mAddDestination->AddListener(this);
@@ -522,7 +524,7 @@ void MacroContentPanel::HandleSelectionClick(SmartComponent* component, const ju
     std::vector<int> on;
     for (std::size_t i = 0; i < count; ++i)
     {
-        ButtonBase* button = mContainers[i].mButton;
+        JuceKorvaneLib::Button* button = mContainers[i].mButton;
         if (button == component)
         {
             if (shift)

@@ -22,22 +22,24 @@
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 
 namespace Korvane::JuceKorvaneLib {
-class ButtonBase;
+class BasicMultiPointEnvelopEditor;
+class Button;
 class ISlider;
+class TextBoxControlled;
 } // namespace Korvane::JuceKorvaneLib
 
 namespace Korvane::WrapperLib {
 
 // The widgets of one mapping, found in the GUI (not owned). The envelope
-// editor is any bound widget whose entries take the envelope's point
-// parameters: x and y of each point, then the point count.
+// editor's entries take the envelope's point parameters: x and y of each
+// point, then the point count.
 struct MacroContainerWidgets
 {
-    JuceKorvaneLib::ButtonBase* mButton = nullptr;
+    JuceKorvaneLib::Button* mButton = nullptr;
     JuceKorvaneLib::ISlider* mMinKnob = nullptr;
     JuceKorvaneLib::ISlider* mMaxKnob = nullptr;
     JuceKorvaneLib::ISlider* mMacroView = nullptr;
-    JuceKorvaneLib::DeclarativeUI::SmartComponent* mEnvelopeEditor = nullptr;
+    JuceKorvaneLib::BasicMultiPointEnvelopEditor* mEnvelopeEditor = nullptr;
     JuceKorvaneLib::DeclarativeUI::IViewControlled* mEnvelopeView = nullptr;
 };
 
@@ -48,7 +50,7 @@ struct MacroRowWidgets
     JuceKorvaneLib::ISlider* mToolbarSlider = nullptr;
     JuceKorvaneLib::ISlider* mInfoKnob = nullptr;
     JuceKorvaneLib::ISlider* mMacroKnob = nullptr;
-    JuceKorvaneLib::DeclarativeUI::SmartComponent* mNameBox = nullptr;
+    JuceKorvaneLib::TextBoxControlled* mNameBox = nullptr;
 };
 
 class MacroContentPanel : public JuceKorvaneLib::DeclarativeUI::SmartComponent,
@@ -98,7 +100,7 @@ public:
     int GetAnchor() const { return mAnchor; }
     const std::vector<MacroContainerWidgets>& GetContainers() const { return mContainers; }
     const std::vector<MacroRowWidgets>& GetRows() const { return mRows; }
-    JuceKorvaneLib::ButtonBase* GetAddDestinationButton() const { return mAddDestination; }
+    JuceKorvaneLib::Button* GetAddDestinationButton() const { return mAddDestination; }
     void SetMenuRunner(MenuRunner runner) { mMenuRunner = std::move(runner); }
     // Whether the panel's menu is open, and closing it (choosing nothing).
     bool IsShowingPopup() const { return mMenuOpen; }
@@ -127,7 +129,7 @@ private:
     JuceKorvaneLib::DeclarativeUI::SShared* mShared;
     bool mInitialized = false;
     bool mUpdating = false;
-    JuceKorvaneLib::ButtonBase* mAddDestination = nullptr;
+    JuceKorvaneLib::Button* mAddDestination = nullptr;
     int mAnchor = -1;
     std::vector<MacroContainerWidgets> mContainers;
     std::vector<MacroRowWidgets> mRows;

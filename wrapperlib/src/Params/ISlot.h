@@ -70,6 +70,15 @@ public:
     virtual const VstParam* GetVstParam(uint32_t index) const = 0;
     virtual VstParam* GetVstParam(uint32_t index) = 0;
     virtual std::span<InternalParam> GetInternalParams() = 0;
+    // The slot's samples manager, or null.
+    virtual const SamplesManager* GetSamplesManager() const { return nullptr; }
+    virtual SamplesManager* GetSamplesManager() { return nullptr; }
+    // After a preset load. The slot's preset locks put their locked values
+    // back: true when one of them changed a value.
+    virtual bool ReapplyPresetParameterLocks() { return false; }
+    // The slot's linked groups hear each parameter they list again, with its
+    // current value.
+    virtual void RefreshLinkedParams() {}
 
     // The slot's own editor. A slot that builds none answers false and keeps
     // nothing; a slot with a hosted editor view attaches it to its handler
@@ -88,11 +97,11 @@ public:
         (void)other;
         return true;
     }
+    // The last error of the slot's editor build; empty without an editor.
+    virtual std::string GetEditorBuildError() const { return {}; }
     virtual void SetResolution(const std::string& resolution) { (void)resolution; }
     virtual void AttachHostedView() {}
     virtual void DetachHostedView() {}
-    // The last error of the slot's editor build; empty without an editor.
-    virtual std::string GetEditorBuildError() const { return {}; }
     // The component that hosts the message popups of the slot's editor; null
     // without an editor.
     virtual JuceKorvaneLib::DeclarativeUI::SmartComponent* GetMessageManager() const { return nullptr; }
@@ -106,14 +115,21 @@ public:
     virtual ComponentPair GetBottomToolbarComponents() const { return {nullptr, nullptr}; }
     virtual ComponentPair GetSettingsPanelComponents() const { return {nullptr, nullptr}; }
 
-    // After a preset load. The slot's preset locks put their locked values
-    // back: true when one of them changed a value.
-    virtual bool ReapplyPresetParameterLocks() { return false; }
-    // The slot's linked groups hear each parameter they list again, with its
-    // current value.
-    virtual void RefreshLinkedParams() {}
-    // The slot's samples manager, or null.
-    virtual SamplesManager* GetSamplesManager() { return nullptr; }
+    // Creates the host-visible parameter objects of the current instrument.
+    virtual void CreateVstParams() = 0;
+    // A preference value was set on a parameter (`id` slot-qualified).
+    virtual void OnDataPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor)
+    {
+        (void)id;
+        (void)value;
+        (void)descriptor;
+    }
+    virtual void OnFloatPreferenceApplied(uint32_t id, float value, const ParamDescriptor& descriptor)
+    {
+        (void)id;
+        (void)value;
+        (void)descriptor;
+    }
 
     // The names the controller's diagnostics use for the two counts.
     uint64_t GetInternalParameterCount() const { return GetInternalParamCount(); }

@@ -59,9 +59,10 @@ public:
     InternalParam* GetInternalParam(uint32_t localId) override;
     std::span<InternalParam> GetInternalParams() override { return {mInternalParams.data(), mInternalParams.size()}; }
 
+    const SamplesManager* GetSamplesManager() const override { return mActions.samplesManager.get(); }
+    SamplesManager* GetSamplesManager() override { return mActions.samplesManager.get(); }
     bool ReapplyPresetParameterLocks() override { return mActions.RestoreLockedValues(); }
     void RefreshLinkedParams() override { mActions.RefreshLinkedParams(); }
-    SamplesManager* GetSamplesManager() override { return mActions.samplesManager.get(); }
 
     // The slot's editor builder.
     void ReleaseEditor() override;
@@ -71,7 +72,6 @@ public:
     void SetResolution(const std::string& resolution) override;
     JuceKorvaneLib::DeclarativeUI::SmartComponent* GetMessageManager() const override;
     JuceKorvaneLib::DeclarativeUI::UIBuilder* GetEditorUIBuilder() const noexcept { return mEditorBuilder.get(); }
-    const SamplesManager* GetSamplesManager() const { return mActions.samplesManager.get(); }
 
     // Rebuilds the parameter objects of the current instrument (timed).
     void ReloadParams();
@@ -104,15 +104,15 @@ public:
 
 protected:
     // Creates the host-visible parameter objects of the current instrument.
-    virtual void CreateVstParams() = 0;
+    void CreateVstParams() override = 0;
     // One new host-visible parameter object per VST descriptor of the
     // current instrument, in descriptor order, numbered by `idOf`(index) and
     // handed to `take`, which owns it; none without an instrument.
     void MakeVstParams(const std::function<uint32_t(uint32_t index)>& idOf,
                        const std::function<void(VstParam* param)>& take) const;
     // A preference value was set on a parameter (`id` slot-qualified).
-    virtual void OnDataPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor) {}
-    virtual void OnFloatPreferenceApplied(uint32_t id, float value, const ParamDescriptor& descriptor) {}
+    void OnDataPreferenceApplied(uint32_t id, const ParamValue& value, const ParamDescriptor& descriptor) override {}
+    void OnFloatPreferenceApplied(uint32_t id, float value, const ParamDescriptor& descriptor) override {}
     // The parameter object of a local id (internal with bit 31, else VST).
     BaseParameter* FindLocalParam(uint32_t localId);
 

@@ -1596,7 +1596,7 @@ void BaseController::PrepareToSendToHardware(PresetData& preset, std::vector<Juc
                 wrapper->StampInstrumentVersions(preset);
             }
         // The product's converter brings the rest up to date, as a load does.
-        PresetConversionContext context{preset, 0u, std::string()};
+        SlotParamContext context(this, preset.mId.mInstrumentId, 0u, preset);
         GetVersionnedPresetConverter().Convert(context);
     }
     // The sample files the preset names travel with it.

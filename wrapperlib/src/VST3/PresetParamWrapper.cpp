@@ -141,7 +141,8 @@ bool PresetParamWrapper::RunPresetConverter(PresetData& preset, int32_t slot, in
     if (mController == nullptr)
         return false;
     const int32_t s = slot < 0 ? 0 : slot;
-    PresetConversionContext context{preset, static_cast<unsigned>(s), SlotKey(std::string(), s)};
+    SlotParamContext context(mController, mController->GetSlotInstrumentId(static_cast<uint32_t>(s)),
+                             static_cast<unsigned>(s), preset);
     return mController->GetVersionnedPresetConverter().Convert(context);
 }
 
@@ -425,7 +426,7 @@ std::vector<double> PresetParamWrapper::HostValuesAfterLoad(const PresetData& so
     PresetData preset = source;
     for (const ParamDescriptor* d : desc->GetVersionedParams())
         ConvertVersionedParam(preset, *d, KeyOf(*d, 0), 0);
-    PresetConversionContext context{preset, 0u, SlotKey(std::string(), 0)};
+    SlotParamContext context(mController, instrument, 0u, preset);
     mController->GetVersionnedPresetConverter().Convert(context);
     const auto& vst = desc->GetVstDescriptors();
     values.assign(std::min(vst.size(), static_cast<size_t>(JuceKorvaneLib::kPresetSlotStride)),

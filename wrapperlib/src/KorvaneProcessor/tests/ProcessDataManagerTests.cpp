@@ -129,6 +129,28 @@ TEST_F(ProcessDataManagerTest, WithoutSetUpOrWithAWrongSlotNothingIsBuilt)
     EXPECT_FALSE(pdm.SetUpKorvaneProcessData(block.data, record, 4, handler, true));
 }
 
+// The 20 ms timer runs from the manager's making; a manager made away from
+// the message thread and set up later ticks quietly until it is set up,
+// then serves its slots.
+TEST_F(ProcessDataManagerTest, TheTimerRunsFromTheStartAndTicksQuietlyUntilSetUp)
+{
+    ProcessDataManager early;
+    EXPECT_TRUE(early.isTimerRunning());
+    EXPECT_FALSE(ProcessDataManager(false).isTimerRunning());
+
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("message", kLogDebug);
+    early.OnTimer();
+    EXPECT_FALSE(log.Contains("setup first")) << log.All();
+    EXPECT_FALSE(log.Contains("run ProcessDataManager::timerCallback")) << log.All();
+
+    early.SetUp(&manager);
+    early.OnTimer();
+    EXPECT_TRUE(log.Contains("run ProcessDataManager::timerCallback")) << log.All();
+    early.StopDeliveries();
+    EXPECT_FALSE(early.isTimerRunning());
+}
+
 // --- block set-up: MIDI controllers through their helper parameters ---
 
 // A controller message reaches the engine as the parameter that its

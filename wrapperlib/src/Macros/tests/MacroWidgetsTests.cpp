@@ -19,14 +19,15 @@
 #include "basictools/CException.h"
 #include "testsupport/DisplayEnvironment.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
-#include "jucekorvanelib/widgets/buttons/IButton.h"
+#include "jucekorvanelib/widgets/buttons/Button.h"
+#include "jucekorvanelib/widgets/envelopes/BasicMultiPointEnvelopEditor.h"
 #include "jucekorvanelib/widgets/sliders/ISlider.h"
 #include "jucekorvanelib/widgets/sliders/SliderRegistration.h"
 
 namespace Korvane::WrapperLib {
 namespace {
 
-using JuceKorvaneLib::IButton;
+using JuceKorvaneLib::Button;
 using JuceKorvaneLib::ISlider;
 using JuceKorvaneLib::DeclarativeUI::IViewControlled;
 using Testing::InstrumentBuilder;
@@ -97,11 +98,11 @@ const Instrument& TheInstrument()
 
 // An envelope editor for the tests: a bound widget with one entry per point
 // coordinate and one for the point count; it records its refreshes.
-class TestEnvelopeEditor : public JuceKorvaneLib::DeclarativeUI::SmartComponent, public IViewControlled
+class TestEnvelopeEditor : public JuceKorvaneLib::BasicMultiPointEnvelopEditor
 {
 public:
     TestEnvelopeEditor(const std::string& title, JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator* g)
-        : SmartComponent(title), IViewControlled(g, std::vector<int>(2 * kPoints + 1, -1), this)
+        : BasicMultiPointEnvelopEditor(title, g, std::vector<int>(2 * kPoints + 1, -1))
     {
     }
     void UpdateViewFromModel(int) override { ++refreshes; }
@@ -142,9 +143,9 @@ std::string Container(int i, const std::string& omit)
     };
     std::string text;
     if ("Macro Container " + n != omit)
-        text += "<ibutton title=\"Macro Container " + n + "\" x=\"0\" y=\"" + std::to_string(20 * i) +
+        text += "<button title=\"Macro Container " + n + "\" x=\"0\" y=\"" + std::to_string(20 * i) +
                 "\" w=\"100\" h=\"20\">" + knob("Macro Min " + n + " Knob") + knob("Macro Max " + n + " Knob") +
-                "</ibutton>";
+                "</button>";
     text += "<smartcomponent title=\"Macro Envelope " + n + "\" x=\"100\" y=\"" + std::to_string(20 * i) +
             "\" w=\"100\" h=\"20\">" + knob("Macro Envelope " + n + " Macro View");
     if ("Macro Envelope " + n + " Editor" != omit)
@@ -173,7 +174,7 @@ std::string GuiFile(int containers, const std::string& omit = {})
       <softknob title="Macro 2 Knob" x="20" y="0" w="10" h="10" param="__Macro2"/>
       <label title="Macro 1 Name" x="40" y="0" w="10" h="10"/>)";
     if (omit != "Panel Macro Add Destination")
-        text += R"(<ibutton title="Panel Macro Add Destination" x="60" y="0" w="10" h="10"/>)";
+        text += R"(<button title="Panel Macro Add Destination" x="60" y="0" w="10" h="10"/>)";
     text += R"(<macro-content-panel title="Macro Panel" x="0" y="20" w="600" h="260">)" + panel +
             "</macro-content-panel></smartcomponent></components></rootnode>";
     return text;
@@ -254,7 +255,7 @@ protected:
         return dynamic_cast<T*>(root->GetChild(name, true));
     }
     MacroContentPanel* Panel() const { return Find<MacroContentPanel>("Macro Panel"); }
-    IButton* ContainerButton(int i) const { return Find<IButton>("Macro Container " + std::to_string(i)); }
+    Button* ContainerButton(int i) const { return Find<Button>("Macro Container " + std::to_string(i)); }
     float Value(uint32_t id) { return controller->GetFloatParamValue(id); }
     void Set(uint32_t id, float v)
     {
@@ -273,7 +274,7 @@ protected:
     // the button, then tells its listeners.
     void Click(int i, juce::ModifierKeys mods = {})
     {
-        IButton* b = ContainerButton(i);
+        Button* b = ContainerButton(i);
         b->SetToggleState(!b->GetToggleState());
         Panel()->onSmartComponentClicked(b, EventOn(*b, mods));
     }
@@ -612,6 +613,49 @@ TEST_F(MacroWidgets, MissingRequiredWidgetsFailTheBuild)
     }
 }
 
+// The element of `title` in a GUI file becomes an element of another kind
+// (its closing tag too).
+std::string WithElementKind(std::string text, const std::string& element, const std::string& title,
+                            const std::string& kind)
+{
+    const std::size_t open = text.find("<" + element + " title=\"" + title + "\"");
+    if (open == std::string::npos)
+        return text;
+    const std::size_t tagEnd = text.find('>', open);
+    if (text[tagEnd - 1] != '/')
+    {
+        const std::size_t close = text.find("</" + element + ">", tagEnd);
+        text.replace(close, element.size() + 3, "</" + kind + ">");
+    }
+    text.replace(open, element.size() + 1, "<" + kind);
+    return text;
+}
+
+// A required widget of another kind than the panel works with fails the
+// build as a missing one does: an image button for a container or the add
+// button, a knob for an envelope editor.
+TEST_F(MacroWidgets, RequiredWidgetsOfAnotherKindFailTheBuild)
+{
+    struct Case
+    {
+        const char* element;
+        const char* title;
+        const char* kind;
+        const char* error;
+    };
+    for (const Case& c : {Case{"button", "Macro Container 2", "ibutton", "Error in MacroContentPanel mButton"},
+                          Case{"test-envelope", "Macro Envelope 1 Editor", "softknob",
+                               "Error in MacroContentPanel mMacroEnv"},
+                          Case{"button", "Panel Macro Add Destination", "ibutton",
+                               "Error in MacroContentPanel mAddDestination"}})
+    {
+        const std::string text = WithElementKind(GuiFile(3), c.element, c.title, c.kind);
+        ASSERT_NE(text, GuiFile(3)) << c.title;
+        EXPECT_FALSE(Build(text)) << c.title;
+        EXPECT_NE(builder->GetErrorText().find(c.error), std::string::npos) << c.title << ": " << builder->GetErrorText();
+    }
+}
+
 class PanelWithMappings : public MacroWidgets
 {
 protected:
@@ -702,7 +746,7 @@ TEST_F(PanelWithMappings, RightClickDeleteRemovesTheSelectionOrTheClickedMapping
         AnswerMenus(Panel(), 1);
         menus.clear();
         GuiLog log;
-        IButton* b = ContainerButton(c.clicked);
+        Button* b = ContainerButton(c.clicked);
         Panel()->onSmartComponentClicked(
             b, EventOn(*b, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)));
         ASSERT_EQ(menus.size(), 1u) << c.name;
@@ -727,7 +771,7 @@ TEST_F(PanelWithMappings, DeleteKeyRemovesTheSelection)
 
 TEST_F(PanelWithMappings, AddDestinationEntersAndLeavesMapAssignMode)
 {
-    auto* add = Find<IButton>("Panel Macro Add Destination");
+    auto* add = Find<Button>("Panel Macro Add Destination");
     ASSERT_EQ(Panel()->GetAddDestinationButton(), add);
     std::vector<int> edited;
     Panel()->mOpenEditViewPanelSignal.connect([&edited](int slot) { edited.push_back(slot); });
@@ -764,7 +808,7 @@ TEST_F(PanelWithMappings, PressesInsideAnEnvelopeEditorAreOneGesture)
 // selected again, it shows the mappings as they are now.
 TEST_F(PanelWithMappings, DeselectingLeavesMapAssignModeAndSelectingRefreshes)
 {
-    auto* add = Find<IButton>("Panel Macro Add Destination");
+    auto* add = Find<Button>("Panel Macro Add Destination");
     Click(1);
     ASSERT_EQ(Value(in.assignTarget), static_cast<float>(in.cutoff));
     add->SetToggleState(true);
@@ -826,11 +870,11 @@ TEST_F(PanelWithMappings, PickingAParameterInMapAssignModeEndsItAndShowsTheMappi
         mgr->SetMapping(Macro(0), -1, 2);
         // A right-click menu left open.
         Panel()->SetMenuRunner([](juce::PopupMenu&, juce::Component*, std::function<void(int)>) {});
-        IButton* b = ContainerButton(1);
+        Button* b = ContainerButton(1);
         Panel()->onSmartComponentClicked(
             b, EventOn(*b, juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier)));
         ASSERT_TRUE(Panel()->IsShowingPopup()) << c.name;
-        auto* add = Find<IButton>("Panel Macro Add Destination");
+        auto* add = Find<Button>("Panel Macro Add Destination");
         add->SetToggleState(true);
         Panel()->onSmartComponentClicked(add, EventOn(*add));
         ASSERT_EQ(Value(in.assignMode), 1.0f) << c.name;
@@ -841,7 +885,7 @@ TEST_F(PanelWithMappings, PickingAParameterInMapAssignModeEndsItAndShowsTheMappi
         EXPECT_EQ(Panel()->IsShowingPopup(), c.modeAfter != 0.0f) << c.name;
         for (int k = 1; k <= 3; ++k)
         {
-            IButton* container = ContainerButton(k);
+            Button* container = ContainerButton(k);
             const std::string text = container->isVisible() ? container->GetText() : std::string();
             EXPECT_EQ(text, c.texts[static_cast<std::size_t>(k - 1)]) << c.name << " container " << k;
         }

@@ -7,6 +7,8 @@
 #include "LogCapture.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
+#include "wrapperlib/Params/VersionnedPresetConverter.h"
+#include "jucekorvanelib/Preset/PresetData.h"
 #include "basictools/CException.h"
 
 using namespace Korvane::WrapperLib;
@@ -140,6 +142,50 @@ INSTANTIATE_TEST_SUITE_P(
                       SlotNameCase{"_Slot2Cutoff", 2u}, SlotNameCase{"_Slot_Volume", 3u},
                       SlotNameCase{"_Slot2", 4u}, SlotNameCase{"_SlotX_Cutoff", std::nullopt},
                       SlotNameCase{"_Slot99999999999_Cutoff", std::nullopt}, SlotNameCase{"_Slot2_", std::nullopt}));
+
+// A converter walking one slot of a preset gets the product's descriptor
+// set, the slot's name prefix and the slot's identity within the preset.
+TEST_F(DescriptorStore, ASlotOfAPresetIsWalkedWithItsPrefixIdentityAndDescriptors)
+{
+    InstrumentParamDesc& set = InstrumentParamDescArray::Get().CreateInstrumentParamDesc(66);
+    Korvane::JuceKorvaneLib::PresetData preset;
+    preset.mId.mName = "Multi";
+    preset.mChildren.resize(2);
+    preset.mChildren[0].mName = "First";
+    preset.mChildren[1].mName = "Second";
+    int caller = 0;
+
+    struct Case
+    {
+        unsigned slot;
+        int32_t productId;
+        const char* prefix;
+        const char* identity; // null: the preset has no such child
+        bool hasDescriptors;
+    };
+    const Case cases[] = {
+        {0, 66, "", "Multi", true},
+        {1, 66, "_Slot1_", "First", true},
+        {2, 7, "_Slot2_", "Second", false},
+        {3, 66, "_Slot3_", nullptr, true},
+    };
+    for (const Case& c : cases)
+    {
+        const SlotParamContext context(&caller, c.productId, c.slot, preset);
+        EXPECT_EQ(context.callerData, &caller);
+        EXPECT_EQ(context.descriptors, c.hasDescriptors ? &set : nullptr) << c.slot;
+        EXPECT_EQ(context.prefix, c.prefix);
+        EXPECT_EQ(context.slot, c.slot);
+        EXPECT_EQ(&context.preset, &preset);
+        if (c.identity == nullptr)
+            EXPECT_EQ(context.identity, nullptr);
+        else
+        {
+            ASSERT_NE(context.identity, nullptr) << c.slot;
+            EXPECT_EQ(context.identity->mName, c.identity);
+        }
+    }
+}
 
 TEST_F(DescriptorStore, DuplicateNameRefusedAcrossLists)
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FakeActionController.h"
+#include "wrapperlib/Params/ISlot.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ParameterNotifier.h"
 #include "wrapperlib/Params/tests/SlotTestSupport.h"
@@ -208,6 +209,8 @@ TEST_F(SlotActionsTest, ASamplesManagerWaitsInTheSlotAndIsRegisteredWhenMade)
     ASSERT_EQ(mController.registered.size(), 1u);
     EXPECT_EQ(mController.registered[0].first, 0);
     EXPECT_EQ(mController.registered[0].second, mSlot.GetSamplesManager());
+    const ISlot& readOnly = mSlot;
+    EXPECT_EQ(readOnly.GetSamplesManager(), mSlot.GetSamplesManager());
 }
 
 TEST_F(SlotActionsTest, TheMainSlotBuildsItsEditorWithTheControllersBuilder)

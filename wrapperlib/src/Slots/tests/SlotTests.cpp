@@ -183,6 +183,33 @@ TEST_F(SlotTest, PreferencesAppliedOnlyToPrefFileParameters)
     EXPECT_TRUE(controller.applied[2].value.IsData());
 }
 
+// The controller reaches a slot's parameter building and preference hooks
+// through the slot interface.
+TEST_F(SlotTest, TheSlotInterfaceReachesTheMainSlotsParameterAndPreferenceHooks)
+{
+    ASSERT_TRUE(slot.LoadInstrument(kInstrument));
+    ISlot& asSlot = slot;
+
+    container.removeAll();
+    asSlot.CreateVstParams();
+    ASSERT_EQ(container.getParameterCount(), 3);
+    EXPECT_EQ(slot.GetVstParamCount(), 3u);
+
+    const ParamDescriptor cutoff = MakeFloatDescriptor("Cutoff", 0.25f, SavedInPrefFile);
+    const ParamDescriptor blob = MakeFloatDescriptor("Blob", 0.0f, SavedInPrefFile);
+    ParamValue bytes;
+    bytes.SetData("xy", 2);
+    asSlot.OnFloatPreferenceApplied(0, 0.75f, cutoff);
+    asSlot.OnDataPreferenceApplied(0x80000001u, bytes, blob);
+    ASSERT_EQ(controller.applied.size(), 2u);
+    EXPECT_EQ(controller.applied[0].id, 0u);
+    EXPECT_EQ(controller.applied[0].name, "Cutoff");
+    EXPECT_EQ(controller.applied[0].value.GetFloat(), 0.75f);
+    EXPECT_EQ(controller.applied[1].id, 0x80000001u);
+    EXPECT_EQ(controller.applied[1].name, "Blob");
+    EXPECT_EQ(controller.applied[1].value.GetString(), "xy");
+}
+
 TEST_F(SlotTest, ApplyFailsWhenNamedParameterHasNoObject)
 {
     // Without a container the VST parameters have no objects.

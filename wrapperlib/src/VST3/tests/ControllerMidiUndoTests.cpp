@@ -1749,7 +1749,7 @@ TEST_F(ControllerTest, APresetSentConvertedGoesThroughTheProductsConverter)
     {
         mutable int calls = 0;
         mutable unsigned slot = 99;
-        bool Convert(PresetConversionContext& context) const override
+        bool Convert(SlotParamContext& context) const override
         {
             ++calls;
             slot = context.slot;

@@ -22,7 +22,7 @@ constexpr std::pair<std::string_view, std::string_view> kRenamedWavetables[] = {
 
 // The slot's wavetable reference (end() when the preset has none) and the
 // stem of its path.
-std::pair<std::map<std::string, std::string>::iterator, std::string> FindWavetable(PresetConversionContext& context)
+std::pair<std::map<std::string, std::string>::iterator, std::string> FindWavetable(SlotParamContext& context)
 {
     auto& texts = context.preset.mDataParameters;
     const auto it = texts.find(context.prefix + kOsc1WavetableObject);
@@ -37,7 +37,7 @@ QLXPresetConverter& QLXPresetConverter::Get()
     return instance;
 }
 
-bool QLXPresetConverter::Convert(PresetConversionContext& context) const
+bool QLXPresetConverter::Convert(SlotParamContext& context) const
 {
     const bool changed = DropEmptyWavetable(context);
     if (context.preset.GetSlotVersionNumbers(context.slot) < kFactoryFolderVersion)
@@ -45,7 +45,7 @@ bool QLXPresetConverter::Convert(PresetConversionContext& context) const
     return changed;
 }
 
-bool QLXPresetConverter::DropEmptyWavetable(PresetConversionContext& context) const
+bool QLXPresetConverter::DropEmptyWavetable(SlotParamContext& context) const
 {
     const auto [it, stem] = FindWavetable(context);
     if (it == context.preset.mDataParameters.end() || !stem.empty())
@@ -54,7 +54,7 @@ bool QLXPresetConverter::DropEmptyWavetable(PresetConversionContext& context) co
     return true;
 }
 
-bool QLXPresetConverter::MoveToFactoryFolder(PresetConversionContext& context) const
+bool QLXPresetConverter::MoveToFactoryFolder(SlotParamContext& context) const
 {
     auto [it, stem] = FindWavetable(context);
     if (it == context.preset.mDataParameters.end())

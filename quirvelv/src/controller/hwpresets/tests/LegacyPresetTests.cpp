@@ -56,7 +56,7 @@ TEST(QLXPresetConverter, WavetableReferences)
         p.mId.mInstrumentVersion = c.version;
         if (c.path)
             p.mDataParameters[kOsc1WavetableObject] = SerializeAudioSample({*c.path});
-        PresetConversionContext context{p, 0, ""};
+        SlotParamContext context(nullptr, 0, 0u, p);
         EXPECT_EQ(QLXPresetConverter::Get().Convert(context), c.changed) << c.version << " " << c.path.value_or("-");
         EXPECT_EQ(WavetablePath(p), c.result) << c.version << " " << c.path.value_or("-");
     }
@@ -68,11 +68,11 @@ TEST(QLXPresetConverter, SlotPrefixAndSlotVersion)
     p.mId.mInstrumentVersion = "2.90.0";
     p.mChildren.resize(1);
     p.mChildren[0].mInstrumentVersion = "2.70.1";
-    p.mDataParameters["S1_Osc1WavetableObject"] = SerializeAudioSample({"Growl I.raw"});
+    p.mDataParameters["_Slot1_Osc1WavetableObject"] = SerializeAudioSample({"Growl I.raw"});
     p.mDataParameters[kOsc1WavetableObject] = SerializeAudioSample({"Growl I.raw"});
-    PresetConversionContext child{p, 1, "S1_"};
+    SlotParamContext child(nullptr, 0, 1u, p);
     EXPECT_TRUE(QLXPresetConverter::Get().Convert(child));
-    EXPECT_EQ(WavetablePath(p, "S1_Osc1WavetableObject"), "Factory/WT/Factory/Growl 1.raw");
+    EXPECT_EQ(WavetablePath(p, "_Slot1_Osc1WavetableObject"), "Factory/WT/Factory/Growl 1.raw");
     EXPECT_EQ(WavetablePath(p), "Growl I.raw") << "another slot's parameter is left alone";
 }
 
@@ -86,7 +86,7 @@ TEST(QLXPresetConverter, FactoryMoveKeepsTheRestOfTheStoredRecord)
     PresetData p;
     p.mId.mInstrumentVersion = "2.79.9";
     p.mDataParameters[kOsc1WavetableObject] = Sample::SerializeAudioSample(stored);
-    PresetConversionContext context{p, 0, ""};
+    SlotParamContext context(nullptr, 0, 0u, p);
     ASSERT_TRUE(QLXPresetConverter::Get().Convert(context));
 
     const Sample::AudioSample moved = Sample::DeserializeAudioSample(p.mDataParameters.at(kOsc1WavetableObject));

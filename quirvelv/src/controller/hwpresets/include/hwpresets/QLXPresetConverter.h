@@ -11,7 +11,7 @@
 
 namespace Korvane::Quirvel {
 
-using WrapperLib::PresetConversionContext;
+using WrapperLib::SlotParamContext;
 
 class QLXPresetConverter : public WrapperLib::VersionnedPresetConverter
 {
@@ -20,11 +20,11 @@ public:
     static QLXPresetConverter& Get();
 
     // True when the preset was changed.
-    bool Convert(PresetConversionContext& context) const override;
+    bool Convert(SlotParamContext& context) const override;
 
 private:
-    bool DropEmptyWavetable(PresetConversionContext& context) const;
-    bool MoveToFactoryFolder(PresetConversionContext& context) const;
+    bool DropEmptyWavetable(SlotParamContext& context) const;
+    bool MoveToFactoryFolder(SlotParamContext& context) const;
 };
 
 } // namespace Korvane::Quirvel
