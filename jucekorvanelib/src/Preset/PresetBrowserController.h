@@ -120,7 +120,7 @@ public:
     // Database.
     virtual void AddToDatabase(const PresetDataId& id, const std::filesystem::path& path, uint64_t time);
     virtual bool ExistsInDatabase(const PresetDataId& id, bool checkFile) const;
-    virtual std::filesystem::path GetFilePath(const PresetDataId& id) const;
+    virtual std::filesystem::path GetPresetFilePath(const PresetDataId& id, bool checkFactory) const;
     virtual bool HasPresetName(const std::string& name) const;
     virtual bool HasPack(const std::string& pack) const;
     size_t GetDatabaseSize() const { return mIndex ? mIndex->GetPresetCount() : mDatabase.size(); }

@@ -115,10 +115,10 @@ bool PresetDatabaseIndex::Exists(const PresetDataId& id)
     return mModel.PresetExistsInPack(id, true);
 }
 
-std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id)
+std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id, bool checkFactory)
 {
     UseThreadConnection();
-    return mModel.FindPresetFilePath(id, true);
+    return mModel.FindPresetFilePath(id, checkFactory);
 }
 
 bool PresetDatabaseIndex::HasPresetName(const std::string& name)
