@@ -450,10 +450,15 @@ bool PresetBrowserController::SetCurrentSong(int32_t index)
     return mPlaylists != nullptr && mPlaylists->SetCurrentSong(index);
 }
 
+bool PresetBrowserController::SelectSongItem(int32_t index)
+{
+    return mPlaylists != nullptr && mPlaylists->HasItems() && mPlaylists->SelectSongItem(index);
+}
+
 bool PresetBrowserController::SelectPresetByIndex(int32_t index)
 {
     if (mPlaylists != nullptr && mPlaylists->HasItems())
-        return mPlaylists->SelectSongItem(index);
+        return SelectSongItem(index);
     // The result list of the preset database, when there is one; else the
     // list this controller keeps.
     if (IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr)
@@ -554,7 +559,7 @@ void PresetBrowserController::ClearFilters(int32_t)
     mSubtypeSelection.clear();
     mTextFilter = false;
     mMultiFilter = false;
-    RefreshResults();
+    Refresh();
 }
 
 PresetBrowserController::FilterState PresetBrowserController::MoveFilterSelection(int32_t step, bool)
@@ -581,7 +586,7 @@ PresetBrowserController::FilterState PresetBrowserController::ValidateFilterSele
             mTypeSelection.push_back(name);
         else
             mTypeSelection.erase(it);
-        RefreshResults();
+        Refresh();
     }
     return GetCurrentFilterState();
 }
