@@ -143,7 +143,7 @@ std::vector<std::string> PresetDatabaseIndex::GetAvailablePacks(int32_t factoryK
                                                                 int32_t productId)
 {
     UseThreadConnection();
-    return mScanner.GetPackNames(factoryKind, presetMode, productId);
+    return mBrowser.GetPackNames(factoryKind, presetMode, productId);
 }
 
 std::vector<std::string> PresetDatabaseIndex::GetAvailableTypes(int32_t presetMode, const std::string& pack,
