@@ -42,6 +42,16 @@ std::string PrintF(double v)
 
 }  // namespace
 
+void MidiAssignable::Init(IMidiAssignmentManager* assignmentManager, SmartComponent* owner,
+                          IParameterController* controller)
+{
+    if (owner == nullptr)
+        throw CException("Cannot have a parent null", "Korvane::JuceKorvaneLib::MidiAssignable::Init", __LINE__);
+    manager = assignmentManager;
+    component = owner;
+    UpdateAssignedController(controller);
+}
+
 void MidiAssignable::UpdateAssignedController(IParameterController* controller)
 {
     assignable = component != nullptr && controller != nullptr && controller->IsMidiAssignable();
@@ -403,11 +413,7 @@ void IViewControlled::InitMidiAssignables(IMidiAssignmentManager* manager, Smart
     {
         if (!e.controller)
             continue;
-        if (component == nullptr)
-            throw CException("Cannot have a parent null", "Korvane::JuceKorvaneLib::MidiAssignable::Init", __LINE__);
-        e.midi.manager = manager;
-        e.midi.component = component;
-        e.midi.UpdateAssignedController(e.controller.get());
+        e.midi.Init(manager, component, e.controller.get());
     }
 }
 

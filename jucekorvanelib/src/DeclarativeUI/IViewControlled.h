@@ -238,6 +238,12 @@ struct MidiAssignable : MidiAssignableOverlay
     // The widget paints while hidden (into an image of its own).
     bool paintsWhileHidden = false;
 
+    virtual ~MidiAssignable() = default;
+
+    // Binds the handle to the assignment manager and the widget it paints
+    // over, then reads the controller's assignment. A null widget throws.
+    void Init(IMidiAssignmentManager* assignmentManager, SmartComponent* owner, IParameterController* controller);
+
     int32_t ControllerNumber() const { return assignment[0]; }
     int32_t Channel() const { return assignment[1]; }
 

@@ -220,13 +220,13 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool browse, bool byNaviga
         return;
     PresetBrowserController& c = Controller();
     const PresetDataId picked = *entry->GetPreset();
-    const std::string path = c.GetFilePath(picked).string();
+    const std::string path = c.GetPresetFilePath(picked, true).string();
     const std::string category = node->GetParent() != nullptr ? std::string(node->GetParent()->GetName()) : "";
 
     const std::vector<PresetDataId>& results = c.GetResultList();
     const bool inResults = c.GetBrowserMode() != 0
                            && std::any_of(results.begin(), results.end(), [&c, &path](const PresetDataId& r) {
-                                  return c.GetFilePath(r).string() == path;
+                                  return c.GetPresetFilePath(r, true).string() == path;
                               });
     if (inResults) {
         mLastCategory.clear();

@@ -29,7 +29,7 @@ public:
     // A preset of this name, pack, factory flag and product that the
     // browser shows.
     virtual bool Exists(const PresetDataId& id) = 0;
-    virtual std::filesystem::path GetFilePath(const PresetDataId& id) = 0;
+    virtual std::filesystem::path GetFilePath(const PresetDataId& id, bool checkFactory) = 0;
     virtual bool HasPresetName(const std::string& name) = 0;
     virtual bool HasPack(const std::string& pack) = 0;
     virtual size_t GetPresetCount() = 0;

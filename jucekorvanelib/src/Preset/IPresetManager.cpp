@@ -1015,7 +1015,7 @@ std::pair<PresetData, bool> IPresetManager::ReadPresetFromDatabase(const PresetD
 {
     if (!mBrowserController)
         return {PresetData(), false};
-    const fs::path path = mBrowserController->GetFilePath(id);
+    const fs::path path = mBrowserController->GetPresetFilePath(id, true);
     if (path.empty())
         return {PresetData(), false};
     PresetData p;

@@ -191,7 +191,7 @@ bool PresetBrowserController::LoadBrowsedPreset(const PresetDataId& id, int32_t 
         }
         // A preset outside the shown list (a playlist's) loads from its file.
     }
-    const std::filesystem::path path = GetFilePath(id);
+    const std::filesystem::path path = GetPresetFilePath(id, true);
     if (path.empty())
         return false;
     mShownIndex = index;
@@ -271,10 +271,10 @@ bool PresetBrowserController::ExistsInDatabase(const PresetDataId& id, bool) con
     return mDatabase.count(Key(id)) != 0;
 }
 
-std::filesystem::path PresetBrowserController::GetFilePath(const PresetDataId& id) const
+std::filesystem::path PresetBrowserController::GetPresetFilePath(const PresetDataId& id, bool checkFactory) const
 {
     if (mIndex)
-        return mIndex->GetFilePath(id);
+        return mIndex->GetFilePath(id, checkFactory);
     const auto it = mDatabase.find(Key(id));
     return it == mDatabase.end() ? std::filesystem::path() : it->second.path;
 }
@@ -450,10 +450,15 @@ bool PresetBrowserController::SetCurrentSong(int32_t index)
     return mPlaylists != nullptr && mPlaylists->SetCurrentSong(index);
 }
 
+bool PresetBrowserController::SelectSongItem(int32_t index)
+{
+    return mPlaylists != nullptr && mPlaylists->HasItems() && mPlaylists->SelectSongItem(index);
+}
+
 bool PresetBrowserController::SelectPresetByIndex(int32_t index)
 {
     if (mPlaylists != nullptr && mPlaylists->HasItems())
-        return mPlaylists->SelectSongItem(index);
+        return SelectSongItem(index);
     // The result list of the preset database, when there is one; else the
     // list this controller keeps.
     if (IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr)
@@ -530,7 +535,7 @@ bool PresetBrowserController::ShowCurrentPresetInToolbar()
 bool PresetBrowserController::SelectResultByPath(const std::filesystem::path& path)
 {
     for (std::size_t i = 0; i < mResultList.size(); ++i)
-        if (!path.empty() && GetFilePath(mResultList[i]) == path) {
+        if (!path.empty() && GetPresetFilePath(mResultList[i], true) == path) {
             SetCurrentPreset(mResultList[i], path, static_cast<int32_t>(i), -1);
             mShownIndex = static_cast<int32_t>(i);
             return true;
@@ -554,7 +559,7 @@ void PresetBrowserController::ClearFilters(int32_t)
     mSubtypeSelection.clear();
     mTextFilter = false;
     mMultiFilter = false;
-    RefreshResults();
+    Refresh();
 }
 
 PresetBrowserController::FilterState PresetBrowserController::MoveFilterSelection(int32_t step, bool)
@@ -581,7 +586,7 @@ PresetBrowserController::FilterState PresetBrowserController::ValidateFilterSele
             mTypeSelection.push_back(name);
         else
             mTypeSelection.erase(it);
-        RefreshResults();
+        Refresh();
     }
     return GetCurrentFilterState();
 }

@@ -99,7 +99,7 @@ public:
     virtual void RequestRefresh() { ++mRefreshRequestCount; }
     int32_t GetRefreshRequestCount() const { return mRefreshRequestCount; }
     // Refreshes the shown results.
-    virtual void RefreshResults() { UpdatePresetList(true, 0); }
+    virtual void Refresh() { UpdatePresetList(true, 1); }
     // Whether the preset index is being filled from the preset folders.
     bool IsPopulating() const { return mIndex != nullptr && mIndex->IsPopulating(); }
     // The preset database was updated: the filter and result lists are read
@@ -120,7 +120,7 @@ public:
     // Database.
     virtual void AddToDatabase(const PresetDataId& id, const std::filesystem::path& path, uint64_t time);
     virtual bool ExistsInDatabase(const PresetDataId& id, bool checkFile) const;
-    virtual std::filesystem::path GetFilePath(const PresetDataId& id) const;
+    virtual std::filesystem::path GetPresetFilePath(const PresetDataId& id, bool checkFactory) const;
     virtual bool HasPresetName(const std::string& name) const;
     virtual bool HasPack(const std::string& pack) const;
     size_t GetDatabaseSize() const { return mIndex ? mIndex->GetPresetCount() : mDatabase.size(); }
@@ -322,6 +322,9 @@ public:
     // of that number; false when there is none.
     virtual bool SelectPlaylist(int32_t index);
     virtual bool SetCurrentSong(int32_t index);
+    // The playlist's item of that number, counted from the current song;
+    // false when the open playlist holds no item.
+    virtual bool SelectSongItem(int32_t index);
     // A MIDI program change loads the preset of that number: in an open
     // playlist that holds items, the item counted from the current song,
     // else the entry of the result list. False when there is none.

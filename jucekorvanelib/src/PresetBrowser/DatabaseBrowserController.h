@@ -682,6 +682,10 @@ public:
     void CopyPresetsIntoPack(const std::string& pack, const std::vector<std::string>& files);
     // Bank names of a kind: 0 factory, 1 user, 2 all (the sound-bank list's).
     virtual std::vector<std::string> GetPackNames(int32_t kind) const;
+    // The packs that hold browsable presets: factoryMode 0 factory packs,
+    // 1 user packs, other both; mode the preset mode, 2 any; instrumentKey
+    // PresetDatabaseScanner::kAllInstruments any. By name without case.
+    virtual std::vector<std::string> GetPackNames(int32_t factoryMode, int32_t mode, int32_t instrumentKey) const;
     // The packs of the sound-bank list (0 factory, 1 user, other both), in
     // the order they were made; an effect product lists only the packs of
     // effect presets (of the chosen variation, when one is).

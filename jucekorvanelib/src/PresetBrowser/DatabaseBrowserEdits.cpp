@@ -25,6 +25,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/PresetBrowser/PresetRowReaders.h"
 #include "jucekorvanelib/UserPresets/PlaylistAccess.h"
@@ -291,6 +292,39 @@ bool DatabaseBrowserController::IsNameUsableAsFileName(const std::string& name)
 std::vector<std::string> DatabaseBrowserController::GetPackNames(int32_t kind) const
 {
     return GetPackNamesForList(kind);
+}
+
+std::vector<std::string> DatabaseBrowserController::GetPackNames(int32_t factoryMode, int32_t mode,
+                                                                 int32_t instrumentKey) const
+{
+    std::vector<std::string> pieces;
+    std::vector<Value> values;
+    if (mode != 2) {
+        pieces.push_back(" pi.mode =?");
+        values.push_back(Value{int64_t{mode}});
+    }
+    pieces.push_back(" (pi.hide_in_browser = 0) ");
+    if (instrumentKey != PresetDatabaseScanner::kAllInstruments) {
+        pieces.push_back(" pi.instrument_key =?");
+        values.push_back(Value{int64_t{instrumentKey}});
+    }
+    if (factoryMode == 0)
+        pieces.push_back("t.factory = 1");
+    else if (factoryMode == 1)
+        pieces.push_back("t.factory = 0");
+    std::string condition;
+    for (const std::string& piece : pieces)
+        condition += (condition.empty() ? " WHERE " : " AND ") + piece;
+    std::vector<std::string> names;
+    mModel.Run("SELECT DISTINCT(t.name) FROM Packs t  INNER JOIN Preset_Id pi ON pi.pack = t.key_id " + condition +
+                   " ORDER BY LOWER(t.name) ASC",
+               values, [&names](const Database::Row& row) {
+                   for (int i = 0; i < row.ColumnCount(); ++i)
+                       if (!row.IsNull(i))
+                           names.push_back(row.GetText(i));
+                   return true;
+               });
+    return names;
 }
 
 std::vector<std::string> DatabaseBrowserController::GetPackNamesForList(int32_t factoryMode) const

@@ -115,10 +115,10 @@ bool PresetDatabaseIndex::Exists(const PresetDataId& id)
     return mModel.PresetExistsInPack(id, true);
 }
 
-std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id)
+std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id, bool checkFactory)
 {
     UseThreadConnection();
-    return mModel.FindPresetFilePath(id, true);
+    return mModel.FindPresetFilePath(id, checkFactory);
 }
 
 bool PresetDatabaseIndex::HasPresetName(const std::string& name)
@@ -143,7 +143,7 @@ std::vector<std::string> PresetDatabaseIndex::GetAvailablePacks(int32_t factoryK
                                                                 int32_t productId)
 {
     UseThreadConnection();
-    return mScanner.GetPackNames(factoryKind, presetMode, productId);
+    return mBrowser.GetPackNames(factoryKind, presetMode, productId);
 }
 
 std::vector<std::string> PresetDatabaseIndex::GetAvailableTypes(int32_t presetMode, const std::string& pack,

@@ -41,7 +41,7 @@ public:
     // next read, step or tick.
     void RefreshBrowserLists();
     bool Exists(const PresetDataId& id) override;
-    std::filesystem::path GetFilePath(const PresetDataId& id) override;
+    std::filesystem::path GetFilePath(const PresetDataId& id, bool checkFactory) override;
     bool HasPresetName(const std::string& name) override;
     bool HasPack(const std::string& pack) override;
     size_t GetPresetCount() override;

@@ -919,38 +919,6 @@ void PresetDatabaseScanner::RepairPresetsWithoutType()
 
 // ---- pack lists and the favourites import ----
 
-std::vector<std::string> PresetDatabaseScanner::GetPackNames(int32_t factoryMode, int32_t mode, int32_t instrumentKey)
-{
-    std::vector<std::string> pieces;
-    std::vector<Value> values;
-    if (mode != 2) {
-        pieces.push_back(" pi.mode =?");
-        values.push_back(Value{int64_t{mode}});
-    }
-    pieces.push_back(" (pi.hide_in_browser = 0) ");
-    if (instrumentKey != kAllInstruments) {
-        pieces.push_back(" pi.instrument_key =?");
-        values.push_back(Value{int64_t{instrumentKey}});
-    }
-    if (factoryMode == 0)
-        pieces.push_back("t.factory = 1");
-    else if (factoryMode == 1)
-        pieces.push_back("t.factory = 0");
-    std::string condition;
-    for (const std::string& piece : pieces)
-        condition += (condition.empty() ? " WHERE " : " AND ") + piece;
-    std::vector<std::string> names;
-    mModel.Run("SELECT DISTINCT(t.name) FROM Packs t  INNER JOIN Preset_Id pi ON pi.pack = t.key_id " + condition +
-                   " ORDER BY LOWER(t.name) ASC",
-               values, [&names](const Database::Row& row) {
-                   for (int i = 0; i < row.ColumnCount(); ++i)
-                       if (!row.IsNull(i))
-                           names.push_back(row.GetText(i));
-                   return true;
-               });
-    return names;
-}
-
 void PresetDatabaseScanner::ImportFavorites()
 {
     const fs::path marker = mModel.GetPresetsFolder() / kFactoryEditFolderName / GetOwnProductDisplayName() / "info.txt";

@@ -154,10 +154,6 @@ public:
                                bool useTransaction = true);
 
     // ---- pack names and the favourites import ----
-    // The packs that hold browsable presets: factoryMode 0 factory packs,
-    // 1 user packs, other both; mode the preset mode, 2 any; instrumentKey
-    // kAllInstruments any. By name without case.
-    std::vector<std::string> GetPackNames(int32_t factoryMode, int32_t mode, int32_t instrumentKey);
     // Once per presets folder (its marker "FactoryEdit/<product>/info.txt"
     // tells it ran): the favourite flags of this product's rows are written
     // into the presets' companion files. The population runs it first.

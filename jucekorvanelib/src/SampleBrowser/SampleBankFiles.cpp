@@ -407,59 +407,73 @@ LinkedFolders::LinkedFolders(std::string sampleRoot) : mSampleRoot(std::move(sam
 
 std::string LinkedFolders::FilePath() const { return JoinPath({mSampleRoot, kLinkedFoldersFile}); }
 
-LinkedFolders::Outcome LinkedFolders::Load(std::vector<std::string>& folders, bool& exists) const
+namespace
 {
-    folders.clear();
+// The entries are the first "folderpath" element and every element after it.
+template <typename Visit>
+void ForEachLinkedEntry(XmlNode* root, Visit&& visit)
+{
+    for (XmlNode* node = root->first_node("folderpath"); node != nullptr; node = node->next_sibling())
+        if (node->type() == rapidxml::node_element && !visit(node))
+            return;
+}
+
+std::optional<std::string> EntryPath(const XmlNode* node)
+{
+    if (const XmlAttribute* path = FindXmlAttribute(node, "path"))
+        return std::string(path->value(), path->value_size());
+    return std::nullopt;
+}
+} // namespace
+
+LinkedFolders::Outcome LinkedFolders::Open(Document& file, bool& exists) const
+{
     std::error_code ec;
     exists = fs::exists(FromUtf8(FilePath()), ec);
     if (!exists)
         return Outcome::kUnchanged;
     try
     {
-        std::unique_ptr<XmlDoc> document;
-        std::string text;
-        XmlNode* root = LoadXmlRootNode(FilePath(), document, text);
-        if (root == nullptr)
+        file.root = LoadXmlRootNode(FilePath(), file.document, file.text);
+        if (file.root == nullptr)
             return Outcome::kCannotParse;
-        for (XmlNode* node = root->first_node("folderpath"); node != nullptr; node = node->next_sibling())
-        {
-            if (node->type() != rapidxml::node_element)
-                continue;
-            if (const XmlAttribute* path = FindXmlAttribute(node, "path"))
-                folders.emplace_back(path->value(), path->value_size());
-        }
     }
     catch (const std::exception&)
     {
         KLOG("internal", kLogError, "Cannot parse ", kLinkedFoldersFile, " file. File is corupted.");
-        folders.clear();
+        file.root = nullptr;
         return Outcome::kCannotParse;
     }
     return Outcome::kUnchanged;
 }
 
-LinkedFolders::Outcome LinkedFolders::Write(const std::vector<std::string>& folders) const
+LinkedFolders::Outcome LinkedFolders::Write(XmlDoc& document) const
 {
-    auto document = std::make_unique<XmlDoc>();
-    XmlNode* root = CreateXmlDocument(document);
-    if (root == nullptr)
+    // The parser keeps no declaration; the file is written with one again.
+    XmlNode* first = document.first_node();
+    if (first == nullptr || first->type() != rapidxml::node_declaration)
     {
-        KLOG("internal", kLogError, "Error on creating ", kLinkedFoldersFile, " file.");
-        return Outcome::kCannotWrite;
+        XmlNode* declaration = document.allocate_node(rapidxml::node_declaration);
+        AppendXmlAttribute(document, declaration, "version", "1.0");
+        AppendXmlAttribute(document, declaration, "encoding", "utf-8");
+        document.prepend_node(declaration);
     }
-    for (const std::string& folder : folders)
-        AppendXmlAttribute(*document, AppendXmlNode(*document, "folderpath", root), "path", folder);
     const fs::path target = FromUtf8(FilePath());
     const fs::path temporary = target.parent_path() / FromUtf8(TemporaryName(kLinkedFoldersFile));
     std::error_code ec;
     bool written = false;
+    try
     {
-        const std::string printed = XmlNodeToString(document.get());
+        const std::string printed = XmlNodeToString(&document);
         std::ofstream out(temporary, std::ios::out | std::ios::binary | std::ios::trunc);
         out.write(printed.data(), static_cast<std::streamsize>(printed.size()));
         out.close();
         // Every byte must be there before the text takes the file's place.
         written = out.good() && !printed.empty();
+    }
+    catch (const std::exception&)
+    {
+        written = false;
     }
     if (written)
     {
@@ -479,36 +493,63 @@ LinkedFolders::Outcome LinkedFolders::Write(const std::vector<std::string>& fold
 std::vector<std::string> LinkedFolders::Read() const
 {
     std::vector<std::string> folders;
+    Document file;
     bool exists = false;
-    Load(folders, exists);
+    if (Open(file, exists) != Outcome::kUnchanged || file.root == nullptr)
+        return folders;
+    ForEachLinkedEntry(file.root, [&](XmlNode* node) {
+        if (auto path = EntryPath(node))
+            folders.push_back(std::move(*path));
+        return true;
+    });
     return folders;
 }
 
 LinkedFolders::Outcome LinkedFolders::Add(const std::string& folder)
 {
-    std::vector<std::string> folders;
+    Document file;
     bool exists = false;
-    const Outcome loaded = Load(folders, exists);
+    const Outcome loaded = Open(file, exists);
     if (loaded != Outcome::kUnchanged)
         return loaded;
-    if (std::find(folders.begin(), folders.end(), folder) != folders.end())
+    if (!exists)
+    {
+        file.document = std::make_unique<XmlDoc>();
+        file.root = CreateXmlDocument(file.document);
+        if (file.root == nullptr)
+        {
+            KLOG("internal", kLogError, "Error on creating ", kLinkedFoldersFile, " file.");
+            return Outcome::kCannotWrite;
+        }
+    }
+    bool linked = false;
+    ForEachLinkedEntry(file.root, [&](XmlNode* node) {
+        linked = EntryPath(node) == folder;
+        return !linked;
+    });
+    if (linked)
         return Outcome::kUnchanged;
-    folders.push_back(folder);
-    return Write(folders);
+    AppendXmlAttribute(*file.document, AppendXmlNode(*file.document, "folderpath", file.root), "path", folder);
+    return Write(*file.document);
 }
 
 LinkedFolders::Outcome LinkedFolders::Remove(const std::string& folder)
 {
-    std::vector<std::string> folders;
+    Document file;
     bool exists = false;
-    const Outcome loaded = Load(folders, exists);
+    const Outcome loaded = Open(file, exists);
     if (!exists || loaded != Outcome::kUnchanged)
         return loaded;
-    const auto it = std::find(folders.begin(), folders.end(), folder);
-    if (it == folders.end())
+    XmlNode* found = nullptr;
+    ForEachLinkedEntry(file.root, [&](XmlNode* node) {
+        if (EntryPath(node) == folder)
+            found = node;
+        return found == nullptr;
+    });
+    if (found == nullptr)
         return Outcome::kUnchanged;
-    folders.erase(it);
-    return Write(folders);
+    file.root->remove_node(found);
+    return Write(*file.document);
 }
 
 } // namespace Korvane::JuceKorvaneLib::SampleBankFiles

@@ -6,11 +6,14 @@
 // folders, replaced whole through a temporary file.
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "basictools/XmlTools.h"
 
 namespace Korvane::JuceKorvaneLib::SampleBankFiles {
 
@@ -116,7 +119,8 @@ bool IsPlainName(const std::string& piece);
 std::optional<std::pair<std::string, std::string>> SplitBankAndSample(const std::string& text);
 
 // The file of linked folders: a "rootnode" with one "folderpath" element per
-// folder, attribute "path", in the order they were added.
+// folder, attribute "path", in the order they were added. A change edits the
+// loaded document, so whatever else the file holds stays.
 class LinkedFolders
 {
 public:
@@ -136,8 +140,16 @@ public:
     Outcome Remove(const std::string& folder);
 
 private:
-    Outcome Load(std::vector<std::string>& folders, bool& exists) const;
-    Outcome Write(const std::vector<std::string>& folders) const;
+    // The parsed file; the tree points into `text`.
+    struct Document
+    {
+        std::unique_ptr<XmlDoc> document;
+        std::string text;
+        XmlNode* root = nullptr;
+    };
+    Outcome Open(Document& file, bool& exists) const;
+    // Writes the whole document back, through a temporary file.
+    Outcome Write(XmlDoc& document) const;
 
     std::string mSampleRoot;
 };

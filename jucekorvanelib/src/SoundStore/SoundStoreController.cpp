@@ -222,7 +222,7 @@ void SoundStoreController::FilterSelectionChanged(SmartFilledController& filter)
             PurchasablePackSelected(*list);
             return;
         }
-    RefreshResults();
+    Refresh();
 }
 
 void SoundStoreController::UpdateStoreLists(bool forceAll)
@@ -319,13 +319,13 @@ int32_t SoundStoreController::SelectPreviousPreviewPreset()
     return -1;
 }
 
-void SoundStoreController::RefreshResults()
+void SoundStoreController::Refresh()
 {
     // The browser's own results are refreshed as well: the product's browser
     // is the store's controller. The presets page reads the database again
     // (the store may have written rows, and its hidden-presets condition
     // follows the store's opening).
-    PresetBrowserController::RefreshResults();
+    PresetBrowserController::Refresh();
     if (PresetDatabaseIndex* index = GetDatabaseIndex())
         index->RefreshBrowserLists();
     ++mStoreViewUpdates;
@@ -628,7 +628,7 @@ void SoundStoreController::CloseStore()
     SetStoreMode(false);
     if (mView != nullptr)
         mView->OnStoreClosed();
-    RefreshResults();
+    Refresh();
     ReturnToUserSound(auditioned);
     if (mStoreShownListener)
         mStoreShownListener(false);

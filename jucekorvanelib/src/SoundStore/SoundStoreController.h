@@ -283,7 +283,7 @@ public:
     void SetCurrentPackId(int32_t packId) { mCurrentPackId = packId; }
     const std::filesystem::path& GetPackFolder() const { return mPackFolder; }
 
-    void RefreshResults() override;
+    void Refresh() override;
     // While the store is shown the previous and next preset steps go
     // through the shown pack's preview list: the row stepped to is selected
     // at once and loaded when no other step came for a second. Else the

@@ -270,7 +270,7 @@ void BaseController::UpdatePurchasablePacks(bool reload, bool refresh)
     }
     if (refresh)
         browser->RequestRefresh();
-    browser->RefreshResults();
+    browser->Refresh();
 }
 
 void BaseController::OnPreviewModeChanged(bool previewMode)

@@ -148,6 +148,25 @@ TEST_F(MidiAssignableTest, TheShownControllerIsTheFirstExclusiveOne)
     }
 }
 
+// Init binds the handle to its manager and widget and reads the assignment
+// at once; without a widget there is nothing to paint over.
+TEST_F(MidiAssignableTest, InitBindsTheManagerAndWidgetAndReadsTheAssignment)
+{
+    Assign(74, 2, false);
+    MidiAssignable fresh;
+    fresh.Init(manager.get(), &widget, &controller);
+    EXPECT_EQ(fresh.manager, manager.get());
+    EXPECT_EQ(fresh.component, &widget);
+    EXPECT_TRUE(fresh.assignable);
+    EXPECT_EQ(std::make_pair(fresh.ControllerNumber(), fresh.Channel()), std::make_pair(74, 2));
+    EXPECT_EQ(controller.attached, &fresh);
+
+    MidiAssignable orphan;
+    EXPECT_ANY_THROW(orphan.Init(manager.get(), nullptr, &controller));
+    EXPECT_EQ(orphan.manager, nullptr);
+    EXPECT_FALSE(orphan.assignable);
+}
+
 TEST_F(MidiAssignableTest, ColoursFollowTheDisplaysAndTheLaterKindWins)
 {
     constexpr uint32_t none = MidiAssignable::kNoOverlayColour;

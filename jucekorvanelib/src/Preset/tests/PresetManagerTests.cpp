@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
@@ -10,6 +12,7 @@
 #include "jucekorvanelib/Preset/PresetExchange.h"
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "PresetTestSupport.h"
 #include "basictools/CException.h"
 #include "basictools/Resources.h"
@@ -459,6 +462,50 @@ TEST_F(PresetManagerTest, WithoutWrapperOrBrowserTheOperationsThrow)
     PresetData p;
     EXPECT_THROW(bare.SavePreset(p, 0, true), Korvane::CException);
     EXPECT_THROW(bare.GetPresetBrowserController(), std::runtime_error);
+}
+
+// A playlist that answers a numbered load as told and records the numbers.
+class NumberedPlaylist : public IPlaylistAccess
+{
+public:
+    std::string GetPlaylistFileExtension() const override { return ".kplst"; }
+    bool ImportPlaylist(const std::filesystem::path&) override { return false; }
+    bool HasItems() const override { return items; }
+    bool SelectSongItem(int32_t number) override
+    {
+        asked.push_back(number);
+        return answer;
+    }
+    bool items = false;
+    bool answer = true;
+    std::vector<int32_t> asked;
+};
+
+// A song item is chosen only in a playlist that holds items, and the
+// playlist's own answer is the controller's.
+TEST_F(PresetManagerTest, ASongItemIsChosenOnlyInAPlaylistWithItems)
+{
+    EXPECT_FALSE(browserPtr->SelectSongItem(3)) << "no playlist";
+    auto playlist = std::make_shared<NumberedPlaylist>();
+    browserPtr->SetPlaylistController(playlist);
+    struct Case
+    {
+        bool items, answer, expected;
+    };
+    const Case cases[] = {{false, true, false}, {true, true, true}, {true, false, false}};
+    for (const Case& c : cases)
+    {
+        playlist->items = c.items;
+        playlist->answer = c.answer;
+        playlist->asked.clear();
+        EXPECT_EQ(browserPtr->SelectSongItem(5), c.expected) << c.items << c.answer;
+        EXPECT_EQ(playlist->asked, c.items ? std::vector<int32_t>{5} : std::vector<int32_t>{});
+        // A program change goes to the playlist the same way when it holds items.
+        playlist->asked.clear();
+        browserPtr->SelectPresetByIndex(7);
+        EXPECT_EQ(playlist->asked, c.items ? std::vector<int32_t>{7} : std::vector<int32_t>{});
+    }
+    browserPtr->SetPlaylistController(nullptr);
 }
 
 } // namespace

@@ -859,11 +859,11 @@ TEST_F(PresetDatabaseScannerTest, PackListsAndTheFavouritesImportRunOnce)
         {1, 1, 66, {}},
         {2, 2, 12, {}},
     };
+    DatabaseBrowserController browser(model, &scanner, nullptr);
     for (const Case& c : cases)
-        EXPECT_EQ(scanner.GetPackNames(c.factoryMode, c.mode, c.instrument), c.names)
+        EXPECT_EQ(browser.GetPackNames(c.factoryMode, c.mode, c.instrument), c.names)
             << c.factoryMode << " " << c.mode << " " << c.instrument;
     // The sound-bank list (the browser's bank names), in the order the packs were made.
-    DatabaseBrowserController browser(model, &scanner, nullptr);
     EXPECT_EQ(browser.GetPackNamesForList(1), (std::vector<std::string>{"User A", "user b", "Empty"}));
     EXPECT_EQ(browser.GetPackNames(1), browser.GetPackNamesForList(1));
     EXPECT_EQ(browser.GetPackNamesForList(0), (std::vector<std::string>{"Factory Z"}));

@@ -123,7 +123,7 @@ TEST(PresetManagerDatabase, APresetSavedInOneProcessIsFoundAndReadInAnother)
         EXPECT_TRUE(second.browser->ExistsInDatabase(id, false)) << name;
         EXPECT_TRUE(second.browser->HasPresetName(name)) << name;
         EXPECT_TRUE(second.browser->HasPack(pack)) << name;
-        const fs::path file = second.browser->GetFilePath(id);
+        const fs::path file = second.browser->GetPresetFilePath(id, true);
         ASSERT_FALSE(file.empty()) << name;
         PresetData back;
         ASSERT_TRUE(PresetData::ReadPresetFile(file, back, 0)) << file;

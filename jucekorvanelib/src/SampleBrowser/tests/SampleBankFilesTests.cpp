@@ -270,6 +270,28 @@ TEST(LinkedFoldersTest, LinkedOnceInOrderAndUnlinked)
     EXPECT_EQ(Entries(root.Path()), Strings{"folder_explorer_path.xml"}) << "no temporary file stays";
 }
 
+TEST(LinkedFoldersTest, LinkingAndUnlinkingKeepTheRestOfTheFile)
+{
+    TempRoot root;
+    files::LinkedFolders linked(root.Str());
+    WriteText(linked.FilePath(), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                 "<rootnode owner=\"me\"><view mode=\"list\"/><folderpath path=\"/a\"/></rootnode>");
+    EXPECT_EQ(linked.Add("/b"), files::LinkedFolders::Outcome::kWritten);
+    EXPECT_EQ(linked.Remove("/a"), files::LinkedFolders::Outcome::kWritten);
+    EXPECT_EQ(linked.Read(), Strings{"/b"});
+    const std::string text = ReadText(linked.FilePath());
+    EXPECT_EQ(text.find("<?xml version=\"1.0\" encoding=\"utf-8\"?>"), 0u) << text;
+    EXPECT_NE(text.find("<rootnode owner=\"me\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<view mode=\"list\"/>"), std::string::npos) << text;
+
+    // Without its "rootnode" the file is not the list: nothing is written.
+    const std::string other = "<settings><folderpath path=\"/a\"/></settings>";
+    WriteText(linked.FilePath(), other);
+    EXPECT_EQ(linked.Add("/b"), files::LinkedFolders::Outcome::kCannotParse);
+    EXPECT_EQ(linked.Remove("/a"), files::LinkedFolders::Outcome::kCannotParse);
+    EXPECT_EQ(ReadText(linked.FilePath()), other);
+}
+
 TEST(LinkedFoldersTest, DamagedOrUnwritableFilesStayAsTheyWere)
 {
     TempRoot root;

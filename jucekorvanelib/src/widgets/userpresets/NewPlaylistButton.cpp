@@ -105,7 +105,7 @@ std::vector<PlaylistPresetEntry> NewPlaylistButton::GatherToolbarPresets()
     PresetData current = mManager->GetCurrentPreset();
     // A multi of a host product is filed under the instrument of its parts.
     current.mId.mInstrumentId = current.GetMainInstrument();
-    const std::filesystem::path path = browser->GetFilePath(current.mId);
+    const std::filesystem::path path = browser->GetPresetFilePath(current.mId, true);
     presets.emplace_back(std::move(current), path.string());
     return presets;
 }
