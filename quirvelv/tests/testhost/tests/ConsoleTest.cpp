@@ -77,21 +77,21 @@ TEST_F(Console, SetAndGetReachTheInstanceParameters)
 {
     const ParamID cutoff = Id("Vcf Cutoff");
     // Values in the parameter's unit (the cutoff in Hz), and normalized.
-    EXPECT_EQ(Ask("get Vcf_Cutoff"), "Vcf_Cutoff: 25950.250000(1.000000)");
-    EXPECT_EQ(Ask("set Vcf_Cutoff 0.25n"), "\"Vcf_Cutoff\" -> 0.250000n");
+    EXPECT_EQ(Ask("get Vcf_Cutoff"), "Vcf_Cutoff: 25950.250000(1.000000)\n");
+    EXPECT_EQ(Ask("set Vcf_Cutoff 0.25n"), "\"Vcf_Cutoff\" -> 0.250000n\n");
     for (int i = 0; i < 500 && std::abs(instance->controller->getParamNormalized(cutoff) - 0.25) > 1e-6; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NEAR(instance->controller->getParamNormalized(cutoff), 0.25, 1e-6);
-    EXPECT_EQ(Ask("get Vcf_Cutoff"), "Vcf_Cutoff: 105.084999(0.250000)");
+    EXPECT_EQ(Ask("get Vcf_Cutoff"), "Vcf_Cutoff: 105.084999(0.250000)\n");
     EXPECT_EQ(Ask("set Vcf_Cutoff 2"),
-              "Error: bad mapped value for param Vcf_Cutoff: 2.\nShould be between 13.600000 and 25950.250000.");
-    EXPECT_EQ(Ask("set Nope 1"), "Error: invalid parameter name: Nope");
+              "Error: bad mapped value for param Vcf_Cutoff: 2.\nShould be between 13.600000 and 25950.250000.\n");
+    EXPECT_EQ(Ask("set Nope 1"), "Error: invalid parameter name: Nope\n");
 
     // A data parameter takes the text, padded to its size.
-    EXPECT_EQ(Ask("set Macro1_Name Warm"), "\"Macro1_Name\" -> \"Warm\"");
-    EXPECT_EQ(Ask("get Macro1_Name"), "Macro1_Name: Warm" + std::string(60, '\0'));
+    EXPECT_EQ(Ask("set Macro1_Name Warm"), "\"Macro1_Name\" -> \"Warm\"\n");
+    EXPECT_EQ(Ask("get Macro1_Name"), "Macro1_Name: Warm" + std::string(60, '\0') + "\n");
     EXPECT_EQ(Ask("set Macro1_Name " + std::string(65, 'x')),
-              "Error: data is too big for this parameter. Expected Data Size: 64");
+              "Error: data is too big for this parameter. Expected Data Size: 64\n");
 }
 
 TEST_F(Console, ShowMacroListsTheDefaultDestination)
@@ -101,13 +101,13 @@ TEST_F(Console, ShowMacroListsTheDefaultDestination)
     EXPECT_EQ(tree.rfind("__Macro1 (" + std::to_string(brightness) + "n)\n", 0), 0u)
         << tree << Ask("get __Macro1") << " host: " << brightness;
     EXPECT_NE(tree.find("  |-> Vcf_Resonance ("), std::string::npos) << tree;
-    EXPECT_EQ(Ask("show_macro Missing"), "Missing [param not found]");
+    EXPECT_EQ(Ask("show_macro Missing"), "Missing [param not found]\n");
 }
 
 TEST_F(Console, ToolsAndMidiOutsideTheStandaloneApplication)
 {
     EXPECT_EQ(Ask("noteplayed"), "[]");
-    EXPECT_EQ(Ask("logs krc debug"), "[LOG] Category krc updated to debug");
+    EXPECT_EQ(Ask("logs krc debug"), "[LOG] Category krc updated to debug\n");
     EXPECT_EQ(Ask("midi 90 3c 40"), "Error: midi commands only available in standalone.");
     EXPECT_EQ(Ask("note on 0 C3 100"), "Error: midi commands only available in standalone.");
     EXPECT_EQ(Ask("perf stop"), "Stopped recording performance statistics.");
@@ -284,7 +284,7 @@ protected:
 TEST_F(ConsoleOnPresets, TheBrowserCommandsActOnTheDatabase)
 {
     const std::string listed = "\"Alpha\" \"Mine\" \"Quirvel V\"\n\"Beta\" \"Mine\" \"Quirvel V\"\n"
-                               "\"Gamma\" \"Mine\" \"Quirvel V\"";
+                               "\"Gamma\" \"Mine\" \"Quirvel V\"\n";
     EXPECT_EQ(AskUntil("list_presets user", listed), listed);
     EXPECT_EQ(Ask("load Be --complete 1"), "Beta");
     EXPECT_EQ(Ask("load Delta"), "Error: preset not found.");
