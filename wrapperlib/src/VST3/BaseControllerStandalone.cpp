@@ -130,7 +130,7 @@ void BaseController::OnStandaloneMessage(int32_t type, const void* data)
                 SetParamValue(kHostAutomation, *id, v);
             }
         };
-        setIfChanged("JuceKorvaneLib::StandaloneTempo", [this, &tempo](uint32_t id) {
+        setIfChanged("StandaloneTempo", [this, &tempo](uint32_t id) {
             return static_cast<float>(GetParamDescriptor(id, 0).mMapping.ToNormalized(tempo.bpm));
         });
         setIfChanged("StandaloneTempoExternalSync",

@@ -67,6 +67,9 @@ protected:
         mSplitMode = vst(Control("Split Mode"));
         mSplitPoint = vst(Control("Split Point", 0.5f));
         mTempo = vst(Control("StandaloneTempoExternalSync"));
+        ParamDescriptor bpm = Float("StandaloneTempo", 0.0f);
+        bpm.mMapping = MappingTools::MappingHolder(20.0f, 300.0f, 1, 1.0f);
+        mBpm = vst(bpm);
         mLock = vst(Control("MIDI Controller Lock"));
         mFilterMode = internal(Control("Hardware TastrelMk2 Filter Mode", 0.5f));
         mLearn = internal(Control("MIDI Assign"));
@@ -212,7 +215,7 @@ protected:
     int32_t mInstrument = 0;
     uint32_t mCutoff = 0, mResonance = 0, mFrequency = 0, mWave = 0, mAutomationOnly = 0, mBrowse = 0;
     uint32_t mUndoButton = 0, mRedoButton = 0, mMapTab = 0, mNoteChannels = 0, mSplitMode = 0, mSplitPoint = 0;
-    uint32_t mTempo = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
+    uint32_t mTempo = 0, mBpm = 0, mLearn = 0, mSelected = 0, mRecord = 0, mChannel = 0, mMidiController = 0, mLock = 0;
     uint32_t mFilterMode = 0, mProgramChange = 0, mDisplay = 0, mSoftConnect = 0, mTransfer1 = 0, mTransfer2 = 0;
     uint32_t mOctave1 = 0, mKeys = 0, mControllerName = 0, mOctMinus = 0, mOctPlus = 0, mTransposePlus = 0;
     uint32_t mTransposeMinus = 0, mMono = 0, mMonoInput = 0, mMonoOutput = 0, mSlotActive = 0;
@@ -1482,6 +1485,11 @@ TEST_F(ControllerTest, StandalonePortOpenedSelectsTheMidiController)
     bytes[4] = static_cast<char>(tempo.externalSync);
     mController->OnStandaloneMessage(3, bytes);
     EXPECT_FLOAT_EQ(Value(mTempo), 1.0f);
+    // The tempo itself goes to the slot's tempo parameter, through its mapping.
+    const float normalized =
+        static_cast<float>(mController->GetParamDescriptor(mBpm, 0).mMapping.ToNormalized(120.0f));
+    EXPECT_GT(normalized, 0.0f);
+    EXPECT_FLOAT_EQ(Value(mBpm), normalized);
 }
 
 // ---------------------------------- keyboard browsing and controller choice
