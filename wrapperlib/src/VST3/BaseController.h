@@ -691,6 +691,9 @@ public:
     bool IsBusy() const override { return IsGuiBuilding(); }
     // Reads one chunk into `target` and finishes it (host-state marks, clean-up).
     tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);
+    // The same, `intoHostState` telling that `target` becomes the host-state
+    // preset (it keeps its own instrument version then).
+    tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target, bool intoHostState);
     tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
     // Applies the reserved entries and loads the preset into the live set.
     bool setStateFromPresetData(JuceKorvaneLib::PresetData& preset, bool applyModified) override;
