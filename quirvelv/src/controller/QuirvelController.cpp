@@ -211,16 +211,21 @@ QuirvelPresetBrowserController* QuirvelController::FindPresetBrowserController()
                               : nullptr;
 }
 
-void QuirvelController::CreatePresetBrowserController(const std::string& databaseFolder, bool /*soundStore*/)
+void QuirvelController::CreatePresetBrowserController(const std::string& databasePath,
+                                                      const std::vector<std::string>& instrumentNames,
+                                                      bool /*soundStore*/)
 {
     auto* manager = GetPresetManager();
     if (manager == nullptr)
         return;
-    auto browser = std::make_unique<QuirvelPresetBrowserController>(*manager, databaseFolder, *this);
+    const std::filesystem::path folder = BrowserFolderOf(databasePath);
+    auto browser = std::make_unique<QuirvelPresetBrowserController>(*manager, folder, *this);
     // The product's browser is also the sound store's controller.
     ConnectSoundStore(*browser);
-    // The presets come from the database file of the presets root.
-    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder, GetDatabaseInstrumentNames()));
+    // The presets come from the database file; without one the browser has
+    // no index.
+    if (!databasePath.empty())
+        browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(folder, instrumentNames));
     browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, manager));
     GiveBrowserAnnouncer(*browser);
     GiveBrowserKeyboard(*browser);

@@ -142,7 +142,8 @@ public:
     std::unique_ptr<WrapperLib::GuiBuilder> CreateUIBuilder(uint32_t slot,
                                                             JuceKorvaneLib::DeclarativeUI::SmartComponent* root) override;
     // Always the product's browser controller; the sound-store flag is not used.
-    void CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore) override;
+    void CreatePresetBrowserController(const std::string& databasePath, const std::vector<std::string>& instrumentNames,
+                                       bool soundStore) override;
     // The base initialisation, then the samples manager that the actions file
     // declared (it needs the preset manager, made last).
     Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -42,10 +44,21 @@ std::string Times(uint64_t n)
 }
 } // namespace
 
-std::string AudioThreadReport::Place(Kind kind) const
+std::string AudioThreadReport::FileAndLine(Kind kind) const
 {
-    const char* file = mFiles[kind].load(std::memory_order_relaxed);
-    return std::string(CLog::ShortName(file != nullptr ? file : "", "/\\")) + ":" + std::to_string(High(Detail(kind)));
+    const Place* place = PlaceOf(kind);
+    if (place == nullptr)
+        return std::string();
+    return std::string(CLog::ShortName(place->file, "/\\")) + ":" + std::to_string(place->line);
+}
+
+template <typename... Args>
+void AudioThreadReport::LogAt(Kind kind, std::string_view category, int32_t level, Args&&... args) const
+{
+    if (const Place* place = PlaceOf(kind))
+        CLog::LogWithLocation(place->file, place->line, place->function, category, level, std::forward<Args>(args)...);
+    else
+        CLog::Log(category, level, std::forward<Args>(args)...);
 }
 
 void AudioThreadReport::Flush()
@@ -94,28 +107,30 @@ void AudioThreadReport::Flush()
     if (uint64_t n = Take(kUnboundHostParameter))
     {
         const int64_t d = Detail(kUnboundHostParameter);
-        CLog::Log("process", kLogError, "can't forward parameter ", ParamName(static_cast<uint32_t>(Low(d)), High(d)),
-                  " as it was not connected to a processor param", Times(n));
+        LogAt(kUnboundHostParameter, "process", kLogError, "can't forward parameter ",
+              ParamName(static_cast<uint32_t>(Low(d)), High(d)), " as it was not connected to a processor param",
+              Times(n));
     }
     if (uint64_t n = Take(kParamPacketsOverflow))
     {
         const int64_t d = Detail(kParamPacketsOverflow);
-        CLog::Log("process", kLogError, "too many param messages in input, overflow, param ",
-                  ParamName(static_cast<uint32_t>(Low(d)), High(d)), " ignored", Times(n));
+        LogAt(kParamPacketsOverflow, "process", kLogError, "too many param messages in input, overflow, param ",
+              ParamName(static_cast<uint32_t>(Low(d)), High(d)), " ignored", Times(n));
     }
     if (uint64_t n = Take(kWrongInstrumentValue))
         CLog::Log("message", kLogError, " GUI pushed an internal parameter for the wrong instrument (", n, " times)");
     if (uint64_t n = Take(kEngineMessagesOverflow))
-        CLog::Log("process", kLogError, "overflow too many output messages (", n, " blocks)");
+        LogAt(kEngineMessagesOverflow, "process", kLogError, "overflow too many output messages (", n, " blocks)");
     if (uint64_t n = Take(kEngineMessageLost))
         CLog::Log("process", kLogError, "Engine data messages lost, no room to keep them: ", n);
     if (uint64_t n = Take(kEngineParamNotFound))
-        CLog::Log("parameters", kLogError, "Audio Engine parameter not found on processor (ProcessorParamId =",
-                  Detail(kEngineParamNotFound), ")", Times(n));
+        LogAt(kEngineParamNotFound, "parameters", kLogError,
+              "Audio Engine parameter not found on processor (ProcessorParamId =", Detail(kEngineParamNotFound), ")",
+              Times(n));
     if (uint64_t n = Take(kOutputQueueFull))
         CLog::Log("parameters", kLogError, "No more space available in the parameter output queue (", n, " times)");
     if (uint64_t n = Take(kTooManyFeedbackStreams))
-        CLog::Log("param", kLogError, "Too many feedback streams in the engine (", n, " blocks)");
+        LogAt(kTooManyFeedbackStreams, "param", kLogError, "Too many feedback streams in the engine (", n, " blocks)");
     if (uint64_t n = Take(kEventReadFailed))
         CLog::Log("process", kLogError, "error when reading event (", n, " times)");
     if (uint64_t n = Take(kInvalidProcessorSlot))
@@ -150,11 +165,13 @@ void AudioThreadReport::Flush()
                   "functions has been called from the wrong thread",
                   times(n));
     if (uint64_t n = Take(kNoOutputBus))
-        CLog::Log("process", kLogInfo, "no output bus ...", times(n));
+        LogAt(kNoOutputBus, "process", kLogInfo, "no output bus ...", times(n));
     if (uint64_t n = Take(kChannelsNotSupported))
-        CLog::Log("process", kLogInfo, "nb of channels not supported: ", Detail(kChannelsNotSupported), times(n));
+        LogAt(kChannelsNotSupported, "process", kLogInfo, "nb of channels not supported: ",
+              Detail(kChannelsNotSupported), times(n));
     if (uint64_t n = Take(kAuxChannelsNotSupported))
-        CLog::Log("process", kLogInfo, "nb of aux channels not supported: ", Detail(kAuxChannelsNotSupported), times(n));
+        LogAt(kAuxChannelsNotSupported, "process", kLogInfo, "nb of aux channels not supported: ",
+              Detail(kAuxChannelsNotSupported), times(n));
     if (uint64_t n = Take(kPacketRefused))
     {
         const int64_t d = Detail(kPacketRefused);
@@ -193,24 +210,26 @@ void AudioThreadReport::Flush()
                              Ignored{kMidiSysExData, "Receive Sysex Data : ignored"}})
         if (uint64_t n = Take(i.kind))
             CLog::Log("midi", kLogNotice, kConversion, i.text, times(n));
-    // The conversion's source line rides in the detail.
     if (uint64_t n = Take(kMidiOtherData))
+    {
+        const Place* place = PlaceOf(kMidiOtherData);
         CLog::Log("midi", kLogNotice, "Korvane::WrapperLib::ProcessDataManager::SteinbergToKorvaneMIDIPacket ",
-                  High(Detail(kMidiOtherData)), " send data event not implemented", times(n));
+                  place != nullptr ? place->line : 0, " send data event not implemented", times(n));
+    }
     if (uint64_t n = Take(kMidiOtherEvent))
-        CLog::Log("midi", kLogInfo, Place(kMidiOtherEvent), " This case is not handled here, steinberg event type is ",
-                  Low(Detail(kMidiOtherEvent)), times(n));
+        CLog::Log("midi", kLogInfo, FileAndLine(kMidiOtherEvent),
+                  " This case is not handled here, steinberg event type is ", Detail(kMidiOtherEvent), times(n));
     if (uint64_t n = Take(kNoteChannel))
     {
         const int64_t d = Detail(kNoteChannel);
         CLog::Log("midi", kLogInfo, "Note on channel ", High(d), " - selected channel = ", Low(d), times(n));
     }
     if (uint64_t n = Take(kTearDownWrongSlot))
-        CLog::Log("process", kLogError, "Wrong slot id in TearDownKorvaneProcessData: ", Detail(kTearDownWrongSlot),
-                  times(n));
+        LogAt(kTearDownWrongSlot, "process", kLogError, "Wrong slot id in TearDownKorvaneProcessData: ",
+              Detail(kTearDownWrongSlot), times(n));
     if (uint64_t n = Take(kTearDownWrongInstrument))
-        CLog::Log("process", kLogError, "Wrong InstrumentId in TearDownKorvaneProcessData: ",
-                  InstrumentName(Detail(kTearDownWrongInstrument)), times(n));
+        LogAt(kTearDownWrongInstrument, "process", kLogError, "Wrong InstrumentId in TearDownKorvaneProcessData: ",
+              InstrumentName(Detail(kTearDownWrongInstrument)), times(n));
     if (uint64_t n = Take(kStatisticsQueueFull); n != 0 && !mStatisticsWarned)
     {
         mStatisticsWarned = true;

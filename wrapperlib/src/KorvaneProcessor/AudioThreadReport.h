@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Korvane::WrapperLib {
 
@@ -65,6 +66,17 @@ public:
         kKindCount
     };
 
+    // A place in the source of the audio thread's code, kept in a static
+    // record at the place itself (`file` and `function` are __FILE__ and
+    // __func__): the line written later names it as a line logged there
+    // would.
+    struct Place
+    {
+        const char* file;
+        int32_t line;
+        const char* function;
+    };
+
     static AudioThreadReport& Instance();
 
     // Audio thread: lock-free, no allocation.
@@ -76,12 +88,17 @@ public:
         mDetails[kind].store(detail, std::memory_order_relaxed);
         Count(kind);
     }
-    // Audio thread: one occurrence at a source place (`file` a literal, such
-    // as __FILE__), with a 32-bit detail.
-    void CountAt(Kind kind, const char* file, int32_t line, int32_t detail) noexcept
+    // Audio thread: as Count and CountWith, remembering the place of the
+    // latest occurrence.
+    void CountAt(Kind kind, const Place& place, uint64_t n = 1) noexcept
     {
-        mFiles[kind].store(file, std::memory_order_relaxed);
-        CountWith(kind, Pack(line, detail));
+        mPlaces[kind].store(&place, std::memory_order_relaxed);
+        Count(kind, n);
+    }
+    void CountWithAt(Kind kind, int64_t detail, const Place& place) noexcept
+    {
+        mPlaces[kind].store(&place, std::memory_order_relaxed);
+        CountWith(kind, detail);
     }
     // Two 32-bit details in one.
     static int64_t Pack(int32_t high, int32_t low) noexcept
@@ -119,12 +136,18 @@ public:
 
 private:
     int64_t Detail(Kind kind) const { return mDetails[kind].load(std::memory_order_relaxed); }
-    // "<file>:<line>" of the latest occurrence counted with CountAt.
-    std::string Place(Kind kind) const;
+    // The place of the latest occurrence counted with a place; null when none.
+    const Place* PlaceOf(Kind kind) const { return mPlaces[kind].load(std::memory_order_relaxed); }
+    // "<file>:<line>" of that place.
+    std::string FileAndLine(Kind kind) const;
+    // Writes a line that begins with that place, "<file>:<line> [<function>] ",
+    // as located log lines do.
+    template <typename... Args>
+    void LogAt(Kind kind, std::string_view category, int32_t level, Args&&... args) const;
 
     std::array<std::atomic<uint64_t>, kKindCount> mCounts{};
     std::array<std::atomic<int64_t>, kKindCount> mDetails{};
-    std::array<std::atomic<const char*>, kKindCount> mFiles{};
+    std::array<std::atomic<const Place*>, kKindCount> mPlaces{};
     std::atomic<bool> mOutOfRangeIsVst{false};
     std::atomic<uint32_t> mOutOfRangePosition{0};
     std::atomic<int32_t> mOutOfRangeInstrument{0};

@@ -496,7 +496,10 @@ void ProcessDataManager::SetUpAudio(Vst::ProcessData& host, ProcessDataWithBuffe
     if (host.numOutputs >= 1 && host.outputs != nullptr)
         outputs = static_cast<uint32_t>(std::max<int32>(host.outputs[0].numChannels, 0));
     else
-        AudioThreadReport::Instance().Count(AudioThreadReport::kNoOutputBus);
+    {
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        AudioThreadReport::Instance().CountAt(AudioThreadReport::kNoOutputBus, kHere);
+    }
     // Never more channels than the engine was set up for.
     if (info != nullptr)
         outputs = std::min(outputs, static_cast<uint32_t>(std::max(info->mOutputNumber, 0)));
@@ -528,7 +531,10 @@ void ProcessDataManager::SetUpAudio(Vst::ProcessData& host, ProcessDataWithBuffe
     // Outputs: a mono or stereo bus 0.
     Vst::AudioBusBuffers* out = host.numOutputs >= 1 && host.outputs != nullptr ? &host.outputs[0] : nullptr;
     if (out != nullptr && (out->numChannels < 1 || out->numChannels > 2))
-        AudioThreadReport::Instance().CountWith(AudioThreadReport::kChannelsNotSupported, out->numChannels);
+    {
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        AudioThreadReport::Instance().CountWithAt(AudioThreadReport::kChannelsNotSupported, out->numChannels, kHere);
+    }
     if (out == nullptr || outputs < 1 || outputs > 2 || out->channelBuffers32 == nullptr)
         record.audio.numOutputs = 0;
     else
@@ -536,7 +542,10 @@ void ProcessDataManager::SetUpAudio(Vst::ProcessData& host, ProcessDataWithBuffe
     // Inputs: a mono or stereo bus 0 whose first channel exists.
     Vst::AudioBusBuffers* in = host.numInputs >= 1 && host.inputs != nullptr ? &host.inputs[0] : nullptr;
     if (in != nullptr && !sideChainOnly && info != nullptr && info->mVersion != 0 && in->numChannels > 2)
-        AudioThreadReport::Instance().CountWith(AudioThreadReport::kChannelsNotSupported, in->numChannels);
+    {
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        AudioThreadReport::Instance().CountWithAt(AudioThreadReport::kChannelsNotSupported, in->numChannels, kHere);
+    }
     if (inputs == 0 || inputs > 2 || in == nullptr || in->channelBuffers32 == nullptr ||
         in->channelBuffers32[0] == nullptr)
     {
@@ -553,7 +562,10 @@ void ProcessDataManager::SetUpAudio(Vst::ProcessData& host, ProcessDataWithBuffe
         side = sideChainOnly ? (host.numInputs >= 1 ? &host.inputs[0] : nullptr)
                              : (host.numInputs >= 2 ? &host.inputs[1] : nullptr);
     if (sideChain > 2)
-        AudioThreadReport::Instance().CountWith(AudioThreadReport::kAuxChannelsNotSupported, sideChain);
+    {
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        AudioThreadReport::Instance().CountWithAt(AudioThreadReport::kAuxChannelsNotSupported, sideChain, kHere);
+    }
     if (sideChain == 0 || sideChain > 2 || side == nullptr || side->numChannels < static_cast<int32>(sideChain) ||
         side->channelBuffers32 == nullptr || side->channelBuffers32[0] == nullptr || record.auxInput.channels == nullptr)
     {
@@ -584,7 +596,8 @@ bool ProcessDataManager::AppendPacket(ProcessDataWithBuffers& record, const Para
     const int64_t who = AudioThreadReport::Pack(instrument, static_cast<int32_t>(id));
     if (record.parameterInput.count >= ProcessDataWithBuffers::kMaxInputParameters)
     {
-        AudioThreadReport::Instance().CountWith(AudioThreadReport::kParamPacketsOverflow, who);
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        AudioThreadReport::Instance().CountWithAt(AudioThreadReport::kParamPacketsOverflow, who, kHere);
         return false;
     }
     record.parameterInput.packets[record.parameterInput.count++] = ParameterPacket{d.mProcessorParamIndex, offset, value};
@@ -592,7 +605,8 @@ bool ProcessDataManager::AppendPacket(ProcessDataWithBuffers& record, const Para
     {
         if (record.parameterInput.count >= ProcessDataWithBuffers::kMaxInputParameters)
         {
-            AudioThreadReport::Instance().CountWith(AudioThreadReport::kParamPacketsOverflow, who);
+            static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+            AudioThreadReport::Instance().CountWithAt(AudioThreadReport::kParamPacketsOverflow, who, kHere);
             return false;
         }
         record.parameterInput.packets[record.parameterInput.count++] =
@@ -729,9 +743,10 @@ bool ProcessDataManager::SetUpParams(Vst::IParameterChanges* changes, ProcessDat
                 continue;
             if (f->mProcessorParamIndex == -1)
             {
-                AudioThreadReport::Instance().CountWith(
+                static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+                AudioThreadReport::Instance().CountWithAt(
                     AudioThreadReport::kUnboundHostParameter,
-                    AudioThreadReport::Pack(mSlotInstrument[idSlot], static_cast<int32_t>(id)));
+                    AudioThreadReport::Pack(mSlotInstrument[idSlot], static_cast<int32_t>(id)), kHere);
                 result = false;
                 continue;
             }
@@ -1311,12 +1326,18 @@ bool ProcessDataManager::SteinbergToKorvaneMIDIPacket(const Vst::Event& e, Korva
             Report::Instance().Count(Report::kMidiSysExData);
             return false;
         }
-        Report::Instance().CountAt(Report::kMidiOtherData, __FILE__, __LINE__, 0);
+    {
+        static constexpr Report::Place kHere{__FILE__, __LINE__, __func__};
+        Report::Instance().CountAt(Report::kMidiOtherData, kHere);
+    }
         return false;
     }
     default:
-        AudioThreadReport::Instance().CountAt(AudioThreadReport::kMidiOtherEvent, __FILE__, __LINE__, e.type);
+    {
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        AudioThreadReport::Instance().CountWithAt(AudioThreadReport::kMidiOtherEvent, e.type, kHere);
         return false;
+    }
     }
 }
 
@@ -1390,7 +1411,10 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
 {
     const int32_t n = record.dataOutput.packets != nullptr ? record.dataOutput.count : 0;
     if (n > static_cast<int32_t>(kMaxForwardedMessages))
-        AudioThreadReport::Instance().Count(AudioThreadReport::kEngineMessagesOverflow);
+    {
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        AudioThreadReport::Instance().CountAt(AudioThreadReport::kEngineMessagesOverflow, kHere);
+    }
     const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
     MessageOutputQueue& queue = GetQueues(slot).mMessageOutputQueue;
     LargeMessagePool& large = mLargeStores[slot];
@@ -1400,7 +1424,8 @@ void ProcessDataManager::ForwardDataMessages(ProcessDataWithBuffers& record, uin
         int32_t id = -1;
         if (p.id < 0 || !LookUpEngineBinding(store, instrument, slot, static_cast<uint32_t>(p.id), id))
         {
-            AudioThreadReport::Instance().CountWith(AudioThreadReport::kEngineParamNotFound, p.id);
+            static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+            AudioThreadReport::Instance().CountWithAt(AudioThreadReport::kEngineParamNotFound, p.id, kHere);
             continue;
         }
         if (p.data == nullptr && p.size != 0)
@@ -1460,7 +1485,8 @@ bool ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_
         int32_t id = -1;
         if (p.id < 0 || !LookUpEngineBinding(store, instrument, slot, static_cast<uint32_t>(p.id), id))
         {
-            AudioThreadReport::Instance().CountWith(AudioThreadReport::kEngineParamNotFound, p.id);
+            static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+            AudioThreadReport::Instance().CountWithAt(AudioThreadReport::kEngineParamNotFound, p.id, kHere);
             continue;
         }
         const ParamDescriptor* d = FindDescriptor(static_cast<uint32_t>(id), instrument);
@@ -1499,7 +1525,8 @@ void ProcessDataManager::WriteFeedbackStreams(ProcessDataWithBuffers& record, ui
     auto& streams = mFeedbackStreams[slot];
     if (n > streams.size())
     {
-        AudioThreadReport::Instance().Count(AudioThreadReport::kTooManyFeedbackStreams);
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        AudioThreadReport::Instance().CountAt(AudioThreadReport::kTooManyFeedbackStreams, kHere);
         return;
     }
     for (uint32_t i = 0; i < n; ++i)
@@ -1625,7 +1652,8 @@ bool ProcessDataManager::TearDownKorvaneProcessData(ProcessDataWithBuffers& reco
 {
     if (slot >= kSlotCount)
     {
-        AudioThreadReport::Instance().CountWith(AudioThreadReport::kTearDownWrongSlot, slot);
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        AudioThreadReport::Instance().CountWithAt(AudioThreadReport::kTearDownWrongSlot, slot, kHere);
         return false;
     }
     if (handler == nullptr)
@@ -1633,7 +1661,8 @@ bool ProcessDataManager::TearDownKorvaneProcessData(ProcessDataWithBuffers& reco
     const int32_t instrument = handler->GetProductId();
     if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
     {
-        AudioThreadReport::Instance().CountWith(AudioThreadReport::kTearDownWrongInstrument, instrument);
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        AudioThreadReport::Instance().CountWithAt(AudioThreadReport::kTearDownWrongInstrument, instrument, kHere);
         return false;
     }
 

@@ -1000,17 +1000,17 @@ bool BaseController::ReadDatabaseConfig(const std::string& guiFile, std::vector<
         CLog::Log("init", kLogError, "No presets folder for the preset database: ", e.what());
         return false;
     }
+    std::string databasePath = (std::filesystem::path(presetsRoot) / "db.db3").string();
+    std::replace(databasePath.begin(), databasePath.end(), '\\', '/');
     if (root == nullptr)
     {
         CLog::Log("init", kLogError, "GUI XML file not found for database initialization ", guiFile);
         // The presets stay reachable: the browser still opens the database,
         // for the instrument itself.
         instrumentIds.push_back(kProductInstrumentId);
-        CreatePresetBrowserController((std::filesystem::path(presetsRoot) / "db").string(), HasSoundStore());
+        CreatePresetBrowserController(databasePath, mDatabaseInstrumentNames, HasSoundStore());
         return false;
     }
-    std::string databasePath = (std::filesystem::path(presetsRoot) / "db.db3").string();
-    std::replace(databasePath.begin(), databasePath.end(), '\\', '/');
 
     // A product of the maker's table by its name, its short name or its
     // display name; 0 when the table lacks it.
@@ -1068,9 +1068,7 @@ bool BaseController::ReadDatabaseConfig(const std::string& guiFile, std::vector<
     // when there is none.
     std::error_code missing;
     const bool databaseExisted = !databasePath.empty() && std::filesystem::exists(databasePath, missing);
-    // The browser's index finds the database file in the presets root that
-    // holds the preset location.
-    CreatePresetBrowserController((std::filesystem::path(presetsRoot) / "db").string(), HasSoundStore());
+    CreatePresetBrowserController(databasePath, mDatabaseInstrumentNames, HasSoundStore());
     if (mPresetManager)
         mPresetManager->GetPresetBrowserController().SetDatabaseExisted(databaseExisted);
     return true;
@@ -1081,21 +1079,32 @@ std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
     return std::make_unique<ProcessDataManager>();
 }
 
-void BaseController::CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore)
+std::filesystem::path BaseController::BrowserFolderOf(const std::string& databasePath)
+{
+    if (databasePath.empty())
+        return {};
+    return std::filesystem::path(databasePath).replace_extension();
+}
+
+void BaseController::CreatePresetBrowserController(const std::string& databasePath,
+                                                   const std::vector<std::string>& instrumentNames, bool soundStore)
 {
     if (!mPresetManager)
         return;
+    const std::filesystem::path folder = BrowserFolderOf(databasePath);
     std::unique_ptr<JuceKorvaneLib::PresetBrowserController> browser;
     if (soundStore)
     {
-        auto store = std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, databaseFolder);
+        auto store = std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, folder);
         ConnectSoundStore(*store);
         browser = std::move(store);
     }
     else
-        browser = std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, databaseFolder);
-    // The presets come from the database file of the presets root.
-    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(databaseFolder, GetDatabaseInstrumentNames()));
+        browser = std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, folder);
+    // The presets come from the database file; without one the browser has
+    // no index.
+    if (!databasePath.empty())
+        browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(folder, instrumentNames));
     browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, mPresetManager.get()));
     GiveBrowserAnnouncer(*browser);
     GiveBrowserKeyboard(*browser);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -691,6 +692,9 @@ public:
     bool IsBusy() const override { return IsGuiBuilding(); }
     // Reads one chunk into `target` and finishes it (host-state marks, clean-up).
     tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target);
+    // The same, `intoHostState` telling that `target` becomes the host-state
+    // preset (it keeps its own instrument version then).
+    tresult readState(Steinberg::IBStream* stream, JuceKorvaneLib::PresetData& target, bool intoHostState);
     tresult PLUGIN_API setComponentState(Steinberg::IBStream* state) override;
     // Applies the reserved entries and loads the preset into the live set.
     bool setStateFromPresetData(JuceKorvaneLib::PresetData& preset, bool applyModified) override;
@@ -901,8 +905,14 @@ public:
     void RequestStoreCatalogue();
     // The preset browser's controller, handed to the preset manager when it
     // is created: the sound store's controller when soundStore is set, else
-    // the generic browser controller, both over the database folder.
-    virtual void CreatePresetBrowserController(const std::string& databaseFolder, bool soundStore);
+    // the generic browser controller, both over the preset database file
+    // (none when the path is empty) for the instruments named.
+    virtual void CreatePresetBrowserController(const std::string& databasePath,
+                                               const std::vector<std::string>& instrumentNames, bool soundStore);
+    // The folder beside the database file that the browser and the store
+    // keep as their preset and pack folder ("<root>/db" for "<root>/db.db3");
+    // empty for an empty path.
+    static std::filesystem::path BrowserFolderOf(const std::string& databasePath);
     // The instruments of the preset database, from the "database" element of
     // the editor's description (its "instruments", names of the maker's
     // products separated by commas; this product without them), then the

@@ -391,20 +391,28 @@ tresult BaseController::getState(IBStream* state)
 
 tresult BaseController::readState(IBStream* stream, PresetData& target)
 {
+    return readState(stream, target, &target == &mHostStatePreset);
+}
+
+tresult BaseController::readState(IBStream* stream, PresetData& target, bool intoHostState)
+{
     KLOG_DEBUG_TRACE("state");
     PresetData read;
     const tresult r = HostStateChunk::ReadState(stream, read);
     if (r != kResultOk)
         return r;
-    // Marked as a host state, with the instrument version of the state
-    // this controller restored last; the part selection and lock of an
+    // Marked as a host state, with the instrument version of the host
+    // state: its own when it becomes the host state, else that of the state
+    // this controller restored last. The part selection and lock of an
     // earlier multi conversion do not come with it. None of these marks is
     // kept in files.
     read.mId.mExtraFlag = true;
+    if (intoHostState)
+        read.mId.mExtraText = read.mId.mInstrumentVersion;
+    else
     {
         std::lock_guard<std::mutex> pending(mHostStateLock);
-        read.mId.mExtraText = &target == &mHostStatePreset ? read.mId.mInstrumentVersion
-                                                            : mHostStatePreset.mId.mInstrumentVersion;
+        read.mId.mExtraText = mHostStatePreset.mId.mInstrumentVersion;
     }
     read.mId.mTransientFlag1 = false;
     read.mId.mTransientFlag2 = false;
@@ -426,8 +434,9 @@ tresult BaseController::setState(IBStream* state)
     {
         const std::string n = std::to_string(++mSetStateCounter);
         HostStateChunk::DumpStreamToFile(*state, "debug_setStateControllerIBStream" + n + ".bin");
+        // Read aside, then made the host state below.
         PresetData read;
-        const tresult r = readState(state, read);
+        const tresult r = readState(state, read, true);
         CLog::Log("state", kLogInfo, "[setState] Bank:", read.mId.mPack, " Preset:", read.mId.mName);
         if (r != kResultOk)
         {

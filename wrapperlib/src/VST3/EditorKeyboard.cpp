@@ -194,8 +194,9 @@ bool HandleEditorShortcut(const EditorKey& key, const ShortcutContext& c, const 
     if (c.undo != nullptr && c.undo->CanUndo() && c.standaloneHost && key.Has(EditorKey::kCtrl) &&
         IsLetter(k, 'Z') && !key.Has(EditorKey::kShift))
     {
-        if (b != nullptr)
-            b->ShowNotification(MakeUndoNotice(c.undo->GetTransactionName(c.undo->GetCurrentIndex()), "\" Undone !"), kUndoNoticeMs);
+        if (b != nullptr && b->HasNotificationDisplay())
+            b->ShowNotification(MakeUndoNotice(c.undo->GetTransactionName(c.undo->GetCurrentIndex()), "\" Undone !"),
+                                kUndoNoticeMs);
         c.undo->Undo();
         return true;
     }
@@ -203,8 +204,10 @@ bool HandleEditorShortcut(const EditorKey& key, const ShortcutContext& c, const 
     if (c.undo != nullptr && c.undo->CanRedo() && c.standaloneHost && key.Has(EditorKey::kCtrl) &&
         ((IsLetter(k, 'Z') && key.Has(EditorKey::kShift)) || IsLetter(k, 'Y')))
     {
-        if (b != nullptr)
-            b->ShowNotification(MakeUndoNotice(c.undo->GetTransactionName(c.undo->GetCurrentIndex() + 1), "\" Redone !"), kUndoNoticeMs);
+        if (b != nullptr && b->HasNotificationDisplay())
+            b->ShowNotification(
+                MakeUndoNotice(c.undo->GetTransactionName(c.undo->GetCurrentIndex() + 1), "\" Redone !"),
+                kUndoNoticeMs);
         c.undo->Redo();
         return true;
     }

@@ -7,6 +7,7 @@
 #include "basictools/Log.h"
 #include "jucekorvanelib/graphics/AFont.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "jucekorvanelib/widgets/help/MessageManager.h"
 #include "wrapperlib/VST3/BaseController.h"
 
 namespace Korvane::WrapperLib {
@@ -117,10 +118,22 @@ bool GuiBuilder::SetResolution(const std::string& name)
     return true;
 }
 
+JuceKorvaneLib::MessageManager* GuiBuilder::GetNotificationDisplay() const
+{
+    return dynamic_cast<JuceKorvaneLib::MessageManager*>(mShared.mMessageManager);
+}
+
 void GuiBuilder::ShowNotification(const std::string& text, int milliseconds)
 {
-    mNotification = text;
-    CLog::Log("gui", kLogInfo, "Notification (", milliseconds, " ms): ", text);
+    JuceKorvaneLib::MessageManager* display = GetNotificationDisplay();
+    if (display == nullptr)
+        return;
+    // The hold timer keeps the text in place (hover texts and hiding wait
+    // for it) and hides it when it fires.
+    display->stopTimer(JuceKorvaneLib::MessageManager::kHoldTimer);
+    display->ShowText(text);
+    if (milliseconds > 0)
+        display->startTimer(JuceKorvaneLib::MessageManager::kHoldTimer, milliseconds);
 }
 
 struct GuiBaseView::RebuildTimer : juce::Timer

@@ -19,6 +19,10 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilder.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 
+namespace Korvane::JuceKorvaneLib {
+class MessageManager;
+}
+
 namespace Korvane::WrapperLib {
 
 class GuiBaseView;
@@ -119,9 +123,13 @@ public:
     void ApplyResolution() { UpdateRootCompSize(); }
     void ApplyResolutionScale() override { ApplyResolution(); }
 
-    // The notification display: shows a text for a while.
+    // The notification display: the message manager of the built GUI (its
+    // help line), null when the GUI has none.
+    JuceKorvaneLib::MessageManager* GetNotificationDisplay() const;
+    bool HasNotificationDisplay() const { return GetNotificationDisplay() != nullptr; }
+    // Shows a text on the notification display for `milliseconds` (0: until
+    // it is hidden); nothing without a display.
     virtual void ShowNotification(const std::string& text, int milliseconds);
-    const std::string& GetNotificationText() const { return mNotification; }
     virtual void HideTooltip(int /*delay*/) {}
 
     bool mHosted = false;
@@ -136,7 +144,6 @@ protected:
     int32_t mSlot = 0;
     std::string mGuiFilePath;
     float mScale = 1.0f;
-    std::string mNotification;
 };
 
 // The root view of the editor: holds the builder and the view component.

@@ -173,7 +173,7 @@ TEST_F(ProductEditorTest, TheBrowserControllerIsTheProductsWhateverTheStoreFlag)
     EXPECT_EQ(&mController->GetPresetBrowserController(), first);
     for (bool soundStore : {true, false})
     {
-        mController->CreatePresetBrowserController((mFolder / "db").string(), soundStore);
+        mController->CreatePresetBrowserController((mFolder / "db.db3").string(), {}, soundStore);
         Quirvel::QuirvelPresetBrowserController* made = mController->FindPresetBrowserController();
         ASSERT_NE(made, nullptr) << soundStore;
         EXPECT_EQ(dynamic_cast<Quirvel::QuirvelPresetBrowserController*>(

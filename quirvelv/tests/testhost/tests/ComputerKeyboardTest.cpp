@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -25,6 +27,7 @@
 #include "testhost/WindowPixels.h"
 #include "testsupport/Artefacts.h"
 #include "testsupport/DisplayEnvironment.h"
+#include "testsupport/ScopedEnv.h"
 #include "XTestClient.h"
 
 namespace {
@@ -182,5 +185,68 @@ INSTANTIATE_TEST_SUITE_P(Keys, ComputerKeyboardOctaves,
                              // X once: K is C5.
                              OctaveCase{"XThenK", "x", "k", 72}),
                          [](const ::testing::TestParamInfo<OctaveCase>& info) { return info.param.name; });
+
+// The editor's help line under the on-screen keyboard: the number of its
+// pixels that are not the colour of its right end (text is drawn from the
+// left), in editor units scaled to the window's size.
+int HelpLineTextPixels(const juce::Image& shot)
+{
+    const double s = shot.getWidth() / 1200.0;
+    const int top = static_cast<int>(778 * s), bottom = static_cast<int>(792 * s);
+    const int left = static_cast<int>(126 * s), right = static_cast<int>(800 * s);
+    const juce::Colour background = shot.getPixelAt(right, (top + bottom) / 2);
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int xx = left; xx < right; ++xx) {
+            const juce::Colour c = shot.getPixelAt(xx, y);
+            if (std::abs(c.getRed() - background.getRed()) + std::abs(c.getGreen() - background.getGreen()) +
+                    std::abs(c.getBlue() - background.getBlue()) > 90)
+                ++n;
+        }
+    return n;
+}
+
+// Alt+L switches logging on for the session and says so on the help line
+// for two seconds; then the line is empty again.
+TEST_F(ComputerKeyboard, AltLShowsTheSessionLogNoticeOnTheHelpLineForTwoSeconds)
+{
+    // No configuration on the desktop; the session's log file goes to a
+    // folder of the test's own.
+    const std::filesystem::path folder = testhost::MakeTempFolder("sessionlog");
+    std::filesystem::create_directories(folder / "Desktop");
+    const Korvane::TestSupport::ScopedEnv desktop("XDG_DESKTOP_DIR", (folder / "Desktop").c_str());
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const auto shot = [&] {
+        return x.Snapshot(window->GetWindow(), window->GetWindow().getWidth(), window->GetWindow().getHeight());
+    };
+    // Pumps the host's messages until the help line's text pixels pass the
+    // test (bounded); the last count.
+    const auto waitForLine = [&](const std::function<bool(int)>& test) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int n = HelpLineTextPixels(shot());
+        while (!test(n) && std::chrono::steady_clock::now() < deadline) {
+            testhost::PumpMessages(20);
+            n = HelpLineTextPixels(shot());
+        }
+        return n;
+    };
+    EXPECT_LT(waitForLine([](int n) { return n < 10; }), 10) << "the help line shows something before the key";
+
+    ASSERT_TRUE(x.PressKey("l", "Alt_L")) << "no key events";
+    const auto pressed = std::chrono::steady_clock::now();
+    const int shown = waitForLine([](int n) { return n >= 100; });
+    Korvane::TestSupport::SaveArtefactPng(shot(), "screens/testhost_session_log_notice.png");
+    EXPECT_GE(shown, 100) << "the notice does not appear on the help line";
+    const int hidden = waitForLine([](int n) { return n < 10; });
+    const auto gone = std::chrono::steady_clock::now();
+    EXPECT_LT(hidden, 10) << "the notice stays on the help line";
+    // It stays for its two seconds (the key reached the editor after it was
+    // pressed, so the time from the press is at least that).
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(gone - pressed).count(), 2000);
+    std::filesystem::current_path(working);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
 
 }  // namespace

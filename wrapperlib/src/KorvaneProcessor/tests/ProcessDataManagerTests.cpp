@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "FakeEngine.h"
@@ -23,6 +25,20 @@ namespace {
 
 using namespace Testing;
 using Message = MessageOutputQueue::Message;
+
+// The line that holds `text` names, right before it, the place where the
+// audio thread met it, as a located log line does:
+// "ProcessDataManager.cpp:<line> [<function>] <text>".
+::testing::AssertionResult LocatedIn(const LogCapture& log, const std::string& function, const std::string& text)
+{
+    const std::regex place("ProcessDataManager\\.cpp:[1-9][0-9]* \\[" + function + "\\] $");
+    for (const std::string& line : log.lines)
+        if (const std::size_t at = line.find(text); at != std::string::npos)
+            return std::regex_search(line.substr(0, at), place)
+                       ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "not located in " << function << ": " << line;
+    return ::testing::AssertionFailure() << "no line holds: " << text << "\n" << log.All();
+}
 
 class ProcessDataManagerTest : public ::testing::Test
 {
@@ -708,6 +724,13 @@ TEST_F(ProcessDataManagerTest, RefusedBlocksAreReportedAfterTheBlock)
           "Failed to CreateParameterPacket for param : " + cutoff.mName};
     for (const std::string& line : lines)
         EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.All();
+    // The tear-down's and the bus set-up's lines name where they were met.
+    for (const auto& [function, text] :
+         std::vector<std::pair<std::string, std::string>>{{"TearDownKorvaneProcessData", "Wrong slot id"},
+                                                          {"TearDownKorvaneProcessData", "Wrong InstrumentId"},
+                                                          {"SetUpAudio", "no output bus ..."},
+                                                          {"SetUpAudio", "nb of channels not supported: 0"}})
+        EXPECT_TRUE(LocatedIn(log, function, text));
 }
 
 TEST_F(ProcessDataManagerTest, ChannelFilterPassesOnlyTheSelectedChannel)
@@ -1143,8 +1166,15 @@ TEST_F(ProcessDataManagerTest, TheDeferredLinesNameWhatTheAudioThreadMet)
         << log.All();
     EXPECT_EQ(log.Count("too many midi messages in input, overflow, some message are ignored"), 1) << log.All();
     EXPECT_EQ(log.Count("Audio Engine parameter not found on processor (ProcessorParamId =99)"), 1) << log.All();
-    EXPECT_EQ(log.Count("ProcessDataManager.cpp:"), 1) << log.All();
     EXPECT_EQ(log.Count("This case is not handled here, steinberg event type is 1234"), 1) << log.All();
+    // Each names the place the audio thread met it at; the unknown event's
+    // line gives the file and line only.
+    EXPECT_TRUE(LocatedIn(log, "SetUpParams", "can't forward parameter Unbound"));
+    EXPECT_TRUE(LocatedIn(log, "ForwardFeedback", "Audio Engine parameter not found on processor"));
+    EXPECT_EQ(log.Count("ProcessDataManager.cpp:"), 3) << log.All();
+    EXPECT_TRUE(
+        std::regex_search(log.All(), std::regex("ProcessDataManager\\.cpp:[1-9][0-9]* This case is not handled")))
+        << log.All();
 }
 
 // An engine output bound outside its parameter table is reported with the
@@ -1190,6 +1220,7 @@ TEST_F(ProcessDataManagerTest, AFullBlockRecordNamesTheParameterItDropped)
     pdm.SetUpParams(&changes, record, 0, handler);
     AudioThreadReport::Instance().Flush();
     EXPECT_EQ(log.Count("too many param messages in input, overflow, param Reso ignored"), 1) << log.All();
+    EXPECT_TRUE(LocatedIn(log, "AppendPacket", "too many param messages in input, overflow, param Reso"));
 }
 
 // --- the notes towards a MIDI controller ---
@@ -1407,7 +1438,10 @@ TEST_F(ProcessDataManagerTest, FeedbackStreamsHoldTwoTenthsOfASecondAndDropWhatD
     record.auxOutput.channels = two.data();
     ASSERT_TRUE(pdm.TearDownKorvaneProcessData(record, block.data, 0, handler, true));
     EXPECT_EQ(buffer->Read(read.data(), read.size()), 0u);
-    EXPECT_EQ(AudioThreadReport::Instance().Take(AudioThreadReport::kTooManyFeedbackStreams), 1u);
+    LogCapture log;
+    CLog::GetInstance().SetCategoryLevel("param", kLogError);
+    AudioThreadReport::Instance().Flush();
+    EXPECT_TRUE(LocatedIn(log, "WriteFeedbackStreams", "Too many feedback streams in the engine (1 blocks)"));
 }
 
 // The displays find a stream by the address a stream parameter holds; any

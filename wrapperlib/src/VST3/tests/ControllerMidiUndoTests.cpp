@@ -1704,13 +1704,22 @@ TEST_F(ControllerTest, ARestoredStateIsMarkedAsAHostStateOnly)
     mController->UsePresetManager<FakeBrowser>();
     mController->MarkInitialised();
     JuceKorvaneLib::PresetData& current = mController->GetPresetManager()->GetCurrentPreset();
-    current.mId.mInstrumentVersion = "1.2.3";
+    Steinberg::MemoryStream saved;
+    ASSERT_EQ(mController->getState(&saved), Steinberg::kResultOk);
+    Steinberg::int64 position = 0;
+    // The state as it was saved, written by an instrument of another version.
+    const auto stateOfVersion = [&](const std::string& version, Steinberg::MemoryStream& stream) {
+        saved.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+        JuceKorvaneLib::PresetData preset;
+        HostStateChunk::ReadPresetFromStream(preset, saved);
+        preset.mId.mInstrumentVersion = version;
+        ASSERT_TRUE(HostStateChunk::WritePresetToStream(stream, preset));
+        stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    };
     Steinberg::MemoryStream stream;
-    ASSERT_EQ(mController->getState(&stream), Steinberg::kResultOk);
+    stateOfVersion("1.2.3", stream);
     current.mId.mTransientFlag1 = true;  // as a conversion to a multi leaves it
     current.mId.mTransientFlag2 = true;
-    Steinberg::int64 position = 0;
-    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
     ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
     mController->WaitForPostedHostCalls();
     const JuceKorvaneLib::PresetDataId& restored = mController->GetPresetManager()->GetCurrentPreset().mId;
@@ -1718,12 +1727,20 @@ TEST_F(ControllerTest, ARestoredStateIsMarkedAsAHostStateOnly)
     EXPECT_FALSE(restored.mTransientFlag1);
     EXPECT_FALSE(restored.mTransientFlag2);
     EXPECT_FALSE(restored.IsEditLocked());
-    // A second state carries the version of the state restored before it.
-    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
-    ASSERT_EQ(mController->setState(&stream), Steinberg::kResultOk);
+    // A restored state carries its own instrument version, not that of the
+    // state restored before it (the first one had none before it).
+    EXPECT_EQ(restored.mExtraText, "1.2.3");
+    Steinberg::MemoryStream newer;
+    stateOfVersion("2.0.0", newer);
+    ASSERT_EQ(mController->setState(&newer), Steinberg::kResultOk);
     mController->WaitForPostedHostCalls();
-    EXPECT_EQ(mController->GetPresetManager()->GetCurrentPreset().mId.mExtraText,
-              mController->GetPresetManager()->GetCurrentPreset().mId.mInstrumentVersion);
+    EXPECT_EQ(mController->GetPresetManager()->GetCurrentPreset().mId.mExtraText, "2.0.0");
+    // A chunk read into another preset takes the version of the host state.
+    JuceKorvaneLib::PresetData aside;
+    stream.seek(0, Steinberg::IBStream::kIBSeekSet, &position);
+    ASSERT_EQ(mController->readState(&stream, aside), Steinberg::kResultOk);
+    EXPECT_EQ(aside.mId.mInstrumentVersion, "1.2.3");
+    EXPECT_EQ(aside.mId.mExtraText, "2.0.0");
 }
 
 // A state saved with a modified preset comes back modified, on the

@@ -26,6 +26,7 @@
 #include "jucekorvanelib/dialogs/PopupRegistration.h"
 #include "jucekorvanelib/widgets/buttons/ButtonRegistration.h"
 #include "jucekorvanelib/widgets/help/HelpRegistration.h"
+#include "jucekorvanelib/widgets/help/AutoScrollLabel.h"
 #include "jucekorvanelib/widgets/help/MessageManager.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
@@ -169,6 +170,35 @@ protected:
     }
     bool Press(const EditorKey& key) { return HandleEditorShortcut(key, mContext, mCodes); }
 
+    // Builds the builder's GUI again, with the help line that is its
+    // notification display.
+    void BuildWithHelpLine()
+    {
+        const auto path =
+            std::filesystem::temp_directory_path() / ("qv-shortcut-" + std::to_string(::getpid()) + "_gui.xml");
+        std::ofstream(path) << R"(<rootnode><resolutions><resolution name="100%" w="400" h="300"/></resolutions>)"
+                            << R"(<sharedcomponents><messagemanager popup-active="0"/></sharedcomponents>)"
+                            << R"(<components x="0" y="0" w="400" h="300">)"
+                            << R"(<autoscroll-label title="Toolbar_bottom_Description" x="0" y="280" w="400" h="20"/>)"
+                            << R"(</components></rootnode>)";
+        JuceKorvaneLib::RegisterHelpElements(mBuilder.GetElementRegistry());
+        mBuilder.SetGuiFile(path.string());
+        const bool built = mBuilder.BuildUI();
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        ASSERT_TRUE(built) << mBuilder.GetErrorText();
+        ASSERT_NE(mBuilder.GetNotificationDisplay(), nullptr);
+        ASSERT_NE(mBuilder.GetNotificationDisplay()->GetDescriptionLabel(), nullptr);
+    }
+    std::string HelpLine() const
+    {
+        return mBuilder.GetNotificationDisplay()->GetDescriptionLabel()->GetCurrentDrawable().GetText();
+    }
+    bool Holding() const
+    {
+        return mBuilder.GetNotificationDisplay()->isTimerRunning(JuceKorvaneLib::MessageManager::kHoldTimer);
+    }
+
     juce::ScopedJuceInitialiser_GUI mJuce;
     VuvivViewComp mRoot;
     GuiBuilder mBuilder;
@@ -217,13 +247,35 @@ TEST_F(ShortcutTest, UndoAndRedoOnlyInTheStandaloneHost)
     EXPECT_FALSE(Press(Key('Z', EditorKey::kCtrl)));  // a workstation keeps its own undo
     EXPECT_EQ(mUndo.undos, 0);
     mContext.standaloneHost = true;
+    // A GUI without a help line has no notice to show; the undo runs.
+    EXPECT_FALSE(mBuilder.HasNotificationDisplay());
     EXPECT_TRUE(Press(Key('Z', EditorKey::kCtrl)));
     EXPECT_EQ(mUndo.undos, 1);
-    EXPECT_EQ(mBuilder.GetNotificationText(), "\"Cutoff\" Undone !");
-    EXPECT_TRUE(Press(Key('Z', EditorKey::kCtrl | EditorKey::kShift)));
     EXPECT_TRUE(Press(Key('Y', EditorKey::kCtrl)));
-    EXPECT_EQ(mUndo.redos, 2);
-    EXPECT_EQ(mBuilder.GetNotificationText(), "\"Res\" Redone !");
+    EXPECT_EQ(mUndo.redos, 1);
+
+    BuildWithHelpLine();
+    EXPECT_EQ(HelpLine(), "");
+    EXPECT_TRUE(Press(Key('Z', EditorKey::kCtrl)));
+    EXPECT_EQ(mUndo.undos, 2);
+    EXPECT_EQ(HelpLine(), "\"Cutoff\" Undone !");
+    EXPECT_TRUE(Holding());
+    EXPECT_TRUE(Press(Key('Z', EditorKey::kCtrl | EditorKey::kShift)));
+    EXPECT_EQ(HelpLine(), "\"Cutoff\" Redone !");
+    EXPECT_TRUE(Press(Key('Y', EditorKey::kCtrl)));
+    EXPECT_EQ(mUndo.redos, 3);
+    EXPECT_EQ(HelpLine(), "\"Res\" Redone !");
+    // The notice holds the line: the pointer leaving a widget does not
+    // clear it, nor does a widget's text replace it,
+    mBuilder.GetNotificationDisplay()->HideMessages();
+    mBuilder.GetNotificationDisplay()->ShowText("Cutoff knob");
+    EXPECT_EQ(HelpLine(), "\"Res\" Redone !");
+    // until its time is over: then the line is empty again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (HelpLine() != "" && std::chrono::steady_clock::now() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(HelpLine(), "");
+    EXPECT_FALSE(Holding());
 }
 
 TEST_F(ShortcutTest, ZoomKeys)
@@ -1168,7 +1220,7 @@ TEST_F(EditorViewTest, ConsumedKeyAnswersOneKeyDown)
 
 // Alt+L switches logging on for the session: the configuration on the
 // user's desktop, written into a file named after the product's display
-// name, whatever the module file is called.
+// name, whatever the module file is called; the editor's help line says so.
 TEST_F(EditorViewTest, AltLWritesTheSessionLogUnderTheProductsDisplayName)
 {
     const auto folder = std::filesystem::temp_directory_path() / ("qv-sessionlog-" + std::to_string(::getpid()));
@@ -1177,6 +1229,24 @@ TEST_F(EditorViewTest, AltLWritesTheSessionLogUnderTheProductsDisplayName)
     const Korvane::TestSupport::ScopedEnv desktop("XDG_DESKTOP_DIR", (folder / "Desktop").string().c_str());
     const auto workingFolder = std::filesystem::current_path();
     std::filesystem::current_path(folder);
+    // An editor with a help line.
+    std::filesystem::create_directories(folder / "resources");
+    const std::string product = Korvane::ProductNameFromModulePath(Korvane::GetDyLibFullPath());
+    std::ofstream(folder / "resources" / (product + "_gui.xml"))
+        << R"(<rootnode><resolutions><resolution name="100%" w="400" h="300"/></resolutions>)"
+        << R"(<sharedcomponents><messagemanager popup-active="0"/></sharedcomponents>)"
+        << R"(<components x="0" y="0" w="400" h="300">)"
+        << R"(<autoscroll-label title="Toolbar_bottom_Description" x="0" y="280" w="400" h="20"/>)"
+        << R"(</components></rootnode>)";
+    Korvane::Resources& shared = Korvane::Resources::GetInstance();
+    const std::string previousResources = shared.GetResourcesFolder();
+    shared.SetResourcesFolder((folder / "resources").string());
+    shared.AddNewResourcesPath((folder / "resources").string());
+    shared.AddNewResourcesPath(previousResources);
+    const juce::ScopeGuard resources{[&] { shared.SetResourcesFolder(previousResources); }};
+    BaseController* previous = mController;
+    mController = new HelpLineController();
+    previous->release();
 
     auto* view = mController->createView("editor");
     ASSERT_NE(view, nullptr);
@@ -1190,7 +1260,13 @@ TEST_F(EditorViewTest, AltLWritesTheSessionLogUnderTheProductsDisplayName)
     EXPECT_TRUE(std::filesystem::exists(folder / name));
     EXPECT_TRUE(log.HasCategory("sessionprobe")) << "the desktop's configuration was not read";
     ASSERT_NE(plugView->GetUIBuilder(), nullptr);
-    EXPECT_EQ(plugView->GetUIBuilder()->GetNotificationText(), "Logs activated on this session.");
+    JuceKorvaneLib::MessageManager* display = plugView->GetUIBuilder()->GetNotificationDisplay();
+    ASSERT_NE(display, nullptr) << "the editor was not built from " << product << "_gui.xml";
+    ASSERT_NE(display->GetDescriptionLabel(), nullptr);
+    EXPECT_EQ(display->GetDescriptionLabel()->GetCurrentDrawable().GetText(), "Logs activated on this session.");
+    EXPECT_TRUE(display->isTimerRunning(JuceKorvaneLib::MessageManager::kHoldTimer));
+    EXPECT_TRUE(PumpUntil([display] { return display->GetDescriptionLabel()->GetCurrentDrawable().GetText().empty(); }))
+        << "the notice stays";
     view->release();
 
     // Back to the console for the tests that follow in this process.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,7 @@
 
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "jucekorvanelib/SoundStore/tests/OfferFixtures.h"
 #include "wrapperlib/KorvaneProcessor/UrlAudioStreamer.h"
@@ -106,7 +108,13 @@ public:
     void AddPresetManagerOn(const std::filesystem::path& presetsRoot)
     {
         mPresetManager = std::make_unique<PresetManager>(this);
-        CreatePresetBrowserController((presetsRoot / "db").string(), hasSoundStore);
+        CreatePresetBrowserController((presetsRoot / "db.db3").string(), {}, hasSoundStore);
+    }
+    // The same over a database file and instrument names of the test's own.
+    void AddPresetManagerWith(const std::string& databasePath, const std::vector<std::string>& names)
+    {
+        mPresetManager = std::make_unique<PresetManager>(this);
+        CreatePresetBrowserController(databasePath, names, hasSoundStore);
     }
     // Links the store to this controller as the plug-in's browser creation does.
     void ConnectStore() { ConnectSoundStore(*Store()); }
@@ -498,6 +506,42 @@ TEST(StoreControllerUserContent, TheSamplesManagersUserFolderIsUnderTheBrowsersU
         EXPECT_EQ(StoreTestController::UserFolder(*controller->samples), expected) << "store " << store;
         // The browser reads the database file of that presets root.
         EXPECT_TRUE(std::filesystem::exists(base / "presets" / "db.db3")) << "store " << store;
+        controller->release();
+    }
+    std::filesystem::remove_all(base);
+}
+
+// The browser the plug-in builds reads the database file it is given, for
+// the instruments named (an unknown name registers nothing, where no names
+// would register this product); the plain browser keeps the folder beside
+// that file as its preset folder, the store as its pack folder. Without a
+// database path there is no index.
+TEST(StoreControllerDatabase, TheBrowserReadsTheDatabaseFileItIsGivenForTheInstrumentsNamed)
+{
+    const std::filesystem::path base = TestSupport::MakeTempFolder("qv-browserdb");
+    const std::string database = (base / "Library" / "db.db3").string();
+    std::filesystem::create_directories(base / "Library");
+    for (const bool store : {false, true})
+    {
+        auto* controller = new StoreTestController();
+        controller->hasSoundStore = store;
+        controller->AddPresetManagerWith(database, {"No Such Instrument"});
+        JuceKorvaneLib::PresetBrowserController* browser = controller->GetPresetManager()->FindPresetBrowserController();
+        ASSERT_NE(browser, nullptr) << "store " << store;
+        EXPECT_EQ(browser->GetSoundStoreController() != nullptr, store);
+        auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(browser->GetPresetIndex());
+        ASSERT_NE(index, nullptr) << "store " << store;
+        EXPECT_EQ(std::filesystem::path(index->GetModel().GetDatabasePath()), std::filesystem::path(database));
+        EXPECT_TRUE(std::filesystem::exists(database)) << "store " << store;
+        EXPECT_TRUE(index->GetModel().GetProductKeys().empty()) << "store " << store;
+        if (store)
+            EXPECT_EQ(controller->Store()->GetPackFolder(), base / "Library" / "db");
+        else
+            EXPECT_EQ(browser->GetPresetLocation(), base / "Library" / "db");
+
+        controller->AddPresetManagerWith("", {});
+        ASSERT_NE(controller->GetPresetManager()->FindPresetBrowserController(), nullptr);
+        EXPECT_EQ(controller->GetPresetManager()->FindPresetBrowserController()->GetPresetIndex(), nullptr);
         controller->release();
     }
     std::filesystem::remove_all(base);
