@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 #include <functional>
 #include <thread>
@@ -1488,9 +1489,14 @@ tresult BaseController::setupProcessing(Vst::ProcessSetup& setup)
             std::optional<uint32_t> block;
             if (mHostName == "Standalone Korvane" && setup.maxSamplesPerBlock >= 1 && setup.maxSamplesPerBlock <= 4095)
                 block = static_cast<uint32_t>(setup.maxSamplesPerBlock);
-            LockSlotProcessing(true, 0);
-            mProcessorsMixer->SetUpProcessing(rate, block);
-            LockSlotProcessing(false, 0);
+            {
+                // Every engine entry is set up, the standby ones too, which a
+                // preset load on the loader's thread may be releasing.
+                std::lock_guard<std::mutex> entries(mEngineEntriesMutex);
+                LockSlotProcessing(true, 0);
+                mProcessorsMixer->SetUpProcessing(rate, block);
+                LockSlotProcessing(false, 0);
+            }
             PublishFeedbackStreams();
         }
         else
@@ -1822,7 +1828,7 @@ void BaseController::HandleTimer(int timerId)
     try
     {
         if (timerId == BaseControllerMessageListener::kEngineSwapTimer)
-            FinishEngineSwaps();
+            FinishEngineSwapsOnTick();
         if (timerId == BaseControllerMessageListener::kBrowsedPresetTimer)
             ApplyBrowsedPreset(true);
         if (timerId == BaseControllerMessageListener::kKeyboardFocusTimer)

@@ -722,10 +722,17 @@ public:
     const std::string& GetCurrentVariation() const { return mCurrentVariation; }
     bool InitDefaultPreset(const std::string& bank) override;
     const JuceKorvaneLib::PresetData& GetDefaultPreset() const { return mDefaultPreset; }
-    // Engine swaps and slot fades, message thread.
+    // Engine swaps and slot fades, message thread; a preset load on the
+    // loader's thread also fades, retires and releases engines
+    // (FadeOutSlot, EndSlotFade, FinishEngineSwaps, ReleaseSlotEngine).
     virtual bool IsEngineSwapEnabled() const;
     void WaitForSlotFadeOut(uint32_t slot);
     void EndSlotFade(uint32_t slot);
+    // With engine swapping a slot's fade reaches only the sound that a
+    // transition still plays from the engine it replaced; the slot's engine
+    // plays on. The outgoing sound fades out quickly, which ends the
+    // transition; waits while it lasts, at most 100 ms. Any thread.
+    void FadeOutSlot(uint32_t slot);
     void SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t set);
     void FinishEngineSwaps();
     // Takes (true) or releases (false) the controller's hold on a slot's
@@ -1404,6 +1411,15 @@ protected:
     // wait for the audio thread.
     std::atomic<bool> mEngineSwapAwaited{false};
     uint32_t mEngineCacheCapacity = 0;
+    // The controller's threads (the message thread, and the preset loader's
+    // thread during a load) take engines out of the processors manager's
+    // standby and outgoing entries, hand them to its cache, and walk the
+    // entries, one at a time. Never taken on the audio thread.
+    std::mutex mEngineEntriesMutex;
+    // FinishEngineSwaps for the engine timer's tick: skipped while the
+    // engine entries are busy. Both retire under mEngineEntriesMutex.
+    void FinishEngineSwapsOnTick();
+    void RetireSwappedEngines();
     std::atomic<bool> mProcessHasRun{false};
     std::atomic<bool> mEnginesLoadingInBackground{false};
     std::atomic<bool> mMultiCore{false};

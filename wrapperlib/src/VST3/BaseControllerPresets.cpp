@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -919,6 +920,25 @@ void BaseController::EndSlotFade(uint32_t slot)
         GetSlot(slot, 0).second->mFadeState.exchange(EngineTransitions::kPlaying);
 }
 
+void BaseController::FadeOutSlot(uint32_t slot)
+{
+    if (!IsEngineSwapEnabled() || slot >= GetSlotCount())
+        return;
+    // Not a fade request: one outlives the transition and then fades the
+    // slot's own engine. The audio thread takes the hurry at its next block.
+    const SlotInfo& live = *GetSlot(slot, 0).second;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (live.mSwapState.load() == EngineTransitions::kSwapping)
+    {
+        mHurryTransition.store(true, std::memory_order_relaxed);
+        if (std::chrono::steady_clock::now() >= until)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Over: the next transition is not hurried by this one's request.
+    mHurryTransition.store(false, std::memory_order_relaxed);
+}
+
 void BaseController::SwapSlotEngine(uint32_t slot, int32_t instrumentId, int32_t set)
 {
     if (slot >= GetSlotCount() || !mProcessorsManager)
@@ -983,6 +1003,23 @@ void BaseController::LockSlotProcessing(bool lock, uint32_t slot)
 }
 
 void BaseController::FinishEngineSwaps()
+{
+    // The engine timer's tick on the message thread and a preset load on
+    // the loader's thread both retire engines.
+    std::lock_guard<std::mutex> entries(mEngineEntriesMutex);
+    RetireSwappedEngines();
+}
+
+void BaseController::FinishEngineSwapsOnTick()
+{
+    // The message thread never waits here for a load that prepares an
+    // engine on the loader's thread: the next tick retires.
+    std::unique_lock<std::mutex> entries(mEngineEntriesMutex, std::try_to_lock);
+    if (entries.owns_lock())
+        RetireSwappedEngines();
+}
+
+void BaseController::RetireSwappedEngines()
 {
     if (!mProcessorsManager)
         return;
@@ -1166,6 +1203,10 @@ void BaseController::ReleaseSlotEngine(uint32_t slot)
 {
     if (!mProcessorsManager || slot >= mProcessorsManager->GetSlotCount())
         return;
+    // The loader's thread releases engines before a load's values go in;
+    // the audio thread leaves the standby entry alone while no swap is
+    // pending.
+    std::lock_guard<std::mutex> entries(mEngineEntriesMutex);
     // A swap still pending will install the standby engine: it stays.
     if (slot < GetSlotCount() && mSlotInfo[0].mSwapState.load() != EngineTransitions::kSwapIdle)
         return;

@@ -1,5 +1,7 @@
 // The controller's factories of its companion objects (description readers,
 // the controller-keyboard manager) and the reload of the main slot's engine.
+#include <mutex>
+
 #include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
@@ -32,6 +34,8 @@ bool BaseController::ReloadMainSlotProcessor(uint32_t slot, int32_t instrumentId
     // (bounded); the engine is then prepared by the load's own step.
     if (!WaitForIdleEngineSwap() || mProcessorsManager->GetSlotCount() == 0)
         return true;
+    // On the loader's thread, beside the message thread's retirement of engines.
+    std::lock_guard<std::mutex> entries(mEngineEntriesMutex);
     ProcessorSlot& incoming = mProcessorsManager->Incoming()[0];
     if (mProcessorsManager->PutProcessorInstanceInSlot(incoming, main->mIndex, instrumentId))
         mProcessorsManager->BindSlotParameters(incoming, 0, instrumentId, EngineValueLookup(0, set));

@@ -967,9 +967,25 @@ bool PresetManager::LoadPreset(PresetData& preset, const PresetLoadRequest& requ
         if (mAbortLoads.load())
             return false;
     }
-    // Neither road touches the slot's sound or engines here: this may be the
-    // loader's worker, and engines are handled on the message thread (Step 2).
     std::unique_lock<std::mutex> lock(mLoadMutex);
+    // On the swap road the previous load is put behind before this one's
+    // values go in: standby engines left over are released, a transition
+    // still playing the previous sound fades that sound out (the slot's
+    // engine plays on), and the engine it replaced is retired. This may be
+    // the loader's thread: the controller keeps the engine entries from the
+    // message thread, and the audio thread fades at a block boundary.
+    if (IsSwapRoad())
+    {
+        const auto slot = static_cast<uint32_t>(std::max(request.slot, 0));
+        for (uint32_t i = 0; i < mController->GetEngineSlotCount(); ++i)
+            mController->ReleaseSlotEngine(i);
+        if (mController->HasEngineCache())
+        {
+            mController->FadeOutSlot(slot);
+            mController->EndSlotFade(slot);
+        }
+        mController->FinishEngineSwaps();
+    }
     SetControllerFlagB(1);
     int32_t step1 = 2;
     try

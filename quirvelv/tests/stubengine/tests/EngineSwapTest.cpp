@@ -1201,6 +1201,115 @@ TEST_F(PresetLoadRoadTest, ASmoothPresetChangeKeepsTheOldSoundOfTheHeldKey)
     }
 }
 
+// A controller that notes, when the first value of a preset goes into the
+// loading set, what the load has left of the main slot's engines.
+class LoadStartProbe : public Korvane::WrapperLib::BaseController
+{
+public:
+    using BaseController::GetSlot;
+    std::pair<Korvane::WrapperLib::ISlot*, SlotInfo*> GetSlot(uint32_t slot, uint32_t set) override
+    {
+        PresetManager* manager = GetPresetManager();
+        if (set == 1 && manager != nullptr && manager->IsControllerFlagB() && watch.exchange(false))
+        {
+            auto* engines = GetProcessorsManager();
+            const SlotInfo& live = *BaseController::GetSlot(0, 0).second;
+            standbyEngine = engines->Incoming()[0].mHandler != nullptr;
+            outgoingEngine = engines->Outgoing()[0].mHandler != nullptr;
+            swapState = live.mSwapState.load();
+            fadeState = live.mFadeState.load();
+            seen = true;
+        }
+        return BaseController::GetSlot(slot, set);
+    }
+    std::atomic<bool> watch{false};
+    std::atomic<bool> seen{false};
+    std::atomic<bool> standbyEngine{true};
+    std::atomic<bool> outgoingEngine{true};
+    std::atomic<int32_t> swapState{-1};
+    std::atomic<int32_t> fadeState{-1};
+};
+
+// With smooth preset changes a load puts the previous change behind it
+// before its values go in: a standby engine left over is released; a
+// "play_both" transition still playing the previous preset's held key fades
+// that old sound out, and its engine is retired. The slot's own engine plays
+// on: the key held on it sounds through the whole load.
+TEST_F(PresetLoadRoadTest, ALoadEndsThePreviousChangeBeforeItsValuesGoIn)
+{
+    struct Case
+    {
+        const char* what;
+        bool standbyLeftOver;
+        bool transitionPlays;
+    };
+    constexpr float kOld = 0.4f; // Osc1_Volume 0.8
+    constexpr float kNew = 0.1f; // Osc1_Volume 0.2
+    for (const Case& c : {Case{"a standby engine left over", true, false}, Case{"a transition still plays", false, true}})
+    {
+        SCOPED_TRACE(c.what);
+        auto* probe = new LoadStartProbe();
+        auto rig = StartLevelEngine(0, 0, probe, ";mode=notes");
+        PresetManager* manager = probe->GetPresetManager();
+        ASSERT_NE(manager, nullptr);
+        const auto folder = testhost::MakeTempFolder("presetroad-load-start");
+        const auto presets = WriteOldAndNew(*rig, folder, "Start");
+        const std::wstring third = WriteVolumePreset(probe->GetCurrentPresetData(), folder, "Start third", 0.6f);
+        ASSERT_FALSE(presets[0].empty());
+        ASSERT_FALSE(presets[1].empty());
+        ASSERT_FALSE(third.empty());
+        SlotInfo& live = rig->LiveSlot();
+        auto* engines = probe->GetProcessorsManager();
+        AudioThread audio(*rig);
+        LoadThenTurnSmoothChangesOn(*rig, presets[0], 2);
+        if (HasFatalFailure())
+            return;
+        audio.Press(60);
+        ASSERT_TRUE(audio.Settles(kOld)) << audio.lastPeak.load();
+        // The level of the key held on the slot's engine when the load starts.
+        float held = kOld;
+        std::wstring next = presets[1];
+        if (c.transitionPlays)
+        {
+            RequestLoad(*manager, presets[1]);
+            ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, presets[1]); }, kLongEnough));
+            ASSERT_TRUE(WaitFor([&] { return live.mSwapState.load() == ET::kSwapping; }, kLongEnough));
+            // A key played now sounds on the new engine, beside the old sound
+            // of key 60.
+            audio.Press(64);
+            ASSERT_TRUE(audio.Settles(kOld + kNew)) << audio.lastPeak.load();
+            ASSERT_NE(engines->Outgoing()[0].mHandler, nullptr);
+            held = kNew;
+            next = third;
+        }
+        if (c.standbyLeftOver)
+        {
+            OnMessageThread([&] { EXPECT_TRUE(probe->PrepareSlotEngine(0, 0).has_value()); });
+            probe->GetSlot(0, 0).second->mChanged = 0;
+            ASSERT_NE(engines->Incoming()[0].mHandler, nullptr);
+        }
+        const size_t beforeLoad = audio.BlockCount();
+        probe->watch = true;
+        RequestLoad(*manager, next);
+        ASSERT_TRUE(WaitFor([&] { return IsLoaded(*manager, next); }, kLongEnough));
+        ASSERT_TRUE(probe->seen.load());
+        EXPECT_FALSE(probe->standbyEngine.load()) << "released";
+        EXPECT_FALSE(probe->outgoingEngine.load()) << "retired";
+        EXPECT_EQ(probe->swapState.load(), ET::kSwapIdle);
+        EXPECT_EQ(probe->fadeState.load(), ET::kPlaying);
+        const size_t loaded = audio.BlockCount();
+        ASSERT_TRUE(WaitFor([&] { return audio.BlockCount() > loaded + 8; }, kLongEnough));
+        // Only the old sound of the previous change fades, in a ramp without
+        // a click; the held key of the slot's engine never drops.
+        for (const BlockLevel& b : audio.Levels(beforeLoad))
+        {
+            ASSERT_GE(b.rms, held - 1e-4f);
+            EXPECT_LE(b.step, kOld * 200.0f / 48000.0f * 1.01f);
+        }
+        EXPECT_TRUE(audio.Settles(held)) << audio.lastPeak.load();
+    }
+}
+
 // ------------------------------------------------------------ teardown
 
 // A data manager that runs the test's check as its deliveries are stopped.
