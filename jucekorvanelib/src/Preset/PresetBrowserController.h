@@ -100,6 +100,9 @@ public:
     int32_t GetRefreshRequestCount() const { return mRefreshRequestCount; }
     // Refreshes the shown results.
     virtual void RefreshResults() { UpdatePresetList(true, 0); }
+    // The store's pack tables were written again from the catalogue: the
+    // preset popup menus forget the entries they listed.
+    virtual void OnPacksUpdated();
     // Whether the preset index is being filled from the preset folders.
     bool IsPopulating() const { return mIndex != nullptr && mIndex->IsPopulating(); }
     // The preset database was updated: the filter and result lists are read

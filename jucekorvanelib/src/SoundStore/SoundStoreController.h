@@ -284,6 +284,9 @@ public:
     const std::filesystem::path& GetPackFolder() const { return mPackFolder; }
 
     void RefreshResults() override;
+    // After the pack table was written: the browser's own part, the lists,
+    // then the selected pack's install flow goes on.
+    void OnPacksUpdated() override;
     // While the store is shown the previous and next preset steps go
     // through the shown pack's preview list: the row stepped to is selected
     // at once and loaded when no other step came for a second. Else the
@@ -395,8 +398,9 @@ public:
     void RemoveFromCart(int32_t productId);
     void RemovePacksFromCart(std::vector<int32_t> productIds);
     void PurgeCart();
-    // Count of the packs in the cart and their total ("----" when empty).
-    std::pair<int32_t, std::string> UpdateCartTotal();
+    // Count of the packs in the cart and their total ("----" when empty),
+    // handed to the view; nothing while the preset database is being filled.
+    std::optional<std::pair<int32_t, std::string>> UpdateCartTotal();
     // The pack page's button for the selected pack, and a tile's button.
     void PackInfoViewerAction();
     void PackTileAction(const std::string& name);
@@ -502,11 +506,11 @@ private:
 
     Database* GetDatabase() const;
     PresetDatabaseIndex* GetDatabaseIndex() const;
+    // The preset database is being filled (by this instance or another).
+    bool IsPresetBrowserUpdating() const;
     void ReportStoreEvent(const std::string& action, const std::string& packName);
     void StartTimer(int timerId, int intervalMs);
     void StopTimer(int timerId);
-    // After the pack table changed: the lists, then the selected pack's flow.
-    void OnPacksUpdated();
     // Synchronises the pack table, or retries soon when the database is busy.
     void SynchronisePackTable();
     // The current pack becomes that pack (none for an empty name).
