@@ -68,6 +68,7 @@ public:
 
     // The sound store's controller when this controller is one.
     virtual SoundStoreController* GetSoundStoreController() { return nullptr; }
+    IPresetManager& GetPresetManager() const { return mManager; }
 
     // Run once when the preset manager takes the controller over.
     virtual void Initialise(bool populate);

@@ -380,13 +380,6 @@ public:
     // The player of demo songs (the plug-in's preview player); it answers
     // whether it took the address.
     void SetDemoSongPlayer(std::function<bool(const std::string&)> player) { mDemoSongPlayer = std::move(player); }
-    // What stops the demo song playing (the preview player's stop).
-    void SetDemoSongStopper(std::function<void()> stopper) { mDemoSongStopper = std::move(stopper); }
-    void StopDemo()
-    {
-        if (mDemoSongStopper)
-            mDemoSongStopper();
-    }
     // The first demo song of the shown pack, handed to the player (the
     // empty address when it has none); false when it has none or the player
     // refused it.
@@ -551,7 +544,6 @@ private:
     std::map<int32_t, PackMarks> mPackMarks;
     std::deque<int32_t> mInstallQueue;
     std::function<bool(const std::string&)> mDemoSongPlayer;
-    std::function<void()> mDemoSongStopper;
     std::function<void(bool)> mStoreShownListener;
     std::function<void(bool)> mPreviewModeListener;
     bool mPreviewMode = false;
