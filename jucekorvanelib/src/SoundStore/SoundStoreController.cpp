@@ -67,8 +67,8 @@ private:
     SoundStoreController& mOwner;
 };
 
-SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder)
-    : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mTemporaryFolder(ChooseDownloadFolder()),
+SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesystem::path presetLocation)
+    : PresetBrowserController(manager, presetLocation), mPackFolder(std::move(presetLocation)), mTemporaryFolder(ChooseDownloadFolder()),
       mTimers(std::make_unique<Timers>(*this))
 {
     // The genre filters list their names in the base's order; a plain pick

@@ -181,9 +181,10 @@ public:
     static constexpr int kPreviewLoadDelayMs = 1000;
     static constexpr int32_t kInstrumentId = 66;
 
-    // packFolder: where the store's deliveries are auditioned from (the
-    // samples folder of the shown pack lies below it).
-    SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder);
+    // The arguments of the preset browser's controller, which it is given as
+    // they are. The preset location is also where the store's deliveries are
+    // auditioned from (the samples folder of the shown pack lies below it).
+    SoundStoreController(IPresetManager& manager, std::filesystem::path presetLocation);
     ~SoundStoreController() override;
     SoundStoreController* GetSoundStoreController() override { return this; }
 
