@@ -3,6 +3,7 @@
 // shown, the comments of presets, the cart mark of the shown pack, the
 // shown pack's preset list, and the small catalogue texts.
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -419,6 +420,34 @@ TEST_F(StoreQueries, WhileThePresetDatabaseIsFilledTheStoreWaitsForThePackTables
     browser.OnPacksUpdated();
     EXPECT_TRUE(view.Told("cart 1 $ 19"));
     store->SetSoundStore(nullptr);
+}
+
+// A list's refresh reads the product id of every pack of the store table,
+// of every instrument and whatever the list holds, and the icons folder the
+// bank images are taken from; a list emptied holds none until it is read.
+TEST_F(StoreQueries, AListsRefreshReadsTheProductIdsOfEveryPackAndTheIconsFolder)
+{
+    std::vector<PurchasableContent> offers{Offer(3), Offer(4)};
+    for (PurchasableContent& offer : offers)
+        offer.mIconsFolder = "/icons/";
+    offers[0].mFlag2 = 1; // owned: the library lists pack 3 only
+    ASSERT_TRUE(store->SyncPurchasablePacks(MakePurchasablePacks(offers, "quirvelv")));
+    // A pack of another instrument, made from pack 4's row.
+    for (const char* sql : {"CREATE TEMP TABLE other AS SELECT * FROM Purchasable_Packs WHERE product_id=4",
+                            "UPDATE other SET product_id=9, instrument_id=67, name='Of Another'",
+                            "INSERT INTO Purchasable_Packs SELECT * FROM other"})
+        ASSERT_EQ(Db().Execute(sql), Database::kOk) << sql;
+    PurchasablePacksController& library = store->GetLibraryList();
+    library.RefreshItems(true);
+    ASSERT_EQ(library.GetItems(), (Names{"Pack 3"}));
+    const std::map<std::string, int32_t> all{{"Of Another", 9}, {"Pack 3", 3}, {"Pack 4", 4}};
+    EXPECT_EQ(library.GetPackProductIds(), all);
+    EXPECT_EQ(library.GetIconsFolder(), "/icons/");
+    library.ClearItems();
+    EXPECT_TRUE(library.GetPackProductIds().empty());
+    EXPECT_EQ(library.GetIconsFolder(), "");
+    library.RefreshItemsByName("Pack");
+    EXPECT_EQ(library.GetPackProductIds(), all) << "the list's own name filter reads them too";
 }
 
 TEST_F(StoreQueries, ParentsAreWrittenAndReadBackSorted)
