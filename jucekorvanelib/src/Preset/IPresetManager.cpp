@@ -154,6 +154,7 @@ bool IPresetManager::IsInstrumentIdC(int32_t) { return false; }
 bool IPresetManager::IsInstrumentIdD(int32_t) { return false; }
 bool IPresetManager::IsInstrumentIdE(int32_t) { return false; }
 void IPresetManager::UpdatePurchasablePacks() {}
+void IPresetManager::StopAudioDemo() {}
 
 void IPresetManager::NotifyDatabaseUpdated()
 {

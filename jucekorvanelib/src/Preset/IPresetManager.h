@@ -155,6 +155,8 @@ public:
     virtual bool IsInstrumentIdD(int32_t productId);
     virtual bool IsInstrumentIdE(int32_t productId);
     virtual void UpdatePurchasablePacks();
+    // Stops the store's demo song playing (nothing without a player).
+    virtual void StopAudioDemo();
     // The preset database was updated (a population ended): unless the
     // browser controller is still populating, its lists are read again
     // (OnPresetListChanged). Throws std::runtime_error "The preset Browser

@@ -69,6 +69,11 @@ void PresetBrowserController::LoadPreset(const std::filesystem::path& path, int3
     mManager.RequestPresetLoad(request);
 }
 
+void PresetBrowserController::OnPacksUpdated()
+{
+    mManager.RefreshPresetPopupMenus();
+}
+
 void PresetBrowserController::SetPresetIndex(std::unique_ptr<IPresetIndex> index)
 {
     mIndex = std::move(index);

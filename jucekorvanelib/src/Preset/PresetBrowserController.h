@@ -68,6 +68,7 @@ public:
 
     // The sound store's controller when this controller is one.
     virtual SoundStoreController* GetSoundStoreController() { return nullptr; }
+    IPresetManager& GetPresetManager() const { return mManager; }
 
     // Run once when the preset manager takes the controller over.
     virtual void Initialise(bool populate);
@@ -100,6 +101,9 @@ public:
     int32_t GetRefreshRequestCount() const { return mRefreshRequestCount; }
     // Refreshes the shown results.
     virtual void Refresh() { UpdatePresetList(true, 1); }
+    // The store's pack tables were written again from the catalogue: the
+    // preset popup menus forget the entries they listed.
+    virtual void OnPacksUpdated();
     // Whether the preset index is being filled from the preset folders.
     bool IsPopulating() const { return mIndex != nullptr && mIndex->IsPopulating(); }
     // The preset database was updated: the filter and result lists are read

@@ -288,6 +288,13 @@ public:
     const std::map<std::string, int32_t>& GetPackProductIds() const { return mPackProductIds; }
     const std::string& GetIconsFolder() const { return mIconsFolder; }
 
+protected:
+    void SetPackProductIds(std::map<std::string, int32_t> ids, std::string iconsFolder)
+    {
+        mPackProductIds = std::move(ids);
+        mIconsFolder = std::move(iconsFolder);
+    }
+
 private:
     std::vector<std::string> HomeItems() const;
 

@@ -1,6 +1,13 @@
 #include "jucekorvanelib/SoundStore/PurchasablePacksController.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jucekorvanelib/PresetBrowser/Database.h"
 
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
@@ -31,14 +38,28 @@ template <typename F> void PurchasablePacksController::ForEachTileView(F&& f)
             f(*tiles);
 }
 
+void PurchasablePacksController::ReadPackProductIds()
+{
+    std::map<std::string, int32_t> ids;
+    std::string iconsFolder;
+    // Every pack of the table, of every instrument, whatever the list holds;
+    // a name keeps its first id, the last icons folder read is the list's.
+    if (Database* db = mStoreController->GetDatabase())
+        db->Execute("SELECT DISTINCT p.name, p.product_id, p.icons_folder FROM Purchasable_Packs p", {},
+                    [&](const Database::Row& row) {
+                        if (row.ColumnCount() < 3)
+                            return true;
+                        if (!row.IsNull(0) && !row.IsNull(1))
+                            ids.emplace(row.GetText(0), static_cast<int32_t>(std::atoi(row.GetText(1).c_str())));
+                        if (!row.IsNull(2))
+                            iconsFolder = row.GetText(2);
+                        return true;
+                    });
+    SetPackProductIds(std::move(ids), std::move(iconsFolder));
+}
+
 void PurchasablePacksController::SetListItems(std::vector<std::string> names, bool reconcile)
 {
-    mListedProductIds.clear();
-    if (mStoreController != nullptr)
-        for (const std::string& name : names)
-            if (const auto it = mStoreController->GetShortInfos().find(name);
-                it != mStoreController->GetShortInfos().end())
-                mListedProductIds.emplace(name, it->second.productId);
     mItems = std::move(names);
     if (reconcile)
         for (auto it = mSelectedItems.begin(); it != mSelectedItems.end();)
@@ -50,6 +71,7 @@ void PurchasablePacksController::SetListItems(std::vector<std::string> names, bo
 
 void PurchasablePacksController::ClearItems()
 {
+    SetPackProductIds({}, {});
     SetListItems({}, true);
 }
 
@@ -57,6 +79,7 @@ void PurchasablePacksController::RefreshItems(bool reconcile)
 {
     if (mStoreController == nullptr)
         return;
+    ReadPackProductIds();
     SetListItems(mStoreController->GetPackNames(mListKind, mStoreController->GetSearchText(), mExtraOrder), reconcile);
 }
 
@@ -78,13 +101,8 @@ void PurchasablePacksController::FillItems(const SqlPiece& sql, bool pruneSelect
                 names.push_back(row.GetText(0));
             return true;
         });
+    ReadPackProductIds();
     SetListItems(std::move(names), pruneSelection);
-}
-
-int32_t PurchasablePacksController::GetListedProductId(const std::string& name) const
-{
-    const auto it = mListedProductIds.find(name);
-    return it == mListedProductIds.end() ? 0 : it->second;
 }
 
 void PurchasablePacksController::BuildFilterCondition(const std::string& separator, SqlPiece& condition,

@@ -54,8 +54,6 @@ public:
     void FillItems(const SqlPiece& sql, bool pruneSelection) override;
     // Lists nothing and selects nothing until the next refresh.
     void ClearItems();
-    // The product id of a listed pack (0 when it is not listed).
-    int32_t GetListedProductId(const std::string& name) const;
     // Terms of the list query's order put before its date order (the cart
     // "pp.name", a searching list " search_found"; empty: by date only).
     void SetExtraOrder(std::string order) { mExtraOrder = std::move(order); }
@@ -85,13 +83,15 @@ public:
     void RefillPackTile(const std::string& name);
 
 private:
+    // The pack name to product id map and the icons folder of the bank
+    // images, read again from the store table.
+    void ReadPackProductIds();
     void SetListItems(std::vector<std::string> names, bool reconcile);
     template <typename F> void ForEachTileView(F&& f);
 
     SoundStoreController* mStoreController = nullptr;
     int32_t mListKind = 0;
     std::string mExtraOrder;
-    std::map<std::string, int32_t> mListedProductIds;
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -67,8 +67,8 @@ private:
     SoundStoreController& mOwner;
 };
 
-SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder)
-    : PresetBrowserController(manager), mPackFolder(std::move(packFolder)), mTemporaryFolder(ChooseDownloadFolder()),
+SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesystem::path presetLocation)
+    : PresetBrowserController(manager, presetLocation), mPackFolder(std::move(presetLocation)), mTemporaryFolder(ChooseDownloadFolder()),
       mTimers(std::make_unique<Timers>(*this))
 {
     // The genre filters list their names in the base's order; a plain pick
@@ -158,6 +158,12 @@ PresetDatabaseIndex* SoundStoreController::GetDatabaseIndex() const
     return dynamic_cast<PresetDatabaseIndex*>(GetPresetIndex());
 }
 
+bool SoundStoreController::IsPresetBrowserUpdating() const
+{
+    PresetDatabaseIndex* index = GetDatabaseIndex();
+    return index != nullptr && index->GetScanner().IsScanning();
+}
+
 void SoundStoreController::ReportStoreEvent(const std::string& action, const std::string& packName)
 {
     mManager.AddUsageEvent("Store", action, nlohmann::json(packName), 0);
@@ -176,8 +182,7 @@ void SoundStoreController::SynchronisePackTable()
 {
     if (GetDatabase() == nullptr)
         return;
-    PresetDatabaseIndex* index = GetDatabaseIndex();
-    if (index->GetScanner().IsScanning() || !SyncPurchasablePacks(mPacks))
+    if (IsPresetBrowserUpdating() || !SyncPurchasablePacks(mPacks))
     {
         // The population of the database holds it: the table is written
         // once it is done.
@@ -198,13 +203,10 @@ const PurchasablePackInfo* SoundStoreController::FindPurchasablePack(int32_t pac
 
 void SoundStoreController::OnPacksUpdated()
 {
+    PresetBrowserController::OnPacksUpdated();
     UpdateStoreLists(false);
     if (mViewerState != kStateNone)
-    {
         AdvanceStoreState();
-        if (mView != nullptr)
-            mView->OnStoreStateChanged(mViewerState);
-    }
 }
 
 void SoundStoreController::FilterSelectionChanged(SmartFilledController& filter)
@@ -230,7 +232,6 @@ void SoundStoreController::UpdateStoreLists(bool forceAll)
     // Every list is read again whether the view shows it or not: a list
     // shown later never shows an earlier search.
     (void)forceAll;
-    RefreshGenreFilters(mSearchText);
     LoadPresetPackShortInfos();
     for (auto& [name, info] : mShortInfos)
     {
@@ -244,7 +245,23 @@ void SoundStoreController::UpdateStoreLists(bool forceAll)
         list->SetExtraOrder(DefaultExtraOrder(list->GetListKind(), !mSearchText.empty()));
     // The current list keeps its selection: the shown pack stays shown
     // while a search or a filter hides its tile.
-    for (PurchasablePacksController* list : {&mStoreList, &mPromotionsList, &mLibraryList, &mFreeList})
+    mStoreList.RefreshItems(&mStoreList != mCurrentList);
+    if (IsPresetBrowserUpdating())
+    {
+        // The packs' presets are still being read: the store waits, with no
+        // promotions and no collection, until the refresh that follows the
+        // pack tables' writing at the update's end.
+        if (mView == nullptr)
+            return;
+        mView->ShowStoreInitializing(true);
+        if (!mStoreOpenedOnce)
+            mView->UpdateNewPackCounts();
+        mView->ShowPromotions(false);
+        mView->SetCollectionMode(false, false);
+        return;
+    }
+    RefreshGenreFilters(mSearchText);
+    for (PurchasablePacksController* list : {&mPromotionsList, &mLibraryList, &mFreeList})
         list->RefreshItems(list != mCurrentList);
     UpdateCartTotal();
     if (mView == nullptr)
@@ -894,8 +911,10 @@ ParsedPrice ParsePrice(std::string text)
 
 } // namespace
 
-std::pair<int32_t, std::string> SoundStoreController::UpdateCartTotal()
+std::optional<std::pair<int32_t, std::string>> SoundStoreController::UpdateCartTotal()
 {
+    if (IsPresetBrowserUpdating())
+        return std::nullopt;
     mCartList.RefreshItems(true);
     int32_t count = 0;
     double total = 0.0;
@@ -924,7 +943,7 @@ std::pair<int32_t, std::string> SoundStoreController::UpdateCartTotal()
     }
     if (mView != nullptr)
         mView->SetCartSummary(count, text);
-    return {count, text};
+    return std::make_pair(count, text);
 }
 
 void SoundStoreController::PackInfoViewerAction()

@@ -181,9 +181,10 @@ public:
     static constexpr int kPreviewLoadDelayMs = 1000;
     static constexpr int32_t kInstrumentId = 66;
 
-    // packFolder: where the store's deliveries are auditioned from (the
-    // samples folder of the shown pack lies below it).
-    SoundStoreController(IPresetManager& manager, std::filesystem::path packFolder);
+    // The arguments of the preset browser's controller, which it is given as
+    // they are. The preset location is also where the store's deliveries are
+    // auditioned from (the samples folder of the shown pack lies below it).
+    SoundStoreController(IPresetManager& manager, std::filesystem::path presetLocation);
     ~SoundStoreController() override;
     SoundStoreController* GetSoundStoreController() override { return this; }
 
@@ -284,6 +285,9 @@ public:
     const std::filesystem::path& GetPackFolder() const { return mPackFolder; }
 
     void Refresh() override;
+    // After the pack table was written: the browser's own part, the lists,
+    // then the selected pack's install flow goes on.
+    void OnPacksUpdated() override;
     // While the store is shown the previous and next preset steps go
     // through the shown pack's preview list: the row stepped to is selected
     // at once and loaded when no other step came for a second. Else the
@@ -377,13 +381,6 @@ public:
     // The player of demo songs (the plug-in's preview player); it answers
     // whether it took the address.
     void SetDemoSongPlayer(std::function<bool(const std::string&)> player) { mDemoSongPlayer = std::move(player); }
-    // What stops the demo song playing (the preview player's stop).
-    void SetDemoSongStopper(std::function<void()> stopper) { mDemoSongStopper = std::move(stopper); }
-    void StopDemo()
-    {
-        if (mDemoSongStopper)
-            mDemoSongStopper();
-    }
     // The first demo song of the shown pack, handed to the player (the
     // empty address when it has none); false when it has none or the player
     // refused it.
@@ -395,8 +392,9 @@ public:
     void RemoveFromCart(int32_t productId);
     void RemovePacksFromCart(std::vector<int32_t> productIds);
     void PurgeCart();
-    // Count of the packs in the cart and their total ("----" when empty).
-    std::pair<int32_t, std::string> UpdateCartTotal();
+    // Count of the packs in the cart and their total ("----" when empty),
+    // handed to the view; nothing while the preset database is being filled.
+    std::optional<std::pair<int32_t, std::string>> UpdateCartTotal();
     // The pack page's button for the selected pack, and a tile's button.
     void PackInfoViewerAction();
     void PackTileAction(const std::string& name);
@@ -502,11 +500,11 @@ private:
 
     Database* GetDatabase() const;
     PresetDatabaseIndex* GetDatabaseIndex() const;
+    // The preset database is being filled (by this instance or another).
+    bool IsPresetBrowserUpdating() const;
     void ReportStoreEvent(const std::string& action, const std::string& packName);
     void StartTimer(int timerId, int intervalMs);
     void StopTimer(int timerId);
-    // After the pack table changed: the lists, then the selected pack's flow.
-    void OnPacksUpdated();
     // Synchronises the pack table, or retries soon when the database is busy.
     void SynchronisePackTable();
     // The current pack becomes that pack (none for an empty name).
@@ -547,7 +545,6 @@ private:
     std::map<int32_t, PackMarks> mPackMarks;
     std::deque<int32_t> mInstallQueue;
     std::function<bool(const std::string&)> mDemoSongPlayer;
-    std::function<void()> mDemoSongStopper;
     std::function<void(bool)> mStoreShownListener;
     std::function<void(bool)> mPreviewModeListener;
     bool mPreviewMode = false;

@@ -601,7 +601,7 @@ bool SoundStoreController::IsWaitingForPacks() const
     Database* db = GetDatabase();
     if (db == nullptr)
         return mPacks.empty();
-    if (GetDatabaseIndex()->GetScanner().IsScanning())
+    if (IsPresetBrowserUpdating())
         return true;
     return db->ExecuteInt(PresetListQuery::kPackCount, {}) <= 0;
 }
@@ -762,7 +762,7 @@ std::vector<StorePresetRow> SoundStoreController::GetCurrentPackPresetRows() con
 
 void SoundStoreController::UpdateStorePresetList()
 {
-    if (mView != nullptr)
+    if (mView != nullptr && !IsPresetBrowserUpdating())
         mView->ShowStorePresetRows(GetCurrentPackPresetRows());
 }
 

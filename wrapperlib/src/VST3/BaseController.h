@@ -1066,6 +1066,8 @@ public:
     // through that player, made when first needed; an address that is not
     // https is refused, as every other request of the store is.
     bool PlayStorePreview(const std::string& url);
+    // Stops the store preview playing (nothing without the player).
+    void StopStorePreview();
     // Makes the sound store's preview player, whose end turns the play
     // switch off again.
     void CreateUrlAudioStreamer();

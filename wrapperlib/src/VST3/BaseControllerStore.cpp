@@ -186,10 +186,6 @@ void BaseController::ConnectSoundStore(JuceKorvaneLib::SoundStoreController& sto
     store.SetSamplesFolder(JuceKorvaneLib::ISamplesManager::GetSamplesFolder(""));
     store.SetDemoSongPlayer([this](const std::string& url) { return PlayStorePreview(url); });
     store.SetPreviewModeListener([this](bool on) { OnPreviewModeChanged(on); });
-    store.SetDemoSongStopper([this] {
-        if (mUrlAudioStreamer)
-            mUrlAudioStreamer->Stop();
-    });
     store.SetStoreShownListener([this](bool shown) {
         if (mPresetManager)
             mPresetManager->SetSoundStoreOpen(shown);
@@ -217,6 +213,12 @@ void BaseController::CreateUrlAudioStreamer()
         }
     };
     SetUrlAudioStreamer(std::move(streamer));
+}
+
+void BaseController::StopStorePreview()
+{
+    if (mUrlAudioStreamer)
+        mUrlAudioStreamer->Stop();
 }
 
 bool BaseController::PlayStorePreview(const std::string& url)

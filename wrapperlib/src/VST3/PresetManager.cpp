@@ -125,6 +125,12 @@ void PresetManager::UpdatePurchasablePacks()
         mController->UpdatePurchasablePacks(true, false);
 }
 
+void PresetManager::StopAudioDemo()
+{
+    if (mController != nullptr)
+        mController->StopStorePreview();
+}
+
 void PresetManager::NotifyDatabaseUpdated()
 {
     if (mController == nullptr)

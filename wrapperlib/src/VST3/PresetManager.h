@@ -49,6 +49,7 @@ public:
     nlohmann::json GetProductInformation(int32_t productId) const override;
     // The store's catalogue and pack content, through the controller.
     void UpdatePurchasablePacks() override;
+    void StopAudioDemo() override;
     void NotifyDatabaseUpdated() override;
     bool RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind) override;
     void AddUsageEvent(const std::string& category, const std::string& event, int32_t value) override;

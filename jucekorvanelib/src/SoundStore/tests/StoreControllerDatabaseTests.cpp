@@ -2,6 +2,7 @@
 // hash, the pack rows first and then their companion rows; the cart is read, emptied and totalled from them.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -160,6 +161,36 @@ TEST_F(StoreTables, APackTableThatCannotBeWrittenNowIsWrittenAtTheRetryTick)
     EXPECT_EQ(Packs(), 2);
     EXPECT_FALSE(store->IsTimerRunning(SoundStoreController::kSyncRetryTimer));
     EXPECT_EQ(store->GetPackProductId("Pack 2"), 2) << "the short records follow the written table";
+}
+
+// The store's controller is made with the preset browser's arguments and
+// hands them on: the preset manager places preset files under the same root
+// with a store as without one.
+TEST(StoreController, TheBrowsersArgumentsReachTheBrowserAsTheyAre)
+{
+    const fs::path location = fs::path("/presets root") / "db";
+    PresetData preset;
+    preset.mId.mName = "Warm";
+    preset.mId.mPack = "Pack";
+    preset.mId.mIsFactory = true;
+    preset.mId.mInstrumentId = 66;
+    std::vector<fs::path> placed;
+    for (const bool withStore : {false, true})
+    {
+        StoreTest::StorePresetManager manager;
+        if (withStore)
+            manager.SetPresetBrowserController(std::make_unique<SoundStoreController>(manager, location));
+        else
+            manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager, location));
+        EXPECT_EQ(manager.FindPresetBrowserController()->GetPresetLocation(), location);
+        // A preset made current without a file is given its place.
+        manager.SetCurrentPreset(preset, L"", 0);
+        placed.push_back(fs::path(manager.GetCurrentPath()));
+        manager.SetPresetBrowserController(nullptr);
+    }
+    EXPECT_EQ(placed[1], placed[0]);
+    EXPECT_EQ(*placed[1].begin(), fs::path("/"));
+    EXPECT_EQ(*std::next(placed[1].begin()), fs::path("presets root"));
 }
 
 TEST_F(StoreTables, ShortRecordsCountTheInstalledPresetsOfFactoryPacks)

@@ -2,6 +2,8 @@
 // ranking, the browser's condition on hidden presets while the store is
 // shown, the comments of presets, the cart mark of the shown pack, the
 // shown pack's preset list, and the small catalogue texts.
+#include <algorithm>
+#include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -361,6 +363,91 @@ TEST_F(StoreQueries, AHighlightedPackIsScrolledToInEveryBoundList)
     EXPECT_EQ(second.scrolled, (std::vector<int32_t>{2}));
     list.RemoveComponent(&second);
     list.RemoveComponent(&first);
+}
+
+// While another instance fills the preset database the store waits: its
+// waiting indicator, no promotions, no collection, and neither the cart nor
+// the shown pack's presets are read. Writing the pack tables once the update
+// has ended (what the controller base does then) fills them again.
+TEST_F(StoreQueries, WhileThePresetDatabaseIsFilledTheStoreWaitsForThePackTablesWrittenAtItsEnd)
+{
+    struct WaitingView : ISoundStoreView
+    {
+        void ShowStoreInitializing(bool shown) override { told.push_back(std::string("waiting ") + (shown ? "1" : "0")); }
+        void ShowPromotions(bool shown) override { told.push_back(std::string("promos ") + (shown ? "1" : "0")); }
+        void SetCollectionMode(bool results, bool searching) override
+        {
+            told.push_back(std::string("collection ") + (results ? "1" : "0") + (searching ? "1" : "0"));
+        }
+        void SetCartSummary(int32_t count, const std::string& total) override
+        {
+            told.push_back("cart " + std::to_string(count) + " " + total);
+        }
+        void ShowStorePresetRows(const std::vector<StorePresetRow>&) override { told.push_back("presets"); }
+        bool Told(const std::string& what) const { return std::find(told.begin(), told.end(), what) != told.end(); }
+        Names told;
+    } view;
+    const std::vector<PurchasablePackInfo> records = MakePurchasablePacks({Offer(3), Offer(4)}, "quirvelv");
+    ASSERT_TRUE(store->SyncPurchasablePacks(records));
+    store->SetSoundStore(&view);
+    store->SetStoreOpened(true);
+    ASSERT_EQ(Db().Execute("UPDATE Purchasable_Packs SET in_cart=1 WHERE product_id=4"), Database::kOk);
+
+    // Another instance has just begun filling the shared database.
+    PresetDatabaseScanner& scanner = indexPtr->GetScanner();
+    ASSERT_EQ(indexPtr->GetModel().SetStatus(kDatabaseUpdateStatusKey, "1"), Database::kOk);
+    scanner.Initialize(true);
+    ASSERT_TRUE(scanner.IsWaitingForOtherInstance());
+    view.told.clear();
+    store->UpdateStoreLists(true);
+    EXPECT_EQ(view.told, (Names{"waiting 1", "promos 0", "collection 00"}));
+    EXPECT_EQ(store->UpdateCartTotal(), std::nullopt);
+    view.told.clear();
+    store->SetPurchasablePacks(records);
+    EXPECT_TRUE(view.told.empty()) << "the tables wait for the update's end";
+
+    // The update ends; the controller base hands the packs over again.
+    ASSERT_EQ(indexPtr->GetModel().SetStatus(kDatabaseUpdateStatusKey, "0"), Database::kOk);
+    scanner.EndWaitForOtherInstance();
+    store->SetPurchasablePacks(records);
+    for (const char* what : {"waiting 0", "promos 1", "collection 10", "cart 1 $ 19", "presets"})
+        EXPECT_TRUE(view.Told(what)) << what;
+    EXPECT_EQ(store->GetPromotionsList().GetItems().size(), 2u) << "the other lists are read again";
+
+    // The browser's refresh after the pack tables changed is the store's.
+    view.told.clear();
+    PresetBrowserController& browser = *store;
+    browser.OnPacksUpdated();
+    EXPECT_TRUE(view.Told("cart 1 $ 19"));
+    store->SetSoundStore(nullptr);
+}
+
+// A list's refresh reads the product id of every pack of the store table,
+// of every instrument and whatever the list holds, and the icons folder the
+// bank images are taken from; a list emptied holds none until it is read.
+TEST_F(StoreQueries, AListsRefreshReadsTheProductIdsOfEveryPackAndTheIconsFolder)
+{
+    std::vector<PurchasableContent> offers{Offer(3), Offer(4)};
+    for (PurchasableContent& offer : offers)
+        offer.mIconsFolder = "/icons/";
+    offers[0].mFlag2 = 1; // owned: the library lists pack 3 only
+    ASSERT_TRUE(store->SyncPurchasablePacks(MakePurchasablePacks(offers, "quirvelv")));
+    // A pack of another instrument, made from pack 4's row.
+    for (const char* sql : {"CREATE TEMP TABLE other AS SELECT * FROM Purchasable_Packs WHERE product_id=4",
+                            "UPDATE other SET product_id=9, instrument_id=67, name='Of Another'",
+                            "INSERT INTO Purchasable_Packs SELECT * FROM other"})
+        ASSERT_EQ(Db().Execute(sql), Database::kOk) << sql;
+    PurchasablePacksController& library = store->GetLibraryList();
+    library.RefreshItems(true);
+    ASSERT_EQ(library.GetItems(), (Names{"Pack 3"}));
+    const std::map<std::string, int32_t> all{{"Of Another", 9}, {"Pack 3", 3}, {"Pack 4", 4}};
+    EXPECT_EQ(library.GetPackProductIds(), all);
+    EXPECT_EQ(library.GetIconsFolder(), "/icons/");
+    library.ClearItems();
+    EXPECT_TRUE(library.GetPackProductIds().empty());
+    EXPECT_EQ(library.GetIconsFolder(), "");
+    library.RefreshItemsByName("Pack");
+    EXPECT_EQ(library.GetPackProductIds(), all) << "the list's own name filter reads them too";
 }
 
 TEST_F(StoreQueries, ParentsAreWrittenAndReadBackSorted)

@@ -157,6 +157,7 @@ public:
         return request ? request(productId, targetFolder, kind) : false;
     }
     void UpdatePurchasablePacks() override { ++catalogueLoads; }
+    void StopAudioDemo() override { ++demoStops; }
     void RequestPresetLoad(const PresetLoadRequest& request) override
     {
         loads.push_back(request.path);
@@ -197,6 +198,7 @@ public:
     std::vector<PresetLoadRequest> loadRequests;
     fs::path editedSound;
     int catalogueLoads = 0;
+    int demoStops = 0;
 };
 
 // Tasks that the content service posts, run by the test on its own thread

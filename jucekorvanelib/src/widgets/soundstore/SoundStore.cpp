@@ -56,7 +56,7 @@ SoundStore::SoundStore(const std::string& name, SoundStoreController& controller
     });
     RegisterSlot<void(const std::string&)>("OpenPackPage",
                                            [this](const std::string& pack) { mController.SelectPurchasablePack(pack); });
-    RegisterSlot<void()>("StopPlayingAudioDemo", [this] { mController.StopDemo(); });
+    RegisterSlot<void()>("StopPlayingAudioDemo", [this] { mController.GetPresetManager().StopAudioDemo(); });
 }
 
 SoundStore::~SoundStore()

@@ -801,12 +801,13 @@ TEST_F(StoreControllerTest, APackWithoutADemoSongLeavesThePlayerNoAddress)
     EXPECT_EQ(asked.Addresses().back(), "");
 }
 
-// A second of a 440 Hz tone as a stereo MP3 (libmp3lame).
-std::string DemoSongMp3()
+// Seconds of a 440 Hz tone as a stereo MP3 (libmp3lame).
+std::string DemoSongMp3(int seconds = 1)
 {
     constexpr int kRate = 48000;
-    std::vector<float> tone(kRate);
-    for (int i = 0; i < kRate; ++i)
+    const int frames = kRate * seconds;
+    std::vector<float> tone(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
         tone[static_cast<size_t>(i)] = 0.5f * std::sin(2.f * 3.14159265f * 440.f * static_cast<float>(i) / kRate);
     lame_t lame = lame_init();
     lame_set_in_samplerate(lame, kRate);
@@ -815,8 +816,8 @@ std::string DemoSongMp3()
     lame_set_brate(lame, 128);
     lame_set_bWriteVbrTag(lame, 0);
     EXPECT_GE(lame_init_params(lame), 0);
-    std::vector<unsigned char> out(kRate * 2 + 7200);
-    int n = lame_encode_buffer_ieee_float(lame, tone.data(), tone.data(), kRate, out.data(), static_cast<int>(out.size()));
+    std::vector<unsigned char> out(static_cast<size_t>(frames) * 2 + 7200);
+    int n = lame_encode_buffer_ieee_float(lame, tone.data(), tone.data(), frames, out.data(), static_cast<int>(out.size()));
     EXPECT_GT(n, 0);
     n += lame_encode_flush(lame, out.data() + n, static_cast<int>(out.size()) - n);
     lame_close(lame);
@@ -902,6 +903,46 @@ TEST_F(StoreControllerTest, StorePreviewsPlayOnlyFromServersTheStoreTrusts)
     EXPECT_EQ(last->headers.at("range"), "bytes=2-");
     // An http address is refused before any request.
     EXPECT_EQ(StoreAudioStreamFactory().createStream(juce::URL("http://127.0.0.1:1/demo.mp3"), 5000), nullptr);
+}
+
+// The store's "stop the demo" goes through the preset manager: the demo song
+// that plays fades out to silence.
+TEST_F(StoreControllerTest, ThePresetManagersDemoStopSilencesTheDemoSong)
+{
+    (void)StoreContent::kTestCaTrusted;
+    Steinberg::Vst::ProcessSetup setup{Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, 512, 48000.0};
+    mController->setupProcessing(setup);
+    TestSupport::HttpsTestServer server;
+    server.Set("/demo.mp3", TestSupport::HttpsReply::File(DemoSongMp3(10)));
+    // Without a player there is nothing to stop.
+    ASSERT_EQ(mController->GetUrlAudioStreamer(), nullptr);
+    mController->GetPresetManager()->StopAudioDemo();
+    ASSERT_TRUE(mController->PlayStorePreview(server.BaseUrl() + "/demo.mp3"));
+    UrlAudioStreamer* player = mController->GetUrlAudioStreamer();
+    ASSERT_NE(player, nullptr);
+    std::vector<float> left(512), right(512);
+    float* outputs[] = {left.data(), right.data()};
+    const auto loudest = [&] {
+        std::fill(left.begin(), left.end(), 0.f);
+        std::fill(right.begin(), right.end(), 0.f);
+        player->Process(outputs, 2, 512);
+        float peak = 0.f;
+        for (float v : left)
+            peak = std::max(peak, std::abs(v));
+        Pump(5);
+        return peak;
+    };
+    ASSERT_TRUE(TestSupport::WaitFor([&] { return loudest() > 0.05f; }, std::chrono::seconds(20)))
+        << "the demo song plays";
+    mController->GetPresetManager()->StopAudioDemo();
+    // The fade-out ends in silence that lasts, long before the song's end.
+    int blocks = 0;
+    while (loudest() != 0.f && blocks < 100)
+        ++blocks;
+    ASSERT_LT(blocks, 100) << "the song is still heard a second after the stop";
+    for (int block = 0; block < 20; ++block)
+        EXPECT_EQ(loudest(), 0.f) << "block " << block;
+    EXPECT_FALSE(player->IsPlaying());
 }
 
 } // namespace

@@ -824,14 +824,14 @@ TEST_F(StoreWidgetTest, APresetChosenByNameIsSelectedAndLoadedWhenAllowed)
     EXPECT_TRUE(manager.loads.empty());
 }
 
-// The GUI's "stop the demo" reaches the player the controller was given.
+// The GUI's "stop the demo" reaches the preset manager of the store's
+// controller, which stops the player.
 TEST_F(StoreWidgetTest, TheStopDemoSlotStopsTheDemoSong)
 {
     ASSERT_TRUE(BuildStore()) << Error();
-    int stops = 0;
-    ctrl->SetDemoSongStopper([&stops] { ++stops; });
+    ASSERT_EQ(manager.demoStops, 0);
     view->Invoke<void()>("StopPlayingAudioDemo");
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(manager.demoStops, 1);
 }
 
 // The store page with the parts beside the pack lists: the genre and
