@@ -39,6 +39,10 @@ class PopupsHelper;
 
 namespace Korvane::Quirvel {
 
+namespace Hardware {
+class CommandQueue;
+} // namespace Hardware
+
 class QuirvelController;
 class QuirvelHardwarePresetsController;
 
@@ -296,6 +300,11 @@ public:
     // goes, and the browser's destruction waits for a running one (told to
     // stop through IsStopping).
     void QueueJob(std::string_view name, int32_t priority, std::function<void()> job);
+    // The same job as a command for the instance's command queue, for a
+    // caller that queues it itself: it runs under the browser's job lock, is
+    // dropped once the browser goes, and counts (MarkJobs) as queued from now
+    // and as ended once it has run or been dropped unrun.
+    std::function<void(Hardware::CommandQueue&)> GuardJob(std::function<void()> job);
     bool IsStopping() const { return mJobs->stop.load(); }
     // Reads every slot of the unit into the mirror; false when cancelled or
     // not synchronised.
