@@ -351,11 +351,6 @@ HardwarePresetSlot QuirvelPresetBrowserController::GetSlot(uint16_t slot) const
     return mState.Active().Get(slot);
 }
 
-JuceKorvaneLib::PresetData QuirvelPresetBrowserController::GetPreset(uint16_t slot) const
-{
-    return mState.Active().Get(slot).preset;
-}
-
 HardwarePresetSlot QuirvelPresetBrowserController::DownloadPreset(uint16_t slot, bool metadataOnly)
 {
     if (slot >= kSlotCount || !IsHardwareSynchronised())

@@ -137,6 +137,7 @@ class QuirvelPresetBrowserController : public JuceKorvaneLib::SoundStoreControll
                                        public IHardwarePresetBrowser,
                                        public JuceKorvaneLib::DeclarativeUI::IBrowserInstrumentList,
                                        public HwVstTools::IStateListener,
+                                       public Hardware::IPresetBank,
                                        private juce::MultiTimer
 {
 public:
@@ -209,8 +210,6 @@ public:
     HardwarePresetSet& GetBankPresets() { return mState.mBankPresets; }
     // The slot of the set the view shows.
     HardwarePresetSlot GetSlot(uint16_t slot) const;
-    // The slot's preset in the set the view shows.
-    JuceKorvaneLib::PresetData GetPreset(uint16_t slot) const;
     void SetPreset(uint16_t slot, const JuceKorvaneLib::PresetData& preset) { mState.mHardwarePresets.SetPreset(slot, preset); }
     void ResetHardwarePresets() { mState.mHardwarePresets.Reset(); }
     void ResetBankPresets() { mState.mBankPresets.Reset(); }
@@ -347,6 +346,17 @@ public:
 
     // IStateListener
     void OnStateChanged(int32_t state) override;
+
+    // IPresetBank, answered by the controller-owned state, which is the bank
+    // the preset resource index reads (the index is made before any browser
+    // and outlives it): the presets are the unit's mirror, whatever the view
+    // shows; a slot asked by number is the shown set's (its reader holds
+    // that set's lock).
+    std::unique_lock<std::mutex> LockPresets() const override { return mState.LockPresets(); }
+    View GetPresets() const override { return mState.GetPresets(); }
+    using SoundStoreController::GetPresets;
+    const JuceKorvaneLib::PresetData& GetPreset(uint16_t slot) const override { return mState.GetPreset(slot); }
+
     // Leaves the link's state listeners; the product controller calls it
     // when it goes before this browser (the link is gone by then).
     void DetachFromLink();

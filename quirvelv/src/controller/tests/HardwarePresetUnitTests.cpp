@@ -1168,6 +1168,18 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     EXPECT_EQ(presetBank.GetPreset(4).mId.mName, "Pad");
     EXPECT_EQ(browser->GetPreset(4).mId.mName, "Pad");
     EXPECT_EQ(presetBank.GetPresets().presets[4].mId.mName, "Init");
+    // The browser is that bank too: the same records, the same lock.
+    const Quirvel::Hardware::IPresetBank& browserBank = *browser;
+    EXPECT_EQ(browserBank.GetPresets().count, 512u);
+    EXPECT_EQ(browserBank.GetPresets().presets, presetBank.GetPresets().presets);
+    EXPECT_EQ(&browserBank.GetPreset(4), &presetBank.GetPreset(4));
+    {
+        auto held = browserBank.LockPresets();
+        ASSERT_TRUE(held.owns_lock());
+        std::mutex* lock = held.mutex();
+        held.unlock();
+        EXPECT_EQ(presetBank.LockPresets().mutex(), lock);
+    }
     // A slot of the bank loaded into the instance becomes the current slot,
     // selected in the view; the toolbar's steps select rows there too.
     RecordingView view;
