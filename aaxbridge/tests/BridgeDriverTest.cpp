@@ -152,6 +152,36 @@ TEST(BridgeStubPlugin, AMonoInputStemArrangesTheBusesForAMonoOrStereoOutput)
     }
 }
 
+TEST(BridgeStubPlugin, TheProcessDataHasBusRecordsThatEachBlockPointsAtTheAaxChannels)
+{
+    StubInstance s;
+    Vst::ProcessData& data = s.Loader().processData;
+    ASSERT_EQ(data.numInputs, 1);
+    ASSERT_EQ(data.numOutputs, 1);
+    EXPECT_EQ(data.inputs[0].numChannels, 2);
+    EXPECT_EQ(data.outputs[0].numChannels, 2);
+    EXPECT_EQ(data.symbolicSampleSize, Vst::kSample32);
+    EXPECT_EQ(data.processContext, &s.Loader().processContext);
+    for (int32 c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ(data.inputs[0].channelBuffers32[c], nullptr) << "no buffers of the driver's own";
+        EXPECT_EQ(data.outputs[0].channelBuffers32[c], nullptr);
+    }
+
+    std::vector<float> in0(16), in1(16), out0(16), out1(16);
+    const float* inputs[2] = {in0.data(), in1.data()};
+    float* outputs[2] = {out0.data(), out1.data()};
+    s.Loader().bindAudioBuffers(inputs, outputs, nullptr);
+    EXPECT_EQ(data.inputs[0].channelBuffers32[0], in0.data());
+    EXPECT_EQ(data.inputs[0].channelBuffers32[1], in1.data());
+    EXPECT_EQ(data.outputs[0].channelBuffers32[0], out0.data());
+    EXPECT_EQ(data.outputs[0].channelBuffers32[1], out1.data());
+    s.Loader().processBlock(16);
+    EXPECT_EQ(s.seen.blocks, 1);
+    EXPECT_EQ(s.seen.mainInputChannels, 2);
+    EXPECT_EQ(s.seen.mainOutputChannels, 2);
+}
+
 TEST(BridgeStubPlugin, TenEditsOfOneParameterArriveAsOnePoint)
 {
     StubInstance s;

@@ -228,18 +228,83 @@ tresult ParameterChanges::queryInterface(const TUID iid, void** obj)
 
 // --- HostProcessData ---
 
-HostProcessData::HostProcessData(const std::vector<int32>& inputChannels, const std::vector<int32>& outputChannels,
-                                 int32 maxFrames)
+HostProcessData::~HostProcessData()
+{
+    unprepare();
+}
+
+bool HostProcessData::prepare(Vst::IComponent& component, int32 bufferSamples, int32 sampleSize)
+{
+    auto channels = [&component](Vst::BusDirection direction) {
+        std::vector<int32> counts(static_cast<size_t>(std::max<int32>(component.getBusCount(Vst::kAudio, direction), 0)),
+                                  0);
+        for (size_t i = 0; i < counts.size(); ++i)
+        {
+            Vst::BusInfo info{};
+            if (component.getBusInfo(Vst::kAudio, direction, static_cast<int32>(i), info) == kResultOk)
+                counts[i] = std::max<int32>(info.channelCount, 0);
+        }
+        return counts;
+    };
+    return prepare(channels(Vst::kInput), channels(Vst::kOutput), bufferSamples, sampleSize);
+}
+
+bool HostProcessData::prepare(const std::vector<int32>& inputChannels, const std::vector<int32>& outputChannels,
+                              int32 bufferSamples, int32 sampleSize)
+{
+    unprepare();
+    if (sampleSize != Vst::kSample32)
+        return false;
+    symbolicSampleSize = Vst::kSample32;
+    MakeBuses(inputChannels, bufferSamples, mInputs);
+    MakeBuses(outputChannels, bufferSamples, mOutputs);
+    numInputs = static_cast<int32>(mInputs.records.size());
+    inputs = mInputs.records.empty() ? nullptr : mInputs.records.data();
+    numOutputs = static_cast<int32>(mOutputs.records.size());
+    outputs = mOutputs.records.empty() ? nullptr : mOutputs.records.data();
+    return true;
+}
+
+void HostProcessData::MakeBuses(const std::vector<int32>& channels, int32 bufferSamples, Buses& buses)
+{
+    buses.records.assign(channels.size(), Vst::AudioBusBuffers{});
+    buses.pointers.assign(channels.size(), {});
+    for (size_t b = 0; b < channels.size(); ++b)
+    {
+        const int32 count = std::max<int32>(channels[b], 0);
+        std::vector<Vst::Sample32*>& pointers = buses.pointers[b];
+        pointers.assign(static_cast<size_t>(std::max(count, kMinChannelRoom)), nullptr);
+        if (bufferSamples > 0)
+            for (int32 c = 0; c < count; ++c)
+            {
+                mStorage.emplace_back(static_cast<size_t>(bufferSamples), 0.0f);
+                pointers[static_cast<size_t>(c)] = mStorage.back().data();
+            }
+        buses.records[b].numChannels = count;
+        buses.records[b].silenceFlags = 0;
+        buses.records[b].channelBuffers32 = pointers.data();
+    }
+}
+
+void HostProcessData::unprepare()
+{
+    inputs = nullptr;
+    outputs = nullptr;
+    numInputs = 0;
+    numOutputs = 0;
+    mInputs = {};
+    mOutputs = {};
+    mStorage.clear();
+}
+
+// --- HostBlock ---
+
+HostBlock::HostBlock(const std::vector<int32>& inputChannels, const std::vector<int32>& outputChannels,
+                     int32 maxFrames)
     : mMaxFrames(std::max<int32>(maxFrames, 0))
 {
-    MakeBuses(inputChannels, mInputBuses, mInputPointers);
-    MakeBuses(outputChannels, mOutputBuses, mOutputPointers);
+    mData.prepare(inputChannels, outputChannels, std::max<int32>(mMaxFrames, 1), Vst::kSample32);
     mData.processMode = Vst::kRealtime;
-    mData.symbolicSampleSize = Vst::kSample32;
-    mData.numInputs = static_cast<int32>(mInputBuses.size());
-    mData.numOutputs = static_cast<int32>(mOutputBuses.size());
-    mData.inputs = mInputBuses.empty() ? nullptr : mInputBuses.data();
-    mData.outputs = mOutputBuses.empty() ? nullptr : mOutputBuses.data();
     mData.inputEvents = &mEvents;
     mData.inputParameterChanges = &mInputChanges;
     mData.outputParameterChanges = &mOutputChanges;
@@ -250,35 +315,17 @@ HostProcessData::HostProcessData(const std::vector<int32>& inputChannels, const 
     mContext.state = Vst::ProcessContext::kTempoValid | Vst::ProcessContext::kTimeSigValid;
 }
 
-void HostProcessData::MakeBuses(const std::vector<int32>& channels, std::vector<Vst::AudioBusBuffers>& buses,
-                                std::vector<std::vector<float*>>& pointers)
-{
-    buses.resize(channels.size());
-    pointers.resize(channels.size());
-    for (size_t b = 0; b < channels.size(); ++b)
-    {
-        for (int32 c = 0; c < channels[b]; ++c)
-        {
-            mStorage.emplace_back(static_cast<size_t>(std::max<int32>(mMaxFrames, 1)), 0.0f);
-            pointers[b].push_back(mStorage.back().data());
-        }
-        buses[b].numChannels = channels[b];
-        buses[b].silenceFlags = 0;
-        buses[b].channelBuffers32 = pointers[b].empty() ? nullptr : pointers[b].data();
-    }
-}
-
-Vst::ProcessData& HostProcessData::Prepare(int32 frames, double sampleRate)
+Vst::ProcessData& HostBlock::Prepare(int32 frames, double sampleRate)
 {
     mData.numSamples = std::clamp<int32>(frames, 0, mMaxFrames);
     mEvents.clear();
     mInputChanges.clear();
     mOutputChanges.clear();
     mContext.sampleRate = sampleRate;
-    for (auto& bus : mOutputBuses)
-        bus.silenceFlags = 0;
-    for (auto& bus : mInputBuses)
-        bus.silenceFlags = 0;
+    for (int32 b = 0; b < mData.numOutputs; ++b)
+        mData.outputs[b].silenceFlags = 0;
+    for (int32 b = 0; b < mData.numInputs; ++b)
+        mData.inputs[b].silenceFlags = 0;
     return mData;
 }
 

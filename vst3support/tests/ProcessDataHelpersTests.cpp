@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "vst3support/ProcessDataHelpers.h"
+#include "vst3support/SingleComponentEffect.h"
 
 using namespace Steinberg;
 using Korvane::vst3support::EventList;
 using Korvane::vst3support::HeldNoteEvents;
+using Korvane::vst3support::HostBlock;
 using Korvane::vst3support::HostProcessData;
 using Korvane::vst3support::ParamValueQueue;
 
@@ -31,9 +34,9 @@ TEST(ParamValueQueue, PointsStayOrderedAndBounded)
     EXPECT_EQ(q.getPoint(3, offset, v), kInvalidArgument);
 }
 
-TEST(HostProcessData, ClearOutputsSilencesEveryChannel)
+TEST(HostBlock, ClearOutputsSilencesEveryChannel)
 {
-    HostProcessData hp({}, {2, 1}, 64);
+    HostBlock hp({}, {2, 1}, 64);
     auto& d = hp.Prepare(64, 48000.0);
     hp.OutputChannel(0, 1)[5] = 1.0f;
     hp.OutputChannel(1, 0)[63] = -1.0f;
@@ -166,4 +169,89 @@ TEST(HeldNoteEvents, AFullListGivesNoteOnsUpForNoteOffs)
     played = held.PlayWith(nullptr);
     ASSERT_NE(played, nullptr);
     EXPECT_EQ(Read(*played), (std::vector<std::string>{"+62@0", "-60@0", "-62@0"}));
+}
+
+namespace {
+
+// Buses: a mono main input, a mono aux input, a stereo output.
+class BusEffect : public Vst::SingleComponentEffect
+{
+public:
+    BusEffect()
+    {
+        addAudioInput(STR16("In"), Vst::SpeakerArr::kMono);
+        addAudioInput(STR16("Side"), Vst::SpeakerArr::kMono, Vst::kAux);
+        addAudioOutput(STR16("Out"), Vst::SpeakerArr::kStereo);
+    }
+};
+
+std::vector<int32> ChannelCounts(const Vst::AudioBusBuffers* buses, int32 count)
+{
+    std::vector<int32> out;
+    for (int32 b = 0; b < count; ++b)
+        out.push_back(buses[b].numChannels);
+    return out;
+}
+
+} // namespace
+
+TEST(HostProcessData, BusRecordsFollowTheComponentsBusesWithOrWithoutBuffers)
+{
+    auto* effect = new BusEffect();
+    Vst::ProcessContext context{};
+    for (const int32 bufferSamples : {0, 48})
+    {
+        HostProcessData data;
+        data.processContext = &context;
+        ASSERT_TRUE(data.prepare(*effect, bufferSamples, Vst::kSample32));
+        EXPECT_EQ(data.symbolicSampleSize, Vst::kSample32);
+        ASSERT_EQ(data.numInputs, 2);
+        ASSERT_EQ(data.numOutputs, 1);
+        EXPECT_EQ(ChannelCounts(data.inputs, data.numInputs), (std::vector<int32>{1, 1}));
+        EXPECT_EQ(ChannelCounts(data.outputs, data.numOutputs), (std::vector<int32>{2}));
+        EXPECT_EQ(data.processContext, &context) << "only the bus records are the record's own";
+        std::vector<float*> channels{data.inputs[0].channelBuffers32[0], data.inputs[1].channelBuffers32[0],
+                                     data.outputs[0].channelBuffers32[0], data.outputs[0].channelBuffers32[1]};
+        // A mono bus has room for a pair: the second pointer is there, and null.
+        EXPECT_EQ(data.inputs[0].channelBuffers32[1], nullptr);
+        for (float* channel : channels)
+        {
+            if (bufferSamples == 0)
+            {
+                EXPECT_EQ(channel, nullptr);
+                continue;
+            }
+            ASSERT_NE(channel, nullptr);
+            EXPECT_EQ(channel[0], 0.0f);
+            EXPECT_EQ(channel[bufferSamples - 1], 0.0f);
+            channel[bufferSamples - 1] = 1.0f;
+        }
+        if (bufferSamples > 0)
+        {
+            EXPECT_EQ(std::set<float*>(channels.begin(), channels.end()).size(), channels.size())
+                << "every channel has a buffer of its own";
+        }
+        data.unprepare();
+        EXPECT_EQ(data.numInputs, 0);
+        EXPECT_EQ(data.numOutputs, 0);
+        EXPECT_EQ(data.inputs, nullptr);
+        EXPECT_EQ(data.outputs, nullptr);
+    }
+    effect->release();
+}
+
+TEST(HostProcessData, PreparingAgainFollowsChangedBusesAndOtherSampleSizesAreRefused)
+{
+    auto* effect = new BusEffect();
+    HostProcessData data;
+    ASSERT_TRUE(data.prepare(*effect, 0, Vst::kSample32));
+    effect->addAudioOutput(STR16("Aux out"), Vst::SpeakerArr::k51, Vst::kAux);
+    ASSERT_TRUE(data.prepare(*effect, 0, Vst::kSample32));
+    EXPECT_EQ(ChannelCounts(data.outputs, data.numOutputs), (std::vector<int32>{2, 6}));
+
+    EXPECT_FALSE(data.prepare(*effect, 16, Vst::kSample64));
+    EXPECT_EQ(data.numInputs, 0);
+    EXPECT_EQ(data.numOutputs, 0);
+    EXPECT_EQ(data.outputs, nullptr);
+    effect->release();
 }

@@ -134,7 +134,7 @@ CVST3Loader::~CVST3Loader()
         timer->release();
         timer = nullptr;
     }
-    freeBuses();
+    processData.unprepare();
     if (connected)
     {
         auto* processorPoint = QueryInterface<Vst::IConnectionPoint>(processor);
@@ -221,52 +221,23 @@ void CVST3Loader::scanParameters()
     }
 }
 
-void CVST3Loader::freeBuses()
-{
-    mInputBuses.clear();
-    mOutputBuses.clear();
-    mInputChannelPointers.clear();
-    mOutputChannelPointers.clear();
-    processData.inputs = nullptr;
-    processData.outputs = nullptr;
-    processData.numInputs = 0;
-    processData.numOutputs = 0;
-}
-
 void CVST3Loader::setupBuses()
 {
     if (component == nullptr)
         return;
-    freeBuses();
-    auto prepare = [this](Vst::BusDirection direction, std::vector<Vst::AudioBusBuffers>& buses,
-                          std::vector<std::vector<float*>>& pointers, std::vector<Vst::BusType>& types) {
-        const int32 count = component->getBusCount(Vst::kAudio, direction);
-        buses.assign(static_cast<size_t>(count > 0 ? count : 0), Vst::AudioBusBuffers{});
-        pointers.assign(buses.size(), {});
-        types.assign(buses.size(), Vst::kMain);
+    processData.prepare(*component, 0, Vst::kSample32);
+    processData.processContext = &processContext;
+    auto types = [this](Vst::BusDirection direction, int32 count, std::vector<Vst::BusType>& out) {
+        out.assign(static_cast<size_t>(count), Vst::kMain);
         for (int32 i = 0; i < count; ++i)
         {
             Vst::BusInfo info{};
             if (component->getBusInfo(Vst::kAudio, direction, i, info) == kResultOk)
-            {
-                types[static_cast<size_t>(i)] = info.busType;
-                // Room for two channels, whatever the bus says now: the
-                // channel layout may give a main bus two.
-                pointers[static_cast<size_t>(i)].assign(static_cast<size_t>(info.channelCount > 2 ? info.channelCount : 2),
-                                                        nullptr);
-                buses[static_cast<size_t>(i)].numChannels = info.channelCount;
-            }
-            buses[static_cast<size_t>(i)].channelBuffers32 = pointers[static_cast<size_t>(i)].data();
+                out[static_cast<size_t>(i)] = info.busType;
         }
     };
-    prepare(Vst::kInput, mInputBuses, mInputChannelPointers, mInputBusTypes);
-    prepare(Vst::kOutput, mOutputBuses, mOutputChannelPointers, mOutputBusTypes);
-    processData.numInputs = static_cast<int32>(mInputBuses.size());
-    processData.inputs = mInputBuses.empty() ? nullptr : mInputBuses.data();
-    processData.numOutputs = static_cast<int32>(mOutputBuses.size());
-    processData.outputs = mOutputBuses.empty() ? nullptr : mOutputBuses.data();
-    processData.symbolicSampleSize = Vst::kSample32;
-    processData.processContext = &processContext;
+    types(Vst::kInput, processData.numInputs, mInputBusTypes);
+    types(Vst::kOutput, processData.numOutputs, mOutputBusTypes);
 
     uint64_t unused = 0;
     activateBuses(Vst::kInput, mainInputBusMask, auxInputBusMask);
@@ -373,11 +344,11 @@ void CVST3Loader::bindAudioBuffers(const float* const* inputs, float* const* out
 {
     const int32_t sideChain = sideChainIndex != nullptr && *sideChainIndex >= 1 ? *sideChainIndex : -1;
     int32_t channel = 0;
-    for (size_t b = 0; b < mInputBuses.size(); ++b)
+    for (int32 b = 0; b < processData.numInputs; ++b)
     {
-        Vst::AudioBusBuffers& bus = mInputBuses[b];
-        std::vector<float*>& pointers = mInputChannelPointers[b];
-        if (mInputBusTypes[b] == Vst::kMain)
+        Vst::AudioBusBuffers& bus = processData.inputs[b];
+        Vst::Sample32** pointers = bus.channelBuffers32;
+        if (mInputBusTypes[static_cast<size_t>(b)] == Vst::kMain)
         {
             bus.numChannels = channelLayout == 1 ? 2 : 1;
             for (int32_t c = 0; c < bus.numChannels; ++c)
@@ -395,15 +366,15 @@ void CVST3Loader::bindAudioBuffers(const float* const* inputs, float* const* out
             bus.silenceFlags = ~uint64_t(0);
     }
     channel = 0;
-    for (size_t b = 0; b < mOutputBuses.size(); ++b)
+    for (int32 b = 0; b < processData.numOutputs; ++b)
     {
-        Vst::AudioBusBuffers& bus = mOutputBuses[b];
+        Vst::AudioBusBuffers& bus = processData.outputs[b];
         bus.silenceFlags = 0;
-        if (mOutputBusTypes[b] != Vst::kMain)
+        if (mOutputBusTypes[static_cast<size_t>(b)] != Vst::kMain)
             continue;
         bus.numChannels = channelLayout == 1 || channelLayout == 2 ? 2 : 1;
         for (int32_t c = 0; c < bus.numChannels; ++c)
-            mOutputChannelPointers[b][static_cast<size_t>(c)] = outputs != nullptr ? outputs[channel + c] : nullptr;
+            bus.channelBuffers32[c] = outputs != nullptr ? outputs[channel + c] : nullptr;
         channel += bus.numChannels;
     }
     reportLatency();

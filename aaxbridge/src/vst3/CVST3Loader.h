@@ -86,7 +86,9 @@ public:
     Steinberg::Vst::IMidiMapping* midiMapping = nullptr;
 
     Steinberg::Vst::ProcessContext processContext{};
-    Steinberg::Vst::ProcessData processData{};
+    // Bus records without buffers of their own: bindAudioBuffers points the
+    // channels at the AAX buffers of each block.
+    vst3support::HostProcessData processData;
     std::unique_ptr<vst3support::EventList> inputEvents;
     std::unique_ptr<vst3support::EventList> outputEvents;
     std::unique_ptr<vst3support::ParameterChanges> inputParameterChanges;
@@ -116,7 +118,6 @@ public:
 private:
     bool initComponents(Steinberg::IPluginFactory* factory, const Steinberg::PClassInfo& classInfo);
     void activateBuses(Steinberg::Vst::BusDirection direction, uint64_t& mainMask, uint64_t& auxMask);
-    void freeBuses();
     void reportLatency();
 
     AAXBridge_Parameters* owner;
@@ -126,10 +127,6 @@ private:
     uint64_t mainInputBusMask = 0;
     uint64_t mainOutputBusMask = 0;
     uint64_t auxInputBusMask = 0;
-    std::vector<std::vector<float*>> mInputChannelPointers;
-    std::vector<std::vector<float*>> mOutputChannelPointers;
-    std::vector<Steinberg::Vst::AudioBusBuffers> mInputBuses;
-    std::vector<Steinberg::Vst::AudioBusBuffers> mOutputBuses;
     std::vector<Steinberg::Vst::BusType> mInputBusTypes;
     std::vector<Steinberg::Vst::BusType> mOutputBusTypes;
     int32_t mReportedLatency = -1;

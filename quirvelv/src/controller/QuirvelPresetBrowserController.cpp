@@ -132,6 +132,11 @@ void QuirvelPresetBrowserController::RunInBackground(std::function<bool()> task,
 
 void QuirvelPresetBrowserController::QueueJob(std::string_view name, int32_t priority, std::function<void()> job)
 {
+    mController.GetCommandQueue().Add(name, GuardJob(std::move(job)), priority);
+}
+
+std::function<void(Hardware::CommandQueue&)> QuirvelPresetBrowserController::GuardJob(std::function<void()> job)
+{
     // Counts its job as ended once: when it has run, or when the queue drops
     // it unrun.
     class JobEnd
@@ -158,17 +163,14 @@ void QuirvelPresetBrowserController::QueueJob(std::string_view name, int32_t pri
         std::atomic<bool> mEnded{false};
     };
     auto end = std::make_shared<JobEnd>(mJobs);
-    mController.GetCommandQueue().Add(
-        name,
-        [guard = mJobs, job = std::move(job), end](Hardware::CommandQueue&) {
-            {
-                std::lock_guard<std::mutex> lock(guard->running);
-                if (guard->alive)
-                    job();
-            }
-            end->End();
-        },
-        priority);
+    return [guard = mJobs, job = std::move(job), end](Hardware::CommandQueue&) {
+        {
+            std::lock_guard<std::mutex> lock(guard->running);
+            if (guard->alive)
+                job();
+        }
+        end->End();
+    };
 }
 
 QuirvelPresetBrowserController::JobMark QuirvelPresetBrowserController::MarkJobs() const
@@ -349,11 +351,6 @@ HardwarePresetSlot QuirvelPresetBrowserController::GetSlot(uint16_t slot) const
     return mState.Active().Get(slot);
 }
 
-JuceKorvaneLib::PresetData QuirvelPresetBrowserController::GetPreset(uint16_t slot) const
-{
-    return mState.Active().Get(slot).preset;
-}
-
 HardwarePresetSlot QuirvelPresetBrowserController::DownloadPreset(uint16_t slot, bool metadataOnly)
 {
     if (slot >= kSlotCount || !IsHardwareSynchronised())
@@ -405,7 +402,7 @@ QuirvelHardwarePresetsController& QuirvelPresetBrowserController::GetHardwarePre
     {
         QuirvelController& controller = mController;
         mHardwarePresetsController = std::make_unique<QuirvelHardwarePresetsController>(
-            *this, controller.GetPresetResourceIndex(),
+            *this, controller.GetPresetResourceIndex(), controller.GetCommandQueue(),
             [&controller](std::function<void()> function) { controller.PostStorageCall(std::move(function)); });
     }
     return *mHardwarePresetsController;

@@ -39,6 +39,10 @@ class PopupsHelper;
 
 namespace Korvane::Quirvel {
 
+namespace Hardware {
+class CommandQueue;
+} // namespace Hardware
+
 class QuirvelController;
 class QuirvelHardwarePresetsController;
 
@@ -133,6 +137,7 @@ class QuirvelPresetBrowserController : public JuceKorvaneLib::SoundStoreControll
                                        public IHardwarePresetBrowser,
                                        public JuceKorvaneLib::DeclarativeUI::IBrowserInstrumentList,
                                        public HwVstTools::IStateListener,
+                                       public Hardware::IPresetBank,
                                        private juce::MultiTimer
 {
 public:
@@ -205,8 +210,6 @@ public:
     HardwarePresetSet& GetBankPresets() { return mState.mBankPresets; }
     // The slot of the set the view shows.
     HardwarePresetSlot GetSlot(uint16_t slot) const;
-    // The slot's preset in the set the view shows.
-    JuceKorvaneLib::PresetData GetPreset(uint16_t slot) const;
     void SetPreset(uint16_t slot, const JuceKorvaneLib::PresetData& preset) { mState.mHardwarePresets.SetPreset(slot, preset); }
     void ResetHardwarePresets() { mState.mHardwarePresets.Reset(); }
     void ResetBankPresets() { mState.mBankPresets.Reset(); }
@@ -296,6 +299,11 @@ public:
     // goes, and the browser's destruction waits for a running one (told to
     // stop through IsStopping).
     void QueueJob(std::string_view name, int32_t priority, std::function<void()> job);
+    // The same job as a command for the instance's command queue, for a
+    // caller that queues it itself: it runs under the browser's job lock, is
+    // dropped once the browser goes, and counts (MarkJobs) as queued from now
+    // and as ended once it has run or been dropped unrun.
+    std::function<void(Hardware::CommandQueue&)> GuardJob(std::function<void()> job);
     bool IsStopping() const { return mJobs->stop.load(); }
     // Reads every slot of the unit into the mirror; false when cancelled or
     // not synchronised.
@@ -338,6 +346,17 @@ public:
 
     // IStateListener
     void OnStateChanged(int32_t state) override;
+
+    // IPresetBank, answered by the controller-owned state, which is the bank
+    // the preset resource index reads (the index is made before any browser
+    // and outlives it): the presets are the unit's mirror, whatever the view
+    // shows; a slot asked by number is the shown set's (its reader holds
+    // that set's lock).
+    std::unique_lock<std::mutex> LockPresets() const override { return mState.LockPresets(); }
+    View GetPresets() const override { return mState.GetPresets(); }
+    using SoundStoreController::GetPresets;
+    const JuceKorvaneLib::PresetData& GetPreset(uint16_t slot) const override { return mState.GetPreset(slot); }
+
     // Leaves the link's state listeners; the product controller calls it
     // when it goes before this browser (the link is gone by then).
     void DetachFromLink();

@@ -2,10 +2,11 @@
 // Helpers around the VST3 per-block process record: walking and clearing the
 // output buses, the note events a plug-in keeps over blocks it cannot play,
 // and, for the host side of tests and benchmarks, fixed-capacity event lists,
-// parameter-change queues and a process record that owns its buffers.
+// parameter-change queues, the host's process record and a test host's block.
 #include <vector>
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -150,16 +151,56 @@ private:
     int32 mCount = 0;
 };
 
-// A process record for a host: owns stereo-or-other buses of 32-bit buffers,
-// an event list, parameter changes and a process context.
-class HostProcessData
+// The host's per-block process record: a Vst::ProcessData that makes and
+// frees its bus records, one per audio bus with the bus's channel count.
+// With a buffer size each channel gets a zeroed buffer of its own; with 0
+// every channel pointer is null, for a host that points the channels at its
+// own buffers before each block. The other fields (events, parameter
+// changes, context, sample count) are the host's to set. 32-bit samples only.
+class HostProcessData : public Vst::ProcessData
+{
+public:
+    // Every bus record has room for at least this many channel pointers, so
+    // that a host may bind a stereo pair to a bus that was mono when it was
+    // prepared.
+    static constexpr int32 kMinChannelRoom = 2;
+
+    HostProcessData() = default;
+    ~HostProcessData();
+    HostProcessData(const HostProcessData&) = delete;
+    HostProcessData& operator=(const HostProcessData&) = delete;
+
+    // Bus records for the component's audio buses (a bus whose info cannot
+    // be read has no channels). False, with no buses, for another sample size.
+    bool prepare(Vst::IComponent& component, int32 bufferSamples, int32 sampleSize);
+    // Bus records with these channel counts per input and output bus.
+    bool prepare(const std::vector<int32>& inputChannels, const std::vector<int32>& outputChannels,
+                 int32 bufferSamples, int32 sampleSize);
+    // Frees the bus records; the record has no buses afterwards.
+    void unprepare();
+
+private:
+    struct Buses
+    {
+        std::vector<Vst::AudioBusBuffers> records;
+        std::vector<std::vector<Vst::Sample32*>> pointers;
+    };
+    void MakeBuses(const std::vector<int32>& channels, int32 bufferSamples, Buses& buses);
+
+    Buses mInputs;
+    Buses mOutputs;
+    std::vector<std::vector<Vst::Sample32>> mStorage;
+};
+
+// A test host's block: a process record with buffers of its own, an event
+// list, parameter changes and a process context.
+class HostBlock
 {
 public:
     // Channel counts per input and output bus; maxFrames per channel.
-    HostProcessData(const std::vector<int32>& inputChannels, const std::vector<int32>& outputChannels,
-                    int32 maxFrames);
-    HostProcessData(const HostProcessData&) = delete;
-    HostProcessData& operator=(const HostProcessData&) = delete;
+    HostBlock(const std::vector<int32>& inputChannels, const std::vector<int32>& outputChannels, int32 maxFrames);
+    HostBlock(const HostBlock&) = delete;
+    HostBlock& operator=(const HostBlock&) = delete;
 
     // Prepares the record for a block of `frames` (at most maxFrames) and
     // clears events and parameter changes.
@@ -169,24 +210,16 @@ public:
     ParameterChanges& InputChanges() { return mInputChanges; }
     ParameterChanges& OutputChanges() { return mOutputChanges; }
     Vst::ProcessContext& Context() { return mContext; }
-    float* OutputChannel(int32 bus, int32 channel) { return mOutputPointers[static_cast<size_t>(bus)][static_cast<size_t>(channel)]; }
-    float* InputChannel(int32 bus, int32 channel) { return mInputPointers[static_cast<size_t>(bus)][static_cast<size_t>(channel)]; }
+    float* OutputChannel(int32 bus, int32 channel) { return mData.outputs[bus].channelBuffers32[channel]; }
+    float* InputChannel(int32 bus, int32 channel) { return mData.inputs[bus].channelBuffers32[channel]; }
 
 private:
-    void MakeBuses(const std::vector<int32>& channels, std::vector<Vst::AudioBusBuffers>& buses,
-                   std::vector<std::vector<float*>>& pointers);
-
     int32 mMaxFrames;
-    std::vector<std::vector<float>> mStorage;
-    std::vector<std::vector<float*>> mInputPointers;
-    std::vector<std::vector<float*>> mOutputPointers;
-    std::vector<Vst::AudioBusBuffers> mInputBuses;
-    std::vector<Vst::AudioBusBuffers> mOutputBuses;
     EventList mEvents;
     ParameterChanges mInputChanges;
     ParameterChanges mOutputChanges;
     Vst::ProcessContext mContext{};
-    Vst::ProcessData mData{};
+    HostProcessData mData;
 };
 
 } // namespace Korvane::vst3support

@@ -11,6 +11,7 @@
 #include "basictools/Log.h"
 #include "browser/HardwareBankStore.h"
 #include "hwpresets/PresetResourceIndex.h"
+#include "hwstorage/CommandQueue.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetExchange.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -21,8 +22,10 @@ namespace Korvane::Quirvel {
 
 QuirvelHardwarePresetsController::QuirvelHardwarePresetsController(QuirvelPresetBrowserController& browser,
                                                                    Hardware::PresetResourceIndex& index,
+                                                                   Hardware::CommandQueue& commandQueue,
                                                                    Post postToMessageThread)
-    : mBrowserController(browser), mResourceIndex(index), mPost(std::move(postToMessageThread)), mSummaries(kHardwareSlotCount)
+    : mBrowserController(browser), mResourceIndex(index), mCommandQueue(commandQueue),
+      mPost(std::move(postToMessageThread)), mSummaries(kHardwareSlotCount)
 {
     for (uint16_t slot = 0; slot < kHardwareSlotCount; ++slot)
         mSummaries[slot].slot = slot;
@@ -42,6 +45,11 @@ void QuirvelHardwarePresetsController::OnMessageThread(std::function<void()> fun
         if (*alive)
             function();
     });
+}
+
+void QuirvelHardwarePresetsController::Queue(std::string_view name, std::function<void()> job)
+{
+    mCommandQueue.Add(name, mBrowserController.GuardJob(std::move(job)), 0);
 }
 
 HardwarePresetSummary QuirvelHardwarePresetsController::SummaryOf(uint16_t slot, const HardwarePresetSlot& value) const
@@ -171,7 +179,7 @@ void QuirvelHardwarePresetsController::ReinitializeSlots(const std::set<uint16_t
     if (hardware && mView)
         mView->ShowTransfer(1, [cancelled] { cancelled->store(true); });
     const std::string name = "Reinitializing " + std::to_string(slots.size()) + " slots";
-    mBrowserController.QueueJob(name, 0, [this, slots, hardware, cancelled] {
+    Queue(name, [this, slots, hardware, cancelled] {
         std::size_t done = 0;
         for (const uint16_t slot : slots)
         {
@@ -313,7 +321,7 @@ bool QuirvelHardwarePresetsController::AddUniquePresetsToBank(const std::string&
     if (mView)
         mView->ShowTransfer(0);
     const std::string name = "Downloading " + std::to_string(slots.size()) + " presets";
-    mBrowserController.QueueJob(name, 0, [this, bankName, slots, keepBoth] {
+    Queue(name, [this, bankName, slots, keepBoth] {
         std::size_t done = 0;
         try
         {
@@ -402,7 +410,7 @@ void QuirvelHardwarePresetsController::AddDraggedPresets(std::vector<JuceKorvane
     for (auto& preset : presets)
         slots.push_back({std::move(preset), false});
     const std::string name = "Sending " + std::to_string(slots.size()) + " presets";
-    mBrowserController.QueueJob(name, 0, [this, slots = std::move(slots)] {
+    Queue(name, [this, slots = std::move(slots)] {
         // The drop came from the view: without it there is no one to show
         // the outcome to, and nothing is written.
         if (mView == nullptr)
@@ -436,7 +444,7 @@ bool QuirvelHardwarePresetsController::AddDraggedPresetsFromHW()
     for (const uint16_t slot : dragged)
         presets.push_back(source.Get(slot));
     const std::string name = "Downloading " + std::to_string(presets.size()) + " presets";
-    mBrowserController.QueueJob(name, 0, [this, presets = std::move(presets)] { WriteIntoFreeSlots(presets); });
+    Queue(name, [this, presets = std::move(presets)] { WriteIntoFreeSlots(presets); });
     return true;
 }
 

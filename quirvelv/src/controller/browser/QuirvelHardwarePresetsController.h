@@ -3,7 +3,7 @@
 // of the set the view shows (the unit's mirror, or a saved bank), the names
 // of the saved banks, a clipboard of copied presets and the slots being
 // dragged, and the operations of the view over several slots. Long
-// operations run as jobs of the browser on the command queue's worker;
+// operations run on the command queue's worker, as jobs the browser guards;
 // whatever reaches the view is posted to the message thread.
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser/HardwarePresetSet.h"
@@ -21,6 +22,7 @@ namespace Korvane::Quirvel {
 
 class QuirvelPresetBrowserController;
 namespace Hardware {
+class CommandQueue;
 class PresetResourceIndex;
 } // namespace Hardware
 
@@ -85,8 +87,10 @@ class QuirvelHardwarePresetsController
 public:
     using Post = std::function<void(std::function<void()>)>;
 
+    // The queue is the instance's command queue: the model's jobs run on its
+    // worker, guarded by the browser (dropped once the browser goes).
     QuirvelHardwarePresetsController(QuirvelPresetBrowserController& browser, Hardware::PresetResourceIndex& index,
-                                     Post postToMessageThread);
+                                     Hardware::CommandQueue& commandQueue, Post postToMessageThread);
     ~QuirvelHardwarePresetsController();
 
     void SetView(IHardwarePresetsView* view) { mView = view; }
@@ -187,9 +191,12 @@ private:
     // Writes the presets into the free slots (worker).
     void WriteIntoFreeSlots(const std::vector<HardwarePresetSlot>& presets);
     void OnMessageThread(std::function<void()> function);
+    // A job of the model on the command queue, at priority 0.
+    void Queue(std::string_view name, std::function<void()> job);
 
     QuirvelPresetBrowserController& mBrowserController;
     Hardware::PresetResourceIndex& mResourceIndex;
+    Hardware::CommandQueue& mCommandQueue;
     Post mPost;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 

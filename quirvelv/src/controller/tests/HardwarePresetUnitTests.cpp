@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -200,6 +201,38 @@ protected:
             "Test", [promise, work](Quirvel::Hardware::CommandQueue&) { promise->set_value(work()); }, -100);
         EXPECT_EQ(future.wait_for(limit), std::future_status::ready);
         return future.get();
+    }
+
+    // The names of the commands the queue starts while this exists.
+    struct StartedCommands
+    {
+        explicit StartedCommands(Quirvel::Hardware::CommandQueue& queue)
+            : watch(queue.CommandStarted.connect([this](std::string_view name, uint64_t) {
+                  std::lock_guard<std::mutex> lock(mutex);
+                  names.emplace_back(name);
+              }))
+        {
+        }
+        std::vector<std::string> Names()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return names;
+        }
+
+        std::mutex mutex;
+        std::vector<std::string> names;
+        boost::signals2::scoped_connection watch;
+    };
+
+    // Keeps the queue's worker in a command "Hold" (priority 100) until the
+    // promise is kept.
+    std::promise<void> HoldQueue()
+    {
+        std::promise<void> release;
+        auto released = release.get_future().share();
+        controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); },
+                                          100);
+        return release;
     }
 
     // The unit's value of a hardware parameter ("int N").
@@ -745,16 +778,8 @@ TEST_F(HardwarePresetUnitTest, ACancelledSendOfTheCurrentPresetLeavesTheNextSlot
 TEST_F(HardwarePresetUnitTest, TransfersWaitBehindTheBankJobsAndTheLoadingOfTheUnitsPresets)
 {
     ASSERT_TRUE(Sync());
-    std::mutex startedMutex;
-    std::vector<std::string> started;
-    boost::signals2::scoped_connection watch =
-        controller->GetCommandQueue().CommandStarted.connect([&](std::string_view name, uint64_t) {
-            std::lock_guard<std::mutex> lock(startedMutex);
-            started.emplace_back(name);
-        });
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); }, 100);
+    StartedCommands started(controller->GetCommandQueue());
+    std::promise<void> release = HoldQueue();
 
     const uint64_t before = browser->GetTransfersDone();
     browser->TransferPresetToHardware(UnitPreset("Behind"));
@@ -775,12 +800,9 @@ TEST_F(HardwarePresetUnitTest, TransfersWaitBehindTheBankJobsAndTheLoadingOfTheU
                         20000ms));
     EXPECT_EQ(backupEnded.get_future().wait_for(20s), std::future_status::ready);
     std::vector<std::string> order;
-    {
-        std::lock_guard<std::mutex> lock(startedMutex);
-        for (const std::string& name : started)
-            if (name != "Hold" && name != "Test")
-                order.push_back(name);
-    }
+    for (const std::string& name : started.Names())
+        if (name != "Hold" && name != "Test")
+            order.push_back(name);
     EXPECT_EQ(order, (std::vector<std::string>{"Downloading presets", "Loading hardware presets",
                                                QuirvelPresetBrowserController::kTransferCommandName}));
 }
@@ -995,6 +1017,47 @@ TEST_F(HardwarePresetUnitTest, DroppedPresetsFillOnlyTheFreeSlotsInAscendingOrde
     EXPECT_TRUE(browser->DownloadPreset(7, false).isInit);
 }
 
+// The model's jobs are commands of the instance's command queue under the
+// operation's name, and its browser guards them: counted while they wait,
+// run while the browser lives, dropped unrun once it has gone.
+TEST_F(HardwarePresetUnitTest, TheModelsJobsWaitOnTheCommandQueueAndGoWithTheirBrowser)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("qv-modeljobs-" + std::to_string(::getpid()));
+    for (const bool browserGone : {false, true})
+    {
+        stubengine::LogLines log({{"gui", kLogDebug}});
+        StartedCommands started(controller->GetCommandQueue());
+        std::promise<void> release = HoldQueue();
+
+        std::unique_ptr<QuirvelPresetBrowserController> other;
+        stubengine::OnMessageThread([&] {
+            other = std::make_unique<QuirvelPresetBrowserController>(*controller->GetPresetManager(), folder,
+                                                                     *controller);
+        });
+        const auto before = other->MarkJobs();
+        // No view: the job, when it runs, logs that the view has gone.
+        other->GetHardwarePresetsController().AddDraggedPresets({UnitPreset("A")});
+        const auto waiting = other->MarkJobs();
+        EXPECT_EQ(waiting.queued, before.queued + 1) << browserGone;
+        EXPECT_EQ(waiting.ended, before.ended) << browserGone;
+        if (browserGone)
+            stubengine::OnMessageThread([&] { other.reset(); });
+        release.set_value();
+        OnQueue([] { return true; });
+        if (!browserGone)
+        {
+            EXPECT_EQ(other->MarkJobs().ended, before.ended + 1);
+            stubengine::OnMessageThread([&] { other.reset(); });
+        }
+        EXPECT_EQ(log.Count("Hardware presets view disappeared !!"), browserGone ? 0 : 1) << browserGone;
+        const std::vector<std::string> names = started.Names();
+        EXPECT_NE(std::find(names.begin(), names.end(), "Sending 1 presets"), names.end()) << browserGone;
+    }
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+}
+
 // "Init" over slots asks first; "Yes" puts the Init preset into each slot
 // on the unit, in order, under the synchronization popup, and takes the
 // view's current slot back into the instance. In a bank there is no popup.
@@ -1105,6 +1168,18 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     EXPECT_EQ(presetBank.GetPreset(4).mId.mName, "Pad");
     EXPECT_EQ(browser->GetPreset(4).mId.mName, "Pad");
     EXPECT_EQ(presetBank.GetPresets().presets[4].mId.mName, "Init");
+    // The browser is that bank too: the same records, the same lock.
+    const Quirvel::Hardware::IPresetBank& browserBank = *browser;
+    EXPECT_EQ(browserBank.GetPresets().count, 512u);
+    EXPECT_EQ(browserBank.GetPresets().presets, presetBank.GetPresets().presets);
+    EXPECT_EQ(&browserBank.GetPreset(4), &presetBank.GetPreset(4));
+    {
+        auto held = browserBank.LockPresets();
+        ASSERT_TRUE(held.owns_lock());
+        std::mutex* lock = held.mutex();
+        held.unlock();
+        EXPECT_EQ(presetBank.LockPresets().mutex(), lock);
+    }
     // A slot of the bank loaded into the instance becomes the current slot,
     // selected in the view; the toolbar's steps select rows there too.
     RecordingView view;
