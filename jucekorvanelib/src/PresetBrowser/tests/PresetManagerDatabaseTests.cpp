@@ -2,14 +2,13 @@
 // is listed, found by name and read back by another process that opens the
 // same presets folder.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -90,32 +89,43 @@ bool Contains(const std::vector<std::string>& texts, const std::string& text)
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+const std::vector<std::pair<std::string, std::string>> kSavedInFirstProcess = {
+    {"Rock 'n' Roll", "Mine"}, {"'; DROP TABLE Packs; --", "Other Bank"}};
+constexpr const char* kFirstProcessRoot = "QV_PRESET_DB_FIRST_PROCESS_ROOT";
+
+// The first process of the test below: saves the presets into the presets
+// root it is given and ends.
+TEST(PresetManagerDatabase, FirstProcessSaves)
+{
+    const char* given = std::getenv(kFirstProcessRoot);
+    if (given == nullptr)
+        GTEST_SKIP() << "run by APresetSavedInOneProcessIsFoundAndReadInAnother";
+    const fs::path root = given;
+    Korvane::Resources::GetInstance().SetResourcesFolder((root.parent_path() / "res").string() + "/");
+    Instance first(root);
+    for (const auto& [name, pack] : kSavedInFirstProcess) {
+        PresetData preset;
+        preset.mId = Identity(name, pack, "Keys");
+        EXPECT_TRUE(first.manager->SavePreset(preset, 0, true)) << name;
+    }
+}
+
 TEST(PresetManagerDatabase, APresetSavedInOneProcessIsFoundAndReadInAnother)
 {
     PresetTest::TempDir dir;
     const fs::path root = dir / "preset";
     fs::create_directories(root);
     Korvane::Resources::GetInstance().SetResourcesFolder((dir / "res").string() + "/");
-    const std::vector<std::pair<std::string, std::string>> saved = {{"Rock 'n' Roll", "Mine"},
-                                                                    {"'; DROP TABLE Packs; --", "Other Bank"}};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int code = 0;
-        {
-            Instance first(root);
-            for (const auto& [name, pack] : saved) {
-                PresetData preset;
-                preset.mId = Identity(name, pack, "Keys");
-                if (!first.manager->SavePreset(preset, 0, true))
-                    code = 1;
-            }
-        }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const auto& saved = kSavedInFirstProcess;
+    // The first process is this program again, started afresh (a forked copy
+    // of this threaded process could inherit a lock another thread held).
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const fs::path said = dir / "first.txt";
+    const std::string command = std::string(kFirstProcessRoot) + "=\"" + root.string() + "\" \"" + self +
+                                "\" --gtest_filter=PresetManagerDatabase.FirstProcessSaves >\"" + said.string() +
+                                "\" 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_EQ(status, 0) << std::ifstream(said).rdbuf();
 
     Instance second(root);
     for (const auto& [name, pack] : saved) {
