@@ -37,7 +37,9 @@ SmartFilledTypes::~SmartFilledTypes()
 DeclarativeUI::SmartComponent* SmartFilledTypes::Create(const XmlNode* node, const std::string& name,
                                                        DeclarativeUI::SShared& shared)
 {
-    return new SmartFilledTypes(name, ReadOptions(node, name, shared));
+    auto* list = new SmartFilledTypes(name, ReadOptions(node, name, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 SmartFilledComponent* SmartFilledTypes::GetSubtypeList(const std::string& type) const
@@ -75,6 +77,7 @@ void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::strin
         sub->SetConsumeTabFromItems(false);
         sub->SetItemAccessibilitySuffix(kSubtypeSuffix);
         sub->SetFocusResultsAfterClick(true);
+        sub->SetBuildContext(mShared);
         // The types list places the subtype list itself: its container's
         // layout leaves it where it is, so a long list scrolls.
         sub->SetScaleMode(0);
@@ -227,7 +230,9 @@ SmartFilledWithImage::ImageOptions SmartFilledWithImage::ReadImageOptions(const 
 DeclarativeUI::SmartComponent* SmartFilledWithImage::Create(const XmlNode* node, const std::string& name,
                                                            DeclarativeUI::SShared& shared)
 {
-    return new SmartFilledWithImage(name, ReadOptions(node, name, shared), ReadImageOptions(node, shared));
+    auto* list = new SmartFilledWithImage(name, ReadOptions(node, name, shared), ReadImageOptions(node, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 DeclarativeUI::SmartComponent* SmartFilledWithImage::GetItemImage(size_t index) const
@@ -282,7 +287,9 @@ void SmartFilledWithImage::PlaceItemExtras(size_t index)
 DeclarativeUI::SmartComponent* SmartFilledIcon::Create(const XmlNode* node, const std::string& name,
                                                       DeclarativeUI::SShared& shared)
 {
-    return new SmartFilledIcon(name, ReadOptions(node, name, shared));
+    auto* list = new SmartFilledIcon(name, ReadOptions(node, name, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 namespace {
