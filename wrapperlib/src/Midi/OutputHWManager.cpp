@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 #include "basictools/Log.h"
@@ -89,7 +90,11 @@ uint16_t OutputHWManager::GetTypeIcon(const std::string& type, bool first) const
     return first ? it->second.first : it->second.second;
 }
 
-OutputHWManager::~OutputHWManager() { stopTimer(); }
+OutputHWManager::~OutputHWManager()
+{
+    for (int32_t id = 0; id < kTimerCount; ++id)
+        stopTimer(id);
+}
 
 int64_t OutputHWManager::Now() const
 {
@@ -1511,8 +1516,29 @@ bool OutputHWManager::OfferBrowse(const BrowseStep& step)
 void OutputHWManager::StartTimer(int32_t id, int64_t ms)
 {
     mDue[static_cast<size_t>(id)] = Now() + ms * kMsNs;
-    if (!isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer(5);
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer(id, static_cast<int>(std::clamp<int64_t>(ms, 1, std::numeric_limits<int>::max())));
+}
+
+void OutputHWManager::StopTimer(int32_t id)
+{
+    mDue[static_cast<size_t>(id)] = -1;
+    stopTimer(id);
+}
+
+void OutputHWManager::timerCallback(int timerId)
+{
+    if (timerId < 0 || timerId >= kTimerCount)
+        return;
+    stopTimer(timerId);
+    AdvanceTimers();
+    // The toolkit's count may end just before the clock's: the timer waits
+    // out the rest of its time.
+    const int64_t due = mDue[static_cast<size_t>(timerId)];
+    if (due >= 0 && !isTimerRunning(timerId)) {
+        const int64_t rest = (due - Now() + kMsNs - 1) / kMsNs;
+        startTimer(timerId, static_cast<int>(std::clamp<int64_t>(rest, 1, std::numeric_limits<int>::max())));
+    }
 }
 
 void OutputHWManager::AdvanceTimers()
@@ -1545,8 +1571,6 @@ void OutputHWManager::AdvanceTimers()
         }
         mFiringTime = -1;
     }
-    if (isTimerRunning() && std::none_of(mDue.begin(), mDue.end(), [](int64_t d) { return d >= 0; }))
-        stopTimer();
 }
 
 void OutputHWManager::OnTimer(int32_t id)

@@ -83,7 +83,7 @@ struct BrowseStep
 };
 
 class OutputHWManager : public JuceKorvaneLib::IOutputHWManager,
-                        private juce::Timer,
+                        public juce::MultiTimer,
                         public JuceKorvaneLib::IUndoSystem::Listener
 {
 public:
@@ -553,7 +553,9 @@ public:
     // ------------------------------------------------ timers
     // The steady clock in nanoseconds (tests drive their own).
     void SetClock(std::function<int64_t()> clock) { mClock = std::move(clock); }
-    // Runs the timers that are due (the message thread's timer calls it).
+    // Runs the timers that are due by the clock, in the order they fall due
+    // (each toolkit timer calls it when it expires; tests driving their own
+    // clock call it themselves).
     void AdvanceTimers();
     bool IsTimerRunning(int32_t id) const { return mDue[static_cast<size_t>(id)] >= 0; }
 
@@ -598,9 +600,9 @@ public:
     static std::string NoteName(int32_t note);
 
 private:
-    void timerCallback() override { AdvanceTimers(); }
+    void timerCallback(int timerId) override;
     void StartTimer(int32_t id, int64_t ms);
-    void StopTimer(int32_t id) { mDue[static_cast<size_t>(id)] = -1; }
+    void StopTimer(int32_t id);
     // The lock on the shown parameter: false when another one holds it.
     bool TakeParamLock(int32_t paramId);
     void ShowParameterTexts(int32_t paramId, const std::string& name, const std::string& valueText, float value,
