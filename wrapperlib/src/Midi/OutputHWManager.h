@@ -453,7 +453,7 @@ public:
     void ValidatePreset(bool pressed) override;
     // The last preset shown and whether it is another than the loaded one.
     const ShownPreset& GetLastPreset() const { return mLastPreset; }
-    ShownPreset GetLoadedPreset() const { return mHost ? mHost->GetLoadedPreset() : ShownPreset{}; }
+    ShownPreset GetLoadedPreset() const { return mController ? mController->GetLoadedPreset() : ShownPreset{}; }
     bool IsBrowsedDiffers() const { return mBrowsedDiffers; }
     // The name the preset screens show: the preset's own name, or, with a
     // part selected in the browser, the browsed preset's name (none when the
@@ -504,8 +504,8 @@ public:
     bool LeaveFilterBrowsing();
     void HighlightFirstBrowserEntry()
     {
-        if (mHost != nullptr)
-            mHost->HighlightFirstBrowserEntry();
+        if (mController != nullptr)
+            mController->HighlightFirstBrowserEntry();
     }
     // What the keyboard's browser asks of the preset browser controller:
     // each throws std::runtime_error while there is none.
@@ -525,7 +525,7 @@ public:
     std::vector<std::string> GetFilterList(int32_t mode, const std::string& type) const;
     int32_t GetInstrumentIdByName(const std::string& name) const
     {
-        return mHost ? mHost->GetInstrumentIdByName(name) : 0;
+        return mController ? mController->GetInstrumentIdByName(name) : 0;
     }
     std::string GetRememberedFilter(int32_t category) const;
     void SetRememberedFilter(int32_t category, const std::string& text);
@@ -570,8 +570,8 @@ public:
     // part selected in the preset browser (0 none), whether the loaded
     // preset holds both parts, an internal parameter written by name, and
     // whether a part shortcut is held.
-    int32_t GetBrowserSelectedPart() const { return mHost ? mHost->GetBrowserSelectedPart() : 0; }
-    bool IsLoadedPresetTwoPart() const { return mHost != nullptr && mHost->IsTwoPartPreset(); }
+    int32_t GetBrowserSelectedPart() const { return mController ? mController->GetBrowserSelectedPart() : 0; }
+    bool IsLoadedPresetTwoPart() const { return mController != nullptr && mController->IsTwoPartPreset(); }
     void WriteInternalValue(const std::string& name, float value) { WriteInternal(name, ParamValue(value)); }
     void SetPartShortcutHeld(bool held) { mPartShortcutHeld = held; }
     bool IsPartShortcutHeld() const { return mPartShortcutHeld; }
@@ -681,8 +681,8 @@ private:
         int32_t GetManagerPart() const override { return mOwner.SelectedManagerPart(); }
         void ShowLastPreset() override
         {
-            if (mOwner.mHost != nullptr)
-                mOwner.mPresetDirty = mOwner.mHost->IsPresetModified();
+            if (mOwner.mController != nullptr)
+                mOwner.mPresetDirty = mOwner.mController->IsPresetModified();
             mOwner.ShowPreset(mOwner.mLastPreset, false, false);
         }
         void ChangeRangeValue(int32_t item, int32_t delta) override { mOwner.ChangeRangeValue(item, delta); }
@@ -696,7 +696,9 @@ private:
         OutputHWManager& mOwner;
     };
 
-    Host* mHost = nullptr;
+    // The controller that made the manager, through the keyboard's interface
+    // to it (not owned).
+    Host* mController = nullptr;
     std::function<int64_t()> mClock;
     int64_t mFiringTime = -1;
     std::array<int64_t, kTimerCount> mDue{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
