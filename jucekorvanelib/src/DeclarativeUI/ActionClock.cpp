@@ -34,4 +34,9 @@ void ActionClock::Reset()
     ClockSource() = nullptr;
 }
 
+bool ActionClock::IsDriven()
+{
+    return static_cast<bool>(ClockSource());
+}
+
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -12,6 +12,8 @@ public:
     static int64_t NowNs();
     static void SetSource(std::function<int64_t()> source);
     static void Reset();
+    // True while a replaced source drives the clock.
+    static bool IsDriven();
 };
 
 }  // namespace Korvane::JuceKorvaneLib::DeclarativeUI

@@ -375,10 +375,12 @@ void PlaylistFile::AddExistingPresets(Song& song, const std::vector<std::pair<st
     }
 }
 
-void PlaylistFile::RemovePresetsFromSong(const std::vector<std::string>& uuids, std::vector<PlaylistPreset>& items)
+void PlaylistFile::RemovePresetsFromSong(const std::vector<PlaylistPresetInfo>& presets,
+                                         std::vector<PlaylistPreset>& items)
 {
     std::erase_if(items, [&](const PlaylistPreset& item) {
-        return std::find(uuids.begin(), uuids.end(), item.uuid) != uuids.end();
+        return std::any_of(presets.begin(), presets.end(),
+                           [&](const PlaylistPresetInfo& preset) { return preset.uuid == item.uuid; });
     });
     if (!mFixedLayout)
         for (size_t i = 0; i < items.size(); ++i)
@@ -517,22 +519,23 @@ PlaylistFile PlaylistFile::Duplicate(const std::string& newName)
     return copy;
 }
 
-void PlaylistFile::SetContent(const std::vector<ContentRow>& rows)
+void PlaylistFile::SetContent(const std::vector<PlaylistItem>& rows)
 {
     std::vector<Song> songs;
     int32_t running = 0;
-    for (const ContentRow& row : rows)
+    for (const PlaylistItem& row : rows)
     {
         if (row.isSong)
         {
-            songs.push_back({row.songName, static_cast<int32_t>(songs.size()), {}});
+            songs.push_back({row.song.name, static_cast<int32_t>(songs.size()), {}});
             running = 0;
             continue;
         }
-        if (row.isPlaceholder)
+        const PlaylistPresetInfo& preset = row.preset;
+        if (preset.isPlaceholder)
             continue;
-        PlaylistPreset item{row.name, row.uuid, mModel->MakeRelativePath(row.filePath),
-                            mFixedLayout ? row.index : running};
+        PlaylistPreset item{preset.name, preset.uuid, mModel->MakeRelativePath(preset.filePath),
+                            mFixedLayout ? preset.index : running};
         ++running;
         if (songs.empty())
             continue;

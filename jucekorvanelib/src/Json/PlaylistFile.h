@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "jucekorvanelib/Json/JsonFile.h"
+#include "jucekorvanelib/Json/PlaylistRecords.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -55,9 +56,10 @@ public:
     // Takes in preset files lying in uuid folders of a song folder: (uuid
     // folder name, full path) each.
     void AddExistingPresets(JsonData::Song& song, const std::vector<std::pair<std::string, std::string>>& entries);
-    // Removes the items of these uuids from the list (their copies are the
-    // caller's to remove).
-    void RemovePresetsFromSong(const std::vector<std::string>& uuids, std::vector<JsonData::PlaylistPreset>& items);
+    // Removes the items of these presets (by uuid) from the list (their
+    // copies are the caller's to remove).
+    void RemovePresetsFromSong(const std::vector<PlaylistPresetInfo>& presets,
+                               std::vector<JsonData::PlaylistPreset>& items);
     void RemovePresetFile(const std::string& fullPath);
     bool RenamePreset(const std::string& uuid, const std::string& newName);
     bool UpdateUUID(const std::string& songName, const std::string& oldUuid, const std::string& newUuid);
@@ -68,21 +70,10 @@ public:
     void Rename(const std::string& newName);
     void SetIndex(int32_t index);
     PlaylistFile Duplicate(const std::string& newName);
-    // One row of a playlist view's flat list: a song row, or an item of the
-    // song row above it.
-    struct ContentRow
-    {
-        bool isSong = false;
-        std::string songName;
-        std::string name;
-        std::string filePath;  // full path of the item's copy
-        std::string uuid;
-        int32_t index = 0;
-        bool isPlaceholder = false;
-    };
-    // The songs rebuilt from the rows (after a move in a view); items that
-    // now belong to another song move into its folder.
-    void SetContent(const std::vector<ContentRow>& rows);
+    // The songs rebuilt from the model's flat list of rows (a song row, then
+    // the items of that song) after a move in a view; items that now belong
+    // to another song move into its folder.
+    void SetContent(const std::vector<PlaylistItem>& rows);
     JsonData::PlaylistPreset* FindPresetByUuid(const std::string& uuid);
 
     const std::string& GetKeyId() const { return mKeyId; }

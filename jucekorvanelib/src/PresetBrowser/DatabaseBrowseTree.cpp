@@ -312,10 +312,12 @@ void DatabaseBrowserController::RefreshHighlight()
     if (node.selection < 0 || node.selection >= static_cast<int32_t>(node.children.size()))
         return;
     const Visitable& selected = *node.children[static_cast<size_t>(node.selection)];
-    // A tag shows in the tag list, a playlist is highlighted in the list of
-    // playlists.
-    if (selected.kind == SearchFilters::kTagList && selected.widget == nullptr && mShowTagList)
-        mShowTagList(mModel.GetTagNameFromDisplayName(selected.name));
+    // A tag is highlighted in the tag list (any other entry clears it), a
+    // playlist in the list of playlists.
+    if (mHighlightTagInList)
+        mHighlightTagInList(selected.kind == SearchFilters::kTagList && selected.widget == nullptr
+                                ? mModel.GetTagNameFromDisplayName(selected.name)
+                                : std::string());
     if (node.kind == SearchFilters::kPlaylists && playlists != nullptr)
         playlists->HighlightPlaylist(selected.name);
 }

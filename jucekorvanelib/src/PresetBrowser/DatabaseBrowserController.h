@@ -300,6 +300,12 @@ public:
     // The tag list shows a tag's presets (asynchronously); the keyboard's
     // browse tree asks it when a tag is chosen.
     void SetTagListShower(std::function<void(const std::string&)> shower) { mShowTagList = std::move(shower); }
+    // The tag list highlights a tag (the empty text: none), asynchronously;
+    // the keyboard's browse tree asks it as the browsing moves over the tags.
+    void SetTagListHighlighter(std::function<void(const std::string&)> highlighter)
+    {
+        mHighlightTagInList = std::move(highlighter);
+    }
     const std::shared_ptr<TagsModel>& GetSharedTagsModel() const { return mTagsModel; }
     PresetBrowserModel& GetModel() const { return mModel; }
     // Whether the sound store shows its own catalogue (the lists then keep
@@ -825,6 +831,7 @@ protected:
     // Last: it goes first, while the rest of the controller still stands.
     std::shared_ptr<TagsModel> mTagsModel;
     std::function<void(const std::string&)> mShowTagList;
+    std::function<void(const std::string&)> mHighlightTagInList;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -204,6 +204,10 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
         tags.mSelectedTag = tag;
         tags.PostRefresh(false);
     });
+    // A tag browsed over from the keyboard is only highlighted in the list.
+    index->GetBrowser().SetTagListHighlighter([&tagged = index->GetBrowser()](const std::string& tag) {
+        TagsModel::Of(tagged).PostHighlight(tag);
+    });
     auto bundle = std::make_shared<Bundle>(*index, browser, manager);
     bundle->controller.ReadPlaylists();
     // The older program's projects become playlists once (the importer's

@@ -690,14 +690,16 @@ void IPlaylistController::AddPresetsToSlots(PlaylistFile& file, const std::vecto
     for (JsonData::Song& stored : file.GetRecord().songs)
         if (stored.name == song.name)
         {
-            std::vector<std::string> uuids;
+            std::vector<PlaylistPresetInfo> replaced;
             for (const JsonData::PlaylistPreset& item : stored.presets)
                 if (item.idx >= first && item.idx < first + count)
                 {
-                    uuids.push_back(item.uuid);
+                    PlaylistPresetInfo info;
+                    info.uuid = item.uuid;
+                    replaced.push_back(std::move(info));
                     file.RemovePresetFile(file.GetLibraryText() + item.path);
                 }
-            file.RemovePresetsFromSong(uuids, stored.presets);
+            file.RemovePresetsFromSong(replaced, stored.presets);
             break;
         }
     int32_t slot = static_cast<int32_t>(first);
@@ -712,31 +714,17 @@ void IPlaylistController::AddPresetsToSlots(PlaylistFile& file, const std::vecto
 void IPlaylistController::DeletePresets(const std::set<int32_t>& rows)
 {
     const std::vector<PlaylistPresetInfo> presets = GetSelectedPresets(rows);
-    std::vector<std::string> uuids;
     for (const PlaylistPresetInfo& preset : presets)
-    {
-        uuids.push_back(preset.uuid);
         std::erase_if(mClipboard, [&](const PlaylistItem& item) {
             return !item.isSong && !item.preset.isPlaceholder && item.preset.uuid == preset.uuid;
         });
-    }
     PlaylistFile file = OpenFile(mCurrentPlaylist);
     for (JsonData::Song& song : file.GetRecord().songs)
-        file.RemovePresetsFromSong(uuids, song.presets);
+        file.RemovePresetsFromSong(presets, song.presets);
     for (const PlaylistPresetInfo& preset : presets)
         if (!preset.isPlaceholder)
             file.RemovePresetFile(preset.filePath);
     file.Save(true);
-}
-
-std::vector<PlaylistFile::ContentRow> IPlaylistController::ContentOf(const std::vector<PlaylistItem>& rows)
-{
-    std::vector<PlaylistFile::ContentRow> out;
-    out.reserve(rows.size());
-    for (const PlaylistItem& row : rows)
-        out.push_back({row.isSong, row.song.name, row.preset.name, row.preset.filePath, row.preset.uuid,
-                       row.preset.index, row.preset.isPlaceholder});
-    return out;
 }
 
 void IPlaylistController::OrderPresets(const std::string& playlist, std::vector<PlaylistItem>& rows,
@@ -772,7 +760,7 @@ void IPlaylistController::OrderPresets(const std::string& playlist, std::vector<
     PlaylistFile file = OpenFile(playlist);
     try
     {
-        file.SetContent(ContentOf(rows));
+        file.SetContent(rows);
     }
     catch (const std::exception& e)
     {

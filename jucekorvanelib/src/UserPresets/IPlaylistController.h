@@ -19,7 +19,7 @@
 #include "jucekorvanelib/Json/PlaylistFile.h"
 #include "jucekorvanelib/PresetBrowser/IOutputHWManager.h"
 #include "jucekorvanelib/UserPresets/PlaylistAccess.h"
-#include "jucekorvanelib/UserPresets/PlaylistRecords.h"
+#include "jucekorvanelib/Json/PlaylistRecords.h"
 
 namespace juce {
 class PopupMenu;
@@ -204,7 +204,6 @@ protected:
     void AddPresetsToSlots(PlaylistFile& file, const std::vector<PlaylistPresetEntry>& presets, int32_t row,
                            int32_t slots);
     void Post(std::function<void()> call);
-    static std::vector<PlaylistFile::ContentRow> ContentOf(const std::vector<PlaylistItem>& rows);
     void NotifySelected();
 
     // The files' host as the model's playlist files see it: new songs are

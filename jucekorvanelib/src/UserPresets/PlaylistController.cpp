@@ -244,7 +244,7 @@ bool PlaylistController::PasteCopiedElements(int32_t targetRow, const std::strin
     PlaylistFile file = OpenFile(name);
     try
     {
-        file.SetContent(ContentOf(rows));
+        file.SetContent(rows);
     }
     catch (const std::exception& e)
     {
@@ -290,11 +290,8 @@ void PlaylistController::RemovePresetsFromPlaylist(const std::string& playlist,
                                                    const std::vector<PlaylistPresetInfo>& presets)
 {
     PlaylistFile file = OpenFile(playlist);
-    std::vector<std::string> uuids;
-    for (const PlaylistPresetInfo& preset : presets)
-        uuids.push_back(preset.uuid);
     for (JsonData::Song& song : file.GetRecord().songs)
-        file.RemovePresetsFromSong(uuids, song.presets);
+        file.RemovePresetsFromSong(presets, song.presets);
     for (const PlaylistPresetInfo& preset : presets)
         if (!preset.isPlaceholder)
             file.RemovePresetFile(preset.filePath);

@@ -71,6 +71,16 @@ void TagsModel::PostRefresh(bool rebuild)
     });
 }
 
+void TagsModel::PostHighlight(const std::string& name)
+{
+    const std::weak_ptr<TagsModel> weak = weak_from_this();
+    juce::MessageManager::callAsync([weak, name] {
+        if (const std::shared_ptr<TagsModel> model = weak.lock())
+            if (model->mView != nullptr)
+                model->mView->Highlight(model->FindTag(name));
+    });
+}
+
 void TagsModel::RefreshTaggedList()
 {
     if (mController.GetModel().GetQueryState().listMode == kTagsMode)

@@ -38,6 +38,8 @@ public:
     public:
         virtual ~IView() = default;
         virtual void Refresh(bool rebuild) = 0;
+        // The highlighted tag (none: no highlight).
+        virtual void Highlight(std::optional<size_t> index) = 0;
     };
 
     explicit TagsModel(DatabaseBrowserController& controller);
@@ -70,6 +72,9 @@ public:
     IView* GetView() const { return mView; }
     // A Refresh of the view, posted to the message thread.
     void PostRefresh(bool rebuild);
+    // The view highlights the tag of that name (FindTag; none for another
+    // text), posted to the message thread.
+    void PostHighlight(const std::string& name);
     DatabaseBrowserController& GetController() const { return mController; }
 
     bool mEditMode = false;

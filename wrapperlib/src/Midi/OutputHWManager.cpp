@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 #include "basictools/Log.h"
@@ -59,7 +60,7 @@ void OutputHWManager::ToSysexTree(F&& f)
 }
 
 OutputHWManager::OutputHWManager(Host* host)
-    : mHost(host),
+    : mController(host),
       // The display font's two icons of each preset type.
       mTypeIcons{{"Bass", {3, 4}},
                  {"Keys", {24, 25}},
@@ -77,8 +78,8 @@ OutputHWManager::OutputHWManager(Host* host)
                  {"Custom", {53, 54}},
                  {"Template", {51, 0}}}
 {
-    if (mHost != nullptr && mHost->HasPresetManager())
-        mLastPreset = mHost->GetLoadedPreset();
+    if (mController != nullptr && mController->HasPresetManager())
+        mLastPreset = mController->GetLoadedPreset();
 }
 
 uint16_t OutputHWManager::GetTypeIcon(const std::string& type, bool first) const
@@ -89,7 +90,11 @@ uint16_t OutputHWManager::GetTypeIcon(const std::string& type, bool first) const
     return first ? it->second.first : it->second.second;
 }
 
-OutputHWManager::~OutputHWManager() { stopTimer(); }
+OutputHWManager::~OutputHWManager()
+{
+    for (int32_t id = 0; id < kTimerCount; ++id)
+        stopTimer(id);
+}
 
 int64_t OutputHWManager::Now() const
 {
@@ -103,7 +108,7 @@ int64_t OutputHWManager::Now() const
 
 bool OutputHWManager::IsModel(const std::string& model) const
 {
-    return mHost != nullptr && !model.empty() && mHost->GetControllerName() == model;
+    return mController != nullptr && !model.empty() && mController->GetControllerName() == model;
 }
 
 bool OutputHWManager::IsBound() const
@@ -154,17 +159,17 @@ std::string OutputHWManager::NoteName(int32_t note)
 
 void OutputHWManager::DisplayText(const std::string& text, bool remember)
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return;
-    const std::optional<uint32_t> id = mHost->FindInternalParam("Hardware Display");
+    const std::optional<uint32_t> id = mController->FindInternalParam("Hardware Display");
     if (!id)
         return;
     if (remember)
         mCurrentText = text;
-    const size_t size = std::min<uint64_t>(text.size(), mHost->GetDataSize(*id));
+    const size_t size = std::min<uint64_t>(text.size(), mController->GetDataSize(*id));
     ParamValue value;
     value.SetData(text.data(), size);
-    mHost->WriteParam(*id, value);
+    mController->WriteParam(*id, value);
 }
 
 void OutputHWManager::ShowScreen(const std::string& screen, const std::string& header, const std::string& buttons)
@@ -190,9 +195,9 @@ void OutputHWManager::SendScreen()
 
 void OutputHWManager::RefreshPresetDisplay(bool returnToBrowsing)
 {
-    if (mHost == nullptr || !mHost->HasPresetManager())
+    if (mController == nullptr || !mController->HasPresetManager())
         return;
-    ShowPreset(mHost->GetLoadedPreset(), returnToBrowsing, true);
+    ShowPreset(mController->GetLoadedPreset(), returnToBrowsing, true);
 }
 
 void OutputHWManager::NotifyPresetChanged(const JuceKorvaneLib::PresetData& preset, bool returnToBrowsing,
@@ -249,11 +254,11 @@ void OutputHWManager::ShowPreset(const ShownPreset& preset, bool returnToBrowsin
         !Guarded("preset screen", [&] { return mSysexTree->CanShowPreset(); }))
         return;
     mLastPreset = preset;
-    const ShownPreset loaded = mHost != nullptr ? mHost->GetLoadedPreset() : ShownPreset{};
+    const ShownPreset loaded = mController != nullptr ? mController->GetLoadedPreset() : ShownPreset{};
     const int32_t part = GetBrowserSelectedPart();
-    if (asLoaded || mHost == nullptr)
+    if (asLoaded || mController == nullptr)
         mBrowsedDiffers = false;
-    else if (part != 0 && mHost->LoadedPresetHasPart(part))
+    else if (part != 0 && mController->LoadedPresetHasPart(part))
         mBrowsedDiffers = static_cast<size_t>(part) > loaded.parts.size() ||
                           !(preset.Id() == loaded.parts[static_cast<size_t>(part) - 1]);
     else
@@ -275,7 +280,7 @@ void OutputHWManager::ShowPreset(const ShownPreset& preset, bool returnToBrowsin
         ToSysexTree([&](SysexTree& tree) { tree.PresetShown(returnToBrowsing); });
         return;
     }
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return;
     if (IsTSE3())
     {
@@ -299,14 +304,14 @@ void OutputHWManager::ShowPreset(const ShownPreset& preset, bool returnToBrowsin
 bool OutputHWManager::IsPlaylistPreset(const ShownPreset& preset, std::string& title, std::string& entry) const
 {
     (void)preset;
-    return mHost != nullptr && !mBrowsedDiffers && mHost->GetPlaylistTexts(title, entry);
+    return mController != nullptr && !mBrowsedDiffers && mController->GetPlaylistTexts(title, entry);
 }
 
 bool OutputHWManager::IsLoadedPresetFile(const ShownPreset& preset) const
 {
-    if (mHost == nullptr || !mHost->HasPresetManager())
+    if (mController == nullptr || !mController->HasPresetManager())
         return true;
-    const std::string loaded = mHost->GetLoadedPreset().path;
+    const std::string loaded = mController->GetLoadedPreset().path;
     if (preset.path.empty() || loaded.empty())
         return preset.path == loaded && !mBrowsedDiffers;
     std::error_code error;
@@ -361,7 +366,7 @@ void OutputHWManager::ShowPresetText(const ShownPreset& preset)
 
 std::string OutputHWManager::GetPresetInstrumentName(const ShownPreset& preset) const
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return {};
     const int32_t part = GetBrowserSelectedPart();
     int32_t instrument = 0;
@@ -372,7 +377,7 @@ std::string OutputHWManager::GetPresetInstrumentName(const ShownPreset& preset) 
         instrument = preset.part1Id != 0 ? preset.part1Id : preset.part2Id;
     else
         instrument = preset.instrumentId;
-    return instrument > 0 && instrument < 111 ? mHost->GetInstrumentName(instrument) : std::string();
+    return instrument > 0 && instrument < 111 ? mController->GetInstrumentName(instrument) : std::string();
 }
 
 std::string OutputHWManager::GetPresetDisplayName(const ShownPreset& preset) const
@@ -383,8 +388,8 @@ std::string OutputHWManager::GetPresetDisplayName(const ShownPreset& preset) con
         name = preset.name;
     else if (mBrowsedDiffers)
         name = preset.name == GetLoadedPreset().name ? std::string() : preset.name;
-    else if (mHost != nullptr)
-        name = mHost->GetLoadedPartName(part);
+    else if (mController != nullptr)
+        name = mController->GetLoadedPartName(part);
     if (!name.empty())
         return name;
     return part != 0 && IsModel("Tastrel mk3") ? preset.name : std::string("Browse to load");
@@ -459,7 +464,7 @@ bool OutputHWManager::TakeParamLock(int32_t paramId)
 void OutputHWManager::ShowParameterChange(int32_t paramId, const std::string& name, const std::string& valueText,
                                           float value, int32_t sourceCC, bool knobTakeover, bool takenOver)
 {
-    if (mHost == nullptr || !TakeParamLock(paramId))
+    if (mController == nullptr || !TakeParamLock(paramId))
         return;
     mTooltipTextId = -1;
     ShowParameterTexts(paramId, name, valueText, value, sourceCC, knobTakeover, takenOver);
@@ -468,11 +473,11 @@ void OutputHWManager::ShowParameterChange(int32_t paramId, const std::string& na
 void OutputHWManager::ShowParameterChange(int32_t paramId, float value, int32_t sourceCC, bool knobTakeover,
                                           bool takenOver)
 {
-    if (mHost == nullptr || !TakeParamLock(paramId))
+    if (mController == nullptr || !TakeParamLock(paramId))
         return;
     std::string name;
     std::string text;
-    if (const std::optional<Host::ParamMapping> mapping = mHost->FindParamMapping(paramId, mHost->IsTwoPartPreset()))
+    if (const std::optional<Host::ParamMapping> mapping = mController->FindParamMapping(paramId, mController->IsTwoPartPreset()))
     {
         if (mapping->target < 0)
         {
@@ -482,7 +487,7 @@ void OutputHWManager::ShowParameterChange(int32_t paramId, float value, int32_t 
         }
         // The control shows what it drives, under its own name.
         std::string targetName;
-        if (!mHost->DescribeParam(mapping->target, mHost->GetAnyParamValue(mapping->target), targetName, text))
+        if (!mController->DescribeParam(mapping->target, mController->GetAnyParamValue(mapping->target), targetName, text))
             return;
         name = mapping->name.empty() ? targetName : mapping->name;
         mTooltipTextId = -1;
@@ -490,7 +495,7 @@ void OutputHWManager::ShowParameterChange(int32_t paramId, float value, int32_t 
     }
     else
     {
-        if (!mHost->DescribeParam(paramId, value, name, text))
+        if (!mController->DescribeParam(paramId, value, name, text))
             return;
         name.erase(std::remove(name.begin(), name.end(), '\0'), name.end());
         mTooltipTextId = -1;
@@ -503,12 +508,12 @@ void OutputHWManager::AwaitTooltip(int32_t paramId, std::string& valueText)
 {
     // An instrument that explains a parameter by a tooltip gives its text a
     // little later.
-    if (const int32_t number = mHost->GetTooltipNumber(paramId);
-        number != -1 && mHost->WriteTooltipNumber(paramId, number))
+    if (const int32_t number = mController->GetTooltipNumber(paramId);
+        number != -1 && mController->WriteTooltipNumber(paramId, number))
     {
         valueText.clear();
         mTooltipNumber = number;
-        if (mHost->ReadTooltipText(paramId).has_value())
+        if (mController->ReadTooltipText(paramId).has_value())
             mTooltipTextId = paramId;
     }
 }
@@ -550,37 +555,37 @@ void OutputHWManager::BuildPendingParamScreen(float value)
 
 void OutputHWManager::ParamRefreshTick(bool flush)
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return;
     if (IsTooltipAwaited())
     {
-        mHost->WriteTooltipNumber(mTooltipTextId, mTooltipNumber);
-        std::string text = mHost->ReadTooltipText(mTooltipTextId).value_or(std::string());
+        mController->WriteTooltipNumber(mTooltipTextId, mTooltipNumber);
+        std::string text = mController->ReadTooltipText(mTooltipTextId).value_or(std::string());
         text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
         mParamValueText = text;
-        BuildPendingParamScreen(mHost->GetAnyParamValue(mParamId));
+        BuildPendingParamScreen(mController->GetAnyParamValue(mParamId));
     }
     if (flush)
         FlushParameterDisplay();
-    mHost->SetHardwareStatusText(mParamName + " " + mParamValueText);
+    mController->SetHardwareStatusText(mParamName + " " + mParamValueText);
     AnnounceParameter();
 }
 
 void OutputHWManager::AnnounceParameter()
 {
-    if (!mHost->HasPresetManager())
+    if (!mController->HasPresetManager())
         return;
     const int64_t now = Now();
     const int64_t elapsed = now - mLastAnnounceTime;
     mLastAnnounceTime = now;
     if (mNameChanged || elapsed > kRestoreMs * kMsNs)
     {
-        if (mHost->IsAccessibilityOn())
-            mHost->Announce(mParamName);
+        if (mController->IsAccessibilityOn())
+            mController->Announce(mParamName);
         mNameChanged = false;
     }
-    else if (elapsed > kTooltipMs * kMsNs && !mParamValueText.empty() && mHost->IsAccessibilityOn())
-        mHost->Announce(mParamValueText);
+    else if (elapsed > kTooltipMs * kMsNs && !mParamValueText.empty() && mController->IsAccessibilityOn())
+        mController->Announce(mParamValueText);
 }
 
 void OutputHWManager::FlushParameterDisplay()
@@ -599,20 +604,20 @@ void OutputHWManager::FlushParameterDisplay()
 
 void OutputHWManager::WriteInternal(const std::string& name, const ParamValue& value)
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return;
-    if (const std::optional<uint32_t> id = mHost->FindInternalParam(name))
-        mHost->WriteParam(*id, value);
+    if (const std::optional<uint32_t> id = mController->FindInternalParam(name))
+        mController->WriteParam(*id, value);
 }
 
 std::optional<uint32_t> OutputHWManager::LedParam(const std::string& name, int32_t items, const std::string& what)
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return std::nullopt;
-    const std::optional<uint32_t> id = mHost->FindInternalParam(name);
+    const std::optional<uint32_t> id = mController->FindInternalParam(name);
     if (!id)
         return std::nullopt;
-    if (mHost->GetItemCount(*id) != items)
+    if (mController->GetItemCount(*id) != items)
     {
         LogError("midi", "OutputHWManager " + what + " don't match with parameter values items nb for " + name);
         return std::nullopt;
@@ -626,7 +631,7 @@ void OutputHWManager::SetHardwareScreenButtonLEDState(int32_t index, int32_t sta
         return;
     if (const auto id = LedParam("HardwareDisplayLEDControl" + std::to_string(index + 1), 4,
                                  "hardware screen button LED States"))
-        mHost->WriteParam(*id, ParamValue(static_cast<float>(state) * 0.25f));
+        mController->WriteParam(*id, ParamValue(static_cast<float>(state) * 0.25f));
 }
 
 
@@ -644,25 +649,25 @@ void OutputHWManager::OnScreenButton(int32_t index, bool pressed)
     const int32_t shown = pressed && stored != 0 ? 2 : stored;
     if (const auto id = LedParam("HardwareDisplayLEDControl" + std::to_string(index + 1), 4,
                                  "hardware screen button LED States"))
-        mHost->WriteParam(*id, ParamValue(static_cast<float>(shown) * 0.25f));
+        mController->WriteParam(*id, ParamValue(static_cast<float>(shown) * 0.25f));
 }
 
 void OutputHWManager::UpdateUndoRedoLED(bool undo, bool pressed)
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return;
-    const int32_t state = !mHost->CanUndo(!undo) ? 0 : (pressed ? 2 : 1);
+    const int32_t state = !mController->CanUndo(!undo) ? 0 : (pressed ? 2 : 1);
     int32_t& stored = undo ? mUndoLEDState : mRedoLEDState;
     if (state == stored)
         return;
     stored = state;
     const std::string name = undo ? "HardwareUndoLEDControl" : "HardwareRedoLEDControl";
-    const std::optional<uint32_t> id = mHost->FindInternalParam(name);
+    const std::optional<uint32_t> id = mController->FindInternalParam(name);
     if (!id)
         return;
-    const int32_t items = mHost->GetItemCount(*id);
+    const int32_t items = mController->GetItemCount(*id);
     const float value = items > 1 ? static_cast<float>(state) / static_cast<float>(items - 1) : 0.0f;
-    mHost->WriteParam(*id, ParamValue(value));
+    mController->WriteParam(*id, ParamValue(value));
 }
 
 void OutputHWManager::SetUndoLight(bool redo, bool on) { UpdateUndoRedoLED(!redo, on); }
@@ -673,7 +678,7 @@ void OutputHWManager::OnUndoStateChanged()
     UpdateUndoRedoLED(true, false);
     // The first edit after a load lights the save button (also when the load
     // already armed it, unlit).
-    if (mSaveLEDState == 0 && mHost != nullptr && mHost->IsPresetModified())
+    if (mSaveLEDState == 0 && mController != nullptr && mController->IsPresetModified())
     {
         if (!mPresetDirty)
             SetPresetDirty(true);
@@ -688,8 +693,8 @@ void OutputHWManager::SendSoftConnect(bool on)
     CLog::Log("controllers", kLogDebug, "active=", on ? 1 : 0);
     WriteInternal("HardwareSendSoftConnect", ParamValue(on ? 1.0f : 0.0f));
     // A keyboard that let go of the instance may have closed the port.
-    if (!on && mHost != nullptr)
-        mHost->ReopenOutputPort();
+    if (!on && mController != nullptr)
+        mController->ReopenOutputPort();
 }
 
 void OutputHWManager::OnSoftConnect()
@@ -714,55 +719,55 @@ void OutputHWManager::SetPresetDirty(bool dirty)
 
 void OutputHWManager::RequirePresetBrowser() const
 {
-    if (mHost == nullptr || !mHost->HasPresetBrowser())
+    if (mController == nullptr || !mController->HasPresetBrowser())
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
 }
 
 void OutputHWManager::OnEditPreset(bool editing)
 {
     RequirePresetBrowser();
-    mHost->OnBrowserEditPreset(editing);
+    mController->OnBrowserEditPreset(editing);
 }
 
 void OutputHWManager::OnPartEdit(bool editing)
 {
     RequirePresetBrowser();
-    mHost->OnBrowserPartEdit(editing);
+    mController->OnBrowserPartEdit(editing);
 }
 
 std::string OutputHWManager::SaveCurrentPresetToFile()
 {
     RequirePresetBrowser();
-    return mHost->SaveCurrentPresetToFile();
+    return mController->SaveCurrentPresetToFile();
 }
 
 void OutputHWManager::LoadPresetFromPath(const std::string& path)
 {
     RequirePresetBrowser();
-    mHost->LoadBrowserPresetFromPath(path);
+    mController->LoadBrowserPresetFromPath(path);
 }
 
 void OutputHWManager::ReadPresetModified()
 {
-    if (mHost != nullptr && mHost->HasPresetBrowser())
-        mPresetDirty = mHost->IsPresetModified();
+    if (mController != nullptr && mController->HasPresetBrowser())
+        mPresetDirty = mController->IsPresetModified();
 }
 
 void OutputHWManager::ValidatePreset(bool pressed)
 {
-    if (mHost == nullptr || pressed)
+    if (mController == nullptr || pressed)
         return;
     StopTimer(kTimerDelayedLoad);
-    mHost->LoadSelectedEntry();
+    mController->LoadSelectedEntry();
 }
 
 std::vector<std::string> OutputHWManager::GetFilterList(int32_t mode, const std::string& type) const
 {
-    if (mHost == nullptr || !mHost->HasPresetBrowser())
+    if (mController == nullptr || !mController->HasPresetBrowser())
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     if (mode == 1)
-        return mHost->GetSubtypes(type);
-    return mHost->GetFilterList(mode);
+        return mController->GetSubtypes(type);
+    return mController->GetFilterList(mode);
 }
 
 std::string OutputHWManager::GetRememberedFilter(int32_t category) const
@@ -779,33 +784,33 @@ void OutputHWManager::SetRememberedFilter(int32_t category, const std::string& t
 void OutputHWManager::BrowseFilter(int32_t delta, float value, bool flag)
 {
     (void)flag;
-    if (mHost != nullptr)
-        mHost->BrowseFilter(delta, value);
+    if (mController != nullptr)
+        mController->BrowseFilter(delta, value);
 }
 
 void OutputHWManager::ValidateFilter(bool pressed)
 {
-    if (mHost != nullptr)
-        mHost->ValidateFilter(pressed);
+    if (mController != nullptr)
+        mController->ValidateFilter(pressed);
 }
 
 void OutputHWManager::UpdatePresetList()
 {
-    if (mHost != nullptr)
-        mHost->UpdatePresetList();
+    if (mController != nullptr)
+        mController->UpdatePresetList();
 }
 
 std::vector<std::string> OutputHWManager::GetPlaylistNames() const
 {
-    if (mHost == nullptr || !mHost->HasPresetBrowser())
+    if (mController == nullptr || !mController->HasPresetBrowser())
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
-    return mHost->GetPlaylistNames();
+    return mController->GetPlaylistNames();
 }
 
 void OutputHWManager::OnPlaylistClicked()
 {
-    if (mHost != nullptr && mHost->IsPlaylistActive())
-        mHost->EnsurePlaylistItem();
+    if (mController != nullptr && mController->IsPlaylistActive())
+        mController->EnsurePlaylistItem();
 }
 
 void OutputHWManager::SetActivePlaylist(const std::string& name)
@@ -868,12 +873,12 @@ bool OutputHWManager::BuildSysexBrowser(const std::string& controllerName, bool 
 
 void OutputHWManager::SelectPresetByDelta(int32_t delta, bool loadLater)
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return;
     std::string name;
-    if (!mHost->SelectEntryByDelta(std::clamp(delta, -1, 1), name))
+    if (!mController->SelectEntryByDelta(std::clamp(delta, -1, 1), name))
         return;
-    ShownPreset browsed = mHost->GetBrowsedPreset();
+    ShownPreset browsed = mController->GetBrowsedPreset();
     if (browsed.name.empty())
         browsed.name = name;
     ShowPreset(browsed, false, false);
@@ -883,32 +888,32 @@ void OutputHWManager::SelectPresetByDelta(int32_t delta, bool loadLater)
 
 void OutputHWManager::ResetBrowsing()
 {
-    if (mHost == nullptr || !mHost->HasOutputPort())
+    if (mController == nullptr || !mController->HasOutputPort())
         return;
-    if (mHost->IsPlaylistActive())
-        mHost->ResetPlaylistPosition();
-    else if (!mHost->HasBrowserSelection())
-        mHost->HighlightFirstBrowserEntry();
+    if (mController->IsPlaylistActive())
+        mController->ResetPlaylistPosition();
+    else if (!mController->HasBrowserSelection())
+        mController->HighlightFirstBrowserEntry();
     if (!ControllerSkipsBrowsedPreset())
         ShowBrowsedPreset();
     if (IsTSE3())
-        mTSE3Browser.GoTo(mTSE3Browser.GetStateId() == TSE3Browser::kBrowsingFilters && mHost->GetBrowserSelectedPart() != 0
+        mTSE3Browser.GoTo(mTSE3Browser.GetStateId() == TSE3Browser::kBrowsingFilters && mController->GetBrowserSelectedPart() != 0
                        ? TSE3Browser::kAddingOrReplacingPart
                        : TSE3Browser::kBrowsingPresets);
 }
 
 void OutputHWManager::RefreshBrowsingDisplay(bool flag)
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return;
-    if (mHost->IsEncoderBrowsing())
+    if (mController->IsEncoderBrowsing())
     {
-        const BrowseEntry entry = mHost->GetEncoderBrowseEntry(flag);
+        const BrowseEntry entry = mController->GetEncoderBrowseEntry(flag);
         if (!entry.value.empty() && !entry.title.empty())
             ShowBrowseEntry(entry);
         return;
     }
-    if (!mHost->HasPresetManager() || mHost->GetControllerName().empty())
+    if (!mController->HasPresetManager() || mController->GetControllerName().empty())
         return;
     ToSysexTree([&](SysexTree& tree) { tree.ClearScreens(flag); });
     RefreshPresetDisplay(GetBrowserSelectedPart() == 0);
@@ -917,7 +922,7 @@ void OutputHWManager::RefreshBrowsingDisplay(bool flag)
 bool OutputHWManager::ControllerSkipsBrowsedPreset() const
 {
     constexpr int32_t kSkipsBrowsedPreset = 0x02;
-    return mHost != nullptr && (mHost->GetControllerFlags() & kSkipsBrowsedPreset) != 0;
+    return mController != nullptr && (mController->GetControllerFlags() & kSkipsBrowsedPreset) != 0;
 }
 
 void OutputHWManager::SetBrowserPartFlag(int32_t flag)
@@ -932,26 +937,26 @@ void OutputHWManager::RepaintBrowser()
 
 void OutputHWManager::ToggleLikedBrowsedPreset()
 {
-    if (mHost == nullptr || mHost->GetControllerName().empty())
+    if (mController == nullptr || mController->GetControllerName().empty())
         return;
-    mHost->ToggleBrowsedPresetLike();
+    mController->ToggleBrowsedPresetLike();
     // the keyboard says what became of the preset
-    std::string name = mHost->GetBrowsedPreset().name;
+    std::string name = mController->GetBrowsedPreset().name;
     if (name.empty())
         name = mLastPreset.name;
-    ShowLiked(mHost->IsBrowsedPresetLiked(), name);
+    ShowLiked(mController->IsBrowsedPresetLiked(), name);
 }
 
 void OutputHWManager::SetLoadedPresetLiked(bool liked)
 {
     RequirePresetBrowser();
-    mHost->SetLoadedPresetLiked(liked);
+    mController->SetLoadedPresetLiked(liked);
 }
 
 void OutputHWManager::SetBrowserLikedFilter(bool on)
 {
     RequirePresetBrowser();
-    mHost->SetBrowserLikedFilter(on);
+    mController->SetBrowserLikedFilter(on);
 }
 
 // ------------------------------------------------------------ filter browsing
@@ -994,8 +999,8 @@ void OutputHWManager::ShowBrowseEntry(const BrowseEntry& entry)
     }
     // Arrows unless a playlist is stepped through outside the encoder's
     // browsing of the list.
-    const bool playlist = mHost != nullptr && mHost->IsPlaylistActive();
-    ShowBrowseEntryText(entry, !playlist || (mHost != nullptr && mHost->IsEncoderBrowsing()), false);
+    const bool playlist = mController != nullptr && mController->IsPlaylistActive();
+    ShowBrowseEntryText(entry, !playlist || (mController != nullptr && mController->IsEncoderBrowsing()), false);
 }
 
 void OutputHWManager::ShowBrowseEntryText(const BrowseEntry& entry, bool arrowsOnLine1, bool arrowsOnLine2)
@@ -1015,7 +1020,7 @@ void OutputHWManager::ShowBrowseEntryTSE3(const BrowseEntry& entry)
 
 void OutputHWManager::SetBrowsingMode(bool on)
 {
-    if (mBrowsingMode == on || mHost == nullptr)
+    if (mBrowsingMode == on || mController == nullptr)
         return;
     mBrowsingMode = on;
     const bool tse3 = IsTSE3();
@@ -1024,21 +1029,21 @@ void OutputHWManager::SetBrowsingMode(bool on)
     {
         if (keyboards)
         {
-            if (mHost->IsPlaylistActive())
+            if (mController->IsPlaylistActive())
                 return;
-            mHost->OpenPresetBrowser();
-            mHost->SetKeyboardBrowsing(true);
+            mController->OpenPresetBrowser();
+            mController->SetKeyboardBrowsing(true);
             if (tse3)
                 mTSE3Browser.GoTo(TSE3Browser::kBrowsingFilters);
         }
         if (!IsTS3Model(*this))
-            ShowBrowseEntry(mHost->StepBrowseEntry(0));
+            ShowBrowseEntry(mController->StepBrowseEntry(0));
         return;
     }
     if (!keyboards)
         return;
-    mHost->SetKeyboardBrowsing(false);
-    const bool part = mHost->GetBrowserSelectedPart() != 0;
+    mController->SetKeyboardBrowsing(false);
+    const bool part = mController->GetBrowserSelectedPart() != 0;
     // Left by the TSE3 browser's own change of state, it is not changed again.
     if (tse3 && mTSE3Browser.GetStateId() == TSE3Browser::kBrowsingFilters)
         mTSE3Browser.GoTo(part ? TSE3Browser::kAddingOrReplacingPart : TSE3Browser::kBrowsingPresets);
@@ -1047,26 +1052,26 @@ void OutputHWManager::SetBrowsingMode(bool on)
 
 void OutputHWManager::SetFilterCategory(int32_t category)
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return;
-    mHost->ClearBrowserFilters(category == 1);
+    mController->ClearBrowserFilters(category == 1);
     mFilterCategory = category;
     // The genres button browses the characteristics under the heading
     // "Genres"; the other categories show their own names.
-    mHost->SetBrowseHeading(category == 1 ? "Genres" : "");
+    mController->SetBrowseHeading(category == 1 ? "Genres" : "");
     switch (category)
     {
     case 0:
-        mHost->SelectBrowseCategory(1);
+        mController->SelectBrowseCategory(1);
         break;
     case 1:
-        mHost->SelectBrowseCategory(4);
+        mController->SelectBrowseCategory(4);
         break;
     case 2:
         // The banks open no category here.
         break;
     case 3:
-        mHost->SelectBrowseCategory(0);
+        mController->SelectBrowseCategory(0);
         break;
     default:
         CLog::Log("controllers", kLogWarning, "OutputHWManager - Filter category not implemented : ", category);
@@ -1076,16 +1081,16 @@ void OutputHWManager::SetFilterCategory(int32_t category)
 
 bool OutputHWManager::LeaveFilterBrowsing()
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return false;
     const bool tse3 = IsTSE3();
     if (!(tse3 || IsTS3Model(*this)) || (tse3 && mTSE3Browser.GetStateId() != TSE3Browser::kBrowsingFilters))
         return false;
     // The encoder browsing the list has no filter level to go up from.
-    if (!mHost->IsEncoderBrowsing() && mHost->FilterLevelUp())
+    if (!mController->IsEncoderBrowsing() && mController->FilterLevelUp())
         return true;
     if (tse3)
-        mTSE3Browser.GoTo(mHost->GetBrowserSelectedPart() != 0 ? TSE3Browser::kAddingOrReplacingPart
+        mTSE3Browser.GoTo(mController->GetBrowserSelectedPart() != 0 ? TSE3Browser::kAddingOrReplacingPart
                                                         : TSE3Browser::kBrowsingPresets);
     return false;
 }
@@ -1098,7 +1103,7 @@ bool OutputHWManager::ShowLiked(bool liked, const std::string& presetName)
         ToSysexTree([&](SysexTree& tree) { tree.LikeChanged(liked); });
         return true;
     }
-    if (mHost == nullptr || mHost->GetControllerName().empty() || (mHost->GetControllerFlags() & kNoLikedMessage) != 0)
+    if (mController == nullptr || mController->GetControllerName().empty() || (mController->GetControllerFlags() & kNoLikedMessage) != 0)
         return false;
     const std::string text = std::string(liked ? "Liked" : "Unliked") + " " + presetName;
     DisplayText(BuildDisplayLinesPayload({{1, text}, {2, ""}, {3, text}}), true);
@@ -1113,27 +1118,27 @@ void OutputHWManager::RemoveSlotOnCurrentPreset(int32_t part)
         CLog::Log("controllers", kLogError, "OutputHWManager - Trying to remove a slot that does not exists : ", part);
         return;
     }
-    if (mHost != nullptr && !mHost->GetControllerName().empty())
-        mHost->RemovePart(part);
+    if (mController != nullptr && !mController->GetControllerName().empty())
+        mController->RemovePart(part);
 }
 
 // ------------------------------------------------------------ LEDs of parts and saving
 
 std::optional<float> OutputHWManager::ValueOf(const std::string& name) const
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return std::nullopt;
-    const std::optional<uint32_t> id = mHost->FindInternalParam(name);
+    const std::optional<uint32_t> id = mController->FindInternalParam(name);
     if (!id)
         return std::nullopt;
-    return mHost->GetParamValue(*id);
+    return mController->GetParamValue(*id);
 }
 
 int32_t OutputHWManager::SelectedManagerPart() const
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return 0;
-    return std::clamp(static_cast<int32_t>(std::floor(mHost->GetPartSelection() * 3.0f)), 0, 2);
+    return std::clamp(static_cast<int32_t>(std::floor(mController->GetPartSelection() * 3.0f)), 0, 2);
 }
 
 void OutputHWManager::UpdatePartLEDState()
@@ -1146,13 +1151,13 @@ void OutputHWManager::UpdatePartLEDState()
     int32_t state = 0;
     if (mTSE3Browser.IsEditing())
     {
-        const int32_t selected = mHost->GetBrowserSelectedPart();
+        const int32_t selected = mController->GetBrowserSelectedPart();
         state = selected == 1 ? 5 : (selected == 2 ? 6 : 4);
     }
-    else if (mHost->IsTwoPartPreset())
+    else if (mController->IsTwoPartPreset())
         state = SelectedManagerPart() + 1;
     mControlledPart = state;
-    mHost->WriteParam(*id, ParamValue(static_cast<float>(state) * (1.0f / 7.0f)));
+    mController->WriteParam(*id, ParamValue(static_cast<float>(state) * (1.0f / 7.0f)));
 }
 
 void OutputHWManager::RefreshLEDs()
@@ -1168,15 +1173,15 @@ void OutputHWManager::UpdateSaveLED(bool pressed)
 {
     if (!IsModel("Tastrel mk3"))
         return;
-    const std::optional<uint32_t> id = mHost->FindInternalParam("HardwareSaveLEDControl");
+    const std::optional<uint32_t> id = mController->FindInternalParam("HardwareSaveLEDControl");
     if (!id)
         return;
     int32_t state = 0;
-    if (mHost->CanSaveLoadedPreset() && mPresetDirty &&
-        (mHost->IsPresetModified() || mHost->CanWriteFactoryPresets()))
+    if (mController->CanSaveLoadedPreset() && mPresetDirty &&
+        (mController->IsPresetModified() || mController->CanWriteFactoryPresets()))
         state = pressed ? 2 : 1;
     mSaveLEDState = state;
-    mHost->WriteParam(*id, ParamValue(static_cast<float>(state) * 0.5f));
+    mController->WriteParam(*id, ParamValue(static_cast<float>(state) * 0.5f));
 }
 
 void OutputHWManager::UpdateOctaveTransposeLEDColors()
@@ -1195,28 +1200,28 @@ void OutputHWManager::UpdateOctaveTransposeLEDColors()
                           {slot + "Transpose", "HWTransposeMinusLEDColor", "HWTransposePlusLEDColor"}};
     for (const Pair& pair : pairs)
     {
-        const std::optional<uint32_t> id = mHost->FindInternalParam(pair.param);
+        const std::optional<uint32_t> id = mController->FindInternalParam(pair.param);
         if (!id)
             continue;
-        const int32_t items = mHost->GetItemCount(*id);
+        const int32_t items = mController->GetItemCount(*id);
         int32_t zero = -1;
         for (int32_t i = 0; i < items && zero < 0; ++i)
-            if (mHost->GetItemText(*id, i) == "0")
+            if (mController->GetItemText(*id, i) == "0")
                 zero = i;
         if (zero < 0)
             continue;
         const int32_t current = std::clamp(
-            static_cast<int32_t>(std::floor(mHost->GetParamValue(*id) * static_cast<float>(items))), 0, items - 1);
+            static_cast<int32_t>(std::floor(mController->GetParamValue(*id) * static_cast<float>(items))), 0, items - 1);
         for (const bool minus : {true, false})
         {
-            const std::optional<uint32_t> colour = mHost->FindInternalParam(minus ? pair.minus : pair.plus);
+            const std::optional<uint32_t> colour = mController->FindInternalParam(minus ? pair.minus : pair.plus);
             if (!colour)
                 continue;
-            const int32_t colours = mHost->GetItemCount(*colour);
+            const int32_t colours = mController->GetItemCount(*colour);
             if (colours <= 0)
                 continue;
             const bool limit = minus ? current < zero : current > zero;
-            mHost->WriteParam(*colour, ParamValue(static_cast<float>(2 * (limit ? 1 : 0) + mPartTwoActive) /
+            mController->WriteParam(*colour, ParamValue(static_cast<float>(2 * (limit ? 1 : 0) + mPartTwoActive) /
                                                   static_cast<float>(colours)));
         }
     }
@@ -1280,12 +1285,12 @@ void OutputHWManager::ShowPartMidiChannel(int32_t part)
 {
     if (!IsTSE3() || (part != 1 && part != 2))
         return;
-    const std::optional<uint32_t> id = mHost->FindInternalParam("Slot" + std::to_string(part) + "_MidiChannel");
+    const std::optional<uint32_t> id = mController->FindInternalParam("Slot" + std::to_string(part) + "_MidiChannel");
     std::string text = "0";
     if (id)
     {
-        const int32_t index = static_cast<int32_t>(std::floor(mHost->GetParamValue(*id) * 16.0f));
-        text = index >= 0 && index < mHost->GetItemCount(*id) ? mHost->GetItemText(*id, index) : std::to_string(index);
+        const int32_t index = static_cast<int32_t>(std::floor(mController->GetParamValue(*id) * 16.0f));
+        text = index >= 0 && index < mController->GetItemCount(*id) ? mController->GetItemText(*id, index) : std::to_string(index);
     }
     ShowPartEditScreen(part, "Midi Ch.", text);
 }
@@ -1316,7 +1321,7 @@ void OutputHWManager::ShowRemovePart2()
 
 void OutputHWManager::OnPartSelectionChanged()
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return;
     const int32_t part = SelectedManagerPart();
     ToSysexTree([&](SysexTree& tree) { tree.SetControlledSlot(part); });
@@ -1324,10 +1329,10 @@ void OutputHWManager::OnPartSelectionChanged()
         return;
     UpdatePartLEDState();
     const bool controlling =
-        (part == 1 || part == 2) && mHost->GetBrowserSelectedPart() == 0 && mHost->IsTwoPartPreset();
+        (part == 1 || part == 2) && mController->GetBrowserSelectedPart() == 0 && mController->IsTwoPartPreset();
     if (controlling)
         mTSE3Browser.GoTo(TSE3Browser::kControllingPart);
-    mPresetDirty = mHost->IsPresetModified();
+    mPresetDirty = mController->IsPresetModified();
     ShowPreset(mLastPreset, false, false);
     if (controlling)
         ShowTwoLineMessage("Controlling P" + std::to_string(part), "Long press to edit");
@@ -1335,7 +1340,7 @@ void OutputHWManager::OnPartSelectionChanged()
 
 bool OutputHWManager::ShowAddOrReplacePart(int32_t part)
 {
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return false;
     const bool tree = mSysexTree != nullptr && mSysexBrowser != nullptr;
     if (part >= 0 && part <= 2)
@@ -1345,9 +1350,9 @@ bool OutputHWManager::ShowAddOrReplacePart(int32_t part)
         RefreshPresetDisplay(true);
         return false;
     }
-    const int32_t selected = mHost->GetBrowserSelectedPart();
+    const int32_t selected = mController->GetBrowserSelectedPart();
     mPartActionText =
-        (mHost->LoadedPresetHasPart(selected) ? "Replacing Part " : "Adding Part ") + std::to_string(selected);
+        (mController->LoadedPresetHasPart(selected) ? "Replacing Part " : "Adding Part ") + std::to_string(selected);
     if (tree)
     {
         ToSysexTree([&](SysexTree& t) { t.AddOrReplacePart(mPartActionText); });
@@ -1359,41 +1364,41 @@ bool OutputHWManager::ShowAddOrReplacePart(int32_t part)
 void OutputHWManager::SelectPart(int32_t part, bool flag)
 {
     (void)flag;
-    if (mHost == nullptr)
+    if (mController == nullptr)
         return;
-    mHost->SelectBrowserPart(part);
-    mHost->SetPartSelection(static_cast<float>(part) / 3.0f);
+    mController->SelectBrowserPart(part);
+    mController->SetPartSelection(static_cast<float>(part) / 3.0f);
 }
 
 void OutputHWManager::SelectPartFromHardware(int32_t part)
 {
-    if (mHost != nullptr && mHost->SelectMappingPartFromHardware(part))
-        mHost->SelectBrowserPart(0);
+    if (mController != nullptr && mController->SelectMappingPartFromHardware(part))
+        mController->SelectBrowserPart(0);
 }
 
 void OutputHWManager::SetSplitPointMode(bool on)
 {
-    if (mHost != nullptr && !mHost->GetControllerName().empty())
-        mHost->SetSplitPointMode(on);
+    if (mController != nullptr && !mController->GetControllerName().empty())
+        mController->SetSplitPointMode(on);
 }
 
 void OutputHWManager::OnPartSelectedFromHardware()
 {
-    if (mHost != nullptr && !mHost->GetControllerName().empty())
-        mHost->SlotSelectedFromHardware();
+    if (mController != nullptr && !mController->GetControllerName().empty())
+        mController->SlotSelectedFromHardware();
     UpdatePartLEDState();
 }
 
 void OutputHWManager::StepParam(const std::string& name, int32_t steps, int32_t delta)
 {
-    if (mHost == nullptr || delta == 0)
+    if (mController == nullptr || delta == 0)
         return;
-    const std::optional<uint32_t> id = mHost->FindInternalParam(name);
+    const std::optional<uint32_t> id = mController->FindInternalParam(name);
     if (!id)
         return;
-    const auto current = static_cast<int32_t>(std::floor(mHost->GetParamValue(*id) * static_cast<float>(steps)));
+    const auto current = static_cast<int32_t>(std::floor(mController->GetParamValue(*id) * static_cast<float>(steps)));
     const int32_t next = std::clamp(current + delta, 0, steps - 1);
-    mHost->WriteParam(*id, ParamValue((static_cast<float>(next) + 0.5f) / static_cast<float>(steps)));
+    mController->WriteParam(*id, ParamValue((static_cast<float>(next) + 0.5f) / static_cast<float>(steps)));
 }
 
 void OutputHWManager::ChangeRangeValue(int32_t item, int32_t delta)
@@ -1403,7 +1408,7 @@ void OutputHWManager::ChangeRangeValue(int32_t item, int32_t delta)
         return;
     // The item edited is the current range field the controller steps.
     mRangeItem = item;
-    if (mHost != nullptr && delta != 0 && mHost->StepPartNoteRange(delta))
+    if (mController != nullptr && delta != 0 && mController->StepPartNoteRange(delta))
         return;
     StepParam(kNames[item], 128, delta);
 }
@@ -1412,7 +1417,7 @@ void OutputHWManager::ChangePartOctave(int32_t part, int32_t delta)
 {
     if (part != 1 && part != 2)
         return;
-    if (mHost != nullptr && delta != 0 && mHost->StepPartOctave(part, delta))
+    if (mController != nullptr && delta != 0 && mController->StepPartOctave(part, delta))
         return;
     StepParam("Slot" + std::to_string(part) + "_TransposeOctave", 8, delta);
 }
@@ -1421,26 +1426,26 @@ void OutputHWManager::ChangePartMidiChannel(int32_t part, int32_t delta)
 {
     if (part != 1 && part != 2)
         return;
-    if (mHost != nullptr && delta != 0 && mHost->StepPartMidiChannel(part, delta))
+    if (mController != nullptr && delta != 0 && mController->StepPartMidiChannel(part, delta))
         return;
     StepParam("Slot" + std::to_string(part) + "_MidiChannel", 16, delta);
 }
 
 bool OutputHWManager::TSE3Actions::IsBrowsedPresetLiked() const
 {
-    return mOwner.mHost != nullptr && mOwner.mHost->IsBrowsedPresetLiked();
+    return mOwner.mController != nullptr && mOwner.mController->IsBrowsedPresetLiked();
 }
 
 void OutputHWManager::TSE3Actions::ToggleBrowsedPresetLike() { mOwner.ToggleLikedBrowsedPreset(); }
 
 int32_t OutputHWManager::TSE3Actions::GetSelectedPart() const
 {
-    return mOwner.mHost != nullptr ? mOwner.mHost->GetBrowserSelectedPart() : 0;
+    return mOwner.mController != nullptr ? mOwner.mController->GetBrowserSelectedPart() : 0;
 }
 
 bool OutputHWManager::TSE3Actions::LoadedPresetHoldsBothParts() const
 {
-    return mOwner.mHost != nullptr && mOwner.mHost->IsTwoPartPreset();
+    return mOwner.mController != nullptr && mOwner.mController->IsTwoPartPreset();
 }
 
 int32_t OutputHWManager::TSE3Actions::GetControlledPart() const
@@ -1450,25 +1455,25 @@ int32_t OutputHWManager::TSE3Actions::GetControlledPart() const
 
 bool OutputHWManager::TSE3Actions::IsPlaylistActive() const
 {
-    return mOwner.mHost != nullptr && mOwner.mHost->IsPlaylistActive();
+    return mOwner.mController != nullptr && mOwner.mController->IsPlaylistActive();
 }
 
 void OutputHWManager::TSE3Actions::StepFilterEntry(int32_t delta)
 {
-    if (mOwner.mHost != nullptr)
-        mOwner.ShowBrowseEntry(mOwner.mHost->StepBrowseEntry(delta));
+    if (mOwner.mController != nullptr)
+        mOwner.ShowBrowseEntry(mOwner.mController->StepBrowseEntry(delta));
 }
 
 void OutputHWManager::TSE3Actions::BrowseFilter(int32_t delta, float value)
 {
-    if (mOwner.mHost != nullptr)
-        mOwner.mHost->BrowseFilter(delta, value);
+    if (mOwner.mController != nullptr)
+        mOwner.mController->BrowseFilter(delta, value);
 }
 
 void OutputHWManager::TSE3Actions::ValidateFilter(bool pressed)
 {
-    if (mOwner.mHost != nullptr)
-        mOwner.mHost->ValidateFilter(pressed);
+    if (mOwner.mController != nullptr)
+        mOwner.mController->ValidateFilter(pressed);
 }
 
 std::string OutputHWManager::TSE3ButtonsPayload()
@@ -1511,8 +1516,29 @@ bool OutputHWManager::OfferBrowse(const BrowseStep& step)
 void OutputHWManager::StartTimer(int32_t id, int64_t ms)
 {
     mDue[static_cast<size_t>(id)] = Now() + ms * kMsNs;
-    if (!isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimer(5);
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer(id, static_cast<int>(std::clamp<int64_t>(ms, 1, std::numeric_limits<int>::max())));
+}
+
+void OutputHWManager::StopTimer(int32_t id)
+{
+    mDue[static_cast<size_t>(id)] = -1;
+    stopTimer(id);
+}
+
+void OutputHWManager::timerCallback(int timerId)
+{
+    if (timerId < 0 || timerId >= kTimerCount)
+        return;
+    stopTimer(timerId);
+    AdvanceTimers();
+    // The toolkit's count may end just before the clock's: the timer waits
+    // out the rest of its time.
+    const int64_t due = mDue[static_cast<size_t>(timerId)];
+    if (due >= 0 && !isTimerRunning(timerId)) {
+        const int64_t rest = (due - Now() + kMsNs - 1) / kMsNs;
+        startTimer(timerId, static_cast<int>(std::clamp<int64_t>(rest, 1, std::numeric_limits<int>::max())));
+    }
 }
 
 void OutputHWManager::AdvanceTimers()
@@ -1545,8 +1571,6 @@ void OutputHWManager::AdvanceTimers()
         }
         mFiringTime = -1;
     }
-    if (isTimerRunning() && std::none_of(mDue.begin(), mDue.end(), [](int64_t d) { return d >= 0; }))
-        stopTimer();
 }
 
 void OutputHWManager::OnTimer(int32_t id)
@@ -1563,8 +1587,8 @@ void OutputHWManager::OnTimer(int32_t id)
             SendScreen();
         else
             DisplayText(mCurrentText, true);
-        if (mHost != nullptr)
-            mHost->SetHardwareStatusText("");
+        if (mController != nullptr)
+            mController->SetHardwareStatusText("");
         break;
     case kTimerRefresh1:
         ParamRefreshTick(true);
@@ -1579,8 +1603,8 @@ void OutputHWManager::OnTimer(int32_t id)
         ParamRefreshTick(true);
         break;
     case kTimerLiked:
-        if (mHost != nullptr)
-            mPresetDirty = mHost->IsPresetModified();
+        if (mController != nullptr)
+            mPresetDirty = mController->IsPresetModified();
         ShowPreset(mLastPreset, true, false);
         break;
     case kTimerScreen:
@@ -1594,8 +1618,8 @@ void OutputHWManager::OnTimer(int32_t id)
         mLEDsPending = false;
         break;
     case kTimerDelayedLoad:
-        if (mHost != nullptr)
-            mHost->LoadSelectedEntry();
+        if (mController != nullptr)
+            mController->LoadSelectedEntry();
         break;
     default:
         break;

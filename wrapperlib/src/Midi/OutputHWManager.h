@@ -83,7 +83,7 @@ struct BrowseStep
 };
 
 class OutputHWManager : public JuceKorvaneLib::IOutputHWManager,
-                        private juce::Timer,
+                        public juce::MultiTimer,
                         public JuceKorvaneLib::IUndoSystem::Listener
 {
 public:
@@ -453,7 +453,7 @@ public:
     void ValidatePreset(bool pressed) override;
     // The last preset shown and whether it is another than the loaded one.
     const ShownPreset& GetLastPreset() const { return mLastPreset; }
-    ShownPreset GetLoadedPreset() const { return mHost ? mHost->GetLoadedPreset() : ShownPreset{}; }
+    ShownPreset GetLoadedPreset() const { return mController ? mController->GetLoadedPreset() : ShownPreset{}; }
     bool IsBrowsedDiffers() const { return mBrowsedDiffers; }
     // The name the preset screens show: the preset's own name, or, with a
     // part selected in the browser, the browsed preset's name (none when the
@@ -504,8 +504,8 @@ public:
     bool LeaveFilterBrowsing();
     void HighlightFirstBrowserEntry()
     {
-        if (mHost != nullptr)
-            mHost->HighlightFirstBrowserEntry();
+        if (mController != nullptr)
+            mController->HighlightFirstBrowserEntry();
     }
     // What the keyboard's browser asks of the preset browser controller:
     // each throws std::runtime_error while there is none.
@@ -525,7 +525,7 @@ public:
     std::vector<std::string> GetFilterList(int32_t mode, const std::string& type) const;
     int32_t GetInstrumentIdByName(const std::string& name) const
     {
-        return mHost ? mHost->GetInstrumentIdByName(name) : 0;
+        return mController ? mController->GetInstrumentIdByName(name) : 0;
     }
     std::string GetRememberedFilter(int32_t category) const;
     void SetRememberedFilter(int32_t category, const std::string& text);
@@ -553,7 +553,9 @@ public:
     // ------------------------------------------------ timers
     // The steady clock in nanoseconds (tests drive their own).
     void SetClock(std::function<int64_t()> clock) { mClock = std::move(clock); }
-    // Runs the timers that are due (the message thread's timer calls it).
+    // Runs the timers that are due by the clock, in the order they fall due
+    // (each toolkit timer calls it when it expires; tests driving their own
+    // clock call it themselves).
     void AdvanceTimers();
     bool IsTimerRunning(int32_t id) const { return mDue[static_cast<size_t>(id)] >= 0; }
 
@@ -568,8 +570,8 @@ public:
     // part selected in the preset browser (0 none), whether the loaded
     // preset holds both parts, an internal parameter written by name, and
     // whether a part shortcut is held.
-    int32_t GetBrowserSelectedPart() const { return mHost ? mHost->GetBrowserSelectedPart() : 0; }
-    bool IsLoadedPresetTwoPart() const { return mHost != nullptr && mHost->IsTwoPartPreset(); }
+    int32_t GetBrowserSelectedPart() const { return mController ? mController->GetBrowserSelectedPart() : 0; }
+    bool IsLoadedPresetTwoPart() const { return mController != nullptr && mController->IsTwoPartPreset(); }
     void WriteInternalValue(const std::string& name, float value) { WriteInternal(name, ParamValue(value)); }
     void SetPartShortcutHeld(bool held) { mPartShortcutHeld = held; }
     bool IsPartShortcutHeld() const { return mPartShortcutHeld; }
@@ -598,9 +600,9 @@ public:
     static std::string NoteName(int32_t note);
 
 private:
-    void timerCallback() override { AdvanceTimers(); }
+    void timerCallback(int timerId) override;
     void StartTimer(int32_t id, int64_t ms);
-    void StopTimer(int32_t id) { mDue[static_cast<size_t>(id)] = -1; }
+    void StopTimer(int32_t id);
     // The lock on the shown parameter: false when another one holds it.
     bool TakeParamLock(int32_t paramId);
     void ShowParameterTexts(int32_t paramId, const std::string& name, const std::string& valueText, float value,
@@ -679,8 +681,8 @@ private:
         int32_t GetManagerPart() const override { return mOwner.SelectedManagerPart(); }
         void ShowLastPreset() override
         {
-            if (mOwner.mHost != nullptr)
-                mOwner.mPresetDirty = mOwner.mHost->IsPresetModified();
+            if (mOwner.mController != nullptr)
+                mOwner.mPresetDirty = mOwner.mController->IsPresetModified();
             mOwner.ShowPreset(mOwner.mLastPreset, false, false);
         }
         void ChangeRangeValue(int32_t item, int32_t delta) override { mOwner.ChangeRangeValue(item, delta); }
@@ -694,7 +696,9 @@ private:
         OutputHWManager& mOwner;
     };
 
-    Host* mHost = nullptr;
+    // The controller that made the manager, through the keyboard's interface
+    // to it (not owned).
+    Host* mController = nullptr;
     std::function<int64_t()> mClock;
     int64_t mFiringTime = -1;
     std::array<int64_t, kTimerCount> mDue{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -115,7 +115,10 @@ TEST_F(PlaylistFileTest, SaveWritesTheItemRowsThenTheFile)
 
     // Save(false) leaves the rows alone; an empty playlist clears them.
     auto again = Open("Gig");
-    again->RemovePresetsFromSong({items[0].uuid, items[1].uuid}, again->GetRecord().songs[0].presets);
+    std::vector<PlaylistPresetInfo> gone(2);
+    gone[0].uuid = items[0].uuid;
+    gone[1].uuid = items[1].uuid;
+    again->RemovePresetsFromSong(gone, again->GetRecord().songs[0].presets);
     ASSERT_TRUE(again->Save(false));
     EXPECT_EQ(ItemRows(*again), 2);
     ASSERT_TRUE(again->Save(true));

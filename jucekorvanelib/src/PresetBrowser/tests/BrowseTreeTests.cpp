@@ -39,6 +39,7 @@ protected:
         hooks.likedShown = [this](bool on) { likedShown.push_back(on); };
         controller->SetKeyboardBrowseHooks(std::move(hooks));
         controller->SetTagListShower([this](const std::string& tag) { tagsShown.push_back(tag); });
+        controller->SetTagListHighlighter([this](const std::string& tag) { tagsHighlighted.push_back(tag); });
     }
 
     // Turns the encoder and answers what the display shows.
@@ -59,6 +60,7 @@ protected:
     std::vector<PresetDataId> presetsShown;
     std::vector<bool> likedShown;
     std::vector<std::string> tagsShown;
+    std::vector<std::string> tagsHighlighted;
 };
 
 TEST_F(BrowseTreeTest, TheTreeHoldsTheShownCategoriesFavouritesAndMenuTags)
@@ -424,16 +426,23 @@ TEST_F(BrowseTreeTest, FromTheRootTheBrowserComesUpOnlyWhenItIsNotOnScreen)
     EXPECT_EQ(browser.showEvents, 1);
 }
 
+// Turning to a tag only highlights it in the tag list (turning away clears
+// the highlight); pressing it selects it there and lists its presets.
 TEST_F(BrowseTreeTest, ATagTurnedToShowsInTheTagListAndPressedListsItsPresets)
 {
     controller->SetCurrentFilterCategory(SearchFilters::kFavorites);
     ASSERT_EQ(controller->GetDisplay().value, "Liked Sounds");
     EXPECT_TRUE(tagsShown.empty()) << "the liked sounds are no tag";
     EXPECT_EQ(TurnBy(1).value, "Gig");
-    EXPECT_EQ(tagsShown, std::vector<std::string>{"gig"});
+    ASSERT_FALSE(tagsHighlighted.empty());
+    EXPECT_EQ(tagsHighlighted.back(), "gig");
+    EXPECT_TRUE(tagsShown.empty()) << "a tag browsed over is not chosen";
+    EXPECT_EQ(TurnBy(-1).value, "Liked Sounds");
+    EXPECT_EQ(tagsHighlighted.back(), "");
+    EXPECT_EQ(TurnBy(1).value, "Gig");
     PressIt();
     EXPECT_EQ(controller->GetModel().GetQueryState().listMode, 2);
-    EXPECT_EQ(tagsShown.back(), "gig");
+    EXPECT_EQ(tagsShown, std::vector<std::string>{"gig"});
 }
 
 TEST_F(BrowseTreeTest, HardwareCategoryButtonsSelectATypeOrMultiAndLoadTheFirstMatch)

@@ -29,27 +29,67 @@ SmartFilledTypes::SmartFilledTypes(const std::string& name, const Options& optio
 
 SmartFilledTypes::~SmartFilledTypes()
 {
-    for (auto& [type, list] : mSubtypeLists)
-        if (list->GetController() != nullptr)
-            list->GetController()->RemoveComponent(list);
+    // The containers go with the item buttons that hold them; their lists
+    // leave the subtypes controller first.
+    for (size_t i = 0; i < GetButtonCount(); ++i)
+        for (size_t c = 0; c < GetItemButton(i)->GetChildCount(); ++c)
+            if (auto* container = dynamic_cast<ZoomableComponent*>(GetItemButton(i)->GetChildAt(c)))
+                for (size_t k = 0; k < container->GetChildCount(); ++k)
+                    if (auto* list = dynamic_cast<SmartFilledComponent*>(container->GetChildAt(k)))
+                        if (list->GetController() != nullptr)
+                            list->GetController()->RemoveComponent(list);
 }
 
 DeclarativeUI::SmartComponent* SmartFilledTypes::Create(const XmlNode* node, const std::string& name,
                                                        DeclarativeUI::SShared& shared)
 {
-    return new SmartFilledTypes(name, ReadOptions(node, name, shared));
+    auto* list = new SmartFilledTypes(name, ReadOptions(node, name, shared));
+    list->SetBuildContext(&shared);
+    return list;
+}
+
+std::string SmartFilledTypes::ContainerName(const std::string& type) const
+{
+    return GetComponentName() + " subtypes filter zoomable " + type;
+}
+
+std::string SmartFilledTypes::SubtypeListName(const std::string& type) const
+{
+    return GetComponentName() + " subtypes filter " + type;
+}
+
+ZoomableComponent* SmartFilledTypes::FindContainer(const EditableButton& button, const std::string& type) const
+{
+    const std::string name = ContainerName(type);
+    for (size_t c = 0; c < button.GetChildCount(); ++c)
+        if (DeclarativeUI::SmartComponent* child = button.GetChildAt(c); child->GetComponentName() == name)
+            return dynamic_cast<ZoomableComponent*>(child);
+    return nullptr;
+}
+
+SmartFilledComponent* SmartFilledTypes::FindSubtypeList(const ZoomableComponent* container,
+                                                        const std::string& type) const
+{
+    if (container == nullptr)
+        return nullptr;
+    const std::string name = SubtypeListName(type);
+    for (size_t c = 0; c < container->GetChildCount(); ++c)
+        if (DeclarativeUI::SmartComponent* child = container->GetChildAt(c); child->GetComponentName() == name)
+            return dynamic_cast<SmartFilledComponent*>(child);
+    return nullptr;
 }
 
 SmartFilledComponent* SmartFilledTypes::GetSubtypeList(const std::string& type) const
 {
-    const auto it = mSubtypeLists.find(type);
-    return it == mSubtypeLists.end() ? nullptr : it->second;
+    return FindSubtypeList(GetSubtypesContainer(type), type);
 }
 
 ZoomableComponent* SmartFilledTypes::GetSubtypesContainer(const std::string& type) const
 {
-    const auto it = mSubtypeContainers.find(type);
-    return it == mSubtypeContainers.end() ? nullptr : it->second.get();
+    for (size_t i = 0; i < GetButtonCount(); ++i)
+        if (ZoomableComponent* container = FindContainer(*GetItemButton(i), type))
+            return container;
+    return nullptr;
 }
 
 void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::string& type, bool, bool matching)
@@ -59,11 +99,12 @@ void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::strin
     if (title == nullptr || type.empty())
         return;
     const float s = GetScaleFactor();
-    SmartFilledComponent* sub = GetSubtypeList(type);
+    ZoomableComponent* container = FindContainer(button, type);
+    SmartFilledComponent* sub = FindSubtypeList(container, type);
     std::unique_ptr<SmartFilledComponent> made;
-    if (sub == nullptr) {
-        made = std::make_unique<SmartFilledComponent>(GetComponentName() + " subtypes filter " + type,
-                                                      mSubtypeListOptions);
+    const bool created = sub == nullptr;
+    if (created) {
+        made = std::make_unique<SmartFilledComponent>(SubtypeListName(type), mSubtypeListOptions);
         sub = made.get();
         sub->SetTextColour(GetTextDrawable().GetTextColour());
         sub->SetFont(button.GetTextFont(), false);
@@ -75,15 +116,18 @@ void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::strin
         sub->SetConsumeTabFromItems(false);
         sub->SetItemAccessibilitySuffix(kSubtypeSuffix);
         sub->SetFocusResultsAfterClick(true);
+        sub->SetBuildContext(mShared);
         // The types list places the subtype list itself: its container's
         // layout leaves it where it is, so a long list scrolls.
         sub->SetScaleMode(0);
     }
-    ZoomableComponent* container = GetSubtypesContainer(type);
     if (container == nullptr) {
-        auto zoomable = std::make_unique<ZoomableComponent>(GetComponentName() + " subtypes filter zoomable " + type,
-                                                            sub->GetComponentName(), false, false, false, false);
+        auto zoomable = std::make_unique<ZoomableComponent>(ContainerName(type), sub->GetComponentName(), false,
+                                                            false, false, false);
         container = zoomable.get();
+        // Found through the item's table, placed in the list's coordinates:
+        // the item's own layout leaves it where the list puts it.
+        container->SetScaleMode(0);
         container->setBounds(title->getX(), button.getY() + button.getHeight() / 2,
                              std::max(0, button.getWidth() - 65),
                              std::max(0, static_cast<int>(s * static_cast<float>(mOptions.itemHeight)) -
@@ -91,12 +135,11 @@ void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::strin
         // The container owns its content (the subtype list).
         container->AddSmartChild(made != nullptr ? made.release() : sub);
         container->addAndMakeVisible(sub);
+        button.AddSmartChild(zoomable.release());
         addAndMakeVisible(container);
         container->UpdateAfterChildrenLoading();
-        mSubtypeContainers[type] = std::move(zoomable);
     }
-    if (mSubtypeLists.find(type) == mSubtypeLists.end()) {
-        mSubtypeLists[type] = sub;
+    if (created) {
         sub->InitAfterAllGUILoaded();
         if (mController != nullptr && mController->GetOwner() != nullptr) {
             FilterSubtypesController& subtypes = mController->GetOwner()->GetSubtypesController();
@@ -115,11 +158,11 @@ void SmartFilledTypes::PlaceItemExtras(size_t index)
     juce::Component* title = GetItemTitle(index);
     if (b == nullptr || title == nullptr)
         return;
-    ZoomableComponent* container = GetSubtypesContainer(b->GetText());
+    ZoomableComponent* container = FindContainer(*b, b->GetText());
     if (container == nullptr)
         return;
     const float s = GetScaleFactor();
-    SmartFilledComponent* sub = GetSubtypeList(b->GetText());
+    SmartFilledComponent* sub = FindSubtypeList(container, b->GetText());
     const int y = b->getY() + b->getHeight() / 2;
     if (sub == nullptr) {
         container->setBounds(title->getX(), y, b->getWidth() - 80, 4 * b->getHeight());
@@ -227,13 +270,21 @@ SmartFilledWithImage::ImageOptions SmartFilledWithImage::ReadImageOptions(const 
 DeclarativeUI::SmartComponent* SmartFilledWithImage::Create(const XmlNode* node, const std::string& name,
                                                            DeclarativeUI::SShared& shared)
 {
-    return new SmartFilledWithImage(name, ReadOptions(node, name, shared), ReadImageOptions(node, shared));
+    auto* list = new SmartFilledWithImage(name, ReadOptions(node, name, shared), ReadImageOptions(node, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 DeclarativeUI::SmartComponent* SmartFilledWithImage::GetItemImage(size_t index) const
 {
-    const auto it = mItemImages.find(index);
-    return it == mItemImages.end() ? nullptr : it->second.get();
+    EditableButton* b = GetItemButton(index);
+    if (b == nullptr)
+        return nullptr;
+    const std::string name = ImageName(b->GetText());
+    for (size_t c = 0; c < b->GetChildCount(); ++c)
+        if (DeclarativeUI::SmartComponent* child = b->GetChildAt(c); child->GetComponentName() == name)
+            return child;
+    return nullptr;
 }
 
 void SmartFilledWithImage::UpdateItemExtras(EditableButton& button, const std::string& name, bool, bool matching)
@@ -242,21 +293,31 @@ void SmartFilledWithImage::UpdateItemExtras(EditableButton& button, const std::s
     if (index < 0)
         return;
     button.GetTextDrawable().SetScaledFontSize(0.375f * static_cast<float>(button.getHeight()));
+    // A button shows other names over time: the pictures of its earlier
+    // names go.
+    const std::string imageName = ImageName(name);
+    for (size_t c = button.GetChildCount(); c-- > 0;)
+        if (DeclarativeUI::SmartComponent* child = button.GetChildAt(c); child->GetComponentName() != imageName) {
+            child->RemoveListener(this);
+            button.DeleteChild(child);
+        }
     const std::string path = mController != nullptr ? mController->GetItemImagePath(name) : std::string();
-    auto& image = mItemImages[static_cast<size_t>(index)];
-    // A button shows other names over time: its picture is renamed with it.
-    if (image)
-        image->setName(GetComponentName() + " image " + name);
     if (path.empty())
         return;
-    if (!image) {
-        image = std::make_unique<DeclarativeUI::SmartComponent>(GetComponentName() + " image " + name);
+    DeclarativeUI::SmartComponent* image = GetItemImage(static_cast<size_t>(index));
+    if (image == nullptr) {
+        auto made = std::make_unique<DeclarativeUI::SmartComponent>(imageName);
+        image = made.get();
         image->setInterceptsMouseClicks(false, false);
+        // Found through the item's table, placed in the list's coordinates:
+        // the item's own layout leaves it where the list puts it.
+        image->SetScaleMode(0);
         if (mImages.imageCorner > 0) {
             image->SetRoundedCorners(15);
             image->SetScaledCornerSize(static_cast<float>(mImages.imageCorner));
         }
-        addChildComponent(image.get());
+        button.AddSmartChild(made.release());
+        addChildComponent(image);
         PlaceItemExtras(static_cast<size_t>(index));
     }
     image->setEnabled(button.isEnabled());
@@ -282,7 +343,9 @@ void SmartFilledWithImage::PlaceItemExtras(size_t index)
 DeclarativeUI::SmartComponent* SmartFilledIcon::Create(const XmlNode* node, const std::string& name,
                                                       DeclarativeUI::SShared& shared)
 {
-    return new SmartFilledIcon(name, ReadOptions(node, name, shared));
+    auto* list = new SmartFilledIcon(name, ReadOptions(node, name, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 namespace {

@@ -45,11 +45,14 @@ public:
 
 private:
 
+    std::string ContainerName(const std::string& type) const;
+    std::string SubtypeListName(const std::string& type) const;
+    // The container of a type in one item's child table, and its content.
+    ZoomableComponent* FindContainer(const EditableButton& button, const std::string& type) const;
+    SmartFilledComponent* FindSubtypeList(const ZoomableComponent* container, const std::string& type) const;
+
     int mCurrentTypeIndex = 0;
     Options mSubtypeListOptions;
-    // Each type's container owns its subtype list as its content.
-    std::map<std::string, SmartFilledComponent*> mSubtypeLists;
-    std::map<std::string, std::unique_ptr<ZoomableComponent>> mSubtypeContainers;
 };
 
 class SmartFilledWithImage : public SmartFilledComponent
@@ -69,15 +72,17 @@ public:
     static DeclarativeUI::SmartComponent* Create(const XmlNode* node, const std::string& name,
                                                  DeclarativeUI::SShared& shared);
 
-    // The picture child of an item (null when none was made).
+    // The picture of an item's current name, held in the item's child table
+    // (null when none was made).
     DeclarativeUI::SmartComponent* GetItemImage(size_t index) const;
 
     void PlaceItemExtras(size_t index) override;
     void UpdateItemExtras(EditableButton& button, const std::string& name, bool selected, bool matching) override;
 
 private:
+    std::string ImageName(const std::string& name) const { return GetComponentName() + " image " + name; }
+
     ImageOptions mImages;
-    std::map<size_t, std::unique_ptr<DeclarativeUI::SmartComponent>> mItemImages;
 };
 
 class SmartFilledIcon : public SmartFilledComponent

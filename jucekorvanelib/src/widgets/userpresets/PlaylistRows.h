@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "jucekorvanelib/UserPresets/PlaylistRecords.h"
+#include "jucekorvanelib/Json/PlaylistRecords.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 
 namespace Korvane::JuceKorvaneLib {

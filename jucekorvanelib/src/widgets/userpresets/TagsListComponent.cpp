@@ -268,6 +268,12 @@ void TagsListComponent::UpdateChildrenBounds()
     UpdateItemStates();
 }
 
+void TagsListComponent::Highlight(std::optional<size_t> index)
+{
+    SetHighlightedIndex(index);
+    UpdateItemStates();
+}
+
 bool TagsListComponent::IsItemHighlighted(int32_t row) const
 {
     const TagDetailComponent* item = GetItem(row);

@@ -69,6 +69,7 @@ public:
 
     // ---- the list ----
     void Refresh(bool rebuild) override;
+    void Highlight(std::optional<size_t> index) override;
     // -1 is the Liked button.
     void SelectItem(int index);
     void ToggleEditMode();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -52,7 +53,7 @@ SysexComponent::~SysexComponent()
 {
     for (const auto& [id, due] : mDue) {
         (void)due;
-        mPump.stopTimer(id);
+        stopTimer(id);
     }
 }
 
@@ -219,15 +220,16 @@ void SysexComponent::SetColourSlot(const std::string& text)
 void SysexComponent::StartTimer(int32_t id, int64_t ms)
 {
     mDue[id] = Due{ActionClock::NowNs() + ms * 1'000'000, ms};
-    // without a message loop (tests) the owner of the clock runs the timers
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        mPump.startTimer(id, static_cast<int>(std::max<int64_t>(1, ms)));
+    // A driven clock, or no message loop: the owner of the clock runs the
+    // timers.
+    if (!ActionClock::IsDriven() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer(id, static_cast<int>(std::clamp<int64_t>(ms, 1, std::numeric_limits<int>::max())));
 }
 
 void SysexComponent::StopTimer(int32_t id)
 {
     mDue.erase(id);
-    mPump.stopTimer(id);
+    stopTimer(id);
 }
 
 bool SysexComponent::IsTimerRunning(int32_t id) const
@@ -262,22 +264,6 @@ void SysexComponent::RunDueTimersRecursive()
     RunDueTimers();
     for (const auto& child : mChildren)
         child->RunDueTimersRecursive();
-}
-
-void SysexComponent::Pump::timerCallback(int id)
-{
-    const auto it = mOwner.mDue.find(id);
-    if (it == mOwner.mDue.end()) {
-        stopTimer(id);
-        return;
-    }
-    if (const int64_t left = it->second.ns - ActionClock::NowNs(); left > 0) {
-        startTimer(id, std::max(1, static_cast<int>(left / 1'000'000)));
-        return;
-    }
-    mOwner.RunDueTimers();
-    if (const auto again = mOwner.mDue.find(id); again != mOwner.mDue.end())
-        startTimer(id, static_cast<int>(std::max<int64_t>(1, again->second.periodMs)));
 }
 
 } // namespace Korvane::WrapperLib

@@ -6,8 +6,9 @@
 //
 // A node re-sends its state at most once per 66 ms: the first request of a
 // window is served at once, later ones inside it fold into one output at the
-// end of the window. The timers fall due on the ActionClock, so tests move
-// the clock and call RunDueTimers instead of waiting.
+// end of the window. The node's timers are the toolkit's; while a test
+// drives the ActionClock they fall due on that clock instead, and the test
+// moves it and calls RunDueTimers.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,7 +27,9 @@ namespace Korvane::WrapperLib {
 
 struct SysexShared;
 
-class SysexComponent : public JuceKorvaneLib::DeclarativeUI::Signals, public JuceKorvaneLib::DeclarativeUI::Slots
+class SysexComponent : public juce::MultiTimer,
+                       public JuceKorvaneLib::DeclarativeUI::Signals,
+                       public JuceKorvaneLib::DeclarativeUI::Slots
 {
 public:
     using Message = std::vector<uint8_t>;
@@ -39,7 +42,7 @@ public:
     SysexComponent& operator=(const SysexComponent&) = delete;
 
     // Timer `id` fell due (0: the display throttle).
-    virtual void timerCallback(int id);
+    void timerCallback(int id) override;
     // Called once for every registered component after the whole
     // description is built.
     virtual void InitAfterBuild(SysexShared& shared);
@@ -78,7 +81,7 @@ public:
     void SetRefreshOnRequestOnly(bool on) { mRefreshOnRequestOnly = on; }
     void SetUpdateRequested(bool on) { mUpdateRequested = on; }
 
-    // ---- timers on the ActionClock
+    // ---- timers (on the ActionClock while a test drives it)
     void StartTimer(int32_t id, int64_t ms);
     void StopTimer(int32_t id);
     bool IsTimerRunning(int32_t id) const;
@@ -95,17 +98,6 @@ protected:
     bool mUpdateRequested = false;
 
 private:
-    // Delivers the real-time callbacks of the message thread.
-    class Pump final : public juce::MultiTimer
-    {
-    public:
-        explicit Pump(SysexComponent& owner) : mOwner(owner) {}
-        void timerCallback(int id) override;
-
-    private:
-        SysexComponent& mOwner;
-    };
-
     void SetColourSlot(const std::string& text);
     void ChangeVisible(bool visible);
 
@@ -131,7 +123,6 @@ private:
         int64_t periodMs = 0;
     };
     std::map<int32_t, Due> mDue;
-    Pump mPump{*this};
 };
 
 } // namespace Korvane::WrapperLib

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "../../Params/tests/LogCapture.h"
 #include "CapturingMidiPort.h"
@@ -396,6 +397,25 @@ TEST_F(OutputHWManagerTest, ThreePartScreensAreSentAtMostEvery33Ms)
     EXPECT_EQ(mHost.Displays(), (std::vector<std::string>{"s1", "h1", "b1", "s2", "b2"}));
     // The parts of a screen are not remembered.
     EXPECT_EQ(mKeyboard.GetCurrentText(), "");
+}
+
+// On the steady clock the toolkit's own timers run the manager's: the
+// screen held back by the 33 ms throttle is sent when timer 6 expires on the
+// message thread, and that one-shot timer is not running afterwards.
+TEST(OutputHWManagerToolkitTimers, TheHeldBackScreenIsSentWhenTheToolkitsTimerExpires)
+{
+    juce::MessageManager::getInstance();
+    KeyboardHost host;
+    OutputHWManager keyboard(&host);
+    keyboard.ShowScreen("s1", "h1", "b1");
+    keyboard.ShowScreen("s2", "", "b2");
+    EXPECT_EQ(host.Displays(), (std::vector<std::string>{"s1", "h1", "b1"}));
+    EXPECT_TRUE(keyboard.isTimerRunning(6));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (host.Displays().size() < 5 && std::chrono::steady_clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_EQ(host.Displays(), (std::vector<std::string>{"s1", "h1", "b1", "s2", "b2"}));
+    EXPECT_FALSE(keyboard.isTimerRunning(6));
 }
 
 TEST_F(OutputHWManagerTest, KeyboardBrowsingLoadsTheLastSelection300MsAfterTheLastStep)

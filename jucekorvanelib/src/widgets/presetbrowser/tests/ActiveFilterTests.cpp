@@ -38,6 +38,8 @@ void Press(juce::Component& c)
 class ActiveFiltersTest : public BuilderFixture
 {
 protected:
+    // The lists live in an editor's GUI, which holds the message popup they ask for.
+    bool Build(const std::string& gui) { return BuilderFixture::Build(WithMessagePopup(gui)); }
     void SetUp() override
     {
         BuilderFixture::SetUp();
@@ -507,6 +509,13 @@ TEST_F(ActiveFiltersTest, ALongSubtypeListScrollsInItsContainer)
                                    static_cast<int>(750.0f * types->GetListScale()),
                                    static_cast<int>(120.0f * s) - 2 * title->getHeight()));
     EXPECT_EQ(bass->getWidth(), container->getWidth() - 15);
+    // The item's child table holds the container (and, within it, the
+    // subtype list); the item's own layout leaves it where the list put it.
+    EXPECT_EQ(item->GetChild("types subtypes filter zoomable Bass", false), container);
+    EXPECT_EQ(item->GetChild("types subtypes filter Bass", true), bass);
+    const juce::Rectangle<int> placed = container->getBounds();
+    item->UpdateChildrenBounds();
+    EXPECT_EQ(container->getBounds(), placed);
     EXPECT_FLOAT_EQ(bass->GetBorder().GetScaledThickness(), 2.0f * s);
     EXPECT_FLOAT_EQ(bass->GetScaledCornerSize(), 10.0f * s);
     EXPECT_FLOAT_EQ(bass->GetTextDrawable().GetScaledFontSize(), 29.0f * s);

@@ -3,6 +3,7 @@
 // controller that reads a real preset database and real preset files in a
 // temporary folder. Menus are answered by an installed menu runner, file
 // dialogs by an installed chooser factory.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -931,6 +932,46 @@ TEST_F(BankListTest, ThePictureListHasItsOwnIgnoredAccessibilityHandler)
     const std::unique_ptr<juce::AccessibilityHandler> plain = list->createAccessibilityHandler();
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(dynamic_cast<SmartFilledBankImage::SmartFilledBankImageAH*>(plain.get()), nullptr);
+}
+
+// A picture item holds its bank's picture in its child table while the
+// picture lies over it in the list; shown another bank, the item drops the
+// picture of the one before.
+TEST_F(BankListTest, APictureItemHoldsOnlyThePictureOfTheBankItShows)
+{
+    ASSERT_NE(BuildList(), nullptr);
+    WritePicture(Picture("A"), 20, 20, juce::Colours::red);
+    auto* pictures = dynamic_cast<SmartFilledBankImage*>(Comp("Bank Images"));
+    ASSERT_NE(pictures, nullptr);
+    pictures->BindController(&database->GetPacksController());
+    database->GetPacksController().AddComponent(pictures);
+    pictures->FillWithNames(std::vector<std::string>{"A"}, false, true);
+    EditableButton* item = pictures->GetItemButton(0);
+    ASSERT_NE(item, nullptr);
+    DeclarativeUI::SmartComponent* image = pictures->GetItemImage(0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetComponentName(), "Bank Images image A");
+    EXPECT_EQ(item->GetChild("Bank Images image A", false), image);
+    EXPECT_EQ(image->getParentComponent(), pictures);
+    const float s = pictures->GetListScale();
+    const int pad = static_cast<int>(15.0f * s);
+    const int side = std::max(0, item->getWidth() - 2 * pad);
+    EXPECT_EQ(image->getBounds(),
+              juce::Rectangle<int>(item->getX() + pad, item->getY() + static_cast<int>(15.0f * s), side, side));
+    const juce::Rectangle<int> placed = image->getBounds();
+    item->UpdateChildrenBounds();
+    EXPECT_EQ(image->getBounds(), placed);
+
+    const juce::Component::SafePointer<juce::Component> held(image);
+    pictures->FillWithNames(std::vector<std::string>{"B"}, false, true);
+    ASSERT_EQ(pictures->GetItemButton(0), item);
+    for (size_t c = 0; c < item->GetChildCount(); ++c)
+        EXPECT_NE(item->GetChildAt(c)->GetComponentName(), "Bank Images image A");
+    // The dropped picture is gone from the list as well.
+    EXPECT_EQ(held.getComponent(), nullptr);
+    if (DeclarativeUI::SmartComponent* now = pictures->GetItemImage(0)) {
+        EXPECT_EQ(now->GetComponentName(), "Bank Images image B");
+    }
 }
 
 // An imported picture is cut to its centred square; "Delete image" removes it.

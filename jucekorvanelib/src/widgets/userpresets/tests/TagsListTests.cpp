@@ -223,6 +223,29 @@ TEST_F(TagsListTest, TogglingATagSelectsItOrClearsItWhenItWasSelected)
     EXPECT_TRUE(model.mSelectedTag.empty());
 }
 
+// The keyboard's browsing highlights a tag without choosing it: its item is
+// lit while the selected tag stays as it was; the empty text clears it.
+TEST_F(TagsListTest, AHighlightedTagIsLitWithoutBeingChosen)
+{
+    ASSERT_TRUE(BuildList()) << Error();
+    TagsModel& model = TagsModel::Of(*database);
+    struct Step
+    {
+        const char* tag;
+        int lit;
+    };
+    for (const Step& step : {Step{"Yellow", 2}, Step{"Orange", 1}, Step{"no such tag", -1}, Step{"", -1}}) {
+        SCOPED_TRACE(step.tag);
+        model.PostHighlight(step.tag);
+        Pump();
+        EXPECT_TRUE(model.mSelectedTag.empty());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(list->GetItems()[static_cast<size_t>(i)]->GetToggleState(), i == step.lit) << i;
+            EXPECT_FALSE(list->GetItems()[static_cast<size_t>(i)]->IsSelected()) << i;
+        }
+    }
+}
+
 TEST_F(TagsListTest, EditModeShowsAllTagsAndASwitchedOffSelectionFallsBackToAllSounds)
 {
     ASSERT_TRUE(BuildList()) << Error();

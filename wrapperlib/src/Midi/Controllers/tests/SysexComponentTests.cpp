@@ -1,5 +1,6 @@
 // The screen-tree node: the 66 ms display throttle on a driven clock,
 // visibility and its signals, the slots, and event dispatch.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,27 @@ struct Tree
     CountingComponent* parent = nullptr;
     CountingComponent* child = nullptr;
 };
+
+// On the steady clock the node's own toolkit timer ends the window: the
+// request folded into it is served on the message thread, and the one-shot
+// timer 0 is stopped afterwards.
+TEST(SysexComponentThrottle, TheToolkitsTimerServesTheFoldedRequest)
+{
+    juce::MessageManager::getInstance();
+    SysexComponent root{"Tastrel mk3"};
+    auto* node = static_cast<CountingComponent*>(root.AddChild(std::make_unique<CountingComponent>("node")));
+    node->MarkBuilt();
+    node->Display(false);
+    node->Display(false);
+    EXPECT_EQ(node->outputs, 1);
+    EXPECT_TRUE(node->isTimerRunning(SysexComponent::kRefreshTimer));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (node->outputs < 2 && std::chrono::steady_clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    EXPECT_EQ(node->outputs, 2);
+    EXPECT_FALSE(node->isTimerRunning(SysexComponent::kRefreshTimer));
+    EXPECT_FALSE(node->IsTimerRunning(SysexComponent::kRefreshTimer));
+}
 
 TEST(SysexComponentThrottle, TenRequestsInTenMsGiveOneOutputAtOnceAndOneAtTheEndOfTheWindow)
 {
