@@ -161,39 +161,18 @@ bool InternalSlot::ParseActionsFile()
     const std::unique_ptr<JuceKorvaneLib::DeclarativeUI::IParameterControllerGenerator> generator =
         mController->CreateActionsControllerGenerator();
     context.mControllerGenerator = generator.get();
-    mPendingSamplesManager.clear();
+    // A reading that finds no file forgets an element that waits, too.
+    mActions.pendingSamplesManager.clear();
     return ParseActionFileIfExists(mActionsFilePath, context, mActions);
 }
 
 bool InternalSlot::CreatePendingSamplesManager()
 {
-    IActionController* controller = GetController();
-    if (mPendingSamplesManager.empty() || controller == nullptr)
+    if (mActions.pendingSamplesManager.empty() || GetController() == nullptr)
         return false;
-    const std::string text = std::exchange(mPendingSamplesManager, std::string());
-    try
-    {
-        XmlDocument document(text, false, "samplesmanager");
-        const XmlNode* node = document.mRoot;
-        while (node != nullptr && node->type() != rapidxml::node_element)
-            node = node->next_sibling();
-        SShared context;
-        SetUpReadingContext(context);
-        std::unique_ptr<SamplesManager> previous = std::move(mActions.samplesManager);
-        mActions.samplesManager =
-            SamplesManager::Create(node, controller, context, static_cast<int32_t>(mInstrumentId));
-        // Who listened to the manager it replaces listens to it now.
-        if (previous != nullptr && mActions.samplesManager != nullptr)
-            previous->HandOverTo(*mActions.samplesManager);
-        previous.reset();
-        OnSamplesManagerCreated(mActions);
-        return true;
-    }
-    catch (const std::exception& e)
-    {
-        CLog::Log("description", kLogError, "[XML] The samples manager could not be made: ", e.what());
-    }
-    return false;
+    SShared context;
+    SetUpReadingContext(context);
+    return ActionFileParsingHelper::CreatePendingSamplesManager(context, mActions);
 }
 
 void InternalSlot::SetEngineCache(std::unique_ptr<EngineCache> cache)
@@ -207,33 +186,15 @@ void InternalSlot::SetPolyLimiter(std::unique_ptr<PolyLimiter> limiter, uint32_t
     limiter.reset();
 }
 
-void InternalSlot::OnSamplesManagerCreated(ParamActionLists& lists)
+void InternalSlot::OnSamplesManagerCreated()
 {
     if (mController != nullptr)
-        mController->RegisterSamplesManager(mSlotIndex, lists.samplesManager.get());
-}
-
-int32_t InternalSlot::GetInstrumentId(uint32_t slotIndex)
-{
-    (void)slotIndex;
-    return static_cast<int32_t>(mInstrumentId);
+        mController->RegisterSamplesManager(mSlotIndex, mActions.samplesManager.get());
 }
 
 IActionController* InternalSlot::GetController()
 {
     return mController != nullptr ? mController->GetActionController() : nullptr;
-}
-
-bool InternalSlot::KeepSamplesManagerForLater(const XmlNode* node)
-{
-    // A samples manager needs the preset manager and its browser controller.
-    IActionController* controller = GetController();
-    if (node == nullptr || controller == nullptr ||
-        (controller->HasPresetManager() && controller->GetUserContentFolder().has_value()))
-        return false;
-    mPendingSamplesManager = XmlNodeToString(node);
-    CLog::Log("description", kLogNotice, "[XML] The samples manager is made once the preset manager exists");
-    return true;
 }
 
 bool InternalSlot::ApplyPreferences()

@@ -84,16 +84,12 @@ public:
     // kept the element. Once they exist, the controller calls this: true
     // when it made the waiting manager; a failure is logged.
     bool CreatePendingSamplesManager();
-    bool HasPendingSamplesManager() const noexcept { return !mPendingSamplesManager.empty(); }
+    bool HasPendingSamplesManager() const noexcept { return !mActions.pendingSamplesManager.empty(); }
     const ParamActionLists& GetActions() const noexcept { return mActions; }
     // Drops the actions and what they declared (and an element that
     // waits), keeping the parameters: the controller does so before the
     // controller that the actions keep goes.
-    virtual void ReleaseActions()
-    {
-        mActions.Clear();
-        mPendingSamplesManager.clear();
-    }
+    virtual void ReleaseActions() { mActions.Clear(); }
 
     int32_t GetSlotIndex() const noexcept { return mSlotIndex; }
     Preferences& GetPreferences() noexcept { return mPreferences; }
@@ -120,10 +116,11 @@ protected:
     // settings and the poly limiters destroys them.
     void SetEngineCache(std::unique_ptr<EngineCache> cache) override;
     void SetPolyLimiter(std::unique_ptr<PolyLimiter> limiter, uint32_t slotId) override;
-    void OnSamplesManagerCreated(ParamActionLists& lists) override;
-    int32_t GetInstrumentId(uint32_t slotIndex) override;
+    // Hands the slot's samples manager to its controller.
+    void OnSamplesManagerCreated() override;
+    // The slot's instrument id (ISlot's GetInstrumentId gives it to the others).
+    int32_t GetInstrumentId() override { return static_cast<int32_t>(mInstrumentId); }
     IActionController* GetController() override;
-    bool KeepSamplesManagerForLater(const XmlNode* node) override;
 
     uint32_t mInstrumentId = 0;
     int32_t mSlotIndex;
@@ -140,9 +137,6 @@ private:
     // The reading context of this slot: its parameter names resolved to
     // slot-qualified ids, its index and the resources folder.
     void SetUpReadingContext(SShared& context) const;
-
-    // The printed "samplesmanager" element that waits for the controller.
-    std::string mPendingSamplesManager;
 };
 
 } // namespace Korvane::WrapperLib

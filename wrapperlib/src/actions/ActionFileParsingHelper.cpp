@@ -2,6 +2,8 @@
 
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "wrapperlib/actions/CustomablePresetParam.h"
@@ -206,6 +208,34 @@ void ActionFileParsingHelper::ParseActionsNode(const XmlNode* node, SShared& con
         JuceKorvaneLib::DeclarativeUI::kMacroNumericValues | JuceKorvaneLib::DeclarativeUI::kMacroNoReplacement);
 }
 
+bool ActionFileParsingHelper::CreatePendingSamplesManager(SShared& context, ParamActionLists& lists)
+{
+    IActionController* controller = GetController();
+    if (lists.pendingSamplesManager.empty() || controller == nullptr)
+        return false;
+    const std::string text = std::exchange(lists.pendingSamplesManager, std::string());
+    try
+    {
+        XmlDocument document(text, false, "samplesmanager");
+        const XmlNode* node = document.mRoot;
+        while (node != nullptr && node->type() != rapidxml::node_element)
+            node = node->next_sibling();
+        std::unique_ptr<SamplesManager> previous = std::move(lists.samplesManager);
+        lists.samplesManager = SamplesManager::Create(node, controller, context, GetInstrumentId());
+        // Who listened to the manager it replaces listens to it now.
+        if (previous != nullptr && lists.samplesManager != nullptr)
+            previous->HandOverTo(*lists.samplesManager);
+        previous.reset();
+        OnSamplesManagerCreated();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        CLog::Log("description", kLogError, "[XML] The samples manager could not be made: ", e.what());
+    }
+    return false;
+}
+
 void ActionFileParsingHelper::CreateAction(const XmlNode* node, IActionController* controller, SShared& context,
                                            const std::string& folder, ParamActionLists& lists)
 {
@@ -220,11 +250,19 @@ void ActionFileParsingHelper::CreateAction(const XmlNode* node, IActionControlle
         lists.actions.push_back(LocalPresetReseter::Create(node, name, controller, context));
     else if (name == "samplesmanager")
     {
-        if (KeepSamplesManagerForLater(node))
+        // A samples manager needs the preset manager and its browser: until
+        // the controller has them, the element waits in the lists and the
+        // rest of the file is read on.
+        if (controller != nullptr &&
+            !(controller->HasPresetManager() && controller->GetUserContentFolder().has_value()))
+        {
+            lists.pendingSamplesManager = XmlNodeToString(node);
+            CLog::Log("description", kLogNotice, "[XML] The samples manager is made once the preset manager exists");
             return;
+        }
         // Replaces (and destroys) the manager of an earlier element.
-        lists.samplesManager = SamplesManager::Create(node, controller, context, GetInstrumentId(context.mSlotIndex));
-        OnSamplesManagerCreated(lists);
+        lists.samplesManager = SamplesManager::Create(node, controller, context, GetInstrumentId());
+        OnSamplesManagerCreated();
     }
     else if (name == "param_linked")
     {

@@ -36,6 +36,12 @@ public:
     void ParseActionsNode(const XmlNode* node, SShared& context, const std::string& folder,
                           ParamActionLists& lists);
 
+    // Makes the samples manager of the element that waits in the lists
+    // (see ParamActionLists::pendingSamplesManager) once the controller can
+    // hold it; the element no longer waits. True when the manager was made
+    // (stored, hook 3 run); a failure is logged, not thrown.
+    bool CreatePendingSamplesManager(SShared& context, ParamActionLists& lists);
+
 protected:
     // Hook 1: takes the engine-cache settings (a slot without use for them destroys them).
     virtual void SetEngineCache(std::unique_ptr<EngineCache> cache) = 0;
@@ -43,18 +49,13 @@ protected:
     virtual void SetPolyLimiter(std::unique_ptr<PolyLimiter> limiter, uint32_t slotId) = 0;
     // Hook 3: a "samplesmanager" element was read and its manager stored in
     // the lists; the slot may hand it to its controller.
-    virtual void OnSamplesManagerCreated(ParamActionLists& lists) { (void)lists; }
-    // Hook 4: the instrument id of the slot being read, handed to the samples manager.
-    virtual int32_t GetInstrumentId(uint32_t slotIndex) { return GetController()->GetSlotInstrumentId(slotIndex); }
+    virtual void OnSamplesManagerCreated() = 0;
+    // Hook 4: the instrument id of the slot, handed to the samples manager.
+    virtual int32_t GetInstrumentId() = 0;
     // Hook 5: the controller every created action keeps.
     virtual IActionController* GetController() = 0;
     // Hook 6: the product's own action for an element the factory does not know.
     virtual std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode* node, SShared& context) = 0;
-    // Hook 7: a "samplesmanager" element read before the slot's controller
-    // can hold a samples manager (its preset manager is made later): true
-    // when the slot keeps the element to create the manager then; the rest
-    // of the file is read on either way.
-    virtual bool KeepSamplesManagerForLater(const XmlNode* node) { (void)node; return false; }
 
 private:
     void CreateAction(const XmlNode* node, IActionController* controller, SShared& context,

@@ -19,6 +19,7 @@ void ParamActionLists::Clear()
     presetParametersLocks.clear();
     linkedParams.clear();
     samplesManager.reset();
+    pendingSamplesManager.clear();
 }
 
 bool ParamActionLists::RestoreLockedValues()

@@ -123,6 +123,8 @@ class InfoReader : public ActionFileParsingHelper
 protected:
     void SetEngineCache(std::unique_ptr<EngineCache>) override {}
     void SetPolyLimiter(std::unique_ptr<PolyLimiter>, uint32_t) override {}
+    void OnSamplesManagerCreated() override {}
+    int32_t GetInstrumentId() override { return 0; }
     IActionController* GetController() override { return nullptr; }
     std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode*, SShared&) override { return nullptr; }
 };

@@ -4,6 +4,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "wrapperlib/Params/tests/LogCapture.h"
@@ -147,7 +148,7 @@ TEST_F(SlotTest, InstrumentZeroEmptiesTheContainerAndIsStillTimed)
     EXPECT_EQ(container.getParameterCount(), 0);
     EXPECT_EQ(slot.GetInternalParamCount(), 0u);
     EXPECT_EQ(controller.timings.size(), 2u);
-    EXPECT_EQ(slot.GetInstrumentId(), 0u);
+    EXPECT_EQ(std::as_const(slot).GetInstrumentId(), 0u);
 }
 
 TEST_F(SlotTest, PreferencesAppliedOnlyToPrefFileParameters)

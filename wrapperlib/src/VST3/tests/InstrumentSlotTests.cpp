@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "wrapperlib/KorvaneProcessor/Description/ContentLoader.h"
@@ -115,7 +116,7 @@ TEST_F(InstrumentSlotTest, LoadsItsInstrumentFromItsOwnFolder)
     InternalInstrumentSlot slot(mController, mController->Notifier(), 1, folder);
 
     ASSERT_TRUE(slot.LoadInstrument(kInstrument));
-    EXPECT_EQ(slot.GetInstrumentId(), kInstrument);
+    EXPECT_EQ(std::as_const(slot).GetInstrumentId(), kInstrument);
     EXPECT_EQ(mController->loadersMade, 1);
     const std::optional<uint32_t> tone = InstrumentParamDescArray::Get().GetParamIdFromName(kInstrument, "Tone");
     ASSERT_TRUE(tone.has_value());
@@ -156,7 +157,7 @@ TEST_F(InstrumentSlotTest, RefusesAnInstrumentWhoseDescriptionCannotBeRead)
     const VstParam* first = slot.GetVstParam(0);
 
     EXPECT_FALSE(slot.LoadInstrument(kMissing));
-    EXPECT_EQ(slot.GetInstrumentId(), kMissing);
+    EXPECT_EQ(std::as_const(slot).GetInstrumentId(), kMissing);
     EXPECT_EQ(slot.GetVstParamCount(), count);
     EXPECT_EQ(slot.GetVstParam(0), first);
 

@@ -137,6 +137,10 @@ public:
     std::unique_ptr<EngineCache> mEngineCache;
     PolyLimiterTable mLimiters;
     std::vector<std::string> mSpecificNames;
+    // The slot whose instrument the samples manager gets.
+    uint32_t mSlotIndex = 0;
+    // How often a samples manager was made and stored.
+    int mSamplesManagersCreated = 0;
 
 protected:
     void SetEngineCache(std::unique_ptr<EngineCache> cache) override { mEngineCache = std::move(cache); }
@@ -144,6 +148,8 @@ protected:
     {
         mLimiters.Store(std::move(limiter), slotId);
     }
+    void OnSamplesManagerCreated() override { ++mSamplesManagersCreated; }
+    int32_t GetInstrumentId() override { return mController.GetSlotInstrumentId(mSlotIndex); }
     IActionController* GetController() override { return &mController; }
     std::unique_ptr<IParamAction> CreateSpecificAction(const XmlNode* node, SShared&) override
     {

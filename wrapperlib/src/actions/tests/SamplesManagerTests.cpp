@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -503,12 +504,75 @@ TEST_F(SamplesManagerTest, TheFactoryKeepsOneManagerPerSlot)
     ASSERT_NE(lists.samplesManager, nullptr);
     EXPECT_EQ(lists.samplesManager->GetSampleParamIds(), (std::vector<uint32_t>{kSample2}));
     EXPECT_EQ(lists.samplesManager->GetInstrumentId(), 66);
+    EXPECT_EQ(reader.mSamplesManagersCreated, 2);
     EXPECT_TRUE(lists.actions.empty());
     // The replaced manager no longer hears its parameters.
     mController.ChangeData(kSample1, {1, 2, 3});
     EXPECT_EQ(Text(kProcessor1), "");
     lists.Clear();
     EXPECT_EQ(lists.samplesManager, nullptr);
+}
+
+// Until the controller has a preset manager and its browser, a samples
+// manager cannot be made: its element waits in the lists, the rest of the
+// file is read on, and the manager is made (and handed over) later.
+TEST_F(SamplesManagerTest, AnElementReadBeforeThePresetManagerWaitsInTheLists)
+{
+    const std::string file = mTemp.Write("Quirvel V_actions.xml", R"(<?xml version="1.0"?>
+      <anything>
+        <samplesmanager><sample param="Osc2SampleObject" processor_param="Osc2SamplePath"/></samplesmanager>
+        <engine_cache max_count="1"/>
+      </anything>)");
+    struct Missing
+    {
+        const char* what;
+        bool presetManager;
+        bool browser;
+    };
+    for (const Missing& m : {Missing{"preset manager", false, true}, Missing{"browser", true, false}})
+    {
+        mController.mHasPresetManager = m.presetManager;
+        if (m.browser)
+            mController.mUserContentFolder = std::wstring();
+        else
+            mController.mUserContentFolder.reset();
+        TestActionReader reader(mController);
+        ParamActionLists lists;
+        auto context = mController.MakeContext();
+        ASSERT_TRUE(reader.ParseActionFile(file, *context, lists)) << m.what;
+        EXPECT_EQ(lists.samplesManager, nullptr) << m.what;
+        EXPECT_FALSE(lists.pendingSamplesManager.empty()) << m.what;
+        EXPECT_NE(reader.mEngineCache, nullptr) << m.what;
+        EXPECT_EQ(reader.mSamplesManagersCreated, 0) << m.what;
+        // Still not possible: the failure is logged and nothing waits any more.
+        EXPECT_FALSE(reader.CreatePendingSamplesManager(*context, lists)) << m.what;
+        EXPECT_TRUE(lists.pendingSamplesManager.empty()) << m.what;
+        EXPECT_EQ(reader.mSamplesManagersCreated, 0) << m.what;
+
+        ASSERT_TRUE(reader.ParseActionFile(file, *context, lists)) << m.what;
+        mController.mHasPresetManager = true;
+        mController.mUserContentFolder = std::wstring();
+        ASSERT_TRUE(reader.CreatePendingSamplesManager(*context, lists)) << m.what;
+        ASSERT_NE(lists.samplesManager, nullptr) << m.what;
+        EXPECT_EQ(lists.samplesManager->GetSampleParamIds(), (std::vector<uint32_t>{kSample2})) << m.what;
+        EXPECT_EQ(lists.samplesManager->GetInstrumentId(), 66) << m.what;
+        EXPECT_TRUE(lists.pendingSamplesManager.empty()) << m.what;
+        EXPECT_EQ(reader.mSamplesManagersCreated, 1) << m.what;
+        // Nothing waits: a second call makes nothing.
+        EXPECT_FALSE(reader.CreatePendingSamplesManager(*context, lists)) << m.what;
+        EXPECT_EQ(reader.mSamplesManagersCreated, 1) << m.what;
+        lists.Clear();
+    }
+    // A new reading (the lists cleared) forgets an element that waits.
+    mController.mHasPresetManager = false;
+    TestActionReader reader(mController);
+    ParamActionLists lists;
+    auto context = mController.MakeContext();
+    ASSERT_TRUE(reader.ParseActionFile(file, *context, lists));
+    ASSERT_FALSE(lists.pendingSamplesManager.empty());
+    lists.Clear();
+    EXPECT_TRUE(lists.pendingSamplesManager.empty());
+    mController.mHasPresetManager = true;
 }
 
 } // namespace
