@@ -33,8 +33,13 @@ public:
     virtual bool IsMidiLearnOn() const = 0;
     virtual int32_t GetSelectedParameter() const = 0;
     virtual void SetSelectedParameter(int32_t paramId, bool fallback) = 0;
-    // Switches MIDI learn on or off; nothing for a manager without learn.
-    virtual void SetMidiLearnActive(bool on) { (void)on; }
+    // Switches MIDI learn on or off; true when the switch took. Nothing (and
+    // false) for a manager without learn.
+    virtual bool SetMidiLearnActive(bool on)
+    {
+        (void)on;
+        return false;
+    }
     // An assignment change asked for by the editor. The plug-in's controller
     // also publishes the change to the widgets and, with `notifyHost`, has
     // the host read the MIDI mapping again; a manager without a host makes

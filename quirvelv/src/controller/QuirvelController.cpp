@@ -598,7 +598,7 @@ void QuirvelController::AnswerSequenceExport()
     SetParamValue(HwVstTools::kSourceInternal, seqExportDataParamId, value);
 }
 
-void QuirvelController::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)
+void QuirvelController::OnWatchedParamChanged(uint32_t id, const ParamValue& value, int32_t source)
 {
     if (id == seqExportRequestParamId && value.IsFloat() && value.GetFloat() >= 0.5f)
         AnswerSequenceExport();

@@ -212,7 +212,7 @@ public:
     Pansync::ConnectionId GetLinkedConnectionId() const;
 
     // The oscillator 1 routing of the watched parameters, then the link's.
-    void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source);
+    void OnWatchedParamChanged(uint32_t id, const WrapperLib::ParamValue& value, int32_t source);
     // Starts sending an audio file to the unit for oscillator 1 type t.
     void LoadAudioInHw(int32_t oscType, const Hardware::LocalPath& localPath);
     // Mirrors a file the unit names into the plug-in's path parameters.
@@ -260,7 +260,7 @@ private:
         explicit WatchedParams(QuirvelController& owner) : mOwner(owner) {}
         void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source) override
         {
-            mOwner.ParamChangedNotification(id, value, source);
+            mOwner.OnWatchedParamChanged(id, value, source);
         }
 
     private:

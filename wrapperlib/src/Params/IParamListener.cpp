@@ -21,6 +21,15 @@ IParamListener::~IParamListener()
     mRegistrations.clear();
 }
 
+void IParamListener::StopListening()
+{
+    // The notifiers erase from the registrations while they are walked.
+    const auto registrations = std::exchange(mRegistrations, {});
+    for (const auto& [id, notifier] : registrations)
+        if (notifier != nullptr)
+            notifier->RemoveListener(id, this);
+}
+
 ParameterNotifier* IParamListener::GetNotifier(uint32_t id) const
 {
     auto it = mRegistrations.find(id);

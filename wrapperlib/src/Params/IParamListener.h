@@ -35,6 +35,11 @@ public:
     bool IsBeingDestroyed() const noexcept { return mBeingDestroyed.load(std::memory_order_acquire); }
     std::size_t GetRegistrationCount() const noexcept { return mRegistrations.size(); }
 
+protected:
+    // Leaves every notifier now: for a listener that is part of a larger
+    // object whose other parts go away before this base does.
+    void StopListening();
+
 private:
     friend class ParameterNotifier;
     // False when the id already had a notifier (the first one stays).

@@ -195,6 +195,9 @@ BaseController::BaseController()
 BaseController::~BaseController()
 {
     CLog::Log("exit", kLogDebug, "BaseController::~BaseController FirstCtorLastDtor::Id ", GetLogStartCount());
+    // The controller hears its reserved parameters until here: its members
+    // go away before its listener base does.
+    StopListening();
     // The host lets go of the editor before it terminates the instance; a
     // view still known here is reported and left alone.
     if (GetPlugView() != nullptr)

@@ -136,6 +136,8 @@ class BaseController : public BaseControllerInitFirst,
                        public Steinberg::Vst::IMidiMapping,
                        public IBaseController,
                        public IActionHostController,
+                       public ControllerMidiAssignments,
+                       public IParamListener,
                        public IParametersModifier,
                        public JuceKorvaneLib::StandaloneHostNotifier,
                        public JuceKorvaneLib::IStandaloneHostListener,
@@ -1032,8 +1034,29 @@ public:
         (void)newValue;
     }
 
-    // MIDI learn and assignments (BaseControllerMidi.cpp).
-    ControllerMidiAssignments& GetMidiConfigManager();
+    // MIDI learn and assignments (BaseControllerMidi.cpp). The controller
+    // is its own assignment manager: it answers the manager's questions
+    // about parameters and MIDI learn, and every assignment change also
+    // refreshes the feedback items of the MIDI output.
+    ControllerMidiAssignments& GetMidiConfigManager() { return *this; }
+    std::string GetParamName(int32_t paramId) const override;
+    int32_t GetAssignmentParamId() const override;
+    int32_t GetMidiAssignParamId() const override;
+    bool IsMidiLearnOn() const override { return IsMidiLearnActive(); }
+    int32_t GetSelectedParameter() const override;
+    void SetSelectedParameter(int32_t paramId, bool fallback) override { SelectParamForLearn(paramId, fallback); }
+    // A configuration removed (the editor's MIDI toolbar deletes the
+    // current one) takes the MIDI-learn selection with it, and changes which
+    // controller drives which parameter: the host is told.
+    void DeleteConfig(const ConfigId& id) override;
+    float GetParamNormalizedValue(int32_t paramId) const override;
+    int32_t FindParamIdByName(const std::string& name) const override;
+    // The controller's control actions follow the assignments of the
+    // current configuration. Rebinding sets the takeover mode of the
+    // keyboard's feedback controls, which the audio thread reads too.
+    void NotifyConfigChanged() override;
+    void NotifyAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum, float maximum,
+                                 bool fallback) override;
     // Whether MIDI learn is on: the next control moved is assigned.
     bool GetMidiAssignmentFlag() { return GetMidiConfigManager().GetAudioAssignments().IsLearning(); }
     OutputMidiManager* GetOutputMidiManager() const { return mOutputMidi.get(); }
@@ -1072,12 +1095,16 @@ public:
     // switch off again.
     void CreateUrlAudioStreamer();
     bool IsMidiLearnActive() const { return mMidiLearn.load(); }
-    bool SetMidiLearnActive(bool on);
+    bool SetMidiLearnActive(bool on) override;
     void SelectParamForLearn(int32_t id, bool flag);
     void ClearMidiLearnSelection() override;
     int32_t MIDICCAssignmentParamChanged() override;
-    IMidiAssignmentManager* GetMidiAssignmentManager() override { return &GetMidiConfigManager(); }
-    bool SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, bool fallback, bool notifyHost);
+    IMidiAssignmentManager* GetMidiAssignmentManager() override { return this; }
+    // The editor's assignment changes go through the controller: it writes
+    // the assignment record that the widgets' MIDI-learn overlays follow and
+    // tells the host when asked.
+    using ControllerMidiAssignments::SetMIDICCAssigned;
+    bool SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, bool fallback, bool notifyHost) override;
     void SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback);
     void SetMidiAssignmentRange(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback);
     bool SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback);
@@ -1188,8 +1215,12 @@ public:
     // The configuration text of a host state (untrusted).
     void RestoreMidiConfiguration(const std::string& text);
 
-    // Reactions to the reserved parameters and controller-keyboard input.
-    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source);
+    // Reactions to the reserved parameters and controller-keyboard input:
+    // the controller listens to its reserved parameters itself. The values
+    // told again to the widgets of a new editor are no changes: the
+    // controller has reacted to them already (a port would be opened again,
+    // its question asked at every opening).
+    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) final;
     // The ids in slot 0 of the reserved parameters by name (absent when the
     // instrument does not declare them).
     std::optional<uint32_t> FindReservedSlotParam(std::string_view name) const;
@@ -1573,7 +1604,6 @@ protected:
     // MIDI learn, MIDI output, the keyboard integration and the reactions'
     // state (BaseControllerMidi.cpp).
     std::atomic<bool> mMidiLearn{false};
-    std::unique_ptr<ControllerMidiAssignments> mMidiConfig;
     // What the output MIDI manager asks of this controller; outlives it.
     class OutputMidiLink;
     std::unique_ptr<OutputMidiManager::Host> mOutputMidiLink;
@@ -1599,7 +1629,6 @@ protected:
     int32_t mPreviewBlockSize = 0;
     double mPreviewSampleRate = 0.0;
     std::unique_ptr<OutputHWManager> mOutputHW;
-    std::unique_ptr<IParamListener> mReservedReactions;
     float mKeyboardAccumulator = 0.0f;
     bool mKeyboardStartupDone = false;
     bool mLatencyLatch = false;

@@ -151,115 +151,6 @@ std::map<uint32_t, float>& ToggleValues()
 // The 24-byte record of an assignment change.
 using JuceKorvaneLib::MakeMidiAssignmentRecord;
 
-// The controller's own assignment manager: it answers the manager's
-// questions about parameters and MIDI learn from the controller, and every
-// assignment change also refreshes the feedback items of the MIDI output.
-class ControllerMidiConfigManager : public ControllerMidiAssignments
-{
-public:
-    explicit ControllerMidiConfigManager(BaseController& c) : mController(c) {}
-    std::string GetParamName(int32_t paramId) const override
-    {
-        if (paramId < 0 || mController.FindParamInterface(static_cast<uint32_t>(paramId)) == nullptr)
-            return {};
-        return mController.GetParamDescriptor(static_cast<uint32_t>(paramId), 0).mName;
-    }
-    int32_t GetAssignmentParamId() const override
-    {
-        const auto id = mController.FindReservedInternalParam("ParamIdMidiAssignmentChanged");
-        return id ? static_cast<int32_t>(*id) : -1;
-    }
-    int32_t GetMidiAssignParamId() const override
-    {
-        const auto id = mController.FindReservedInternalParam("MIDI Assign");
-        return id ? static_cast<int32_t>(*id) : -1;
-    }
-    bool IsMidiLearnOn() const override { return mController.IsMidiLearnActive(); }
-    int32_t GetSelectedParameter() const override
-    {
-        // An instrument without the selection parameter has none selected.
-        return mController.HasMidiLearnSelection() ? mController.MIDICCAssignmentParamChanged() : -1;
-    }
-    void SetSelectedParameter(int32_t paramId, bool fallback) override
-    {
-        mController.SelectParamForLearn(paramId, fallback);
-    }
-    void SetMidiLearnActive(bool on) override { mController.SetMidiLearnActive(on); }
-    // A configuration removed (the editor's MIDI toolbar deletes the
-    // current one) takes the MIDI-learn selection with it, and changes which
-    // controller drives which parameter: the host is told.
-    void DeleteConfig(const JuceKorvaneLib::ConfigId& id) override
-    {
-        mController.ClearMidiLearnSelection();
-        ControllerMidiAssignments::DeleteConfig(id);
-        mController.NotifyHostMidiMappingChanged();
-    }
-    // The editor's assignment changes go through the controller: it writes
-    // the assignment record that the widgets' MIDI-learn overlays follow and
-    // tells the host when asked.
-    using ControllerMidiAssignments::SetMIDICCAssigned;
-    bool SetMIDICCAssigned(int32_t paramId, int32_t cc, int32_t channel, bool fallback, bool notifyHost) override
-    {
-        return mController.SetMIDICCAssigned(paramId, cc, channel, fallback, notifyHost);
-    }
-    float GetParamNormalizedValue(int32_t paramId) const override
-    {
-        return paramId < 0 ? -1.0f : mController.GetFloatParamValue(static_cast<uint32_t>(paramId));
-    }
-    int32_t FindParamIdByName(const std::string& name) const override
-    {
-        const int32_t instrument = mController.GetSlotInstrumentId(0);
-        if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
-            return -1;
-        const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
-        return id ? static_cast<int32_t>(*id) : -1;
-    }
-    // The controller's control actions follow the assignments of the
-    // current configuration. Rebinding sets the takeover mode of the
-    // keyboard's feedback controls, which the audio thread reads too.
-    void NotifyConfigChanged() override
-    {
-        ControllerMidiAssignments::NotifyConfigChanged();
-        if (auto* out = mController.GetOutputMidiManager())
-        {
-            out->RebindControlActions(GetWorkingConfig(false), -1);
-            PublishAssignments();
-        }
-    }
-    void NotifyAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum, float maximum,
-                                 bool fallback) override
-    {
-        ControllerMidiAssignments::NotifyAssignmentChanged(paramId, controller, channel, minimum, maximum, fallback);
-        if (auto* out = mController.GetOutputMidiManager())
-        {
-            out->RebindControlActions(GetWorkingConfig(false), controller);
-            PublishAssignments();
-        }
-    }
-
-private:
-    BaseController& mController;
-};
-
-// Hands the notifications of the reserved parameters to the controller.
-class ReservedParamReactions : public IParamListener
-{
-public:
-    explicit ReservedParamReactions(BaseController& c) : mController(c) {}
-    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override
-    {
-        // The values told again to the widgets of a new editor are no
-        // changes: the controller has reacted to them already (a port would
-        // be opened again, its question asked at every opening).
-        if (mController.IsRenotifyingForGui())
-            return;
-        mController.ParamChangedNotification(id, value, source);
-    }
-
-private:
-    BaseController& mController;
-};
-
 } // namespace
 
 std::optional<uint32_t> BaseController::FindReservedSlotParam(std::string_view name) const
@@ -282,11 +173,73 @@ std::optional<uint32_t> BaseController::FindReservedInternalParam(std::string_vi
 
 // ------------------------------------------------------------------ MIDI learn
 
-ControllerMidiAssignments& BaseController::GetMidiConfigManager()
+std::string BaseController::GetParamName(int32_t paramId) const
 {
-    if (!mMidiConfig)
-        mMidiConfig = std::make_unique<ControllerMidiConfigManager>(*this);
-    return *mMidiConfig;
+    // The parameter lookups are not const: the manager's questions change nothing.
+    auto& self = const_cast<BaseController&>(*this);
+    if (paramId < 0 || self.FindParamInterface(static_cast<uint32_t>(paramId)) == nullptr)
+        return {};
+    return GetParamDescriptor(static_cast<uint32_t>(paramId), 0).mName;
+}
+
+int32_t BaseController::GetAssignmentParamId() const
+{
+    const auto id = FindReservedInternalParam("ParamIdMidiAssignmentChanged");
+    return id ? static_cast<int32_t>(*id) : -1;
+}
+
+int32_t BaseController::GetMidiAssignParamId() const
+{
+    const auto id = FindReservedInternalParam("MIDI Assign");
+    return id ? static_cast<int32_t>(*id) : -1;
+}
+
+int32_t BaseController::GetSelectedParameter() const
+{
+    // An instrument without the selection parameter has none selected.
+    return HasMidiLearnSelection() ? const_cast<BaseController&>(*this).MIDICCAssignmentParamChanged() : -1;
+}
+
+void BaseController::DeleteConfig(const ConfigId& id)
+{
+    ClearMidiLearnSelection();
+    ControllerMidiAssignments::DeleteConfig(id);
+    NotifyHostMidiMappingChanged();
+}
+
+float BaseController::GetParamNormalizedValue(int32_t paramId) const
+{
+    return paramId < 0 ? -1.0f : const_cast<BaseController&>(*this).GetFloatParamValue(static_cast<uint32_t>(paramId));
+}
+
+int32_t BaseController::FindParamIdByName(const std::string& name) const
+{
+    const int32_t instrument = GetSlotInstrumentId(0);
+    if (!InstrumentParamDescArray::Get().HasInstrumentParamDesc(instrument))
+        return -1;
+    const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, name);
+    return id ? static_cast<int32_t>(*id) : -1;
+}
+
+void BaseController::NotifyConfigChanged()
+{
+    ControllerMidiAssignments::NotifyConfigChanged();
+    if (auto* out = GetOutputMidiManager())
+    {
+        out->RebindControlActions(GetWorkingConfig(false), -1);
+        PublishAssignments();
+    }
+}
+
+void BaseController::NotifyAssignmentChanged(int32_t paramId, int32_t controller, int32_t channel, float minimum,
+                                             float maximum, bool fallback)
+{
+    ControllerMidiAssignments::NotifyAssignmentChanged(paramId, controller, channel, minimum, maximum, fallback);
+    if (auto* out = GetOutputMidiManager())
+    {
+        out->RebindControlActions(GetWorkingConfig(false), controller);
+        PublishAssignments();
+    }
 }
 
 void UrlAudioStreamerDeleter::operator()(UrlAudioStreamer* streamer) const { delete streamer; }
@@ -1810,8 +1763,6 @@ void BaseController::SetMidiOutputHardwareLinked(bool linked)
 
 void BaseController::RegisterReservedParamReactions()
 {
-    if (!mReservedReactions)
-        mReservedReactions = std::make_unique<ReservedParamReactions>(*this);
     // The first kinds of each family stand for a run of consecutive ids: the
     // keyboard's keys and their colours, the slot switches, the keyboard's
     // part buttons, the per-channel VST families and the mapping slots.
@@ -1820,7 +1771,7 @@ void BaseController::RegisterReservedParamReactions()
             return;
         for (uint32_t n = 0; n < count; ++n)
             if (FindParamInterface(*first + n) != nullptr)
-                mNotifier.AddListener(*first + n, mReservedReactions.get(), false);
+                mNotifier.AddListener(*first + n, static_cast<IParamListener*>(this), false);
     };
     static constexpr uint32_t kSlotRuns[] = {128, 128, 2, 3};
     static constexpr uint32_t kVstRuns[] = {16, 16, 16, 16};
@@ -1838,6 +1789,8 @@ void BaseController::RegisterReservedParamReactions()
 
 void BaseController::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)
 {
+    if (IsRenotifyingForGui())
+        return;
     if (source == kHardwareValue)
         return;
     const float v = value.IsData() ? 0.0f : value.GetFloat();

@@ -41,7 +41,11 @@ public:
     }
     int32_t GetSelectedParameter() const override { return selected; }
     bool IsMidiLearnOn() const override { return learn; }
-    void SetMidiLearnActive(bool on) override { learn = on; }
+    bool SetMidiLearnActive(bool on) override
+    {
+        learn = on;
+        return true;
+    }
     // The editor's assignment changes, as "param,cc,channel,host" with host
     // 1 when the host is to be told.
     using BasicMidiAssignmentManager::SetMIDICCAssigned;

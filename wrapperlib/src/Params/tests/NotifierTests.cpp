@@ -65,6 +65,36 @@ TEST_F(NotifierTest, SameListenerTwiceRegistersOnceAndSecondRemovalWarns)
     EXPECT_TRUE(a.calls.empty());
 }
 
+// A listener that is the base of a larger object (the controller hears its
+// own parameters) leaves every notifier before the object's other parts go:
+// nothing reaches it afterwards, and its own destruction finds nothing left
+// to remove.
+TEST_F(NotifierTest, StopListeningLeavesEveryNotifierAtOnce)
+{
+    struct PartOfLarger : RecordingListener
+    {
+        using RecordingListener::StopListening;
+    };
+    ParameterNotifier second;
+    {
+        PartOfLarger listener;
+        notifier.AddListener(kSlot1Id, &listener);
+        notifier.AddListener(kSlot1Id + 1, &listener, true);
+        second.AddListener(kInternalSlot2Id, &listener);
+        ASSERT_EQ(listener.GetRegistrationCount(), 3u);
+
+        listener.StopListening();
+        EXPECT_EQ(listener.GetRegistrationCount(), 0u);
+        EXPECT_TRUE(notifier.GetListeners(kSlot1Id).empty());
+        EXPECT_TRUE(notifier.GetListeners(kSlot1Id + 1, true).empty());
+        EXPECT_TRUE(second.GetListeners(kInternalSlot2Id).empty());
+        notifier.Notify(kSlot1Id, ParamValue(0.5f), 2);
+        second.Notify(kInternalSlot2Id, ParamValue(0.5f), 2);
+        EXPECT_TRUE(listener.calls.empty());
+    }
+    EXPECT_EQ(log.Count("could not find listener to remove"), 0) << log.All();
+}
+
 TEST_F(NotifierTest, PendingRegistrationsWaitForCommit)
 {
     RecordingListener a, b;
