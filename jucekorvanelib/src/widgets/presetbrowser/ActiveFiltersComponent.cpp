@@ -14,9 +14,7 @@ ActiveFiltersComponent::ActiveFiltersComponent(const std::string& name, const Op
 DeclarativeUI::SmartComponent* ActiveFiltersComponent::Create(const XmlNode* node, const std::string& name,
                                                              DeclarativeUI::SShared& shared)
 {
-    auto* list = new ActiveFiltersComponent(name, ReadOptions(node, name, shared));
-    list->SetBuildContext(&shared);
-    return list;
+    return new ActiveFiltersComponent(name, ReadOptions(node, name, shared));
 }
 
 bool ActiveFiltersComponent::IsClearAllItem(const juce::Component* c) const

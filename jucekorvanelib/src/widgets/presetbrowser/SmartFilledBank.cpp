@@ -47,6 +47,22 @@ std::unique_ptr<juce::Drawable> Glyph(juce::juce_wchar glyph)
 }  // namespace
 
 template <class T>
+void ISmartFilledBank<T>::InitAfterAllGUILoaded()
+{
+    T::InitAfterAllGUILoaded();
+    if (mShared == nullptr)
+        return;
+    const auto find = [this](const char* name) -> DeclarativeUI::SmartComponent* {
+        const auto it = mShared->mComponents.find(name);
+        return it != mShared->mComponents.end() ? it->second : nullptr;
+    };
+    if (DeclarativeUI::SmartComponent* popup = find("MessagePopup"))
+        this->mMessagePopup = popup;
+    if (DeclarativeUI::SmartComponent* popup = find("TextInputPopup"))
+        this->mTextInputPopup = popup;
+}
+
+template <class T>
 bool ISmartFilledBank<T>::IsProtectedBank(const std::string& bank)
 {
     const std::vector<std::string>& factory = GetFactoryBankNames(kOwnProductId);
@@ -119,7 +135,7 @@ void ISmartFilledBank<T>::OpenBankMenu(const std::string& bank, DeclarativeUI::S
         case kDeleteBank: {
             CLog::Log("gui", kLogInfo, "Right-Click - Delete ", itemName);
             mPendingBankName = bank;
-            MessagePopup* popup = this->mMessagePopup;
+            auto* popup = dynamic_cast<MessagePopup*>(this->mMessagePopup);
             if (popup == nullptr)
                 return;
             popup->Reset(IMessagePopup::Delete);
@@ -131,7 +147,7 @@ void ISmartFilledBank<T>::OpenBankMenu(const std::string& bank, DeclarativeUI::S
             return;
         }
         case kRenameBank: {
-            TextInputPopup* popup = this->mTextInputPopup;
+            auto* popup = dynamic_cast<TextInputPopup*>(this->mTextInputPopup);
             if (popup == nullptr)
                 return;
             popup->Reset(IMessagePopup::Save);
@@ -280,7 +296,7 @@ bool ISmartFilledBank<T>::RenameBankEntered(const std::string& oldName, const st
         owner->RenamePack(oldName, newName);
         return true;
     }
-    if (MessagePopup* popup = this->mMessagePopup) {
+    if (auto* popup = dynamic_cast<MessagePopup*>(this->mMessagePopup)) {
         popup->Reset(IMessagePopup::Info);
         popup->SetTitleText("Operation canceled");
         popup->SetMessageText(message);
@@ -299,7 +315,7 @@ DeclarativeUI::SmartComponent* SmartFilledBankList::Create(const XmlNode* node, 
                                                            DeclarativeUI::SShared& shared)
 {
     auto* list = new SmartFilledBankList(name, ReadOptions(node, name, shared));
-    list->SetBuildContext(&shared);
+    list->SetShared(&shared);
     return list;
 }
 
@@ -321,7 +337,7 @@ DeclarativeUI::SmartComponent* SmartFilledBankImage::Create(const XmlNode* node,
                                                             DeclarativeUI::SShared& shared)
 {
     auto* list = new SmartFilledBankImage(name, ReadOptions(node, name, shared), ReadImageOptions(node, shared));
-    list->SetBuildContext(&shared);
+    list->SetShared(&shared);
     return list;
 }
 

@@ -12,9 +12,7 @@ namespace Korvane::JuceKorvaneLib {
 DeclarativeUI::SmartComponent* SmartFilledComponent::Create(const XmlNode* node, const std::string& name,
                                                            DeclarativeUI::SShared& shared)
 {
-    auto* list = new SmartFilledComponent(name, ReadOptions(node, name, shared));
-    list->SetBuildContext(&shared);
-    return list;
+    return new SmartFilledComponent(name, ReadOptions(node, name, shared));
 }
 
 std::vector<std::string> SmartFilledComponent::GetSelectedNames() const
@@ -165,7 +163,6 @@ DeclarativeUI::SmartComponent* EditableSmartFilledComponent::Create(const XmlNod
 {
     const XmlNode* style = shared.GetStyle(node);
     auto list = std::make_unique<EditableSmartFilledComponent>(name, ReadOptions(node, name, shared));
-    list->SetBuildContext(&shared);
     list->SetLastItemSelectedWidth(static_cast<int>(
         GetDoubleAttribute("edit-width", node, style, kDefaultEditWidth, shared.mNumericConstants, 2147483647.0)));
     list->SetEditTextColour(

@@ -35,9 +35,7 @@ std::string Store(const std::string& title, const std::string& children)
 
 std::string Page(const std::string& stores)
 {
-    // The editor's message popup, which the store's lists ask for.
-    return "<rootnode><components x=\"0\" y=\"0\" w=\"800\" h=\"300\">" + kMessagePopup + stores +
-           "</components></rootnode>";
+    return "<rootnode><components x=\"0\" y=\"0\" w=\"800\" h=\"300\">" + stores + "</components></rootnode>";
 }
 
 class StoreViewBindingTest : public BuilderFixture, public StoreTest::StoreFixture, public CLog::Output
