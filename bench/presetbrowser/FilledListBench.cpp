@@ -20,6 +20,8 @@
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 #include "benchsupport/PresetLibrary.h"
@@ -37,6 +39,16 @@ std::vector<std::string> Names(int n)
     return names;
 }
 
+// The editor's message popup, which a list asks for once its GUI is loaded.
+struct EditorPopup
+{
+    EditorPopup() { DeclarativeUI::SShared::Register("MessagePopup", &popup); }
+    ~EditorPopup() { DeclarativeUI::SShared::Unregister("MessagePopup"); }
+    EditorPopup(const EditorPopup&) = delete;
+    EditorPopup& operator=(const EditorPopup&) = delete;
+    MessagePopup popup{"MessagePopup"};
+};
+
 // A list set up as the builder leaves it: sized, its GUI loaded.
 std::unique_ptr<SmartFilledComponent> MakeList(int perRow)
 {
@@ -53,6 +65,7 @@ std::unique_ptr<SmartFilledComponent> MakeList(int perRow)
 void LayOutFilledList(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
+    EditorPopup popup;
     auto list = MakeList(static_cast<int>(state.range(0)));
     list->FillWithNames(Names(300), false, true);
     for (auto _ : state)
@@ -64,6 +77,7 @@ BENCHMARK(LayOutFilledList)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 void RefillFilledList(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
+    EditorPopup popup;
     auto list = MakeList(0);
     const std::vector<std::string> a = Names(300);
     const std::vector<std::string> b = Names(290);
@@ -104,6 +118,7 @@ struct Library
 void KeyTypedToRefreshedLists(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
+    EditorPopup popup;
     static Library library;
     DatabaseBrowserController controller(library.model, nullptr, nullptr);
     controller.InitFilters();
@@ -148,6 +163,7 @@ BENCHMARK(KeyTypedToRefreshedLists)->Unit(benchmark::kMillisecond)->Iterations(2
 void WidgetsRefreshAfterAQuery(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
+    EditorPopup popup;
     static Library library;
     DatabaseBrowserController controller(library.model, nullptr, nullptr);
     controller.InitFilters();

@@ -225,6 +225,15 @@ std::string Placed(const std::string& text)
     return out;
 }
 
+std::string WithMessagePopup(const std::string& mainText)
+{
+    const std::size_t at = mainText.find("<components");
+    const std::size_t end = at == std::string::npos ? at : mainText.find('>', at);
+    if (end == std::string::npos)
+        return mainText;
+    return mainText.substr(0, end + 1) + kMessagePopup + mainText.substr(end + 1);
+}
+
 bool BuilderFixture::Build(const std::string& mainText)
 {
     folder->Write("main_gui.xml", Placed(mainText));

@@ -25,6 +25,16 @@ using namespace Korvane::JuceKorvaneLib::DeclarativeUI;
 using WidgetTest::EnsureToolkit;
 using WidgetTest::ErrorOf;
 
+// The editor's message popup, as a GUI description declares it: the filled
+// lists and the browsers ask for it once the whole GUI is loaded, and a GUI
+// without it does not build.
+inline const std::string kMessagePopup =
+    "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"120\" hide=\"1\">"
+    "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>"
+    "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"40\"/>"
+    "<ibutton title=\"MessagePopup Buttons 1\" x=\"0\" y=\"80\" w=\"100\" h=\"20\"/>"
+    "<ibutton title=\"MessagePopup Buttons 2\" x=\"100\" y=\"80\" w=\"100\" h=\"20\"/></message-popup>";
+
 // The builder's log lines.
 struct LogCapture : WidgetTest::LogCapture
 {
@@ -203,6 +213,9 @@ protected:
 // when it names no style and lacks them): a component needs a position and
 // a height.
 std::string Placed(const std::string& text);
+
+// The GUI description with kMessagePopup as the first of its components.
+std::string WithMessagePopup(const std::string& mainText);
 
 
 }  // namespace BuilderTest

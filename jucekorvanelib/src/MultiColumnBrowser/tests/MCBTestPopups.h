@@ -5,14 +5,11 @@
 
 #include <string>
 
+#include "BuilderTestSupport.h"
+
 namespace MCBTest {
 
-inline const std::string kMessagePopup =
-    "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"120\" hide=\"1\">"
-    "<smartcomponent title=\"MessagePopup Title\" x=\"0\" y=\"0\" w=\"10\" h=\"10\"/>"
-    "<smartcomponent title=\"MessagePopup Message\" x=\"0\" y=\"20\" w=\"300\" h=\"40\"/>"
-    "<ibutton title=\"MessagePopup Buttons 1\" x=\"0\" y=\"80\" w=\"100\" h=\"20\"/>"
-    "<ibutton title=\"MessagePopup Buttons 2\" x=\"100\" y=\"80\" w=\"100\" h=\"20\"/></message-popup>";
+using BuilderTest::kMessagePopup;
 
 inline const std::string kTextInputPopup =
     "<text-input-popup title=\"TextInputPopup\" x=\"0\" y=\"0\" w=\"300\" h=\"160\" hide=\"1\">"

@@ -85,7 +85,8 @@ TEST_F(AccessibilityTest, FilledListItemsJoinTheLayerAfterTheList)
         ASSERT_TRUE(BuildLayers(std::string(R"(<accessibilitylayer title="Main Layer"><smartcomponent title="a"/>
                                                  <smartcomponent title="list" )") +
                                     c.entry + R"(/><smartcomponent title="b"/></accessibilitylayer>)",
-                                R"(<label title="a"/><simplefilledcomponent title="list" w="400" h="20" item-h="20"/><label title="b"/>)"))
+                                BuilderTest::kMessagePopup +
+                                    R"(<label title="a"/><simplefilledcomponent title="list" w="400" h="20" item-h="20"/><label title="b"/>)"))
             << Error();
         ASSERT_EQ(Error(), "");
         ASSERT_NE(main, nullptr);

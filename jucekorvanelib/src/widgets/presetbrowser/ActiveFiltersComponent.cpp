@@ -14,7 +14,9 @@ ActiveFiltersComponent::ActiveFiltersComponent(const std::string& name, const Op
 DeclarativeUI::SmartComponent* ActiveFiltersComponent::Create(const XmlNode* node, const std::string& name,
                                                              DeclarativeUI::SShared& shared)
 {
-    return new ActiveFiltersComponent(name, ReadOptions(node, name, shared));
+    auto* list = new ActiveFiltersComponent(name, ReadOptions(node, name, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 bool ActiveFiltersComponent::IsClearAllItem(const juce::Component* c) const

@@ -9,7 +9,9 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
@@ -213,7 +215,9 @@ SimpleFilledComponent::Options SimpleFilledComponent::ReadOptions(const XmlNode*
 DeclarativeUI::SmartComponent* SimpleFilledComponent::Create(const XmlNode* node, const std::string& name,
                                                             DeclarativeUI::SShared& shared)
 {
-    return new SimpleFilledComponent(name, ReadOptions(node, name, shared));
+    auto* list = new SimpleFilledComponent(name, ReadOptions(node, name, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 // ------------------------------------------------------------ construction
@@ -1096,9 +1100,17 @@ void SimpleFilledComponent::UpdateAfterChildrenLoading()
 void SimpleFilledComponent::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
-    mMessagePopup = dynamic_cast<SmartComponent*>(DeclarativeUI::SShared::Find("MessagePopup"));
-    // Only a text-input popup is one (a component of that name of another kind is not).
-    mTextInputPopup = dynamic_cast<TextInputPopup*>(DeclarativeUI::SShared::Find("TextInputPopup"));
+    // A GUI without the message popup does not build; the text-input popup
+    // is optional, and a component of that name of another kind is none.
+    const std::string name = GetComponentName();
+    if (mShared != nullptr) {
+        mMessagePopup = mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", name, "");
+        const auto it = mShared->mComponents.find("TextInputPopup");
+        mTextInputPopup = it != mShared->mComponents.end() ? dynamic_cast<TextInputPopup*>(it->second) : nullptr;
+    } else {
+        mMessagePopup = DeclarativeUI::SShared::GetRequiredComponentAs<MessagePopup>("MessagePopup", name.c_str());
+        mTextInputPopup = dynamic_cast<TextInputPopup*>(DeclarativeUI::SShared::Find("TextInputPopup"));
+    }
     ScrollRows(false);
     mInitialised = true;
     mZoomable = findParentComponentOfClass<juce::Viewport>();

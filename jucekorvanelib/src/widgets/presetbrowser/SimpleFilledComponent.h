@@ -30,6 +30,11 @@
 namespace Korvane::JuceKorvaneLib {
 
 class EditableButton;
+class MessagePopup;
+class TextInputPopup;
+namespace DeclarativeUI {
+class SShared;
+}
 
 class SimpleFilledComponent : public DeclarativeUI::SmartComponent,
                               public DeclarativeUI::ISmartComponentListener,
@@ -195,8 +200,13 @@ public:
     DeclarativeUI::SmartComponent* GetSeparator(size_t row) const;
     // The title child of an item (drawn outside the item), else null.
     juce::Component* GetItemTitle(size_t index) const;
-    // The popups found once the GUI is loaded (null when there are none).
-    DeclarativeUI::SmartComponent* GetMessagePopup() const { return mMessagePopup; }
+    // The popups found once the GUI is loaded: the message popup is
+    // required, the text-input popup may be missing (null).
+    MessagePopup* GetMessagePopup() const { return mMessagePopup; }
+    TextInputPopup* GetTextInputPopup() const { return mTextInputPopup; }
+    // The build whose components hold the popups; without one they are
+    // looked up in the process-wide table.
+    void SetBuildContext(DeclarativeUI::SShared* shared) { mShared = shared; }
 
     // ---- IFilterListView: how a filter category drives the list ----
     void FillWithNames(const std::vector<std::string>& names, int32_t row, bool reset) override;
@@ -282,8 +292,9 @@ protected:
     int mLastItemSelectedWidth = 0;
     std::unordered_map<std::string, std::string> mImagePathCache;
     std::vector<std::unique_ptr<IDrawable>> mItemDrawables;
-    DeclarativeUI::SmartComponent* mMessagePopup = nullptr;
-    DeclarativeUI::SmartComponent* mTextInputPopup = nullptr;
+    DeclarativeUI::SShared* mShared = nullptr;
+    MessagePopup* mMessagePopup = nullptr;
+    TextInputPopup* mTextInputPopup = nullptr;
     juce::Component::SafePointer<juce::Component> mZoomable;
     bool mInLayout = false;
     bool mUpdatingItem = false;

@@ -47,22 +47,6 @@ std::unique_ptr<juce::Drawable> Glyph(juce::juce_wchar glyph)
 }  // namespace
 
 template <class T>
-void ISmartFilledBank<T>::InitAfterAllGUILoaded()
-{
-    T::InitAfterAllGUILoaded();
-    if (mShared == nullptr)
-        return;
-    const auto find = [this](const char* name) -> DeclarativeUI::SmartComponent* {
-        const auto it = mShared->mComponents.find(name);
-        return it != mShared->mComponents.end() ? it->second : nullptr;
-    };
-    if (DeclarativeUI::SmartComponent* popup = find("MessagePopup"))
-        this->mMessagePopup = popup;
-    if (DeclarativeUI::SmartComponent* popup = find("TextInputPopup"))
-        this->mTextInputPopup = popup;
-}
-
-template <class T>
 bool ISmartFilledBank<T>::IsProtectedBank(const std::string& bank)
 {
     const std::vector<std::string>& factory = GetFactoryBankNames(kOwnProductId);
@@ -135,7 +119,7 @@ void ISmartFilledBank<T>::OpenBankMenu(const std::string& bank, DeclarativeUI::S
         case kDeleteBank: {
             CLog::Log("gui", kLogInfo, "Right-Click - Delete ", itemName);
             mPendingBankName = bank;
-            auto* popup = dynamic_cast<MessagePopup*>(this->mMessagePopup);
+            MessagePopup* popup = this->mMessagePopup;
             if (popup == nullptr)
                 return;
             popup->Reset(IMessagePopup::Delete);
@@ -147,7 +131,7 @@ void ISmartFilledBank<T>::OpenBankMenu(const std::string& bank, DeclarativeUI::S
             return;
         }
         case kRenameBank: {
-            auto* popup = dynamic_cast<TextInputPopup*>(this->mTextInputPopup);
+            TextInputPopup* popup = this->mTextInputPopup;
             if (popup == nullptr)
                 return;
             popup->Reset(IMessagePopup::Save);
@@ -296,7 +280,7 @@ bool ISmartFilledBank<T>::RenameBankEntered(const std::string& oldName, const st
         owner->RenamePack(oldName, newName);
         return true;
     }
-    if (auto* popup = dynamic_cast<MessagePopup*>(this->mMessagePopup)) {
+    if (MessagePopup* popup = this->mMessagePopup) {
         popup->Reset(IMessagePopup::Info);
         popup->SetTitleText("Operation canceled");
         popup->SetMessageText(message);
@@ -315,7 +299,7 @@ DeclarativeUI::SmartComponent* SmartFilledBankList::Create(const XmlNode* node, 
                                                            DeclarativeUI::SShared& shared)
 {
     auto* list = new SmartFilledBankList(name, ReadOptions(node, name, shared));
-    list->SetShared(&shared);
+    list->SetBuildContext(&shared);
     return list;
 }
 
@@ -337,7 +321,7 @@ DeclarativeUI::SmartComponent* SmartFilledBankImage::Create(const XmlNode* node,
                                                             DeclarativeUI::SShared& shared)
 {
     auto* list = new SmartFilledBankImage(name, ReadOptions(node, name, shared), ReadImageOptions(node, shared));
-    list->SetShared(&shared);
+    list->SetBuildContext(&shared);
     return list;
 }
 

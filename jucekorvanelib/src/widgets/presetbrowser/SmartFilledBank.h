@@ -53,10 +53,6 @@ public:
     static std::optional<juce::Image> LoadSquarePicture(const std::string& file);
 
     const std::string& GetPendingBankName() const { return mPendingBankName; }
-    // The popups come from the builder's components when it has them.
-    void SetShared(DeclarativeUI::SShared* shared) { mShared = shared; }
-    void InitAfterAllGUILoaded() override;
-
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
 protected:
@@ -64,7 +60,6 @@ protected:
     void ImportImage(const std::string& bank, const std::string& itemName);
 
     std::string mPendingBankName;
-    DeclarativeUI::SShared* mShared = nullptr;
 };
 
 class SmartFilledBankList : public ISmartFilledBank<SmartFilledComponent>

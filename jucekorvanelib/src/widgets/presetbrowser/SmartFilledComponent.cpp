@@ -12,7 +12,9 @@ namespace Korvane::JuceKorvaneLib {
 DeclarativeUI::SmartComponent* SmartFilledComponent::Create(const XmlNode* node, const std::string& name,
                                                            DeclarativeUI::SShared& shared)
 {
-    return new SmartFilledComponent(name, ReadOptions(node, name, shared));
+    auto* list = new SmartFilledComponent(name, ReadOptions(node, name, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 std::vector<std::string> SmartFilledComponent::GetSelectedNames() const
@@ -163,6 +165,7 @@ DeclarativeUI::SmartComponent* EditableSmartFilledComponent::Create(const XmlNod
 {
     const XmlNode* style = shared.GetStyle(node);
     auto list = std::make_unique<EditableSmartFilledComponent>(name, ReadOptions(node, name, shared));
+    list->SetBuildContext(&shared);
     list->SetLastItemSelectedWidth(static_cast<int>(
         GetDoubleAttribute("edit-width", node, style, kDefaultEditWidth, shared.mNumericConstants, 2147483647.0)));
     list->SetEditTextColour(

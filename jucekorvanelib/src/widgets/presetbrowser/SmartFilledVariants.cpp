@@ -43,7 +43,9 @@ SmartFilledTypes::~SmartFilledTypes()
 DeclarativeUI::SmartComponent* SmartFilledTypes::Create(const XmlNode* node, const std::string& name,
                                                        DeclarativeUI::SShared& shared)
 {
-    return new SmartFilledTypes(name, ReadOptions(node, name, shared));
+    auto* list = new SmartFilledTypes(name, ReadOptions(node, name, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 std::string SmartFilledTypes::ContainerName(const std::string& type) const
@@ -114,6 +116,7 @@ void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::strin
         sub->SetConsumeTabFromItems(false);
         sub->SetItemAccessibilitySuffix(kSubtypeSuffix);
         sub->SetFocusResultsAfterClick(true);
+        sub->SetBuildContext(mShared);
         // The types list places the subtype list itself: its container's
         // layout leaves it where it is, so a long list scrolls.
         sub->SetScaleMode(0);
@@ -267,7 +270,9 @@ SmartFilledWithImage::ImageOptions SmartFilledWithImage::ReadImageOptions(const 
 DeclarativeUI::SmartComponent* SmartFilledWithImage::Create(const XmlNode* node, const std::string& name,
                                                            DeclarativeUI::SShared& shared)
 {
-    return new SmartFilledWithImage(name, ReadOptions(node, name, shared), ReadImageOptions(node, shared));
+    auto* list = new SmartFilledWithImage(name, ReadOptions(node, name, shared), ReadImageOptions(node, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 DeclarativeUI::SmartComponent* SmartFilledWithImage::GetItemImage(size_t index) const
@@ -338,7 +343,9 @@ void SmartFilledWithImage::PlaceItemExtras(size_t index)
 DeclarativeUI::SmartComponent* SmartFilledIcon::Create(const XmlNode* node, const std::string& name,
                                                       DeclarativeUI::SShared& shared)
 {
-    return new SmartFilledIcon(name, ReadOptions(node, name, shared));
+    auto* list = new SmartFilledIcon(name, ReadOptions(node, name, shared));
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 namespace {

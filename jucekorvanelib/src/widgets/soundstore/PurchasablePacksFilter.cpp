@@ -141,7 +141,9 @@ DeclarativeUI::SmartComponent* PurchasablePacksFilter::Create(const XmlNode* nod
     const uint32_t notification =
         AColour::GetColourAttribute("notification-color", node, style, juce::Colour(0u), shared).getARGB();
     const bool countBaseline = GetBoolAttribute("preset-count-color-as-baseline", node, style, false, k);
-    return new PurchasablePacksFilter(name, *store, options, notification, countBaseline);
+    auto* list = new PurchasablePacksFilter(name, *store, options, notification, countBaseline);
+    list->SetBuildContext(&shared);
+    return list;
 }
 
 PurchasablePacksFilter::PurchasablePacksFilter(const std::string& name, SoundStoreController& controller,

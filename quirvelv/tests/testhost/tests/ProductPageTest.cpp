@@ -372,6 +372,11 @@ protected:
 
 std::filesystem::path* ProductPageTest::usbFolder = nullptr;
 
+namespace {
+// The main GUI's popups, which the lists of a page look up once it is built.
+const std::string kPopups = R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
+}  // namespace
+
 TEST_F(ProductPageTest, TheActionsFileIsReadWithNoErrorAndMirrorsTheWheelsBothWays)
 {
     // The description was read, and nothing about it or the actions file
@@ -1868,7 +1873,7 @@ TEST_F(ProductPageTest, TheStorePageShowsItsCollectionTitleWaitingMarkContentMar
     // The store's fonts and colours are the main GUI's constants.
     extraConstants = LinesWith(std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml", R"(name="STORE_)");
     ASSERT_FALSE(extraConstants.empty());
-    ASSERT_EQ(BuildProductPage("page-store.xml", {}, {}, true), "");
+    ASSERT_EQ(BuildProductPage("page-store.xml", kPopups, {}, true), "");
     stubengine::OnMessageThread([&] {
         auto* store = dynamic_cast<JuceKorvaneLib::SoundStore*>(root->GetChild("Sound Store", true));
         ASSERT_NE(store, nullptr);
@@ -1932,7 +1937,7 @@ TEST_F(ProductPageTest, TheStorePageShowsItsCollectionTitleWaitingMarkContentMar
 TEST_F(ProductPageTest, TheStoreViewFindsItsPagesAndThePacksScrollingAreaInTheStorePage)
 {
     extraConstants = LinesWith(std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml", R"(name="STORE_)");
-    ASSERT_EQ(BuildProductPage("page-store.xml", {}, {}, true), "");
+    ASSERT_EQ(BuildProductPage("page-store.xml", kPopups, {}, true), "");
     stubengine::OnMessageThread([&] {
         auto* store = dynamic_cast<JuceKorvaneLib::SoundStore*>(root->GetChild("Sound Store", true));
         ASSERT_NE(store, nullptr);

@@ -38,6 +38,8 @@ void Press(juce::Component& c)
 class ActiveFiltersTest : public BuilderFixture
 {
 protected:
+    // The lists live in an editor's GUI, which holds the message popup they ask for.
+    bool Build(const std::string& gui) { return BuilderFixture::Build(WithMessagePopup(gui)); }
     void SetUp() override
     {
         BuilderFixture::SetUp();

@@ -14,6 +14,8 @@
 
 #include "BrowserTestSupport.h"
 #include "BuilderTestSupport.h"
+#include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/dialogs/TextInputPopup.h"
 #include "jucekorvanelib/graphics/ShapeDrawables.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
@@ -108,6 +110,8 @@ const std::string kLook = R"(bg-color="FF141416" text-color="FFE0E0E0" text-font
 class FilledListTest : public BuilderFixture
 {
 protected:
+    // The lists live in an editor's GUI, which holds the message popup they ask for.
+    bool Build(const std::string& gui) { return BuilderFixture::Build(WithMessagePopup(gui)); }
     template <class T = SimpleFilledComponent>
     T* BuildList(const std::string& attributes, const std::string& element = "simplefilledcomponent",
                  int width = 400)
@@ -585,6 +589,55 @@ TEST_F(FilledListTest, AListWithoutItsItemHeightIsNotBuilt)
         << Error();
     EXPECT_EQ(Error().find("list: Attribute"), std::string::npos) << Error();
     EXPECT_EQ(Comp("list"), nullptr);
+}
+
+// The message popup is required of every kind of list: a GUI without it,
+// or with a component of that name that is no message popup, is not built;
+// the text-input popup is optional and taken only when it is one.
+TEST_F(FilledListTest, AListNeedsTheMessagePopupAndTakesOnlyARealTextInputPopup)
+{
+    struct Case
+    {
+        std::string element;
+        std::string popups;
+        std::string error;
+    };
+    const std::string notAPopup = "<smartcomponent title=\"MessagePopup\" w=\"10\" h=\"10\"/>";
+    const std::string textInput = "<text-input-popup title=\"TextInputPopup\" w=\"300\" h=\"160\" hide=\"1\">"
+                                  "<smartcomponent title=\"TextInputPopup Title\"/>"
+                                  "<smartcomponent title=\"TextInputPopup Message\"/>"
+                                  "<textbox title=\"TextInputPopup Text Entry\" editable=\"1\"/>"
+                                  "<ibutton title=\"TextInputPopup Buttons 1\"/>"
+                                  "<ibutton title=\"TextInputPopup Buttons 2\"/></text-input-popup>";
+    const std::string fakeInput = "<smartcomponent title=\"TextInputPopup\" w=\"10\" h=\"10\"/>";
+    const Case cases[] = {
+        {"simplefilledcomponent", "", "[list] Mandatory component MessagePopup not found."},
+        {"smartfilledtypes", "", "[list] Mandatory component MessagePopup not found."},
+        {"smartfilledbanklist", "", "[list] Mandatory component MessagePopup not found."},
+        {"activefilterscomponent", notAPopup, "[list] Mandatory component MessagePopup has wrong type."},
+        {"simplefilledcomponent", kMessagePopup, ""},
+        {"simplefilledcomponent", kMessagePopup + textInput, ""},
+        {"smartfilledbanklist", kMessagePopup + fakeInput, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element + " with " + c.popups);
+        NewBuilder();
+        const bool built = BuilderFixture::Build("<rootnode><components>" + c.popups + "<" + c.element +
+                                                 " title=\"list\" w=\"100\" h=\"20\" item-h=\"20\"/>"
+                                                 "</components></rootnode>");
+        if (!c.error.empty()) {
+            EXPECT_FALSE(built);
+            EXPECT_NE(Error().find(c.error), std::string::npos) << Error();
+            continue;
+        }
+        ASSERT_TRUE(built) << Error();
+        auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(static_cast<juce::Component*>(list->GetMessagePopup()), Comp("MessagePopup"));
+        const bool realInput = c.popups.find("text-input-popup") != std::string::npos;
+        EXPECT_EQ(static_cast<juce::Component*>(list->GetTextInputPopup()),
+                  realInput ? static_cast<juce::Component*>(Comp("TextInputPopup")) : nullptr);
+    }
 }
 
 TEST_F(FilledListTest, SlotsAndBadBoundsNeverThrowIntoTheToolkit)

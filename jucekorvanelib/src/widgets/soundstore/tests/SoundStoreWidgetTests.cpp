@@ -88,7 +88,7 @@ std::string TileList(const std::string& title, const std::string& geometry, cons
 std::string StorePage()
 {
     const std::string text = " bg-color=\"0x00000000\" text-color=\"0xFFE8E8E8\"";
-    return "<rootnode>" + StoreConstants() + "<components x=\"0\" y=\"0\" w=\"720\" h=\"520\">"
+    return "<rootnode>" + StoreConstants() + "<components x=\"0\" y=\"0\" w=\"720\" h=\"520\">" + kMessagePopup +
            "<soundstore title=\"Sound Store\" x=\"0\" y=\"0\" w=\"720\" h=\"520\" bg-color=\"0xFF15171A\">"
            + TileList("Sound Banks List", "x=\"0\" y=\"0\" w=\"360\" h=\"400\"") +
            TileList("My Library List", "x=\"0\" y=\"400\" w=\"360\" h=\"120\"", "") +
@@ -843,7 +843,7 @@ std::string FullStorePage()
     const std::string chips = " item-h=\"22\" padding=\"2\" elem-by-row=\"4\" fontsize=\"12\" text-color=\"0xFFE8E8E8\" "
                               "text-color-active=\"0xFFFFFFFF\" item-bg-color=\"0xFF303840\" "
                               "item-active-color=\"0xFF2A5080\" item-hover-color=\"0xFF303840\"";
-    return "<rootnode>" + StoreConstants() + "<components x=\"0\" y=\"0\" w=\"720\" h=\"520\">"
+    return "<rootnode>" + StoreConstants() + "<components x=\"0\" y=\"0\" w=\"720\" h=\"520\">" + kMessagePopup +
            "<smartcomponent title=\"Toolbar_New_Packs\" x=\"690\" y=\"0\" w=\"30\" h=\"16\" bg-color=\"0xFF3AA0FF\">"
            "<smartcomponent title=\"Toolbar_New_Packs_Count\" x=\"0\" y=\"0\" w=\"30\" h=\"16\"" + text + "/>"
            "</smartcomponent>"

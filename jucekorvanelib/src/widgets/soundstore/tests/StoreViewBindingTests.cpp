@@ -35,7 +35,9 @@ std::string Store(const std::string& title, const std::string& children)
 
 std::string Page(const std::string& stores)
 {
-    return "<rootnode><components x=\"0\" y=\"0\" w=\"800\" h=\"300\">" + stores + "</components></rootnode>";
+    // The editor's message popup, which the store's lists ask for.
+    return "<rootnode><components x=\"0\" y=\"0\" w=\"800\" h=\"300\">" + kMessagePopup + stores +
+           "</components></rootnode>";
 }
 
 class StoreViewBindingTest : public BuilderFixture, public StoreTest::StoreFixture, public CLog::Output
