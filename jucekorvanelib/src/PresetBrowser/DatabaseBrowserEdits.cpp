@@ -450,19 +450,16 @@ void DatabaseBrowserController::SetFavoriteOfPreset(bool liked)
 
 bool DatabaseBrowserController::ToggleFavoriteOfSelectedPreset()
 {
-    const int32_t index = mModel.ApplyPendingSelection();
-    std::string path;
-    PresetDataId selected;
-    const auto& entries = mModel.GetEntries();
-    if (index >= 0 && index < static_cast<int32_t>(entries.size())) {
-        path = entries[static_cast<size_t>(index)].path;
-        selected = entries[static_cast<size_t>(index)].identity;
-    } else if (!mModel.GetCurrentPath().empty()) {
-        path = mModel.GetCurrentPath();
-        selected = mModel.GetCurrentPreset();
-    }
+    int32_t index = mModel.ApplyPendingSelection();
+    // The selection is the preset the user chose, held by its path: the list
+    // may have been refilled since, and another entry sit at its old index.
+    const std::string path = mModel.GetCurrentPath();
     if (path.empty())
         return false;
+    const PresetDataId selected = mModel.GetCurrentPreset();
+    const auto& entries = mModel.GetEntries();
+    if (index < 0 || index >= static_cast<int32_t>(entries.size()) || entries[static_cast<size_t>(index)].path != path)
+        index = -1;
     const PresetDataId identity = GetPresetDataIdFromPath(path);
     const std::string keyId = mModel.GetKeyIdFromFilePath(path);
     bool isLoaded = false;

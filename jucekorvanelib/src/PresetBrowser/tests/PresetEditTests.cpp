@@ -206,6 +206,27 @@ TEST_F(PresetEditTest, TheLoadedPresetsHeartAndTheSelectedRowsToggleReachTheSame
     EXPECT_FALSE(manager.GetCurrentPreset().mId.mIsFavorite);
 }
 
+// The selected preset keeps the like when the list is refilled under it:
+// its old index then holds another preset.
+TEST_F(PresetEditTest, TheSelectedPresetIsLikedAfterTheListWasRefilledUnderIt)
+{
+    Add({.name = "A", .favorite = true});
+    const std::string b = Add({.name = "B"});
+    const std::string c = Add({.name = "C", .favorite = true});
+    controller->UpdatePresetList(true, false);
+    PresetBrowserModel& m = controller->GetModel();
+    ASSERT_EQ(Names(*controller), (std::vector<std::string>{"A", "B", "C"}));
+    m.SetPendingIndex(1);
+    ASSERT_EQ(m.ApplyPendingSelection(), 1);
+    // Only the liked presets are listed now: C sits where B was.
+    controller->FilterPresetList("", 1, false, false, 1, false, 3, false);
+    ASSERT_EQ(Names(*controller), (std::vector<std::string>{"A", "C"}));
+    EXPECT_TRUE(controller->ToggleFavoriteOfSelectedPreset());
+    EXPECT_EQ(RowFavorite(Key(b)), 1);
+    EXPECT_EQ(RowFavorite(Key(c)), 1);
+    EXPECT_TRUE(m.GetEntries()[1].identity.mIsFavorite);
+}
+
 // ---- information of a selection ----
 
 TEST_F(PresetEditTest, MergedEntryKeepsSharedValuesAndMarksTheOthers)
