@@ -549,9 +549,10 @@ void DatabaseBrowserController::SelectAndLoadFirstPreset()
 {
     if (mModel.GetEntries().empty())
         return;
+    // The first entry of the list, also while a playlist is open.
     mLoadingSelection = true;
     mModel.SetPendingIndex(0);
-    LoadSelected();
+    LoadSelectedPreset();
     mLoadingSelection = false;
 }
 

@@ -535,6 +535,25 @@ TEST_F(BrowseTreeTest, AListEntryLoadedLeavesNoPlaylistItemCurrent)
     EXPECT_EQ(playlists->currentItem, -1);
 }
 
+// The search bar's return key loads the list's first entry, whether or not
+// a playlist is open beside it.
+TEST_F(BrowseTreeTest, TheFirstEntryIsLoadedForTheSearchWhileAPlaylistIsOpen)
+{
+    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager));
+    auto playlists = std::make_shared<RecordingPlaylists>();
+    manager.FindPresetBrowserController()->SetPlaylistController(playlists);
+    PlaylistBrowser list(*model, nullptr, &manager);
+    list.UpdatePresetList(true, false);
+    ASSERT_FALSE(list.GetModel().GetEntries().empty());
+    list.active = true;
+    list.SelectAndLoadFirstPreset();
+    ASSERT_EQ(manager.requests.size(), 1U);
+    EXPECT_EQ(manager.requests.back().path, std::filesystem::path(list.GetModel().GetEntries()[0].path).wstring());
+    EXPECT_EQ(list.GetModel().GetCurrentIndex(), 0);
+    EXPECT_EQ(list.GetModel().GetPendingIndex(), -1);
+    EXPECT_TRUE(playlists->calls.empty()) << playlists->calls.front();
+}
+
 TEST_F(BrowseTreeTest, PlaylistsAreANodeOfTheTreeAndTheEncoderWalksAnOpenOne)
 {
     manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager));
