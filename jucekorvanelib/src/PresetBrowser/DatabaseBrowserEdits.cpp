@@ -777,15 +777,13 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
     // Whether a store pack bears the name (beside or instead of a user bank).
     const bool storePack = mModel.QueryInt("SELECT COUNT(*) FROM Packs WHERE name = ? AND factory != 0",
                                            {Value{name}}) > 0;
-    // The products whose presets of the bank went, for each kind of bank.
-    std::vector<std::string> userProducts;
-    std::vector<std::string> storeProducts;
+    // The products whose presets of the bank went, in first-seen order.
+    std::vector<std::string> products;
     for (const Row& preset : presets) {
         if (preset.instrument != instrumentKey && instrumentKey != kInstrumentSet)
             continue;
         const std::string product =
             GetProductDisplayName(ProductTableId(preset.instrument), true);
-        std::vector<std::string>& products = preset.factory ? storeProducts : userProducts;
         if (std::find(products.begin(), products.end(), product) == products.end())
             products.push_back(product);
         DeletePreset(preset.key, preset.path);
@@ -815,20 +813,18 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
         KorvaneImageManager::GetInstance().RefreshImagesUnderPath(EditForwardSlashes(picture.string()));
         juce::ImageCache::releaseUnusedImages();
         removeIfThere(picture, false);
-        // A user bank owns its own folder of the user folder, nothing else:
-        // the shared folder and the factory folders of that name belong to
-        // a store pack (or to the product and its tools), whatever name the
-        // user gave the bank. A store pack may only own a shared folder by a
-        // name a pack may take, never one of the product's own ("x64",
-        // "images", ...).
-        if (storePack) {
-            if (Platform::IsPackName(name))
-                removeIfThere(root.parent_path() / kSharedFolderName / name, true);
-            for (const std::string& product : storeProducts)
-                removeIfThere(root / product / kFactoryFolderName / name, false);
-        }
-        for (const std::string& product : userProducts)
+        // The shared folder of that name, removed with its content, belongs
+        // to a store pack (or to the product and its tools), whatever name
+        // the user gave a bank; and a store pack may only own one by a name a
+        // pack may take, never one of the product's own ("x64", "images", ...).
+        if (storePack && Platform::IsPackName(name))
+            removeIfThere(root.parent_path() / kSharedFolderName / name, true);
+        // The bank's folders of each product go only when nothing is left in
+        // them.
+        for (const std::string& product : products) {
+            removeIfThere(root / product / kFactoryFolderName / name, false);
             removeIfThere(root / product / kUserFolderName / name, false);
+        }
     } else {
         KLOG(kEditLog, kLogError, "The folders of bank:`", name, "` are left: the name cannot name a folder");
     }

@@ -699,10 +699,12 @@ TEST_F(BankFolderTest, DeletingAUserBankLeavesTheFoldersItDoesNotOwn)
     fs::create_directories(shared / "Samples");
     std::ofstream(shared / "content.bin") << "the store pack's";
     std::ofstream(shared / "Samples" / "kick.wav") << "the store pack's";
-    // Empty folders: a folder that could be removed whole is not the bank's either.
+    // The product's factory folder of that name goes only when empty; a
+    // product none of whose presets were in the bank keeps its folder.
     const fs::path factory = root / "Quirvel V" / "Factory" / "Cosmic";
     const fs::path otherProduct = root / GetProductDisplayName(50, true) / "User" / "Cosmic";
     fs::create_directories(factory);
+    std::ofstream(factory / "Pack Preset.qvpreset") << "the store pack's";
     fs::create_directories(otherProduct);
 
     ASSERT_TRUE(banks.DeletePack("Cosmic"));
@@ -713,7 +715,15 @@ TEST_F(BankFolderTest, DeletingAUserBankLeavesTheFoldersItDoesNotOwn)
     EXPECT_FALSE(HasPack("Cosmic"));
     EXPECT_TRUE(fs::exists(shared / "content.bin"));
     EXPECT_TRUE(fs::exists(shared / "Samples" / "kick.wav"));
-    EXPECT_TRUE(fs::is_directory(factory));
+    EXPECT_TRUE(fs::exists(factory / "Pack Preset.qvpreset"));
+    EXPECT_TRUE(fs::is_directory(otherProduct));
+
+    // Without content, the product's folders of that name go, factory and user.
+    fs::remove(factory / "Pack Preset.qvpreset");
+    AddPreset("Cosmic", "C");
+    ASSERT_TRUE(banks.DeletePack("Cosmic"));
+    EXPECT_FALSE(fs::exists(factory));
+    EXPECT_FALSE(fs::exists(own));
     EXPECT_TRUE(fs::is_directory(otherProduct));
 }
 
