@@ -1068,8 +1068,10 @@ void DatabaseBrowserController::PrepareSaveOfCurrentPreset(PresetDataId& identit
         return;
     const PresetData& current = mManager->GetCurrentPreset();
     mManager->AddUsageEvent("Preset", request.partIndex != 0 ? "Save As Part" : "Save As", current.mId.ToJson(), 0);
+    // The part that is saved: a single-mode host preset saves its first part.
     unsigned slot = static_cast<unsigned>(std::max(request.partIndex, 0));
-    identity = request.partIndex == 0 ? current.mId : PresetData::GetSlotId(current, slot);
+    identity = PresetData::GetSlotId(current, slot);
+    request.partIndex = static_cast<int32_t>(slot);
     if (identity.mIsFactory && !mManager->IsSoundDesignMode() && identity.mPlaylistPreset == 0) {
         KLOG(kEditLog, kLogNotice, "can t save factory preset, use save as instead");
         request.needsSaveAs = true;

@@ -937,4 +937,42 @@ TEST_F(PresetEditTest, APresetThatCannotBeSavedInPlaceAsksForSaveAs)
     }
 }
 
+// The part a save takes: only a host preset (instrument key 60) saves a part,
+// its first one in single mode; the part used goes back into the request.
+TEST_F(PresetEditTest, ThePreparedSaveTakesThePartTheHostPresetSaves)
+{
+    struct Case
+    {
+        const char* label;
+        int32_t instrument;
+        int32_t mode;
+        int32_t askedPart;
+        int32_t part;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"own preset", 66, 0, 0, 0, "Whole"},
+        {"own preset, a part asked", 66, 1, 2, 0, "Whole"},
+        {"host single", 60, 0, 0, 1, "First"},
+        {"host multi, whole", 60, 1, 0, 0, "Whole"},
+        {"host multi, part 2", 60, 1, 2, 2, "Second"},
+    };
+    for (const Case& c : cases) {
+        PresetData& current = manager.GetCurrentPreset();
+        current.mId.mName = "Whole";
+        current.mId.mPack = "Bank";
+        current.mId.mInstrumentId = c.instrument;
+        current.mId.mMode = c.mode;
+        current.mChildren.assign(2, PresetDataId());
+        current.mChildren[0].mName = "First";
+        current.mChildren[1].mName = "Second";
+        PresetDataId identity;
+        SaveRequest request;
+        request.partIndex = c.askedPart;
+        controller->PrepareSaveOfCurrentPreset(identity, request);
+        EXPECT_EQ(request.partIndex, c.part) << c.label;
+        EXPECT_EQ(identity.mName, c.name) << c.label;
+    }
+}
+
 }  // namespace
