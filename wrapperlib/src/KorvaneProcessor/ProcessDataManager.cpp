@@ -109,8 +109,8 @@ ProcessDataManager::~ProcessDataManager()
               " Korvane::WrapperLib::ProcessDataManager::~ProcessDataManager");
 }
 
-void ProcessDataManager::SetUp(ProcessorsManager* manager, std::function<void()> tick, Deliver deliver,
-                               DeliverData deliverData)
+void ProcessDataManager::Bind(ProcessorsManager* manager, std::function<void()> tick, Deliver deliver,
+                              DeliverData deliverData)
 {
     if (mSetUpFlag.load(std::memory_order_acquire))
     {

@@ -45,6 +45,7 @@ class IParameterChanges;
 namespace Korvane::WrapperLib {
 
 class ProcessorsManager;
+class BaseController;
 class ProcessorHandler;
 class OutputMidiSender;
 class ParamMappingMgr;
@@ -194,9 +195,19 @@ public:
     // controller's per-tick work.
     using Deliver = std::function<void(uint32_t id, float value)>;
     using DeliverData = std::function<void(uint32_t id, const void* data, uint32_t size)>;
-    void SetUp(ProcessorsManager* manager, std::function<void()> tick = {}, Deliver deliver = {},
-               DeliverData deliverData = {});
+    // The controller's set-up of its manager, once: a null controller sets
+    // nothing up. The manager keeps the controller, binds its deliveries
+    // (`OnProcessDataTick`, its parameter changes from the engine) and takes
+    // its MIDI output. Made beside the controller (BaseController.cpp), so
+    // that this library needs nothing of it.
+    void SetUp(BaseController* controller, ProcessorsManager* processorsManager);
+    // The set-up over the deliveries given (what `SetUp` binds for its
+    // controller). A second set-up is refused and logged: the message
+    // thread's ticks read these bindings.
+    void Bind(ProcessorsManager* manager, std::function<void()> tick = {}, Deliver deliver = {},
+              DeliverData deliverData = {});
     bool IsSetUp() const { return mSetUpFlag.load(std::memory_order_acquire); }
+    BaseController* GetController() const { return mController; }
     // Message thread: whether playback (or an offline render) started since
     // the last call; the controller's own takeover states then start over.
     bool TakePlaybackStart() noexcept { return mPlaybackStarted.exchange(false, std::memory_order_acq_rel); }
@@ -419,6 +430,8 @@ private:
     void LookUpReservedIds();
 
     std::atomic<bool> mSetUpFlag{false};
+    // Set by `SetUp`, not owned.
+    BaseController* mController = nullptr;
     ProcessorsManager* mManager = nullptr;
     std::function<void()> mTick;
     Deliver mDeliver;

@@ -1158,18 +1158,7 @@ bool BaseController::InitProcessing()
         CLog::Log("timing", kLogNotice, "Audio Engine Creation ", ms, " ms");
         mPerformance->SetNamedValue("Audio Engine Creation", "ms", static_cast<float>(ms));
     }
-    mProcessDataManager->SetUp(
-        mProcessorsManager.get(), [this] { OnProcessDataTick(); },
-        [this](uint32_t id, float value) {
-            // Values the engine changes itself (displays, meters).
-            ParamValue v(value);
-            SetParamValue(kInternalAudioEngine, id, v);
-        },
-        [this](uint32_t id, const void* data, uint32_t size) {
-            ParamValue v;
-            v.SetData(data, size);
-            SetParamValue(kInternalAudioEngine, id, v);
-        });
+    mProcessDataManager->SetUp(this, mProcessorsManager.get());
     mProcessDataManager->SetControllerSlotCount(GetSlotCount());
     // The host's MIDI controller messages reach the engine through the
     // assignments that MIDI learn and the configurations make.
@@ -1177,7 +1166,6 @@ bool BaseController::InitProcessing()
     // A host change of a macro moves its targets in the engine in the same
     // block, from the mappings the manager publishes at each tick.
     mProcessDataManager->SetParamMappingMgr(&mParamMappingMgr);
-    PublishMidiOutput();
     // The CPU meter: every instrument declares "CPU" (the description adds
     // it when it is not written); the lookup throws for one without it, and
     // processing is not started.
@@ -1961,6 +1949,34 @@ void BaseController::ImportPresetSamples(JuceKorvaneLib::PresetData& preset,
         SampleExportHelper::ImportPresetSamples(preset, files, *info, std::string());
         SampleExportHelper::WriteImportedSamples(files, *info);
     }
+}
+
+// The process-data manager's set-up by its controller: the manager's library
+// lies below the controller's, so the binding of the controller is made here.
+void ProcessDataManager::SetUp(BaseController* controller, ProcessorsManager* processorsManager)
+{
+    if (controller == nullptr)
+        return;
+    if (IsSetUp())
+    {
+        CLog::Log("internal", kLogError, "second call to this function processDataManager::SetUp should not happen");
+        return;
+    }
+    mController = controller;
+    Bind(
+        processorsManager, [controller] { controller->OnProcessDataTick(); },
+        [controller](uint32_t id, float value) {
+            // Values the engine changes itself (displays, meters).
+            ParamValue v(value);
+            controller->SetParamValue(kInternalAudioEngine, id, v);
+        },
+        [controller](uint32_t id, const void* data, uint32_t size) {
+            ParamValue v;
+            v.SetData(data, size);
+            controller->SetParamValue(kInternalAudioEngine, id, v);
+        });
+    // The controller hands its MIDI output over.
+    controller->PublishMidiOutput();
 }
 
 } // namespace Korvane::WrapperLib

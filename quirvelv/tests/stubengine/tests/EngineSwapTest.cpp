@@ -1348,6 +1348,21 @@ public:
     WatchedDataManager* watched = nullptr;
 };
 
+// The controller sets its data manager up with itself once processing is
+// initialised; a manager given no controller stays as it was.
+TEST_F(PresetLoadRoadTest, TheDataManagerIsSetUpWithItsControllerOnly)
+{
+    auto* probe = new TeardownProbe();
+    auto rig = StartLevelEngine(0, 0u, probe);
+    ASSERT_NE(probe->watched, nullptr);
+    EXPECT_TRUE(probe->watched->IsSetUp());
+    EXPECT_EQ(probe->watched->GetController(), probe);
+    Korvane::WrapperLib::ProcessDataManager alone(false);
+    alone.SetUp(nullptr, nullptr);
+    EXPECT_FALSE(alone.IsSetUp());
+    EXPECT_EQ(alone.GetController(), nullptr);
+}
+
 // The host's thread ends the controller while the module's message thread
 // runs the data manager's timer, whose ticks hand the engine's values to the
 // parameters' listeners: the timer is stopped where no tick can be under way

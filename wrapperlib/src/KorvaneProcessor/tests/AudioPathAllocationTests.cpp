@@ -122,7 +122,7 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
     manager.GetEngineListeners().Rebuild(0, 0, 66, *handler);  // engine values read every 30 ms
     ProcessDataManager pdm(false);
     size_t delivered = 0;
-    pdm.SetUp(&manager, {}, [&](uint32_t, float) { ++delivered; }, [&](uint32_t, const void*, uint32_t) { ++delivered; });
+    pdm.Bind(&manager, {}, [&](uint32_t, float) { ++delivered; }, [&](uint32_t, const void*, uint32_t) { ++delivered; });
     // The notes also go to the sender of a controller that forwards them.
     // Its thread is not running: the rings fill up, the later pushes are
     // refused, and the test empties them at the end (the thread would make

@@ -46,7 +46,7 @@ protected:
     ProcessDataManagerTest() : factory(Config()), pdm(false)
     {
         handler = InstallSlotZero(manager, factory);
-        pdm.SetUp(&manager, {}, [this](uint32_t id, float v) { delivered.emplace_back(id, v); },
+        pdm.Bind(&manager, {}, [this](uint32_t id, float v) { delivered.emplace_back(id, v); },
                   [this](uint32_t id, const void* d, uint32_t n) {
                       messages.emplace_back(id, std::string(static_cast<const char*>(d), n));
                   });
@@ -160,7 +160,7 @@ TEST_F(ProcessDataManagerTest, TheTimerRunsFromTheStartAndTicksQuietlyUntilSetUp
     EXPECT_FALSE(log.Contains("setup first")) << log.All();
     EXPECT_FALSE(log.Contains("run ProcessDataManager::timerCallback")) << log.All();
 
-    early.SetUp(&manager);
+    early.Bind(&manager);
     early.OnTimer();
     EXPECT_TRUE(log.Contains("run ProcessDataManager::timerCallback")) << log.All();
     early.StopDeliveries();
@@ -1505,7 +1505,7 @@ protected:
     FeedbackReaderTest() : factory(Config()), pdm(false)
     {
         handler = InstallSlotZero(manager, factory);
-        pdm.SetUp(&manager, {}, [](uint32_t, float) {}, [](uint32_t, const void*, uint32_t) {});
+        pdm.Bind(&manager, {}, [](uint32_t, float) {}, [](uint32_t, const void*, uint32_t) {});
         pdm.ResizeFeedbackStreams(0, 2, 48000.0f);
     }
     static FakeEngine::Config Config()

@@ -35,7 +35,7 @@ protected:
     ProcessorsMixerTest() : factory(Config()), pdm(false), mixer(manager, pdm)
     {
         InstallSlotZero(manager, factory);
-        pdm.SetUp(&manager);
+        pdm.Bind(&manager);
         mixer.SetActive(true);
     }
     static FakeEngine::Config Config()
@@ -700,7 +700,7 @@ TEST(ProcessorsMixerMidiBuses, AnEngineWithMidiOutputBusesGetsThemInEveryBlock)
         BusWatch pdm;
         ProcessorsMixer mixer(manager, pdm);
         InstallSlotZero(manager, factory);
-        pdm.SetUp(&manager);
+        pdm.Bind(&manager);
         mixer.SetActive(true);
         mixer.SetSampleRate(48000.0f, fixed);
         SlotTransitionState state;
@@ -727,7 +727,7 @@ TEST(ProcessorsMixerNoSlot, AnInstrumentWithoutProcessorSlotsIsNeverReady)
 {
     ProcessorsManager manager;
     ProcessDataManager pdm(false);
-    pdm.SetUp(&manager);
+    pdm.Bind(&manager);
     ProcessorsMixer mixer(manager, pdm);
     AudioThreadReport::Instance().Take(AudioThreadReport::kInvalidProcessorSlot);
     SlotTransitionState state;
@@ -757,7 +757,7 @@ protected:
         Add(manager.Outgoing(), oldMainFactory);
         Add(manager.Outgoing(), oldPartAFactory);
         Add(manager.Outgoing(), oldPartBFactory);
-        pdm.SetUp(&manager);
+        pdm.Bind(&manager);
         mixer.SetSampleRate(48000.0f, std::nullopt);
     }
     ~ProcessorsMixerPartsTest() override { mixer.SetActive(false); }
