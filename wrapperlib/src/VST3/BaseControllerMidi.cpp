@@ -1264,7 +1264,7 @@ public:
         auto* browser = Browser();
         JuceKorvaneLib::IPresetIndex* index = browser != nullptr ? browser->GetPresetIndex() : nullptr;
         if (JuceKorvaneLib::IPresetBrowserController* database = index != nullptr ? index->GetBrowserController() : nullptr)
-            database->LoadPresetFromPath(3, part, std::string(), 0);
+            database->LoadPresetFromPath(0, part, std::string(), 3);
     }
 
     float GetParamValue(uint32_t id) const override { return mController.GetFloatParamValue(id); }
