@@ -79,6 +79,26 @@ SmartFilledComponent* SmartFilledTypes::FindSubtypeList(const ZoomableComponent*
     return nullptr;
 }
 
+void SmartFilledTypes::InitAfterAllGUILoaded()
+{
+    SmartFilledComponent::InitAfterAllGUILoaded();
+    std::vector<WaitingSubtypeList> waiting;
+    waiting.swap(mWaitingSubtypeLists);
+    for (WaitingSubtypeList& entry : waiting)
+        if (SmartFilledComponent* list = entry.list.getComponent())
+            CompleteSubtypeList(entry.type, *list);
+}
+
+void SmartFilledTypes::CompleteSubtypeList(const std::string& type, SmartFilledComponent& list)
+{
+    list.InitAfterAllGUILoaded();
+    if (mController != nullptr && mController->GetOwner() != nullptr) {
+        FilterSubtypesController& subtypes = mController->GetOwner()->GetSubtypesController();
+        list.BindController(&subtypes);
+        subtypes.AddTypeComponent(type, &list);
+    }
+}
+
 SmartFilledComponent* SmartFilledTypes::GetSubtypeList(const std::string& type) const
 {
     return FindSubtypeList(GetSubtypesContainer(type), type);
@@ -140,12 +160,10 @@ void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::strin
         container->UpdateAfterChildrenLoading();
     }
     if (created) {
-        sub->InitAfterAllGUILoaded();
-        if (mController != nullptr && mController->GetOwner() != nullptr) {
-            FilterSubtypesController& subtypes = mController->GetOwner()->GetSubtypesController();
-            sub->BindController(&subtypes);
-            subtypes.AddTypeComponent(type, sub);
-        }
+        if (IsInitialised())
+            CompleteSubtypeList(type, *sub);
+        else
+            mWaitingSubtypeLists.push_back({type, sub});
     }
     sub->setVisible(matching);
     container->setVisible(matching);

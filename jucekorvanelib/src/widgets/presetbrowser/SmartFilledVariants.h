@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "jucekorvanelib/widgets/presetbrowser/SmartFilledComponent.h"
 
@@ -42,8 +43,19 @@ public:
     void UpdateItemExtras(EditableButton& button, const std::string& name, bool selected, bool matching) override;
     bool keyPressed(const juce::KeyPress& key) override;
     void onSmartComponentFocusGained(DeclarativeUI::SmartComponent* component) override;
+    // Also completes the subtype lists made while the GUI was still being
+    // built: they look up the GUI's popups, which exist only once it is whole.
+    void InitAfterAllGUILoaded() override;
 
 private:
+    // A subtype list made before this list was initialised, with its type.
+    struct WaitingSubtypeList
+    {
+        std::string type;
+        juce::Component::SafePointer<SmartFilledComponent> list;
+    };
+    // Initialises a new subtype list and binds it to the subtypes controller.
+    void CompleteSubtypeList(const std::string& type, SmartFilledComponent& list);
 
     std::string ContainerName(const std::string& type) const;
     std::string SubtypeListName(const std::string& type) const;
@@ -53,6 +65,7 @@ private:
 
     int mCurrentTypeIndex = 0;
     Options mSubtypeListOptions;
+    std::vector<WaitingSubtypeList> mWaitingSubtypeLists;
 };
 
 class SmartFilledWithImage : public SmartFilledComponent
