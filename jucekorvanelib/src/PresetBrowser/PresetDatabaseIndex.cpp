@@ -112,7 +112,7 @@ void PresetDatabaseIndex::RefreshBrowserLists()
 bool PresetDatabaseIndex::Exists(const PresetDataId& id)
 {
     UseThreadConnection();
-    return mModel.PresetExistsInPack(id, true);
+    return mModel.PresetNameExists(id, true);
 }
 
 std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id, bool checkFactory)
