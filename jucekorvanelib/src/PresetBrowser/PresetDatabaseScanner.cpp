@@ -243,8 +243,22 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
     mPopulating = true;
     mScanTask = std::async(std::launch::async, [this] {
         Database* db = mModel.GetDatabase();
-        if (db != nullptr)
-            db->OpenThreadConnection();
+        if (db != nullptr) {
+            try {
+                db->OpenThreadConnection();
+            } catch (const DatabaseError& error) {
+                // The worker writes on a connection of its own or not at
+                // all: the main connection is the message thread's, with its
+                // transactions. The status stays taken until it counts as
+                // abandoned.
+                KLOG(kScanLog, kLogError, "The preset database is not populated: ", error.what());
+                mPopulating = false;
+                mScanning = false;
+                if (mScanEnded)
+                    mScanEnded();
+                return;
+            }
+        }
         try {
             PopulateDatabase();
         } catch (...) {

@@ -522,12 +522,13 @@ bool PlaylistController::Import(const fs::path& path)
 {
     Database* database = GetModel().GetDatabase();
     std::future<bool> result = std::async(std::launch::async, [this, path, database] {
-        // The worker's statements run on a connection of its own.
-        if (database != nullptr)
-            database->OpenThreadConnection();
         bool imported = false;
         try
         {
+            // The worker's statements run on a connection of its own, or
+            // not at all.
+            if (database != nullptr)
+                database->OpenThreadConnection();
             imported = ImportInNewThread(path);
         }
         catch (const std::exception& e)

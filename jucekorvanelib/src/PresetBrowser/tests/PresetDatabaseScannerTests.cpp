@@ -978,6 +978,29 @@ TEST_F(PresetDatabaseScannerTest, TheBackgroundScanWritesOnItsOwnConnection)
     EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
 }
 
+TEST_F(PresetDatabaseScannerTest, ABackgroundScanWithoutAConnectionOfItsOwnWritesNothing)
+{
+    Write("Quirvel V", "Lead", "Bank", false);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    // The file's name now leads to a folder: the main connection keeps the
+    // file it has open, the worker cannot open one.
+    fs::rename(DatabasePath(), dir / "moved.db3");
+    fs::create_directory(DatabasePath());
+    PresetTest::LogCapture log;
+    PresetDatabaseScanner scanner(model);
+    ASSERT_EQ(scanner.Initialize(true), Decision::Scan);
+    scanner.WaitForScan();
+    EXPECT_FALSE(scanner.IsScanning());
+    EXPECT_TRUE(log.Contains("The preset database is not populated: Failed to open/create database : " +
+                             DatabasePath()));
+    EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id"), 0);
+    // The status stays taken, as by a scan that went away.
+    std::string status;
+    uint64_t stamp = 0;
+    ASSERT_EQ(model.GetStatus(kDatabaseUpdateStatusKey, status, stamp), Database::kOk);
+    EXPECT_EQ(status, "1");
+}
+
 TEST_F(PresetDatabaseScannerTest, DestroyingTheScannerCancelsTheBackgroundScanAndWaitsForIt)
 {
     constexpr int kFiles = 600;
