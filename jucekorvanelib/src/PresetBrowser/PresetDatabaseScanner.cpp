@@ -1,6 +1,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -528,13 +529,13 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
         scanned.fromPlaylists = fromPlaylists;
         const unsigned mode = fromPlaylists ? kReadNormalize : (kReadCheckFileSystem | kReadNormalize);
         if (found != stamps.end()) {
+            // The whole text must be an unsigned decimal number in range: a
+            // sign, a blank or trailing characters make it no time.
+            const std::string& text = found->second.saveTime;
             uint64_t stored = 0;
-            try {
-                size_t used = 0;
-                stored = std::stoull(found->second.saveTime, &used);
-            } catch (const std::exception&) {
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), stored);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size())
                 return false;
-            }
             if (stored == stamp)
                 return true;
             if (!PresetData::ReadPresetId(entry.path(), scanned.id, mode))

@@ -1001,6 +1001,41 @@ TEST_F(PresetDatabaseScannerTest, ABackgroundScanWithoutAConnectionOfItsOwnWrite
     EXPECT_EQ(status, "1");
 }
 
+// Only a whole unsigned decimal number is a stored save time; a file whose
+// stored time is anything else is left alone (neither read nor rewritten).
+TEST_F(PresetDatabaseScannerTest, AStoredSaveTimeThatIsNoWholeNumberLeavesTheFileAlone)
+{
+    const fs::path file = Write("Quirvel V", "Lead", "Bank", false);
+    SetWriteTime(file, 1600000000);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    ASSERT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    scanner.GetPathsAndStamps(stamps, PresetDatabaseScanner::kAllInstruments);
+    ASSERT_EQ(stamps.size(), 1u);
+    std::string& stored = stamps.begin()->second.saveTime;
+    ASSERT_EQ(stored, "1600000000");
+    struct Case
+    {
+        const char* text;
+        bool reread;
+    };
+    const Case cases[] = {
+        {"1600000000", false},
+        {"1500000000", true},
+        {"12abc", false},
+        {"-5", false},
+        {"", false},
+        {" 1500000000", false},
+        {"+1500000000", false},
+        {"18446744073709551616", false},
+    };
+    for (const Case& c : cases) {
+        stored = c.text;
+        EXPECT_EQ(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false), c.reread) << '"' << c.text << '"';
+    }
+}
+
 TEST_F(PresetDatabaseScannerTest, DestroyingTheScannerCancelsTheBackgroundScanAndWaitsForIt)
 {
     constexpr int kFiles = 600;
