@@ -7,6 +7,7 @@
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/DefaultTagPalette.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -38,15 +39,16 @@ int64_t KeyOf(const std::string& text)
 
 const std::array<Tag, 7>& TagFile::BuiltInTags()
 {
-    static const std::array<Tag, 7> kTags = {{
-        {1, 0, "Red", "Red", "E41D1D", true, {}},
-        {1, 1, "Orange", "Orange", "CE6300", true, {}},
-        {1, 2, "Yellow", "Yellow", "FFB628", true, {}},
-        {1, 3, "Green", "Green", "2C8F06", false, {}},
-        {1, 4, "Blue", "Blue", "0087CC", false, {}},
-        {1, 5, "Purple", "Purple", "A751FF", false, {}},
-        {1, 6, "Gray", "Gray", "888888", false, {}},
-    }};
+    static const std::array<Tag, 7> kTags = [] {
+        std::array<Tag, 7> tags;
+        for (size_t i = 0; i < tags.size(); ++i)
+        {
+            const DefaultTagColour& entry = kDefaultTagPalette[i];
+            tags[i] = {1, static_cast<int32_t>(i), std::string(entry.name), std::string(entry.name),
+                       std::string(entry.colour), entry.shownInMenu, {}};
+        }
+        return tags;
+    }();
     return kTags;
 }
 
@@ -211,10 +213,7 @@ void SyncBuiltInTagFiles(IRecordFileHost& host)
             file.Save(false);
     }
     // The database keeps no tag but the built-in ones.
-    std::vector<std::string> names;
-    for (const Tag& tag : tags)
-        names.push_back(tag.name);
-    host.GetModel().DeleteNonBuiltInTags(names);
+    host.GetModel().DeleteNonDefaultTags();
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -48,20 +48,29 @@ std::string FirstNotWritable(const std::string& path)
 
 }  // namespace
 
-// The SQLite functions, resolved from the library loaded at run time.
+// The SQLite functions, resolved from the library loaded at run time: first
+// the connection, text statement and checkpoint entry points, then those of
+// the prepared form with bound values.
 struct Database::Api
 {
-    SharedLibrary library;
-    decltype(&sqlite3_open_v2) open = nullptr;
-    decltype(&sqlite3_close_v2) close = nullptr;
-    decltype(&sqlite3_exec) exec = nullptr;
-    decltype(&sqlite3_errmsg) errmsg = nullptr;
-    decltype(&sqlite3_free) free = nullptr;
+    SharedLibrary sharedSQLite;
+    decltype(&sqlite3_close) close = nullptr;
+    decltype(&sqlite3_open) open = nullptr;
     decltype(&sqlite3_busy_timeout) busyTimeout = nullptr;
+    decltype(&sqlite3_exec) exec = nullptr;
+    // The exec form whose row callback also takes one int per column, which
+    // some builds export; nothing calls it.
+    void* execBlob = nullptr;
+    decltype(&sqlite3_free) free = nullptr;
     decltype(&sqlite3_wal_checkpoint_v2) walCheckpoint = nullptr;
+    decltype(&sqlite3_errmsg) errmsg = nullptr;
+    decltype(&sqlite3_prepare) prepareLegacy = nullptr;
     decltype(&sqlite3_prepare_v2) prepare = nullptr;
-    decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_bind_blob) bindBlob = nullptr;
     decltype(&sqlite3_step) step = nullptr;
+    decltype(&sqlite3_finalize) finalize = nullptr;
+    decltype(&sqlite3_column_bytes) columnBytes = nullptr;
+    decltype(&sqlite3_column_blob) columnBlob = nullptr;
     decltype(&sqlite3_bind_null) bindNull = nullptr;
     decltype(&sqlite3_bind_int64) bindInt = nullptr;
     decltype(&sqlite3_bind_double) bindDouble = nullptr;
@@ -71,12 +80,11 @@ struct Database::Api
     decltype(&sqlite3_column_int64) columnInt = nullptr;
     decltype(&sqlite3_column_double) columnDouble = nullptr;
     decltype(&sqlite3_column_text) columnText = nullptr;
-    decltype(&sqlite3_column_bytes) columnBytes = nullptr;
 
     template <typename F>
     bool Resolve(F& function, const char* name)
     {
-        function = reinterpret_cast<F>(library.GetSymbol(name));
+        function = reinterpret_cast<F>(sharedSQLite.GetSymbol(name));
         return function != nullptr;
     }
 
@@ -84,19 +92,24 @@ struct Database::Api
 
     Loaded Load()
     {
-        if (!library.LoadLib(kLibraryName))
+        if (!sharedSQLite.LoadLib(kLibraryName))
             return Loaded::kNoLibrary;
         bool all = true;
-        all &= Resolve(open, "sqlite3_open_v2");
-        all &= Resolve(close, "sqlite3_close_v2");
-        all &= Resolve(exec, "sqlite3_exec");
-        all &= Resolve(errmsg, "sqlite3_errmsg");
-        all &= Resolve(free, "sqlite3_free");
+        all &= Resolve(close, "sqlite3_close");
+        all &= Resolve(open, "sqlite3_open");
         all &= Resolve(busyTimeout, "sqlite3_busy_timeout");
+        all &= Resolve(exec, "sqlite3_exec");
+        execBlob = sharedSQLite.GetSymbol("sqlite3_exec_blob");
+        all &= Resolve(free, "sqlite3_free");
         all &= Resolve(walCheckpoint, "sqlite3_wal_checkpoint_v2");
+        all &= Resolve(errmsg, "sqlite3_errmsg");
+        all &= Resolve(prepareLegacy, "sqlite3_prepare");
         all &= Resolve(prepare, "sqlite3_prepare_v2");
-        all &= Resolve(finalize, "sqlite3_finalize");
+        all &= Resolve(bindBlob, "sqlite3_bind_blob");
         all &= Resolve(step, "sqlite3_step");
+        all &= Resolve(finalize, "sqlite3_finalize");
+        all &= Resolve(columnBytes, "sqlite3_column_bytes");
+        all &= Resolve(columnBlob, "sqlite3_column_blob");
         all &= Resolve(bindNull, "sqlite3_bind_null");
         all &= Resolve(bindInt, "sqlite3_bind_int64");
         all &= Resolve(bindDouble, "sqlite3_bind_double");
@@ -106,7 +119,6 @@ struct Database::Api
         all &= Resolve(columnInt, "sqlite3_column_int64");
         all &= Resolve(columnDouble, "sqlite3_column_double");
         all &= Resolve(columnText, "sqlite3_column_text");
-        all &= Resolve(columnBytes, "sqlite3_column_bytes");
         return all ? Loaded::kYes : Loaded::kNoFunctions;
     }
 
@@ -156,7 +168,7 @@ Database::Database(const std::string& path) : mPath(path), mApi(std::make_unique
              CLog::ShortName(__FILE__, "/\\"), ":", __LINE__, "\n", "Failed to load sqlite dynamic library from ",
              Api::kLibraryName);
         KLOG(kCategory, kLogError, "The system loader's answer for ", Api::kLibraryName, ": ",
-             mApi->library.GetLastError());
+             mApi->sharedSQLite.GetLastError());
         return;
     case Api::Loaded::kNoFunctions:
         KLOG(kCategory, kLogError, "Failed to load sqlite functions");
@@ -174,9 +186,10 @@ void Database::openDatabase(const std::string& path)
                                 " cannot be written by this user (the database is not opened read-only)",
                             SQLITE_READONLY);
     std::string error;
-    sqlite3* connection = OpenConnection(error);
+    int code = SQLITE_OK;
+    sqlite3* connection = OpenConnection(error, code);
     if (connection == nullptr)
-        throw DatabaseError("Failed to open/create database : " + path + " : " + error, SQLITE_CANTOPEN);
+        throw DatabaseError("Failed to open/create database : " + path + " : " + error, code);
     mMain = connection;
 
     std::string mode;
@@ -202,12 +215,13 @@ Database::~Database()
     mMain = nullptr;
 }
 
-sqlite3* Database::OpenConnection(std::string& error)
+sqlite3* Database::OpenConnection(std::string& error, int& code)
 {
     sqlite3* connection = nullptr;
-    const int rc = mApi->open(mPath.c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
+    code = mApi->open(mPath.c_str(), &connection);
+    if (code != SQLITE_OK) {
         error = connection != nullptr ? mApi->errmsg(connection) : "out of memory";
+        // The handle of a failed open is good for its message only.
         if (connection != nullptr)
             mApi->close(connection);
         return nullptr;
@@ -229,21 +243,21 @@ sqlite3* Database::GetConnection()
     return found != mThreadConnections.end() ? found->second : mMain;
 }
 
-bool Database::OpenThreadConnection()
+void Database::OpenThreadConnection()
 {
     if (!IsOpen())
-        return false;
+        return;
     std::lock_guard<std::mutex> lock(mMutex);
     if (mThreadConnections.count(std::this_thread::get_id()) != 0)
-        return true;
+        return;
     std::string error;
-    sqlite3* connection = OpenConnection(error);
-    if (connection == nullptr) {
-        KLOG(kCategory, kLogError, "Could not open a thread connection to ", mPath, ": ", error);
-        return false;
-    }
+    int code = SQLITE_OK;
+    sqlite3* connection = OpenConnection(error, code);
+    // No entry is kept for a failed open: a later thread given the same
+    // identifier would take it for its own connection.
+    if (connection == nullptr)
+        throw DatabaseError("Failed to open/create database : " + mPath + " : " + error, code);
     mThreadConnections[std::this_thread::get_id()] = connection;
-    return true;
 }
 
 void Database::CloseThreadConnection()

@@ -90,8 +90,10 @@ public:
     // main connection.
     sqlite3* GetConnection();
     // Opens a connection of the calling thread's own (nothing when it has
-    // one); false when it cannot be opened.
-    bool OpenThreadConnection();
+    // one, or while the database is not open). A connection that cannot be
+    // opened raises DatabaseError ("Failed to open/create database : " +
+    // path + " : " + SQLite's message) and leaves the thread without one.
+    void OpenThreadConnection();
     // Closes the calling thread's own connection; nothing when it has none.
     void CloseThreadConnection();
 
@@ -135,7 +137,9 @@ private:
     // Opens the main connection and sets its pragmas; throws DatabaseError
     // when the file cannot be opened or written.
     void openDatabase(const std::string& path);
-    sqlite3* OpenConnection(std::string& error);
+    // A new connection to the file with the busy timeout; null, with
+    // SQLite's message and result code, when it cannot be opened.
+    sqlite3* OpenConnection(std::string& error, int& code);
     void CloseConnection(sqlite3* connection);
     int ExecuteOnce(sqlite3* connection, const std::string& sql, const std::vector<Value>& values,
                     const RowReader& reader, bool& threw);

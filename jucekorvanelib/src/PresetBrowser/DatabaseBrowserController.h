@@ -424,7 +424,7 @@ public:
     // factory banks too with checkFactory).
     virtual bool PresetExistsInPack(const PresetDataId& identity, bool checkFactory) const
     {
-        return mModel.PresetExistsInPack(identity, checkFactory);
+        return mModel.PresetNameExists(identity, checkFactory);
     }
     virtual bool PackNameExists(const std::string& name) const;
     std::string GetFilePathByKey(const std::string& key) const;

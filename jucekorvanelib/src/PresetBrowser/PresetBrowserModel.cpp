@@ -13,6 +13,7 @@
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/DefaultTagPalette.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseSchema.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/PresetBrowser/PresetRowReaders.h"
@@ -733,7 +734,7 @@ std::string PresetBrowserModel::FindPresetFilePath(const PresetDataId& identity,
     return QueryText(sql, values);
 }
 
-bool PresetBrowserModel::PresetExistsInPack(const PresetDataId& identity, bool checkFactory)
+bool PresetBrowserModel::PresetNameExists(const PresetDataId& identity, bool checkFactory)
 {
     std::string sql =
         "SELECT count(*) FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE pi.name = ?  AND "
@@ -1070,11 +1071,11 @@ std::vector<PresetTag> PresetBrowserModel::GetTags(bool menuOnly)
     return tags;
 }
 
-void PresetBrowserModel::DeleteNonBuiltInTags(const std::vector<std::string>& keep)
+void PresetBrowserModel::DeleteNonDefaultTags()
 {
     std::string names;
-    for (const std::string& name : keep)
-        names += (names.empty() ? "" : "', '") + Database::EscapeString(name);
+    for (const DefaultTagColour& tag : kDefaultTagPalette)
+        names += (names.empty() ? "" : "', '") + Database::EscapeString(tag.name);
     Run("DELETE FROM Tags_V2 WHERE name NOT IN ('" + names + "')");
 }
 

@@ -196,7 +196,9 @@ public:
     std::string GetPackKey(const std::string& name, bool factory);
     std::string GetKeyIdFromFilePath(const std::string& path);
     std::string FindPresetFilePath(const PresetDataId& identity, bool checkFactory);
-    bool PresetExistsInPack(const PresetDataId& identity, bool checkFactory);
+    // A visible preset of the identity's name, product and pack (of its
+    // factory kind when asked).
+    bool PresetNameExists(const PresetDataId& identity, bool checkFactory);
 
     // ---- preset rows ----
     // Adds or updates the row of the file with its dependent rows, in one
@@ -232,8 +234,8 @@ public:
 
     // ---- tags ----
     std::vector<PresetTag> GetTags(bool menuOnly);
-    // Removes every tag row whose name is none of `keep`.
-    void DeleteNonBuiltInTags(const std::vector<std::string>& keep);
+    // Removes every tag row whose name is none of the default palette's.
+    void DeleteNonDefaultTags();
     std::vector<std::string> GetTagsOfPreset(const std::string& path);
     std::set<std::string> GetTagsOfPresets(const std::vector<std::string>& paths);
     std::string GetTagKey(const std::string& name);

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "basictools/Log.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
 #include <juce_events/juce_events.h>
@@ -57,9 +59,18 @@ PresetDatabaseIndex::~PresetDatabaseIndex() = default;
 
 void PresetDatabaseIndex::UseThreadConnection()
 {
-    if (std::this_thread::get_id() != mOwner)
-        if (Database* db = mModel.GetDatabase())
-            db->OpenThreadConnection();
+    if (std::this_thread::get_id() == mOwner)
+        return;
+    Database* db = mModel.GetDatabase();
+    if (db == nullptr)
+        return;
+    try {
+        db->OpenThreadConnection();
+    } catch (const DatabaseError& error) {
+        // The call still answers, on the main connection as any thread
+        // without one of its own.
+        KLOG("database", kLogError, error.what());
+    }
 }
 
 void PresetDatabaseIndex::Initialize(bool asynchronous)
@@ -112,7 +123,7 @@ void PresetDatabaseIndex::RefreshBrowserLists()
 bool PresetDatabaseIndex::Exists(const PresetDataId& id)
 {
     UseThreadConnection();
-    return mModel.PresetExistsInPack(id, true);
+    return mModel.PresetNameExists(id, true);
 }
 
 std::filesystem::path PresetDatabaseIndex::GetFilePath(const PresetDataId& id, bool checkFactory)

@@ -1,6 +1,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -243,8 +244,22 @@ PresetDatabaseScanner::Decision PresetDatabaseScanner::Initialize(bool asynchron
     mPopulating = true;
     mScanTask = std::async(std::launch::async, [this] {
         Database* db = mModel.GetDatabase();
-        if (db != nullptr)
-            db->OpenThreadConnection();
+        if (db != nullptr) {
+            try {
+                db->OpenThreadConnection();
+            } catch (const DatabaseError& error) {
+                // The worker writes on a connection of its own or not at
+                // all: the main connection is the message thread's, with its
+                // transactions. The status stays taken until it counts as
+                // abandoned.
+                KLOG(kScanLog, kLogError, "The preset database is not populated: ", error.what());
+                mPopulating = false;
+                mScanning = false;
+                if (mScanEnded)
+                    mScanEnded();
+                return;
+            }
+        }
         try {
             PopulateDatabase();
         } catch (...) {
@@ -514,13 +529,13 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
         scanned.fromPlaylists = fromPlaylists;
         const unsigned mode = fromPlaylists ? kReadNormalize : (kReadCheckFileSystem | kReadNormalize);
         if (found != stamps.end()) {
+            // The whole text must be an unsigned decimal number in range: a
+            // sign, a blank or trailing characters make it no time.
+            const std::string& text = found->second.saveTime;
             uint64_t stored = 0;
-            try {
-                size_t used = 0;
-                stored = std::stoull(found->second.saveTime, &used);
-            } catch (const std::exception&) {
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), stored);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size())
                 return false;
-            }
             if (stored == stamp)
                 return true;
             if (!PresetData::ReadPresetId(entry.path(), scanned.id, mode))

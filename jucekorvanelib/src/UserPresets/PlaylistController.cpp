@@ -522,12 +522,13 @@ bool PlaylistController::Import(const fs::path& path)
 {
     Database* database = GetModel().GetDatabase();
     std::future<bool> result = std::async(std::launch::async, [this, path, database] {
-        // The worker's statements run on a connection of its own.
-        if (database != nullptr)
-            database->OpenThreadConnection();
         bool imported = false;
         try
         {
+            // The worker's statements run on a connection of its own, or
+            // not at all.
+            if (database != nullptr)
+                database->OpenThreadConnection();
             imported = ImportInNewThread(path);
         }
         catch (const std::exception& e)
@@ -601,9 +602,8 @@ bool PlaylistController::ImportInNewThread(const fs::path& path)
                  QuotedPath(json));
         return false;
     }
-    PlaylistLegacyImporter names(fs::path(LibraryFolderText(GetModel())));
     std::string unique = name;
-    names.MakeUniquePlaylistName(unique);
+    PlaylistLegacyImporter::MakeUniquePlaylistName(unique);
     if (!PrepareUnpacked(unpacked, name, unique))
         return false;
     return FinishImport(unpacked, unique);
@@ -792,7 +792,6 @@ bool PlaylistController::ImportLegacy(const std::string& name, const fs::path& f
 {
     const fs::path playlistFolder = folder / "Playlist";
     const fs::path description = playlistFolder / "plugin.concert.xml";
-    PlaylistLegacyImporter importer(fs::path(LibraryFolderText(GetModel())));
     std::vector<LegacyPlaylistInfo> playlists;
     if (!PlaylistLegacyImporter::IsPlainName(name) ||
         !PlaylistLegacyImporter::ParseFromFile(playlists, description.string()))
@@ -802,15 +801,15 @@ bool PlaylistController::ImportLegacy(const std::string& name, const fs::path& f
         return false;
     }
     UserPresets::PresetsToMove moves{name, {}};
-    importer.MakeUniquePlaylistName(moves.name);
-    if (!importer.UpdatePathPresetToMove(playlistFolder, playlists, moves))
+    PlaylistLegacyImporter::MakeUniquePlaylistName(moves.name);
+    if (!PlaylistLegacyImporter::UpdatePathPresetToMove(playlistFolder, playlists, moves))
     {
         KLOG_LOC(kControllerChannel, kLogError, "[PlaylistController::ImportLegacy] Couldn't UpdatePathPresetToMove : ",
                  description.string());
         PlaylistLegacyImporter::ClearPath(folder);
         return false;
     }
-    if (!importer.CopyPlaylists(moves))
+    if (!PlaylistLegacyImporter::CopyPlaylists(moves))
     {
         KLOG_LOC(kControllerChannel, kLogError, "[PlaylistController::ImportLegacy] Couldn't CopyPlaylists : ",
                  description.string());
@@ -885,10 +884,17 @@ void PlaylistController::SaveLegacyPlaylists(const std::map<std::string, std::ve
 
 bool PlaylistController::ImportLegacyProjects(const fs::path& resources)
 {
-    PlaylistLegacyImporter importer(fs::path(LibraryFolderText(GetModel())), resources);
+    PlaylistLegacyImporter importer(resources);
     const bool imported = importer.ImportLegacyVTX();
     if (!imported)
+    {
         KLOG_LOC("init", kLogError, "[PresetBrowserController::populateDatabase] Couldn't parse legacy playlists");
+        // The projects stay for the next population, which imports them
+        // again: the copies made this time belong to no playlist.
+        for (const auto& entry : importer.GetResult())
+            PlaylistLegacyImporter::ClearPath(PlaylistLegacyImporter::PlaylistsFolder() / entry.first);
+        return false;
+    }
     Database* database = GetModel().GetDatabase();
     if (!importer.GetResult().empty() && database != nullptr)
     {

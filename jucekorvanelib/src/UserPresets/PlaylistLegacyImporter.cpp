@@ -5,11 +5,13 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
 #include "basictools/StringTools.h"
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/Json/JsonRecords.h"
 #include "jucekorvanelib/Json/RecordFileHost.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/UserPresets/PlaylistArchive.h"
@@ -21,6 +23,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kLegacyChannel = "init";
+
+bool ExistsUnder(const fs::path& root, const fs::path& relative)
+{
+    return fs::exists(root / relative);
+}
 
 std::string LegacyQuoted(const fs::path& path)
 {
@@ -45,12 +52,14 @@ std::string OptionalAttribute(const XmlNode* node, const char* name, const std::
 
 }  // namespace
 
-PlaylistLegacyImporter::PlaylistLegacyImporter(fs::path presetsRoot, fs::path resources)
-    : mPresetsRoot(std::move(presetsRoot)), mResources(std::move(resources))
-{
-}
+PlaylistLegacyImporter::PlaylistLegacyImporter(fs::path resources) : mResources(std::move(resources)) {}
 
-fs::path PlaylistLegacyImporter::PlaylistsFolder() const { return mPresetsRoot / kInstrument / kPlaylistsFolderName; }
+fs::path PlaylistLegacyImporter::PlaylistsFolder() { return PlaylistsFolderOf(fs::path(GetPresetsRootFolder())); }
+
+fs::path PlaylistLegacyImporter::PlaylistsFolderOf(const fs::path& root)
+{
+    return root / kInstrument / kPlaylistsFolderName;
+}
 
 bool PlaylistLegacyImporter::IsPlainName(const std::string& name)
 {
@@ -121,13 +130,15 @@ bool PlaylistLegacyImporter::ParseFromFile(std::vector<LegacyPlaylistInfo>& outI
     return true;
 }
 
-bool PlaylistLegacyImporter::ExistsInPresetsFolder(const fs::path& relative) const
+bool PlaylistLegacyImporter::ExistsInPresetsFolder(const fs::path& relative)
 {
-    return fs::exists(mPresetsRoot / relative);
+    return ExistsUnder(fs::path(GetPresetsRootFolder()), relative);
 }
 
-void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name) const
+void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name)
 {
+    // The root is asked for once: each of the lookups below is one in it.
+    const fs::path root(GetPresetsRootFolder());
     int n = 0;
     for (bool clash = true; clash;)
     {
@@ -136,13 +147,13 @@ void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name) const
         {
             const std::string product = GetProductDisplayName(id, true);
             const fs::path folder = product.empty() ? fs::path(kPlaylistsFolderName) : fs::path(product) / kPlaylistsFolderName;
-            if (!ExistsInPresetsFolder(folder / name))
+            if (!ExistsUnder(root, folder / name))
                 continue;
             clash = true;
             std::string candidate;
             do
                 candidate = name + " (" + std::to_string(++n) + ")";
-            while (ExistsInPresetsFolder(folder / candidate));
+            while (ExistsUnder(root, folder / candidate));
             name = candidate;
         }
     }
@@ -150,8 +161,9 @@ void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name) const
 
 bool PlaylistLegacyImporter::UpdatePathPresetToMove(const fs::path& playlistFolder,
                                                     std::vector<LegacyPlaylistInfo>& playlists,
-                                                    PresetsToMove& presetsToMove) const
+                                                    PresetsToMove& presetsToMove)
 {
+    const fs::path targets = PlaylistsFolder();
     std::vector<PresetToMove> moves;
     const fs::path project = playlistFolder.parent_path();
     for (LegacyPlaylistInfo& playlist : playlists)
@@ -180,7 +192,7 @@ bool PlaylistLegacyImporter::UpdatePathPresetToMove(const fs::path& playlistFold
                          source.generic_string(), " could not be read");
                 continue;
             }
-            const fs::path folder = PlaylistsFolder() / presetsToMove.name / playlist.name / preset.id;
+            const fs::path folder = targets / presetsToMove.name / playlist.name / preset.id;
             const fs::path destination = folder / preset.name;
             moves.push_back({source.string(), folder.string(), destination.string()});
             preset.path = destination.string();
@@ -195,12 +207,13 @@ bool PlaylistLegacyImporter::UpdatePathPresetToMove(const fs::path& playlistFold
     return true;
 }
 
-bool PlaylistLegacyImporter::CopyPlaylists(const PresetsToMove& moves) const
+bool PlaylistLegacyImporter::CopyPlaylists(const PresetsToMove& moves)
 {
     if (moves.presets.empty())
         return true;
-    const fs::path target = PlaylistsFolder() / moves.name;
-    const fs::path staging = mPresetsRoot / kTmpFolderName / ("legacy-" + FillRandomHex("%%%%%%%%"));
+    const fs::path root(GetPresetsRootFolder());
+    const fs::path target = PlaylistsFolderOf(root) / moves.name;
+    const fs::path staging = root / kTmpFolderName / ("legacy-" + FillRandomHex("%%%%%%%%"));
     const auto staged = [&](const std::string& path) {
         return staging / fs::path(path).lexically_relative(target);
     };
@@ -352,8 +365,9 @@ bool PlaylistLegacyImporter::BackupFolder(const fs::path& archive, const fs::pat
     if (!PlaylistArchive::WriteFolder(folder, archive, rootName, error) || !fs::exists(archive) ||
         !PlaylistArchive::VerifyAgainstFolder(archive, folder, rootName, scratch, error))
     {
-        KLOG_LOC(kLegacyChannel, kLogError, "[ImportLegacyVTX::BackupFolder] Couldn't archive : \n", archive.string(), " ",
-                 error);
+        KLOG_LOC(kLegacyChannel, kLogError, "[ImportLegacyVTX::BackupFolder] Couldn't archive : \n", archive.string());
+        if (!error.empty())
+            KLOG_LOC(kLegacyChannel, kLogError, "[ImportLegacyVTX::BackupFolder] ", error);
         return false;
     }
     return true;
@@ -361,7 +375,9 @@ bool PlaylistLegacyImporter::BackupFolder(const fs::path& archive, const fs::pat
 
 bool PlaylistLegacyImporter::ImportLegacyVTX()
 {
-    const fs::path projects = mResources / "projects";
+    const fs::path resources =
+        mResources.empty() ? fs::path(Resources::GetInstance().GetResourcesFolder()) : mResources;
+    const fs::path projects = resources / "projects";
     if (!fs::exists(projects / "project_info.xml"))
         return true;
     std::vector<std::string> names;
@@ -407,7 +423,7 @@ bool PlaylistLegacyImporter::ImportLegacyVTX()
         }
     }
     // The projects go only once their backup is known to be whole.
-    if (!BackupFolder(mResources / "ProjectsBackup.zip", projects, "projects"))
+    if (!BackupFolder(resources / "ProjectsBackup.zip", projects, "projects"))
         return false;
     return ClearPath(projects);
 }

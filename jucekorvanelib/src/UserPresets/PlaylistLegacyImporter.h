@@ -2,7 +2,7 @@
 // Takes over playlists of the older XML form: a legacy playlist folder holds
 // "Playlist/plugin.concert.xml" (playlists of presets by relative path) and
 // the preset files; the presets are copied below the instrument's playlists
-// folder of the library and the result filed as new playlists. The older
+// folder of the presets root and the result filed as new playlists. The older
 // preset-library program's projects (".kplst" archives in the resources
 // folder's "projects") are imported once, then archived and removed.
 #include <cstdint>
@@ -47,21 +47,25 @@ class PlaylistLegacyImporter
 public:
     static constexpr const char* kInstrument = "Quirvel V";
 
-    // presetsRoot: the library folder that holds the instrument's playlists
-    // folder; resources: the folder whose "projects" the older program left.
-    PlaylistLegacyImporter(std::filesystem::path presetsRoot, std::filesystem::path resources = {});
+    // resources: the folder whose "projects" the older program left (the
+    // process's resources folder when empty).
+    explicit PlaylistLegacyImporter(std::filesystem::path resources = {});
 
     static bool ParseFromFile(std::vector<LegacyPlaylistInfo>& outInfo, const std::string& filePath);
-    bool ExistsInPresetsFolder(const std::filesystem::path& relative) const;
-    void MakeUniquePlaylistName(std::string& name) const;
+    // The operations below work in the presets root (GetPresetsRootFolder):
+    // the copies go to its instrument's playlists folder.
+    static bool ExistsInPresetsFolder(const std::filesystem::path& relative);
+    static void MakeUniquePlaylistName(std::string& name);
     // Plans a copy of every readable preset whose names and path are plain
     // and stay inside the legacy folder; the others are left out and logged.
-    bool UpdatePathPresetToMove(const std::filesystem::path& playlistFolder, std::vector<LegacyPlaylistInfo>& playlists,
-                                PresetsToMove& presetsToMove) const;
+    static bool UpdatePathPresetToMove(const std::filesystem::path& playlistFolder,
+                                       std::vector<LegacyPlaylistInfo>& playlists, PresetsToMove& presetsToMove);
     // Copies into a staging folder beside the playlists, moved into place
     // once every copy is there; nothing is left behind on failure.
-    bool CopyPlaylists(const PresetsToMove& moves) const;
+    static bool CopyPlaylists(const PresetsToMove& moves);
     static bool ClearPath(const std::filesystem::path& path);
+    // <presets root>/<instrument>/Playlists.
+    static std::filesystem::path PlaylistsFolder();
 
     // ---- the older program's projects ----
     static bool GetAvailableProjectsVTX(const std::filesystem::path& folder, std::vector<std::string>& names);
@@ -71,6 +75,8 @@ public:
     // read back against the folder before the caller may remove it.
     static bool BackupFolder(const std::filesystem::path& archive, const std::filesystem::path& folder,
                              const std::string& rootName);
+    // Fills the result: one entry per imported project, under its unique
+    // playlist name.
     bool ImportLegacyVTX();
     const std::map<std::string, std::vector<LegacyPlaylistInfo>>& GetResult() const { return mResult; }
 
@@ -79,9 +85,8 @@ public:
     static bool IsPlainName(const std::string& name);
 
 private:
-    std::filesystem::path PlaylistsFolder() const;
+    static std::filesystem::path PlaylistsFolderOf(const std::filesystem::path& root);
 
-    std::filesystem::path mPresetsRoot;
     std::filesystem::path mResources;
     std::map<std::string, std::vector<LegacyPlaylistInfo>> mResult;
 };

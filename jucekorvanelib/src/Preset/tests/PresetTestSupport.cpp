@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "basictools/Resources.h"
+
 namespace PresetTest {
 
 using namespace Korvane::JuceKorvaneLib;
@@ -71,6 +73,16 @@ TempDir::~TempDir()
                                      std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(mPath, ec);
 }
+
+ScopedPresetsRoot::ScopedPresetsRoot(const std::filesystem::path& root)
+    : mPrevious(Korvane::Resources::GetInstance().GetResourcesFolder())
+{
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directory_symlink(std::filesystem::absolute(root), mResources / "preset");
+    Korvane::Resources::GetInstance().SetResourcesFolder(mResources.Path().string());
+}
+
+ScopedPresetsRoot::~ScopedPresetsRoot() { Korvane::Resources::GetInstance().SetResourcesFolder(mPrevious); }
 
 std::string Str(const std::string& text) { return std::to_string(text.size()) + " " + text; }
 

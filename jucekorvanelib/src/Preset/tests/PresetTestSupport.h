@@ -43,6 +43,21 @@ private:
     std::filesystem::path mPath;
 };
 
+// Points the process's presets root (GetPresetsRootFolder) at a folder while
+// alive: the resources folder becomes one whose "preset" leads there.
+class ScopedPresetsRoot
+{
+public:
+    explicit ScopedPresetsRoot(const std::filesystem::path& root);
+    ~ScopedPresetsRoot();
+    ScopedPresetsRoot(const ScopedPresetsRoot&) = delete;
+    ScopedPresetsRoot& operator=(const ScopedPresetsRoot&) = delete;
+
+private:
+    TempDir mResources;
+    std::string mPrevious;
+};
+
 // Length-prefixed string token as the archive writes it.
 std::string Str(const std::string& text);
 // Tokens joined with single blanks, a line feed at the end.

@@ -255,8 +255,10 @@ TEST_F(DatabaseTest, AWorkerThreadsStatementsStayOutOfTheMainConnectionsTransact
 
     std::atomic<int> workerSees{-1};
     std::atomic<bool> workerHadOwnConnection{false};
+    sqlite3* const mainConnection = db.GetConnection();
     std::thread worker([&] {
-        workerHadOwnConnection = db.OpenThreadConnection() && db.GetConnection() != nullptr;
+        db.OpenThreadConnection();
+        workerHadOwnConnection = db.GetConnection() != nullptr && db.GetConnection() != mainConnection;
         // Its own connection sees only committed rows and takes its own
         // transaction marks.
         {
@@ -270,6 +272,34 @@ TEST_F(DatabaseTest, AWorkerThreadsStatementsStayOutOfTheMainConnectionsTransact
     EXPECT_EQ(workerSees, 0);
     EXPECT_TRUE(mainTransaction.Commit());
     EXPECT_EQ(db.ExecuteInt("SELECT count(*) FROM t"), 1);
+}
+
+TEST_F(DatabaseTest, AThreadConnectionThatCannotBeOpenedRaisesAndIsNotKept)
+{
+    Database db(path);
+    ASSERT_EQ(db.Execute("CREATE TABLE t (a INTEGER)"), Database::kOk);
+    // The file's name now leads to a folder; the main connection keeps the
+    // file it has open.
+    fs::rename(path, folder / "moved.db3");
+    fs::create_directory(path);
+    sqlite3* const mainConnection = db.GetConnection();
+    std::string message;
+    int code = Database::kOk;
+    bool onMain = false;
+    std::thread worker([&] {
+        try {
+            db.OpenThreadConnection();
+        } catch (const DatabaseError& error) {
+            message = error.what();
+            code = error.GetCode();
+        }
+        onMain = db.GetConnection() == mainConnection;
+    });
+    worker.join();
+    EXPECT_EQ(message.rfind("Failed to open/create database : " + path + " : ", 0), 0u) << message;
+    EXPECT_NE(code, Database::kOk);
+    EXPECT_TRUE(onMain) << "the failed handle was kept for the thread";
+    EXPECT_EQ(db.Execute("INSERT INTO t VALUES (1)"), Database::kOk);
 }
 
 TEST_F(DatabaseTest, AHeldWriteLockAnswersBusyAfterTheRetries)

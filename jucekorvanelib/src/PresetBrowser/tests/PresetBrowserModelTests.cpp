@@ -107,14 +107,14 @@ TEST_F(PresetBrowserModelTest, HostileNamesAreStoredAndFoundUnchanged)
         data.mId.mCharacteristics = {{name, {name}}};
         keys[name] = model.WritePreset(data.mId, path, 1234);
         EXPECT_GT(keys[name], 0) << name;
-        EXPECT_TRUE(model.PresetExistsInPack(data.mId, true)) << name;
+        EXPECT_TRUE(model.PresetNameExists(data.mId, true)) << name;
         EXPECT_EQ(model.FindPresetFilePath(data.mId, true), fs::canonical(path).generic_string()) << name;
         EXPECT_EQ(model.GetPackKey(name, false), std::to_string(Count(*model.GetDatabase(),
                   "SELECT key_id FROM Packs WHERE name = ?", {name}))) << name;
     }
     // "%" and "_" are no wildcards: a name that only they would match is absent.
     PresetDataId lookalike = MakePreset("100x Wet", "100% Wet").mId;
-    EXPECT_FALSE(model.PresetExistsInPack(lookalike, false));
+    EXPECT_FALSE(model.PresetNameExists(lookalike, false));
 
     auto db = Reader();
     EXPECT_EQ(Text(*db, "PRAGMA integrity_check"), "ok");
@@ -428,12 +428,12 @@ TEST_F(PresetBrowserModelTest, TagsAndPlaylists)
     EXPECT_EQ(menu, (std::vector<std::string>{"Red", "Orange", "Mine's"}));
     EXPECT_EQ(model.GetTags(false).size(), 4u);
     EXPECT_FALSE(model.GetTagKey("Mine's").empty());
-    // A kept name with a quote is written into the statement escaped.
-    model.DeleteNonBuiltInTags({"Red", "Mine's", "Orange"});
-    EXPECT_EQ(model.GetTags(false).size(), 3u);
-    EXPECT_FALSE(model.GetTagKey("Mine's").empty());
-    model.DeleteNonBuiltInTags({"Red", "Orange", "Yellow", "Green", "Blue", "Purple", "Gray"});
-    EXPECT_EQ(model.GetTags(false).size(), 2u);
+    // Only the tags of the default palette stay.
+    model.DeleteNonDefaultTags();
+    std::vector<std::string> kept;
+    for (const PresetTag& tag : model.GetTags(false))
+        kept.push_back(tag.name);
+    EXPECT_EQ(kept, (std::vector<std::string>{"Red", "Orange", "Gray"}));
     EXPECT_TRUE(model.GetTagKey("Mine's").empty());
     EXPECT_TRUE(model.GetTagsOfPresets({}).empty());
 

@@ -978,6 +978,64 @@ TEST_F(PresetDatabaseScannerTest, TheBackgroundScanWritesOnItsOwnConnection)
     EXPECT_EQ(Text(*db, "SELECT value FROM Status WHERE name = 'DBUpdate'"), "0");
 }
 
+TEST_F(PresetDatabaseScannerTest, ABackgroundScanWithoutAConnectionOfItsOwnWritesNothing)
+{
+    Write("Quirvel V", "Lead", "Bank", false);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    // The file's name now leads to a folder: the main connection keeps the
+    // file it has open, the worker cannot open one.
+    fs::rename(DatabasePath(), dir / "moved.db3");
+    fs::create_directory(DatabasePath());
+    PresetTest::LogCapture log;
+    PresetDatabaseScanner scanner(model);
+    ASSERT_EQ(scanner.Initialize(true), Decision::Scan);
+    scanner.WaitForScan();
+    EXPECT_FALSE(scanner.IsScanning());
+    EXPECT_TRUE(log.Contains("The preset database is not populated: Failed to open/create database : " +
+                             DatabasePath()));
+    EXPECT_EQ(model.QueryInt("SELECT count(*) FROM Preset_Id"), 0);
+    // The status stays taken, as by a scan that went away.
+    std::string status;
+    uint64_t stamp = 0;
+    ASSERT_EQ(model.GetStatus(kDatabaseUpdateStatusKey, status, stamp), Database::kOk);
+    EXPECT_EQ(status, "1");
+}
+
+// Only a whole unsigned decimal number is a stored save time; a file whose
+// stored time is anything else is left alone (neither read nor rewritten).
+TEST_F(PresetDatabaseScannerTest, AStoredSaveTimeThatIsNoWholeNumberLeavesTheFileAlone)
+{
+    const fs::path file = Write("Quirvel V", "Lead", "Bank", false);
+    SetWriteTime(file, 1600000000);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    ASSERT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    scanner.GetPathsAndStamps(stamps, PresetDatabaseScanner::kAllInstruments);
+    ASSERT_EQ(stamps.size(), 1u);
+    std::string& stored = stamps.begin()->second.saveTime;
+    ASSERT_EQ(stored, "1600000000");
+    struct Case
+    {
+        const char* text;
+        bool reread;
+    };
+    const Case cases[] = {
+        {"1600000000", false},
+        {"1500000000", true},
+        {"12abc", false},
+        {"-5", false},
+        {"", false},
+        {" 1500000000", false},
+        {"+1500000000", false},
+        {"18446744073709551616", false},
+    };
+    for (const Case& c : cases) {
+        stored = c.text;
+        EXPECT_EQ(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false), c.reread) << '"' << c.text << '"';
+    }
+}
+
 TEST_F(PresetDatabaseScannerTest, DestroyingTheScannerCancelsTheBackgroundScanAndWaitsForIt)
 {
     constexpr int kFiles = 600;

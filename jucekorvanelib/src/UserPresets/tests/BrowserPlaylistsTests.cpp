@@ -157,6 +157,8 @@ TEST(BrowserPlaylists, TheOlderProgramsProjectsAreImportedBeforeThePopulationSca
 {
     PresetTest::TempDir dir;
     const fs::path root = dir / "Presets";
+    // Imported presets are copied below the process's presets root.
+    const PresetTest::ScopedPresetsRoot presetsRoot(root);
     const fs::path projects = dir / "Resources" / "projects";
     const fs::path scratch = WritePreset(dir / "scratch" / "Old Pad", "Old Pad");
     std::ifstream in(scratch, std::ios::binary);
@@ -281,6 +283,8 @@ TEST(BrowserPlaylists, AnImportWritesTheNewPresetFilesOfTheWholeInstrumentFolder
 {
     PresetTest::TempDir dir;
     const fs::path root = dir / "Presets";
+    // Imported presets are copied below the process's presets root.
+    const PresetTest::ScopedPresetsRoot presetsRoot(root);
     const fs::path bank = root / "Quirvel V" / "User" / "Bank";
     const fs::path listed = WritePreset(bank / "Listed", "Listed");
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LibraryFixture.h"
+#include "PresetTestSupport.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 
@@ -122,7 +123,8 @@ public:
 class ControllerTest : public LibraryTest
 {
 protected:
-    ControllerTest() : controller(std::make_unique<PlaylistController>(host, &manager, &browser))
+    ControllerTest()
+        : presetsRoot(Library()), controller(std::make_unique<PlaylistController>(host, &manager, &browser))
     {
         // The menu notifications run at once.
         controller->SetPoster([](std::function<void()> call) { call(); });
@@ -160,6 +162,8 @@ protected:
         return out;
     }
 
+    // The legacy importer copies presets below the process's presets root.
+    PresetTest::ScopedPresetsRoot presetsRoot;
     RecordingBrowser browser;
     RecordingManager manager;
     std::unique_ptr<PlaylistController> controller;

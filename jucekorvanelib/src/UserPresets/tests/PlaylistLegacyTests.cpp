@@ -6,6 +6,7 @@
 
 #include "PlaylistFixture.h"
 #include "ZipMaker.h"
+#include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/UserPresets/PlaylistArchive.h"
 #include "jucekorvanelib/UserPresets/PlaylistLegacyImporter.h"
 
@@ -225,7 +226,52 @@ TEST_F(PlaylistLegacyTest, TheProjectsStayWhenTheirBackupCannotBeWritten)
     EXPECT_TRUE(fs::exists(projects / "P.kplst"));
     EXPECT_TRUE(fs::exists(projects / "project_info.xml"));
     EXPECT_EQ(Listing(resources / "ProjectsBackup.zip"), std::vector<std::string>{"inside"});
-    EXPECT_TRUE(log.Contains("[ImportLegacyVTX::BackupFolder] Couldn't archive"));
+    EXPECT_TRUE(log.Contains("[ImportLegacyVTX::BackupFolder] Couldn't archive : \n" +
+                             (resources / "ProjectsBackup.zip").string() + "\n"));
+    // The projects are imported by a later population: none of them is a
+    // playlist yet, and none left copies behind.
+    controller->ReadPlaylists();
+    EXPECT_TRUE(controller->GetPlaylists().empty());
+    EXPECT_EQ(Count("SELECT count(*) FROM Playlists_V2"), 0);
+    EXPECT_FALSE(fs::exists(PlaylistsFolder() / "P"));
+
+    fs::remove_all(resources / "ProjectsBackup.zip");
+    ASSERT_TRUE(controller->ImportLegacyProjects(resources));
+    controller->ReadPlaylists();
+    EXPECT_EQ(controller->GetPlaylists(), (std::vector<PlaylistEntry>{{"P", 0}}));
+    EXPECT_FALSE(fs::exists(projects));
+}
+
+// The name is made unique against the playlists folder of every product
+// below the presets root, and the folder of no product; the counter goes on
+// rising from one clash to the next.
+TEST_F(PlaylistLegacyTest, AProjectsNameIsMadeUniqueAcrossEveryProductsPlaylists)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> taken;  // folders below the presets root
+        std::string unique;
+    };
+    const Case cases[] = {
+        {"free", {}, "A"},
+        {"own product", {"Quirvel V/Playlists/A"}, "A (1)"},
+        {"own product twice", {"Quirvel V/Playlists/A", "Quirvel V/Playlists/A (1)"}, "A (2)"},
+        {"no product, then own product", {"Playlists/A", "Quirvel V/Playlists/A (1)"}, "A (1) (2)"},
+    };
+    const fs::path root(GetPresetsRootFolder());
+    ASSERT_TRUE(fs::equivalent(root, Library()));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        for (const std::string& folder : c.taken)
+            fs::create_directories(root / folder);
+        std::string name = "A";
+        PlaylistLegacyImporter::MakeUniquePlaylistName(name);
+        EXPECT_EQ(name, c.unique);
+        for (const std::string& folder : c.taken)
+            fs::remove_all(root / folder);
+    }
 }
 
 }  // namespace

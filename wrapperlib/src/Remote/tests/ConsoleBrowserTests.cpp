@@ -26,6 +26,7 @@
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "ControllerTestSupport.h"
+#include "PresetTestSupport.h"
 #include "wrapperlib/Interfaces/IParamManager.h"
 
 using namespace Korvane::WrapperLib;
@@ -532,6 +533,8 @@ TEST_F(ConsoleBrowser, PlaylistImportGoesThroughThePlaylistController)
 {
     using namespace Korvane::JuceKorvaneLib;
     const std::filesystem::path library = Temp("library/db.db3").parent_path();
+    // An import's name is made unique in the process's presets root.
+    const PresetTest::ScopedPresetsRoot presetsRoot(library);
     PresetBrowserModel model((library / "db.db3").string(), {"Quirvel V"});
     ModelRecordFileHost files(model);
     PlaylistController playlists(files, nullptr, &browser);
