@@ -181,7 +181,6 @@ public:
     bool GetEngineCacheTransition(uint32_t& kind, bool& waitForAsyncLoad) const override;
     void SetSlotPolyLimiterInstrument(uint32_t slot, int32_t instrument, bool multi) override;
     float GetEngineParamValue(uint32_t id, float edited) override;
-    std::vector<std::pair<uint32_t, float>> GetEngineLimitedValues(uint32_t slot) override;
     tresult PLUGIN_API terminate() override;
     WrapperLib::ControllerActionHost& GetActionHost();
     WrapperLib::PolyLimiter* GetSlotPolyLimiter(uint32_t slot) const override;

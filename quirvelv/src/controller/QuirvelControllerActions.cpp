@@ -143,12 +143,6 @@ float QuirvelController::GetEngineParamValue(uint32_t id, float edited)
     return GetMainSlot().GetEngineValue(id, edited);
 }
 
-std::vector<std::pair<uint32_t, float>> QuirvelController::GetEngineLimitedValues(uint32_t slot)
-{
-    const WrapperLib::PolyLimiter* limiter = GetSlotPolyLimiter(slot);
-    return limiter != nullptr ? limiter->GetEffectiveValues() : std::vector<std::pair<uint32_t, float>>{};
-}
-
 Steinberg::tresult PLUGIN_API QuirvelController::terminate()
 {
     // A load step still posted to the message thread reloads the samples

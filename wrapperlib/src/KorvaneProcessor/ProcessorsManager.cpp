@@ -9,6 +9,9 @@
 #include <thread>
 
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
+#include "wrapperlib/Params/BaseParameter.h"
+#include "wrapperlib/Params/VstParam.h"
+#include "wrapperlib/actions/PolyLimiter.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "basictools/Resources.h"
@@ -19,6 +22,29 @@ namespace Korvane::WrapperLib {
 
 namespace {
 constexpr const char* kManagerCategory = "process";
+
+// The parameter object of a slot-qualified id in the handle's slot; null
+// when the slot has none (or the handle no slot object).
+const BaseParameter* SlotParameter(const SlotHandle& handle, uint32_t id)
+{
+    if (handle.mSlot == nullptr)
+        return nullptr;
+    const ISlot& slot = *handle.mSlot;
+    const uint32_t local = LocalIndexOfParamId(id);
+    if (IsInternalParamId(id))
+        return slot.GetInternalParam(local);
+    return slot.GetVstParam(local);
+}
+
+uint32_t SlotIndex(const SlotHandle& handle)
+{
+    return static_cast<uint32_t>(handle.mSlotId);
+}
+
+int32_t InstrumentId(const SlotHandle& handle)
+{
+    return handle.mSlotInfo != nullptr ? handle.mSlotInfo->mInstrumentId : 0;
+}
 } // namespace
 
 ProcessorSlot& ProcessorSlot::operator=(ProcessorSlot&& other) noexcept
@@ -558,12 +584,13 @@ void ProcessorsManager::CreateCachedProcessor(int32_t processorId, ProcessorSlot
         CLog::Log("init", kLogError, "Failed to create processor for ", d.mInstanceName);
 }
 
-bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
-                                          bool presetGroups, const ValueLookup& currentValue,
-                                          const Notification& notification, const LimitedValues& limited)
+bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, bool presetGroups, const SlotHandle& handle,
+                                          const Notification& notification)
 {
     if (!entry.mHandler)
         return true;
+    const uint32_t slot = SlotIndex(handle);
+    const int32_t instrumentId = InstrumentId(handle);
     InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
     if (!store.HasInstrumentParamDesc(instrumentId))
         return false;
@@ -607,12 +634,12 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, i
     // One that was bound before and comes back (from the cache) holds the
     // values of its last use: it gets every value again first.
     const bool boundNow = entry.mNeedsBinding;
-    result = BindSlotParameters(entry, slot, instrumentId, currentValue) && result;
+    result = BindSlotParameters(entry, handle) && result;
     const bool running = slot < mCurrent.size() && &entry == &mCurrent[slot];
     if (!boundNow && !running)
-        SendEveryValue(entry, slot, set, currentValue);
-    RebuildEngineListenerLists(slot, entry.mProcessorId, instrumentId, h, currentValue);
-    SendSlotParameters(entry, slot, set, presetGroups, currentValue, notification, limited);
+        SendEveryValue(entry, set, handle);
+    RebuildEngineListenerLists(handle, entry.mProcessorId, h);
+    SendSlotParameters(entry, set, handle, presetGroups, notification);
     if (presetLoading)
         h.SetParameter(*presetLoading, 0.0f);
     h.ResetRebufferizer();
@@ -673,9 +700,9 @@ void ProcessorsManager::WarmUpProcessor(ProcessorHandler& handler)
     }
 }
 
-void ProcessorsManager::SendEveryValue(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set,
-                                       const ValueLookup& currentValue)
+void ProcessorsManager::SendEveryValue(ProcessorSlot& entry, const InstrumentParamDesc& set, const SlotHandle& handle)
 {
+    const uint32_t slot = SlotIndex(handle);
     auto send = [&](const InstrumentParamDesc::DescriptorList& list, uint32_t bit) {
         for (size_t k = 0; k < list.size(); ++k)
         {
@@ -683,18 +710,19 @@ void ProcessorsManager::SendEveryValue(ProcessorSlot& entry, uint32_t slot, cons
             if (d.mProcessorBinding == ProcessorBinding::NotTransmitted || d.mProcessorParamIndex < 0 ||
                 d.mProcessorId != entry.mProcessorId || d.HasFlag(IgnoreOnLoad))
                 continue;
-            SendInitialValue(entry, MakeSlotParamId(slot, static_cast<uint32_t>(k)) | bit, d, currentValue);
+            SendInitialValue(entry, MakeSlotParamId(slot, static_cast<uint32_t>(k)) | bit, d, handle);
         }
     };
     send(set.GetInternalDescriptors(), kInternalParamBit);
     send(set.GetVstDescriptors(), 0u);
 }
 
-void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set,
-                                           bool presetGroups, const ValueLookup& currentValue,
-                                           const Notification& notification, const LimitedValues& limited)
+void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, const InstrumentParamDesc& set,
+                                           const SlotHandle& handle, bool presetGroups,
+                                           const Notification& notification)
 {
     ProcessorHandler& h = *entry.mHandler;
+    const uint32_t slot = SlotIndex(handle);
     notification();
     struct Value
     {
@@ -713,14 +741,12 @@ void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, 
                 d->mProcessorId != entry.mProcessorId)
                 continue;
             const uint32_t id = MakeSlotParamId(slot, position) | (internal ? kInternalParamBit : 0u);
-            std::optional<CurrentValue> current;
-            if (currentValue)
-                current = currentValue(id);
-            if (currentValue && !current)
+            const BaseParameter* p = SlotParameter(handle, id);
+            if (handle.mSlot != nullptr && p == nullptr)
                 continue;
-            if (optimise && d->HasFlag(OptimizeLoad) && current && !current->changed)
+            if (optimise && d->HasFlag(OptimizeLoad) && p != nullptr && !p->IsChanged())
                 continue;
-            const ParamValue& v = current ? current->value : d->mDefaultValue;
+            const ParamValue& v = p != nullptr ? p->GetValue() : d->mDefaultValue;
             if (v.IsData() != d->IsDataParameter())
                 continue;
             (v.IsData() ? data : values).push_back({d, id, v});
@@ -746,8 +772,11 @@ void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, 
         const bool made = h.CreateParameterPacket(*e.d, e.value.GetFloat(), packet);
         h.SetParameter(*e.d, made ? packet.value : 0.0f);
     }
-    // The limited values come after the others, so that the engine ends on
-    // them whatever the slot's own values were.
+    // The voice limiter's values come after the others, so that the engine
+    // ends on them whatever the slot's own values were.
+    const PolyLimiter* limiter = mOwner != nullptr ? mOwner->GetSlotPolyLimiter(slot) : nullptr;
+    const std::vector<std::pair<uint32_t, float>> limited =
+        limiter != nullptr ? limiter->GetEffectiveValues() : std::vector<std::pair<uint32_t, float>>{};
     for (const auto& [id, value] : limited)
     {
         if (SlotOfParamId(id) != slot)
@@ -768,34 +797,39 @@ void ProcessorsManager::SendSlotParameters(ProcessorSlot& entry, uint32_t slot, 
     notification();
 }
 
-void ProcessorsManager::RebuildEngineListenerLists(uint32_t slot, int32_t processorId, int32_t instrumentId,
-                                                   ProcessorHandler& handler, const ValueLookup& currentValue)
+void ProcessorsManager::RebuildEngineListenerLists(const SlotHandle& handle, int32_t processorId,
+                                                   ProcessorHandler& handler)
 {
-    mEngineListeners.Rebuild(slot, processorId, instrumentId, handler,
-                             [&currentValue](uint32_t id) -> std::optional<ParamValue> {
-                                 if (!currentValue)
-                                     return std::nullopt;
-                                 std::optional<CurrentValue> v = currentValue(id);
-                                 return v ? std::optional<ParamValue>(v->value) : std::nullopt;
-                             });
+    EngineListenerLists::CurrentValue current;
+    if (handle.mSlot != nullptr)
+        current = [&handle](uint32_t id) -> std::optional<ParamValue> {
+            const BaseParameter* p = SlotParameter(handle, id);
+            return p != nullptr ? std::optional<ParamValue>(p->GetValue()) : std::nullopt;
+        };
+    mEngineListeners.Rebuild(SlotIndex(handle), processorId, InstrumentId(handle), handler, current);
 }
 
-bool ProcessorsManager::BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
-                                           const ValueLookup& currentValue)
+bool ProcessorsManager::BindSlotParameters(ProcessorSlot& entry, const SlotHandle& handle)
 {
-    InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(instrumentId);
+    InstrumentParamDesc& set = InstrumentParamDescArray::Get().GetInstrumentParamDesc(InstrumentId(handle));
     if (!entry.mNeedsBinding)
         return true;
     entry.mNeedsBinding = false;
+    const uint32_t slot = SlotIndex(handle);
     bool result = true;
     const auto& internal = set.GetInternalDescriptors();
     for (size_t k = 0; k < internal.size(); ++k)
-        result = InitBindingParamId(entry, slot, kInternalParamBit + static_cast<uint32_t>(k), internal[k], set,
-                                    currentValue) &&
+    {
+        const uint32_t index = kInternalParamBit + static_cast<uint32_t>(k);
+        result = InitBindingParamId(entry, MakeSlotParamId(slot, index), slot, index, internal[k], set, handle) &&
                  result;
+    }
     const auto& vst = set.GetVstDescriptors();
     for (size_t k = 0; k < vst.size(); ++k)
-        result = InitBindingParamId(entry, slot, static_cast<uint32_t>(k), vst[k], set, currentValue) && result;
+    {
+        const auto index = static_cast<uint32_t>(k);
+        result = InitBindingParamId(entry, MakeSlotParamId(slot, index), slot, index, vst[k], set, handle) && result;
+    }
     return result;
 }
 
@@ -836,9 +870,9 @@ bool ProcessorsManager::MissingEngineParameter(uint32_t index, const ParamDescri
     return false;
 }
 
-bool ProcessorsManager::InitBindingParamId(ProcessorSlot& entry, uint32_t slot, uint32_t index,
+bool ProcessorsManager::InitBindingParamId(ProcessorSlot& entry, uint32_t id, uint32_t slot, uint32_t index,
                                            const ParamDescriptor& d, InstrumentParamDesc& set,
-                                           const ValueLookup& currentValue)
+                                           const SlotHandle& handle)
 {
     if (slot >= GetSlotCount())
     {
@@ -902,29 +936,30 @@ bool ProcessorsManager::InitBindingParamId(ProcessorSlot& entry, uint32_t slot, 
     }
     if (d.HasFlag(IgnoreOnLoad))
         return true;
-    const uint32_t id = MakeSlotParamId(slot, index & ~kInternalParamBit) | (index & kInternalParamBit);
-    return SendInitialValue(entry, id, d, currentValue);
+    return SendInitialValue(entry, id, d, handle);
 }
 
 bool ProcessorsManager::SendInitialValue(ProcessorSlot& entry, uint32_t id, const ParamDescriptor& d,
-                                         const ValueLookup& currentValue)
+                                         const SlotHandle& handle)
 {
     ProcessorHandler& h = *entry.mHandler;
-    std::optional<CurrentValue> current;
-    if (currentValue)
-        current = currentValue(id);
-    else
-        current = CurrentValue{d.mDefaultValue, true};
     if (!d.IsDataParameter())
     {
-        if (!current || !current->value.IsFloat())
+        // The owner answers for the handle's slot; without an owner the
+        // engine starts from the descriptor's default.
+        std::optional<float> value;
+        if (mOwner != nullptr)
+            value = mOwner->GetFloatValueInSlot(id, handle);
+        else if (d.mDefaultValue.IsFloat())
+            value = d.mDefaultValue.GetFloat();
+        if (!value)
             return false;
         // The packet is made by the handler that owns the engine index.
         ProcessorHandler& maker = d.mProcessorBinding == ProcessorBinding::PreProcessor && mSharedPreProcessor
                                       ? static_cast<ProcessorHandler&>(*mSharedPreProcessor)
                                       : h;
         Processor::ParameterPacket packet{};
-        const bool made = maker.CreateParameterPacket(d, current->value.GetFloat(), packet);
+        const bool made = maker.CreateParameterPacket(d, *value, packet);
         if (!h.SetParameter(d, made ? packet.value : 0.0f) || !made)
         {
             CLog::Log("parameters", kLogWarning, "set parameter failed for param ", d.mName, " param id ", id);
@@ -933,11 +968,14 @@ bool ProcessorsManager::SendInitialValue(ProcessorSlot& entry, uint32_t id, cons
         return true;
     }
     // A data parameter of the pre-processor alone gets no initial data.
-    if (d.mProcessorBinding == ProcessorBinding::PreProcessor || !current || !current->value.IsData())
+    if (d.mProcessorBinding == ProcessorBinding::PreProcessor)
         return true;
     const void* bytes = nullptr;
     uint32_t size = 0;
-    current->value.GetData(bytes, size);
+    if (mOwner != nullptr)
+        mOwner->GetSlotParamData(id, size, bytes);
+    else if (d.mDefaultValue.IsData())
+        d.mDefaultValue.GetData(bytes, size);
     if (bytes == nullptr || size == 0)
         return true;
     std::vector<int32_t> targets{d.mProcessorParamIndex};

@@ -8,7 +8,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <map>
 #include <mutex>
@@ -19,15 +18,15 @@
 #include <thread>
 #include <vector>
 
+#include "wrapperlib/Interfaces/IParametersModifier.h"
 #include "wrapperlib/KorvaneProcessor/EngineListenerLists.h"
 #include "wrapperlib/KorvaneProcessor/MultiProcessorHandler.h"
+#include "wrapperlib/Params/ISlot.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/SystemTools.h"
 #include "basictools/WorkerThread.h"
 
 namespace Korvane::WrapperLib {
-
-class IParametersModifier;
 
 struct ProcessorSlot
 {
@@ -42,14 +41,6 @@ struct ProcessorSlot
     bool mNeedsBinding = true;
     float mSampleRate = 0.0f;
     std::optional<uint32_t> mHostBlockSize;
-};
-
-// A parameter's present value, and whether it changed since the last load
-// (an unchanged value may be left out where the engine already holds it).
-struct SlotCurrentValue
-{
-    ParamValue value;
-    bool changed = true;
 };
 
 // Called three times while a slot's values are sent: before they are
@@ -138,31 +129,26 @@ public:
     void SetCacheSettings(std::unordered_map<int32_t, CacheSetting> settings, uint32_t capacity);
     size_t GetCachedCount() const { return mProcessorCache.mEntries.size(); }
 
-    using CurrentValue = SlotCurrentValue;
-    using ValueLookup = std::function<std::optional<CurrentValue>(uint32_t id)>;
     using Notification = SlotSendNotification;
-    // Values the engine gets after all the others (a poly limiter's
-    // effective values): slot-qualified id and normalized value.
-    using LimitedValues = std::vector<std::pair<uint32_t, float>>;
 
-    // Binds every parameter of the instrument to the engine parameter of the
-    // same name in the entry's processor (and pre-processor), then sends the
-    // slot's values of the state groups, or of the preset groups when
-    // `presetGroups`, framed by the "PresetLoading" pulse. A processor bound
-    // here, or one back from an earlier use, first gets the present value of
-    // every parameter it knows.
-    // `currentValue` answers nothing for a parameter without an object (the
-    // descriptor's default is sent when no lookup is given). `limited` goes
-    // last, each value scaled to the engine like the others.
-    bool InitSlotProcessor(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId, bool presetGroups,
-                           const ValueLookup& currentValue = {}, const Notification& notification = {},
-                           const LimitedValues& limited = {});
-    bool BindSlotParameters(ProcessorSlot& entry, uint32_t slot, int32_t instrumentId,
-                            const ValueLookup& currentValue = {});
-    // The slot's engine-listener lists for the processor `processorId` of
-    // `handler`, rebuilt when they were built for another one.
-    void RebuildEngineListenerLists(uint32_t slot, int32_t processorId, int32_t instrumentId, ProcessorHandler& handler,
-                                    const ValueLookup& currentValue = {});
+    // The slot of `handle` (its index, its record's instrument and its
+    // parameter objects) in the entry's processor: binds every parameter of
+    // the instrument to the engine parameter of the same name in the
+    // processor (and pre-processor), then sends the slot's values of the
+    // state groups, or of the preset groups when `presetGroups`, framed by
+    // the "PresetLoading" pulse. A processor bound here, or one back from an
+    // earlier use, first gets the present value of every parameter it knows;
+    // the values of the owner's voice limiter for the slot go last.
+    // A parameter without an object in the slot is not sent; a handle
+    // without a slot object sends the descriptors' defaults, and so does the
+    // binding of a manager without an owner.
+    bool InitSlotProcessor(ProcessorSlot& entry, bool presetGroups, const SlotHandle& handle,
+                           const Notification& notification = {});
+    bool BindSlotParameters(ProcessorSlot& entry, const SlotHandle& handle);
+    // The engine-listener lists of the handle's slot for the processor
+    // `processorId` of `handler`, rebuilt when they were built for another
+    // one; until the engine answers, an entry holds the slot object's value.
+    void RebuildEngineListenerLists(const SlotHandle& handle, int32_t processorId, ProcessorHandler& handler);
 
     // Sample rate and optional fixed host block size; re-applied to every
     // handler of the three roles.
@@ -222,17 +208,16 @@ public:
 
 private:
     void CreateCachedProcessor(int32_t processorId, ProcessorSlot& entry);
-    bool InitBindingParamId(ProcessorSlot& entry, uint32_t slot, uint32_t index, const ParamDescriptor& d,
-                            InstrumentParamDesc& set, const ValueLookup& currentValue);
+    // `id` is the slot-qualified id of descriptor `index` (bit 31 for an
+    // internal one) of slot `slot`.
+    bool InitBindingParamId(ProcessorSlot& entry, uint32_t id, uint32_t slot, uint32_t index, const ParamDescriptor& d,
+                            InstrumentParamDesc& set, const SlotHandle& handle);
     bool MissingEngineParameter(uint32_t index, const ParamDescriptor& d, InstrumentParamDesc& set,
                                 const ProcessorHandler& h);
-    bool SendInitialValue(ProcessorSlot& entry, uint32_t id, const ParamDescriptor& d,
-                          const ValueLookup& currentValue);
-    void SendEveryValue(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set,
-                        const ValueLookup& currentValue);
-    void SendSlotParameters(ProcessorSlot& entry, uint32_t slot, const InstrumentParamDesc& set, bool presetGroups,
-                            const ValueLookup& currentValue, const Notification& notification,
-                            const LimitedValues& limited);
+    bool SendInitialValue(ProcessorSlot& entry, uint32_t id, const ParamDescriptor& d, const SlotHandle& handle);
+    void SendEveryValue(ProcessorSlot& entry, const InstrumentParamDesc& set, const SlotHandle& handle);
+    void SendSlotParameters(ProcessorSlot& entry, const InstrumentParamDesc& set, const SlotHandle& handle,
+                            bool presetGroups, const Notification& notification);
     // Hands a freshly bound engine one silent block of its own block size at
     // the current rate, through its oldest process call (result unused).
     void WarmUpProcessor(ProcessorHandler& handler);

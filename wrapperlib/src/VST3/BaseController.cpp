@@ -1339,9 +1339,8 @@ bool BaseController::SetUpSlotProcessors(const SlotHandle& handle, const SlotSen
                 instrument = info != nullptr ? info->mInstrumentId : 0;
             }
             if (instrument != 0)
-                ok = mProcessorsManager->InitSlotProcessor(mProcessorsManager->Current()[slot], slot, instrument,
-                                                           notRestoring, EngineValueLookup(slot, set), done,
-                                                           GetEngineLimitedValues(slot)) &&
+                ok = mProcessorsManager->InitSlotProcessor(mProcessorsManager->Current()[slot], notRestoring,
+                                                           GetSlotHandleForSet(slot, set), done) &&
                      ok;
             // The audio side's copies of the slot follow its new set-up.
             if (mProcessDataManager)

@@ -76,7 +76,6 @@ class BaseControllerMessageListener;
 class ContentLoader;
 class ProcessorsManager;
 struct SlotSendNotification;
-struct SlotCurrentValue;
 class ProcessDataManager;
 class ProcessorsMixer;
 class PresetManager;
@@ -607,13 +606,6 @@ public:
         (void)id;
         return edited;
     }
-    // What a slot's engine set-up sends after the slot's own values: the
-    // poly limiter's effective values of the parameters it watches.
-    virtual std::vector<std::pair<uint32_t, float>> GetEngineLimitedValues(uint32_t slot)
-    {
-        (void)slot;
-        return {};
-    }
     // The slots' instruments are set (initialize, preset loads that change
     // them): the actions follow them, then the slots' values go to the engines.
     virtual bool UpdateSlotInstruments() { return SetUpSlotProcessors(GetSlotHandleForSet(0, 0)); }
@@ -761,9 +753,6 @@ public:
     }
     // The transition record of the last block (read it only while no block runs).
     const SlotTransitionState& GetSlotTransitionState() const { return mSlotTransitionState; }
-    // The present values of slot `slot` of set `set`, as its engine receives
-    // them, by slot-qualified id.
-    std::function<std::optional<SlotCurrentValue>(uint32_t id)> EngineValueLookup(uint32_t slot, uint32_t set);
     // Builds the slot's standby engine and gives it the values of slot set
     // `set`; marks the set's slot as changing engine. Empty when no engine
     // could be made, else whether every value reached the engine.

@@ -1095,21 +1095,6 @@ bool BaseController::WaitForIdleEngineSwap()
     }
 }
 
-std::function<std::optional<SlotCurrentValue>(uint32_t id)> BaseController::EngineValueLookup(uint32_t slot,
-                                                                                             uint32_t set)
-{
-    return [this, slot, set](uint32_t id) -> std::optional<SlotCurrentValue> {
-        const SlotHandle values = GetSlotHandleForSet(slot, set);
-        const uint32_t local = LocalIndexOfParamId(id);
-        const BaseParameter* p = (id & kInternalParamBit) != 0
-                                     ? static_cast<const BaseParameter*>(values.mSlot->GetInternalParam(local))
-                                     : static_cast<const BaseParameter*>(values.mSlot->GetVstParam(local));
-        if (p == nullptr)
-            return std::nullopt;
-        return SlotCurrentValue{p->GetValue(), p->IsChanged()};
-    };
-}
-
 std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set)
 {
     if (!mProcessorsManager || slot >= GetSlotCount() || slot >= mProcessorsManager->GetSlotCount() || set < 0 ||
@@ -1132,9 +1117,7 @@ std::optional<bool> BaseController::PrepareSlotEngine(uint32_t slot, int32_t set
         CLog::Log("internal", kLogError, "no engine could be prepared for slot ", slot);
         return std::nullopt;
     }
-    const bool valuesSent = mProcessorsManager->InitSlotProcessor(standby, slot, instrument, true,
-                                                                  EngineValueLookup(slot, static_cast<uint32_t>(set)),
-                                                                  {}, GetEngineLimitedValues(slot));
+    const bool valuesSent = mProcessorsManager->InitSlotProcessor(standby, true, handle);
     // The engine computes its first block now, with the loaded values, so
     // that the block that installs it carries its sound.
     standby.mHandler->PrimeRebufferizer();

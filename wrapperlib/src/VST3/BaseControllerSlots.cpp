@@ -38,7 +38,7 @@ bool BaseController::ReloadMainSlotProcessor(uint32_t slot, int32_t instrumentId
     std::lock_guard<std::mutex> entries(mEngineEntriesMutex);
     ProcessorSlot& incoming = mProcessorsManager->Incoming()[0];
     if (mProcessorsManager->PutProcessorInstanceInSlot(incoming, main->mIndex, instrumentId))
-        mProcessorsManager->BindSlotParameters(incoming, 0, instrumentId, EngineValueLookup(0, set));
+        mProcessorsManager->BindSlotParameters(incoming, GetSlotHandleForSet(0, set));
     return true;
 }
 

@@ -2,10 +2,12 @@
 // An engine for tests: copies its inputs to its outputs, records what it was
 // given per engine block, and lets a test choose its information record.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "interface/IProcessor.h"
@@ -54,6 +56,7 @@ public:
         float maxRate = 192000.0f;
         bool initOk = true;
         std::vector<uint64_t> dataSizes;  // per parameter: a data parameter's size (0: a value)
+        bool acceptsData = false;  // takes (and records) the data set outside of blocks
         // Outputs this level on every channel instead of copying the inputs.
         std::optional<float> level;
         int32_t midiOutputBuses = 0;  // each block writes one note-on into every bus it is given
@@ -99,6 +102,14 @@ public:
             return false;
         mValues[index] = value;
         mCurrent.parameters.push_back(ParameterPacket{static_cast<int32_t>(index), 0, value});
+        return true;
+    }
+    bool SetParameterData(std::uint32_t index, const void* data, std::uint32_t* size) override
+    {
+        if (!mConfig.acceptsData || data == nullptr || size == nullptr)
+            return false;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        dataSet.emplace_back(index, std::vector<uint8_t>(bytes, bytes + *size));
         return true;
     }
     bool GetParameterDescription(std::uint32_t index, ParameterDescription* d) override
@@ -194,6 +205,8 @@ public:
     void ClearPending() { mCurrent = FakeBlock{}; }
 
     std::vector<FakeBlock> blocks;
+    // The data set outside of blocks, in order: engine index and bytes.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> dataSet;
     std::vector<FakeLegacyBlock> legacyBlocks;
     // What the engine answers when asked whether it loads in the background.
     bool asyncLoading = false;

@@ -6,6 +6,7 @@
 
 #include "../../Params/tests/LogCapture.h"
 #include "HostFakes.h"
+#include "SlotOwnerFakes.h"
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 
@@ -33,20 +34,22 @@ TEST(PreProcessorBinding, SharedAndPreProcessorParametersAreBoundInBothAndGetThe
     if (ProcessorDescriptors::Get().size() == 0)
         ProcessorDescriptors::Get().AddDescriptor(FAKE_PREPROCESSOR_MODULE, "fake", true);
     EnsureInstrument();
+    // Parameter k of the slot holds 0.1 * (k + 2).
+    Testing::TestSlotSet values(kInstrument, 0, 0);
+    for (uint32_t k : {kCutoff, kShared, kPreOnly, kLost})
+        values.slot.Set(k, ParamValue(0.1f * static_cast<float>(k + 2)));
+    Testing::TestOwner owner;
+    owner.current = &values.slot;
     ProcessorsManager m;
-    // Any non-null owner: the manager only keeps it.
-    ASSERT_TRUE(m.Init(reinterpret_cast<IParametersModifier*>(&m)));
+    ASSERT_TRUE(m.Init(&owner));
     ASSERT_TRUE(m.LoadPlugInsFactories());
     ProcessorHandler* h = m.GetCurrentHandler(0);
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(h->IsPreProcessorActive());
 
     Testing::LogCapture log;
-    const auto values = [](uint32_t id) -> std::optional<ProcessorsManager::CurrentValue> {
-        return ProcessorsManager::CurrentValue{ParamValue(0.1f * static_cast<float>(id + 2)), true};
-    };
     // The pre-processor lacks "Lost": the binding fails, the others still bind.
-    EXPECT_FALSE(m.InitSlotProcessor(m.Current()[0], 0, kInstrument, false, values));
+    EXPECT_FALSE(m.InitSlotProcessor(m.Current()[0], false, values.Handle()));
     EXPECT_EQ(log.Count("param `Lost` with flag `SharedByPreAndProcessor` not found in the engine `Fake`. "
                         "PreProcessorParamId is: `nullop`. ProcessorParamId is: `-1`"),
               1)

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "SlotOwnerFakes.h"
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "jucekorvanelib/debug/tests/NullPerformanceManager.h"
@@ -20,8 +21,9 @@ protected:
         if (ProcessorDescriptors::Get().size() == 0)
             ProcessorDescriptors::Get().AddDescriptor(QUIRVEL_PROCESSOR_LIBRARY, "quirvelvProcessor", true);
     }
-    // Any non-null owner: the manager only keeps it.
-    IParametersModifier* Owner() { return reinterpret_cast<IParametersModifier*>(this); }
+    IParametersModifier* Owner() { return &mOwner; }
+
+    Testing::TestOwner mOwner;
 };
 
 TEST_F(ProcessorsManagerTest, OneDescriptorGivesOneSlotWithTheMainEngine)

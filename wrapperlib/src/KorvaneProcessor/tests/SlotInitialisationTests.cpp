@@ -1,13 +1,17 @@
 // A slot's values reaching its engine: what a newly bound engine gets, the
 // groups a state or a preset sends, the load-optimised values left out where
-// the engine holds them already, and the "PresetLoading" frame.
+// the engine holds them already, the "PresetLoading" frame, the slot and the
+// owner the values come from, and the voice limiter's values last.
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "FakeActionController.h"
 #include "FakeEngine.h"
 #include "HostFakes.h"
+#include "SlotOwnerFakes.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
+#include "wrapperlib/actions/PolyLimiter.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -36,17 +40,27 @@ void EnsureInstrument()
     add("PresetLoading", SavedInState);
 }
 
+int32_t Instrument()
+{
+    EnsureInstrument();
+    return kInstrument;
+}
+
 class SlotInitialisationTest : public ::testing::Test
 {
 protected:
     SlotInitialisationTest() : factory(Config())
     {
-        EnsureInstrument();
+        // Parameter k of the slot holds 0.1 * (k + 1); every one changed
+        // since the last load but the load-optimised one, unless told.
+        for (uint32_t k = 0; k < kCount; ++k)
+            values.slot.Set(k, ParamValue(0.1f * static_cast<float>(k + 1)), k != kOptimised);
+        manager.Init(&owner);
         ProcessorSlot slot;
         slot.mHandler = std::make_unique<ProcessorHandler>("Fake", kInstrument, &factory);
         slot.mHandler->Initialize(false);
         slot.mProcessorId = 0;
-        manager.Current().push_back(std::move(slot));
+        manager.Current()[0] = std::move(slot);
     }
     static FakeEngine::Config Config()
     {
@@ -54,20 +68,10 @@ protected:
         c.names = {"Both", "PresetOnly", "StateOnly", "Unsaved", "Optimised", "Ignored", "PresetLoading"};
         return c;
     }
-    // Parameter k holds 0.1 * (k + 1); every one changed since the last load
-    // but the load-optimised one, unless told.
-    ProcessorsManager::ValueLookup Values(bool optimisedChanged = false) const
-    {
-        return [optimisedChanged](uint32_t id) -> std::optional<ProcessorsManager::CurrentValue> {
-            if (id >= kCount)
-                return std::nullopt;
-            return ProcessorsManager::CurrentValue{ParamValue(0.1f * static_cast<float>(id + 1)),
-                                                   id != kOptimised || optimisedChanged};
-        };
-    }
     bool Init(bool presetGroups, bool optimisedChanged = false)
     {
-        return manager.InitSlotProcessor(manager.Current()[0], 0, kInstrument, presetGroups, Values(optimisedChanged));
+        values.slot.Param(kOptimised).SetChanged(optimisedChanged);
+        return manager.InitSlotProcessor(manager.Current()[0], presetGroups, values.Handle());
     }
     // The engine indexes set, in order, and forgets them.
     std::vector<int32_t> TakeSent()
@@ -80,6 +84,8 @@ protected:
     }
 
     FakeFactory factory;
+    TestOwner owner;
+    TestSlotSet values{Instrument(), 0, 0};
     ProcessorsManager manager;
 };
 
@@ -180,32 +186,11 @@ TEST_F(SlotInitialisationTest, AnEngineBackFromAnEarlierUseGetsEveryValueFirst)
 {
     ASSERT_TRUE(Init(false));
     TakeSent();
-    manager.Incoming().resize(1);
     std::swap(manager.Incoming()[0], manager.Current()[0]);
-    ASSERT_TRUE(manager.InitSlotProcessor(manager.Incoming()[0], 0, kInstrument, true, Values()));
+    ASSERT_TRUE(manager.InitSlotProcessor(manager.Incoming()[0], true, values.Handle()));
     const std::vector<int32_t> expected{kPresetLoading, kBoth, kPresetOnly, kStateOnly, kUnsaved, kOptimised,
                                         kBoth,          kPresetOnly, kPresetLoading};
     EXPECT_EQ(TakeSent(), expected);
-}
-
-// The limited values (a poly limiter's) go after all the slot's values, also
-// for a parameter the groups leave out; one of another slot or without an
-// engine parameter is skipped.
-TEST_F(SlotInitialisationTest, LimitedValuesGoAfterTheOthers)
-{
-    ASSERT_TRUE(Init(false));
-    TakeSent();
-    const ProcessorsManager::LimitedValues limited{
-        {kOptimised, 0.25f}, {kBoth, 0.5f}, {MakeSlotParamId(1, kUnsaved), 0.75f}, {kCount + 3, 1.0f}};
-    ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], 0, kInstrument, true, Values(), {}, limited));
-    const auto& sent = factory.last->PendingParameters();
-    std::vector<std::pair<int32_t, float>> got;
-    for (const auto& p : sent)
-        got.emplace_back(p.id, p.value);
-    const std::vector<std::pair<int32_t, float>> expected{
-        {kPresetLoading, 1.0f}, {kBoth, 0.1f},  {kPresetOnly, 0.2f}, {kOptimised, 0.25f},
-        {kBoth, 0.5f},          {kPresetLoading, 0.0f}};
-    EXPECT_EQ(got, expected);
 }
 
 TEST_F(SlotInitialisationTest, TheNotificationComesBeforeTheCollectionBeforeTheSendsAndAfter)
@@ -224,13 +209,216 @@ TEST_F(SlotInitialisationTest, TheNotificationComesBeforeTheCollectionBeforeTheS
     n.enabled = true;
     ASSERT_TRUE(Init(false));
     TakeSent();
-    ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], 0, kInstrument, false, Values(), n));
+    ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], false, values.Handle(), n));
     // After the frame's 1; nothing sent between the first two; both values after the third.
     EXPECT_EQ(probe.sentAtCall, (std::vector<size_t>{1, 1, 3}));
     n.enabled = false;
     probe.sentAtCall.clear();
-    ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], 0, kInstrument, false, Values(), n));
+    ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], false, values.Handle(), n));
     EXPECT_TRUE(probe.sentAtCall.empty());
+}
+
+// An instrument whose slot exists in two sets: an internal value and an
+// internal data parameter, a host value, and a host parameter the engine
+// itself changes. Engine parameter k carries the name of engine index k.
+constexpr int32_t kSetsInstrument = 68;
+constexpr uint32_t kSetVoices = kInternalParamBit | 0;
+constexpr uint32_t kSetTable = kInternalParamBit | 1;
+constexpr uint32_t kSetLevel = 0;
+constexpr uint32_t kSetMeter = 1;
+enum : int32_t { kLevelEngine, kMeterEngine, kVoicesEngine, kTableEngine };
+constexpr uint32_t kTableSize = 8;
+
+ParamValue Table(uint8_t first)
+{
+    std::vector<uint8_t> bytes(kTableSize);
+    for (uint32_t k = 0; k < kTableSize; ++k)
+        bytes[k] = static_cast<uint8_t>(first + k);
+    ParamValue v;
+    v.SetData(bytes.data(), bytes.size());
+    return v;
+}
+
+std::vector<uint8_t> Bytes(const ParamValue& v)
+{
+    const auto* p = static_cast<const uint8_t*>(v.GetDataPointer());
+    return std::vector<uint8_t>(p, p + v.GetSize());
+}
+
+void EnsureSetsInstrument()
+{
+    auto& store = InstrumentParamDescArray::Get();
+    if (store.HasInstrumentParamDesc(kSetsInstrument))
+        return;
+    InstrumentParamDesc& set = store.CreateInstrumentParamDesc(kSetsInstrument);
+    auto add = [&](uint32_t local, const char* name, const ParamValue& defaultValue, uint32_t flags,
+                   bool listener = false) {
+        ParamDescriptor d;
+        d.mName = name;
+        d.mProcessorParamName = name;
+        d.mProcessorId = 0;
+        d.mProcessorBinding = ProcessorBinding::Processor;
+        d.mFlags = flags;
+        d.mDefaultValue = defaultValue;
+        d.mEngineListener = listener;
+        set.AddDescriptor(IsInternalParamId(local) ? InstrumentParamDesc::List::Internal : InstrumentParamDesc::List::Vst,
+                          d, local);
+    };
+    add(kSetVoices, "Voices", ParamValue(0.25f), SavedInPreset);
+    add(kSetTable, "Table", Table(100), SavedInPreset);
+    add(kSetLevel, "Level", ParamValue(0.05f), SavedInState | SavedInPreset);
+    add(kSetMeter, "Meter", ParamValue(0.15f), SavedInState, true);
+}
+
+FakeEngine::Config SetsConfig()
+{
+    FakeEngine::Config c;
+    c.names = {"Level", "Meter", "Voices", "Table"};
+    c.dataSizes = {0, 0, 0, kTableSize};
+    c.acceptsData = true;
+    return c;
+}
+
+void InstallEngine(ProcessorsManager& manager, FakeFactory& factory)
+{
+    ProcessorSlot slot;
+    slot.mHandler = std::make_unique<ProcessorHandler>("Fake", kSetsInstrument, &factory);
+    slot.mHandler->Initialize(false);
+    slot.mProcessorId = 0;
+    manager.Current()[0] = std::move(slot);
+}
+
+std::vector<std::pair<int32_t, float>> SentValues(const FakeEngine& engine)
+{
+    std::vector<std::pair<int32_t, float>> sent;
+    for (const auto& p : engine.PendingParameters())
+        sent.emplace_back(p.id, p.value);
+    return sent;
+}
+
+// The values come from the slot the handle names: a preset's from its
+// objects, and a newly bound engine's from the owner, asked with that handle
+// (the descriptors' defaults when the manager has no owner). Until the
+// engine answers, the engine-listener entries hold the objects' values.
+TEST(SlotHandleValues, TheHandlesSlotAndTheOwnerGiveTheValues)
+{
+    EnsureSetsInstrument();
+    for (const bool withOwner : {true, false})
+    {
+        SCOPED_TRACE(withOwner ? "with an owner" : "without an owner");
+        // The slot's two sets hold values of their own; the handle names set 1.
+        TestSlotSet sets[2] = {{kSetsInstrument, 0, 0}, {kSetsInstrument, 0, 1}};
+        for (int s = 0; s < 2; ++s)
+        {
+            const float base = 0.3f + 0.4f * static_cast<float>(s);
+            sets[s].slot.Set(kSetLevel, ParamValue(base));
+            sets[s].slot.Set(kSetMeter, ParamValue(base + 0.1f));
+            sets[s].slot.Set(kSetVoices, ParamValue(base + 0.2f));
+            sets[s].slot.Set(kSetTable, Table(static_cast<uint8_t>(10 * (s + 1))));
+        }
+        TestSlotSet& loaded = sets[1];
+        TestOwner owner;
+        owner.current = &loaded.slot;
+        FakeFactory factory(SetsConfig());
+        ProcessorsManager manager;
+        if (withOwner)
+            manager.Init(&owner);
+        else
+            manager.Current().resize(1);
+        InstallEngine(manager, factory);
+
+        ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], true, loaded.Handle()));
+
+        auto value = [&](uint32_t local) { return loaded.slot.Param(local).GetValue().GetFloat(); };
+        auto bound = [&](uint32_t local) {
+            const BaseParameter& p = loaded.slot.Param(local);
+            return withOwner ? p.GetValue() : InstrumentParamDescArray::Get()
+                                                  .GetInstrumentParamDesc(kSetsInstrument)
+                                                  .GetDescriptor(local)
+                                                  .mDefaultValue;
+        };
+        // Binding sends every value, internal ones first; the preset's values follow.
+        const std::vector<std::pair<int32_t, float>> expected{
+            {kVoicesEngine, bound(kSetVoices).GetFloat()}, {kLevelEngine, bound(kSetLevel).GetFloat()},
+            {kMeterEngine, bound(kSetMeter).GetFloat()},   {kVoicesEngine, value(kSetVoices)},
+            {kLevelEngine, value(kSetLevel)}};
+        EXPECT_EQ(SentValues(*factory.last), expected);
+        const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> data{
+            {kTableEngine, Bytes(bound(kSetTable))}, {kTableEngine, Bytes(loaded.slot.Param(kSetTable).GetValue())}};
+        EXPECT_EQ(factory.last->dataSet, data);
+
+        // The owner was handed the handle whole, for each value it gave.
+        EXPECT_EQ(owner.asked.size(), withOwner ? 3u : 0u);
+        for (const SlotHandle& h : owner.asked)
+        {
+            EXPECT_EQ(h.mSlot, &loaded.slot);
+            EXPECT_EQ(h.mSlotInfo, &loaded.info);
+            EXPECT_EQ(h.mSetIndex, 1);
+        }
+
+        std::vector<std::pair<uint32_t, float>> listed;
+        manager.GetEngineListeners().ForEachPublished(0, true, [&](const EngineListenerEntry& e) {
+            listed.emplace_back(e.id, e.value);
+        });
+        EXPECT_EQ(listed, (std::vector<std::pair<uint32_t, float>>{{kSetMeter, value(kSetMeter)}}));
+    }
+}
+
+// The owner's voice limiter of the slot has the last word: its effective
+// values follow the slot's own, each to the engine parameter of its id; one
+// whose id the instrument does not have is left out.
+TEST(SlotHandleValues, TheOwnersVoiceLimiterValuesGoLast)
+{
+    EnsureSetsInstrument();
+    constexpr uint32_t kGhost = 7;  // no parameter of the instrument
+    // The limiter's view of the parameters: 8 voices asked, with a unison of
+    // 2 switched on, within at most 4 voices.
+    FakeActionController parameters;
+    parameters.AddDiscrete(kSetVoices, "Voices", {"1", "2", "4", "8"}, 1.0f);
+    parameters.AddDiscrete(kSetLevel, "Level", {"2", "4"}, 0.0f);
+    parameters.AddFloat(kGhost, "Ghost", 1.0f);
+    PolyLimiterSettings settings;
+    settings.polyParam = "Voices";
+    settings.unisonParam = "Level";
+    settings.unisonOnParam = "Ghost";
+    settings.maxVoices = 4;
+    PolyLimiter limiter(0, {{66, {settings, settings}}}, &parameters, "");
+    limiter.SetInstrument(66, false);
+    const std::vector<std::pair<uint32_t, float>> effective = limiter.GetEffectiveValues();
+    ASSERT_EQ(effective.size(), 3u);
+    ASSERT_EQ(effective[0].first, kSetVoices);
+    ASSERT_EQ(effective[1].first, kSetLevel);
+    ASSERT_EQ(effective[2].first, kGhost);
+
+    TestSlotSet values(kSetsInstrument, 0, 0);
+    values.slot.Set(kSetVoices, ParamValue(0.9f));
+    values.slot.Set(kSetLevel, ParamValue(0.6f));
+    ASSERT_NE(effective[0].second, 0.9f);
+    ASSERT_NE(effective[1].second, 0.6f);
+    TestOwner owner;
+    owner.current = &values.slot;
+    owner.limiters[0] = &limiter;
+    FakeFactory factory(SetsConfig());
+    ProcessorsManager manager;
+    manager.Init(&owner);
+    InstallEngine(manager, factory);
+    ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], true, values.Handle()));
+    factory.last->ClearPending();
+
+    // The running engine: the preset's values, then the limiter's.
+    ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], true, values.Handle()));
+    const std::vector<std::pair<int32_t, float>> expected{{kVoicesEngine, 0.9f},
+                                                          {kLevelEngine, 0.6f},
+                                                          {kVoicesEngine, effective[0].second},
+                                                          {kLevelEngine, effective[1].second}};
+    EXPECT_EQ(SentValues(*factory.last), expected);
+
+    // A slot without a limiter ends on its own values.
+    owner.limiters.clear();
+    factory.last->ClearPending();
+    ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], true, values.Handle()));
+    EXPECT_EQ(SentValues(*factory.last),
+              (std::vector<std::pair<int32_t, float>>{{kVoicesEngine, 0.9f}, {kLevelEngine, 0.6f}}));
 }
 
 } // namespace
