@@ -13,10 +13,14 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 
 int IParameterController::GetValueIndex() const
 {
-    const int n = GetNbValues();
-    if (n < 1)
+    return ValueIndexOf(GetValue(), GetNbValues());
+}
+
+int IParameterController::ValueIndexOf(float value, int nbValues)
+{
+    if (nbValues < 1)
         return 0;
-    return std::clamp(static_cast<int>(static_cast<float>(n) * GetValue()), 0, n - 1);
+    return std::clamp(static_cast<int>(static_cast<float>(nbValues) * value), 0, nbValues - 1);
 }
 
 float IParameterController::GetPlainValue() const

@@ -63,6 +63,9 @@ public:
     // The index of the current value among the discrete values: with n
     // values, clamp(int(n x value), 0, n - 1); 0 without values.
     int GetValueIndex() const;
+    // The index that `value` takes among `nbValues` discrete values, by the
+    // same rule.
+    static int ValueIndexOf(float value, int nbValues);
     // The step index of a stepped parameter (discrete, at least two values);
     // else the value through the parameter's mapping, the normalized value
     // itself without one.

@@ -11,25 +11,18 @@ MouseEnterGroup::MouseEnterGroup(juce::Component& component) : mComponent(compon
 
 MouseEnterGroup::~MouseEnterGroup()
 {
-    cancelPendingUpdate();
     mComponent.removeMouseListener(&mListener);
+    mListener.cancelPendingUpdate();
 }
 
-void MouseEnterGroup::mouseEnter(const juce::MouseEvent& e)
+void MouseEnterGroup::Want(bool inside, const juce::MouseEvent& e)
 {
-    mWanted = true;
+    mWanted = inside;
     mEvent = std::make_unique<juce::MouseEvent>(e.getEventRelativeTo(&mComponent));
-    triggerAsyncUpdate();
+    mListener.triggerAsyncUpdate();
 }
 
-void MouseEnterGroup::mouseExit(const juce::MouseEvent& e)
-{
-    mWanted = false;
-    mEvent = std::make_unique<juce::MouseEvent>(e.getEventRelativeTo(&mComponent));
-    triggerAsyncUpdate();
-}
-
-void MouseEnterGroup::handleAsyncUpdate()
+void MouseEnterGroup::Update()
 {
     if (mWanted == mInside || mEvent == nullptr)
         return;

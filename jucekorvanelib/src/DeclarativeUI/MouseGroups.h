@@ -12,11 +12,11 @@ namespace Korvane::JuceKorvaneLib {
 // Listens to the mouse over a component and all its nested children and
 // reports, on the next asynchronous update, when the pointer entered or left
 // the whole group.
-class MouseEnterGroup : public juce::MouseListener, private juce::AsyncUpdater
+class MouseEnterGroup
 {
 public:
     explicit MouseEnterGroup(juce::Component& component);
-    ~MouseEnterGroup() override;
+    virtual ~MouseEnterGroup();
     MouseEnterGroup(const MouseEnterGroup&) = delete;
     MouseEnterGroup& operator=(const MouseEnterGroup&) = delete;
 
@@ -25,32 +25,36 @@ public:
     virtual void OnGroupExit(const juce::MouseEvent& event) { (void)event; }
     bool IsInside() const { return mInside; }
     // Applies a pending change at once (the asynchronous update's work).
-    void FlushGroupState() { handleUpdateNowIfNeeded(); }
-
-    // The events of the component and its nested children.
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
+    void FlushGroupState() { mListener.handleUpdateNowIfNeeded(); }
+    // What listens to the component and its nested children for the group:
+    // the toolkit tells it of every entry and exit there.
+    juce::MouseListener& GetGroupListener() { return mListener; }
 
 private:
-    void handleAsyncUpdate() override;
-
-    // What listens to the component in the group's place: the component
-    // may be the group's own derived class, whose mouse handlers would
-    // otherwise run a second time for each event (a release toggling a
-    // button twice). Only the entries and exits reach the group.
-    struct Helper : juce::MouseListener
+    // Listens in the group's place, so that a component deriving from the
+    // group keeps its own mouse handlers apart from the group's: only the
+    // entries and exits reach the group, and its update runs from here.
+    class Helper : public juce::MouseListener, public juce::AsyncUpdater
     {
-        explicit Helper(MouseEnterGroup& g) : group(g) {}
-        void mouseEnter(const juce::MouseEvent& e) override { group.MouseEnterGroup::mouseEnter(e); }
-        void mouseExit(const juce::MouseEvent& e) override { group.MouseEnterGroup::mouseExit(e); }
-        MouseEnterGroup& group;
+    public:
+        explicit Helper(MouseEnterGroup& group) : mGroup(group) {}
+        void mouseEnter(const juce::MouseEvent& e) override { mGroup.Want(true, e); }
+        void mouseExit(const juce::MouseEvent& e) override { mGroup.Want(false, e); }
+        void handleAsyncUpdate() override { mGroup.Update(); }
+
+    private:
+        MouseEnterGroup& mGroup;
     };
 
+    // The state the latest event asks for; reported on the next update.
+    void Want(bool inside, const juce::MouseEvent& e);
+    void Update();
+
     juce::Component& mComponent;
+    Helper mListener{*this};
     bool mInside = false;
     bool mWanted = false;
     std::unique_ptr<juce::MouseEvent> mEvent;
-    Helper mListener{*this};
 };
 
 }  // namespace Korvane::JuceKorvaneLib

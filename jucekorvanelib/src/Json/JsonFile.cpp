@@ -1,7 +1,10 @@
 #include "jucekorvanelib/Json/JsonFile.h"
 
+#include <exception>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <system_error>
 
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
@@ -47,37 +50,32 @@ bool ReadDocument(const std::string& path, nlohmann::json& document)
 
 bool WriteFileAtomically(const std::string& path, const std::string& text)
 {
+    // The text goes to a temporary file beside the target first, which then
+    // replaces it: a failure anywhere leaves the previous file as it was.
     const fs::path target(path);
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    if (error)
+    fs::path temporary;
+    try
     {
-        LogInvalidData(path, error.message());
+        if (!target.parent_path().empty())
+            fs::create_directories(target.parent_path());
+        temporary = target.parent_path() /
+                    ("." + target.filename().string() + "." + FillRandomHex("%%%%%%%%") + ".tmp");
+        std::ofstream out;
+        out.exceptions(std::ios::failbit | std::ios::badbit);
+        out.open(temporary, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        fs::rename(temporary, target);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        std::error_code ignored;
+        if (!temporary.empty())
+            fs::remove(temporary, ignored);
+        LogInvalidData(path, e.what());
         return false;
     }
-    const fs::path temporary = target.parent_path() /
-                               ("." + target.filename().string() + "." + FillRandomHex("%%%%%%%%") + ".tmp");
-    bool written = false;
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (out.is_open())
-        {
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.flush();
-            written = out.good();
-        }
-    }
-    if (written)
-    {
-        fs::rename(temporary, target, error);
-        written = !error;
-    }
-    if (!written)
-    {
-        fs::remove(temporary, error);
-        KLOG_LOC("preset", kLogError, "could not write ", path);
-    }
-    return written;
 }
 
 }  // namespace JsonFileDetail

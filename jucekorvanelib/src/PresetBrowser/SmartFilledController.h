@@ -91,6 +91,13 @@ public:
     virtual std::string GetItemImagePath(const std::string& name);
     // A widget's click on an item; `ctrlHeld` adds to the selection panel-wise.
     virtual void OnItemClicked(bool closePopup, bool ctrlHeld);
+    // A list that previews its items instead of selecting them: the clicked
+    // item's table name (a product's display name mapped back to its table
+    // name), description and image go to the browser's description view,
+    // with the item's place on the screen and in its row. Nothing for a
+    // null item.
+    virtual void ShowItemDescription(DeclarativeUI::SmartComponent* item, float size, bool firstInRow,
+                                     bool lastInRow);
     virtual void ClearSelection(bool notify);
     virtual void RefreshComponents();
     virtual void NotifySelectionChanged();
@@ -112,13 +119,6 @@ public:
     // every widget is filled again.
     void CommitAddedItem(const std::string& name);
     DatabaseBrowserController* GetOwner() const { return mOwner; }
-    // A list that previews its items instead of selecting them: the clicked
-    // item's table name (a product's display name mapped back to its table
-    // name), description and image go to the browser's description view,
-    // with the item's place on the screen and in its row. Nothing for a
-    // null item.
-    virtual void ShowItemDescription(DeclarativeUI::SmartComponent* item, float size, bool firstInRow,
-                                     bool lastInRow);
     void SetHomeView(IFilterListView* view) { mHomeComponent = view; }
     void SetOpen(bool open);
     void SetShowAllItem(bool show, bool outsideList);

@@ -364,8 +364,11 @@ void BrowserCombobox::onSmartComponentClicked(DeclarativeUI::SmartComponent* com
 void BrowserCombobox::onSmartComponentDoubleClicked(DeclarativeUI::SmartComponent* component,
                                                     const juce::MouseEvent& e)
 {
-    (void)component;
-    ForEachListener([&](DeclarativeUI::ISmartComponentListener* l) { l->onSmartComponentDoubleClicked(this, e); });
+    if (component == nullptr)
+        return;
+    // A double click on a child is the combobox's own: its signal, its GUI
+    // event and its listeners.
+    mouseDoubleClick(e.getEventRelativeTo(this));
 }
 
 void BrowserCombobox::onSmartComponentTextEditFinished(DeclarativeUI::SmartComponent* component, bool accepted)

@@ -25,7 +25,7 @@ TEST_F(MouseGroupTest, MovesInsideTheGroupFireNothingAndLeavingFiresOnce)
     journal.clear();
 
     // What the group's listener hears from the toolkit for the group and its children.
-    juce::MouseListener& listener = static_cast<MouseEnterGroup&>(group);
+    juce::MouseListener& listener = group.GetGroupListener();
     listener.mouseEnter(MouseAt(group, 5, 5));
     group.FlushGroupState();
     EXPECT_EQ(journal, (std::vector<std::string>{"MouseEnterVoid", "MouseIsOverGroup(1)"}));

@@ -3,6 +3,10 @@
 // broken file behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "LibraryFixture.h"
 #include "jucekorvanelib/Json/JsonFile.h"
 
@@ -233,11 +237,21 @@ TEST(JsonFileTest, AFailedSaveKeepsThePreviousFileAndLeavesNoTemporaryFile)
     EXPECT_TRUE(log.Contains("JsonFile:130 [SerializeJsonFile] [INVALID JSON] The json data is not valid " +
                              path.generic_string()));
 
-    // A folder in the file's place: the new text cannot replace it.
+    // A folder in the file's place: the new text cannot replace it. The
+    // failed write is reported like invalid data, with the system's reason
+    // after the path.
     const fs::path blocked = dir / "Lists" / "Q.json";
     fs::create_directories(blocked / "inside");
+    log.Clear();
     EXPECT_FALSE(PlaylistJson::SerializeJsonFile(blocked.generic_string(), good));
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+    const std::string head =
+        "JsonFile:130 [SerializeJsonFile] [INVALID JSON] The json data is not valid " + blocked.generic_string();
+    const std::vector<std::string> lines = log.Lines();
+    const auto reported = std::find_if(lines.begin(), lines.end(),
+                                       [&](const std::string& line) { return line.find(head) != std::string::npos; });
+    ASSERT_NE(reported, lines.end());
+    EXPECT_GT(reported->size(), reported->find(head) + head.size()) << *reported;
 
     EXPECT_EQ(Listing(dir / "Lists"), (std::vector<std::string>{"P", "P/P.json", "Q.json", "Q.json/inside"}));
 }

@@ -157,7 +157,7 @@ void EditableButton::mouseUp(const juce::MouseEvent& e)
 
 void EditableButton::mouseExit(const juce::MouseEvent& e)
 {
-    MouseEnterGroup::mouseExit(e);
+    GetGroupListener().mouseExit(e);
     if (IsInside()) {
         UpdateTextColour(GetToggleState());
         repaint();
@@ -225,7 +225,7 @@ uint32_t EditableButton::GetIconColour() const
 void EditableButton::OnGroupEnter(const juce::MouseEvent& e)
 {
     // The button's own hover runs once for the whole group: the toolkit's
-    // enters reach only the group (mouseEnter above).
+    // enters reach only the group (mouseEnter in the header).
     repaint();
     Button::mouseEnter(e);
 }

@@ -68,7 +68,10 @@ public:
 
     // ---- component ----
     void mouseUp(const juce::MouseEvent& e) override;
-    void mouseEnter(const juce::MouseEvent& e) override { MouseEnterGroup::mouseEnter(e); }
+    // The button's own entry and exit (also the synthetic ones of a list's
+    // keyboard highlight) go to the group: the button's own hover runs from
+    // OnGroupEnter, once for the whole group.
+    void mouseEnter(const juce::MouseEvent& e) override { GetGroupListener().mouseEnter(e); }
     void mouseExit(const juce::MouseEvent& e) override;
     void UpdateChildrenBounds() override;
 

@@ -94,7 +94,7 @@ bool SamePresetFile(const std::string& a, const std::string& b)
 }  // namespace
 
 PresetInfoViewer::PresetInfoViewer(const std::string& name, IPresetManager* manager)
-    : SmartComponent(name), mPresetManager(manager)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(manager)
 {
     if (mPresetManager == nullptr || mPresetManager->FindPresetBrowserController() == nullptr)
         throw std::runtime_error(kNoController);

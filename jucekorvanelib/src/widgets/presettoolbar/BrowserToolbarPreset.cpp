@@ -162,7 +162,8 @@ void ApplyToolbarExtensions(const XmlNode* node, IPresetManager* manager, Declar
 
 BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManager* manager, bool standalone,
                                            int32_t integrationMode, int32_t slotIndex)
-    : SmartComponent(name), mPresetManager(manager), mSlotIndex(slotIndex), mStandalone(standalone),
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mPresetManager(manager),
+      mSlotIndex(slotIndex), mStandalone(standalone),
       mIntegrationMode(integrationMode), mMenuContext(RequireManager(manager)),
       mPresetPopupMenu(&mMenuContext, 2, true, true)
 {

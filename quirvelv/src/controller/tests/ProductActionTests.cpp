@@ -361,6 +361,35 @@ TEST(LFOSyncConverterTest, AllRatesMapToTheSpecificListOnlyWhenTheSpecificValueC
     EXPECT_TRUE(f.params[f.specific].writes.empty());
 }
 
+// A host may set a synced rate to a value a hair below a step's start,
+// where the product n x v, taken in single precision, rounds up onto the
+// step: the parameter then reports that step, and the conversion starts
+// from it, not from the step below.
+TEST(LFOSyncConverterTest, AValueJustBelowAStepConvertsFromTheStepTheParameterReports)
+{
+    const struct
+    {
+        float value;
+        int reported;   // the rate the parameter reports
+        int specific;   // its place in the sync filter's list
+    } cases[] = {
+        {0.185185179f, 5, 2},  // the step below (4) would give place 1
+        {0.259259254f, 7, 2},  // 6: place 1
+        {0.92592591f, 25, 8},  // 24: place 7
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.reported);
+        LfoFixture f;
+        // Below the step's start when worked out exactly.
+        ASSERT_LT(static_cast<double>(c.value) * 27.0, static_cast<double>(c.reported));
+        Change(f.params, *f.converter, f.all, c.value);
+        ASSERT_EQ(f.Index(f.all), c.reported);
+        ASSERT_EQ(f.params[f.specific].writes.size(), 1u);
+        EXPECT_FLOAT_EQ(f.params[f.specific].value, static_cast<float>(c.specific) / 8.0f);
+    }
+}
+
 TEST(LFOSyncConverterTest, TheSpecificRateSetsTheAllRateByMode)
 {
     LfoFixture f;

@@ -74,7 +74,7 @@ int32_t QuirvelFXTypeContrainer::TypeIndexOf(std::size_t slot)
     if (id == -1)
         return -1;
     DeclarativeUI::IParameterController* controller = GetParameterController(id);
-    return Actions::DiscreteIndexOf(controller->GetValue(), controller->GetNbValues());
+    return controller->GetValueIndex();
 }
 
 void QuirvelFXTypeContrainer::UpdateViewFromModel(int /*paramId*/)

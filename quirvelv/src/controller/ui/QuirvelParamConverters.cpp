@@ -6,7 +6,6 @@
 
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
-#include "jucekorvanelib/actions/ActionUtils.h"
 #include "ui/ProductScreenNames.h"
 
 namespace Korvane {
@@ -58,8 +57,7 @@ bool Holds(const IParameterController& c, float value)
 {
     const int32_t steps = c.GetNbValues();
     if (steps >= 2)
-        return JuceKorvaneLib::Actions::DiscreteIndexOf(c.GetValue(), steps) ==
-               JuceKorvaneLib::Actions::DiscreteIndexOf(value, steps);
+        return c.GetValueIndex() == IParameterController::ValueIndexOf(value, steps);
     return std::abs(c.GetValue() - value) <= 1e-6f;
 }
 
@@ -97,7 +95,7 @@ int32_t TypeIndexOf(const IParameterController& type, float value)
 {
     const int32_t steps = type.GetNbValues();
     if (steps >= 2)
-        return JuceKorvaneLib::Actions::DiscreteIndexOf(value, steps);
+        return IParameterController::ValueIndexOf(value, steps);
     return std::clamp(static_cast<int32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 2.0f)), 0, 2);
 }
 
@@ -144,7 +142,7 @@ IParameterController* LFOSyncConverter::At(Role role)
 int32_t LFOSyncConverter::IndexOf(Role role)
 {
     IParameterController* c = At(role);
-    return c != nullptr ? JuceKorvaneLib::Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues()) : 0;
+    return c != nullptr ? c->GetValueIndex() : 0;
 }
 
 float LFOSyncConverter::ValueOf(Role role)
@@ -292,7 +290,7 @@ void FilterTypeParamConverter::UpdateViewFromModel(int paramId)
     BusyScope busy(mBusy);
     IParameterController& model = *GetParameterController(vcf);
     IParameterController& filterType = *GetParameterController(type);
-    const float shown = TypeOfModel(JuceKorvaneLib::Actions::DiscreteIndexOf(model.GetValue(), model.GetNbValues()));
+    const float shown = TypeOfModel(model.GetValueIndex());
     if (paramId == vcf) {
         if (MayWrite(filterType))
             WriteChanged(filterType, shown, true);

@@ -55,6 +55,7 @@
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetInfoViewer.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
@@ -1245,6 +1246,7 @@ TEST_F(ProductPageTest, TheUnitPagesBackupsListHasItsElementsLookAndAChosenBacku
 
 // Browsing the presets from the controller keyboard while another page
 // shows brings the Presets page up, as the editor's main GUI connects it.
+// The page's information panel listens under its own name.
 TEST_F(ProductPageTest, BrowsingPresetsFromTheKeyboardBringsThePresetsPageUp)
 {
     ASSERT_NE(controller->FindPresetBrowserController(), nullptr);
@@ -1265,6 +1267,9 @@ TEST_F(ProductPageTest, BrowsingPresetsFromTheKeyboardBringsThePresetsPageUp)
         ASSERT_NE(browserTab, nullptr);
         ASSERT_NE(otherTab, nullptr);
         ASSERT_NE(page, nullptr);
+        auto* viewer = dynamic_cast<JuceKorvaneLib::PresetInfoViewer*>(root->GetChild("Preset Info Viewer", true));
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->GetListenerName(), "Preset Info Viewer_Listener");
         (void)Quirvel::Testing::ClickAndCaptureMenu(*otherTab);
         ASSERT_FALSE(browserTab->GetToggleState());
         ASSERT_FALSE(page->isVisible());
@@ -1436,6 +1441,7 @@ TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
     stubengine::OnMessageThread([&] {
         auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(root->GetChild("ToolbarPreset", true));
         ASSERT_NE(toolbar, nullptr);
+        EXPECT_EQ(toolbar->GetListenerName(), "ToolbarPreset_Listener");
         // The main menu button opens the toolbar's "Mode" menu below it.
         juce::Component* menuButton = root->GetChild("Main Menu Button", true);
         ASSERT_NE(menuButton, nullptr);

@@ -40,6 +40,23 @@ juce::MouseEvent At(juce::Component& c, float x, float y)
                             &c, now, p, now, 1, false);
 }
 
+// An entry or exit as the toolkit tells it: first the component under the
+// pointer, then the mouse listeners of it and its parents (the button's
+// group listens for the button and its children).
+void Enter(EditableButton& b, juce::Component& under, const juce::MouseEvent& e)
+{
+    if (&under == &b)
+        static_cast<juce::Component&>(b).mouseEnter(e);
+    b.GetGroupListener().mouseEnter(e);
+}
+
+void Exit(EditableButton& b, juce::Component& under, const juce::MouseEvent& e)
+{
+    if (&under == &b)
+        static_cast<juce::Component&>(b).mouseExit(e);
+    b.GetGroupListener().mouseExit(e);
+}
+
 void Click(EditableButton& b)
 {
     // As the toolkit calls them: through the component.
@@ -215,16 +232,16 @@ TEST_F(EditableButtonTest, EnteringTheGroupRunsTheButtonsOwnHover)
     ASSERT_NE(b, nullptr);
     b->SetAttribute("hover-text", Korvane::JuceKorvaneLib::AttributeValue(std::string("Remove")));
     b->AddDeleteButton("\xEE\xA4\x85");
-    juce::Component& c = *b;
-    c.mouseEnter(At(*b, 10.0f, 10.0f));
+    juce::Component& cross = *b->GetDeleteButton();
+    Enter(*b, *b, At(*b, 10.0f, 10.0f));
     b->FlushGroupState();
     EXPECT_EQ(b->GetTextDrawable().GetText(), "Remove");
     // Onto the cross and back: still the one hover.
-    c.mouseExit(At(*b, 150.0f, 10.0f));
-    b->MouseEnterGroup::mouseEnter(At(*b->GetDeleteButton(), 2.0f, 2.0f));
+    Exit(*b, *b, At(*b, 150.0f, 10.0f));
+    Enter(*b, cross, At(cross, 2.0f, 2.0f));
     b->FlushGroupState();
     EXPECT_TRUE(b->IsInside());
-    c.mouseExit(At(*b, 200.0f, 10.0f));
+    Exit(*b, cross, At(cross, 2.0f, 30.0f));
     b->FlushGroupState();
     EXPECT_FALSE(b->IsInside());
     EXPECT_EQ(b->GetTextDrawable().GetText(), "Bass");

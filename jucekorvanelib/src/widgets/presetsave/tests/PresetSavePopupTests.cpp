@@ -664,7 +664,8 @@ TEST_F(PresetSavePopupTest, ANewBankNameIsAskedUntilItIsAccepted)
 
 // The selectors' text fields enter edit mode with the caret after the text,
 // not the text selected, where a plain field selects it; a click on a
-// selector's child reaches the selector's own listeners as its mouse up.
+// selector's child reaches the selector's own listeners as its mouse up, a
+// double click as its own double click (its signal and its listeners, once).
 TEST_F(PresetSavePopupTest, SelectorsEditWithoutSelectingAndPassChildClicksOn)
 {
     popup->Open(Source("Plain", "Mine"), &listener, 0);
@@ -687,7 +688,13 @@ TEST_F(PresetSavePopupTest, SelectorsEditWithoutSelectingAndPassChildClicksOn)
         {
             ups.push_back(c);
         }
+        void onSmartComponentDoubleClicked(Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent* c,
+                                           const juce::MouseEvent&) override
+        {
+            doubles.push_back(c);
+        }
         std::vector<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*> ups;
+        std::vector<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*> doubles;
     } heard;
     Korvane::JuceKorvaneLib::BrowserCombobox* packs = popup->GetPackSelector();
     packs->AddListener(&heard);
@@ -698,6 +705,16 @@ TEST_F(PresetSavePopupTest, SelectorsEditWithoutSelectingAndPassChildClicksOn)
     packs->onSmartComponentClicked(field, click);
     ASSERT_EQ(heard.ups.size(), 1u);
     EXPECT_EQ(heard.ups.front(), packs);
+
+    int doubleClicks = 0;
+    Korvane::JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+    ASSERT_TRUE(packs->GetSignal("MouseDoubleClickVoid", entry));
+    const boost::signals2::scoped_connection counting(
+        boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&] { ++doubleClicks; }));
+    packs->onSmartComponentDoubleClicked(field, click);
+    EXPECT_EQ(doubleClicks, 1);
+    EXPECT_EQ(heard.doubles,
+              (std::vector<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*>{packs}));
     packs->RemoveListener(&heard);
 }
 
