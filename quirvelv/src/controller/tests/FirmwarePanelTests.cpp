@@ -404,6 +404,14 @@ TEST_F(Panel, StatusAndErrorTexts)
     EXPECT_EQ(panel->GetStateText(0), "Please restart your Quirvel V. Do not power cycle your HW unit");
     EXPECT_EQ(Text(*panel, "Info Message"), "Please restart your Quirvel V. Do not power cycle your HW unit");
     EXPECT_EQ(std::string(Korvane::FwUpdate::ResultText(99)), "Unknown error code");
+    // Back at idle the controller refreshes the panel: what failed stays shown.
+    updates.step = 0;
+    panel->Refresh();
+    // Everything the refresh posted has run once a message posted after it has.
+    bool after = false;
+    juce::MessageManager::callAsync([&after] { after = true; });
+    ASSERT_TRUE(PumpUntil([&] { return after; }));
+    EXPECT_EQ(bar->GetShownText(), "Firmware update failed: Unknown error code");
 
     // The flag is the controller's: a panel built afterwards (the editor
     // opened again) is not refreshed either and still asks for the restart.

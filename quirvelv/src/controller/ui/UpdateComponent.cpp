@@ -401,6 +401,9 @@ void QuirvelFirmwareUpdateComponent::OnUpdateFailed(const FwUpdate::Result& stat
 
 void QuirvelFirmwareUpdateComponent::Refresh()
 {
+    // After a failed update the panel keeps showing what failed.
+    if (HasFailed())
+        return;
     UpdateComponent::Refresh();
     juce::MessageManager::callAsync([safe = juce::Component::SafePointer<QuirvelFirmwareUpdateComponent>(this)] {
         if (safe != nullptr)
