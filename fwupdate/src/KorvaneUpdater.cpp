@@ -116,15 +116,17 @@ std::string KorvaneUpdater::GetStatusText() const
     return mStatusText;
 }
 
-std::string KorvaneUpdater::GetCurrentStatusText() const
+std::string KorvaneUpdater::GetCurrentStatusText()
 {
     {
         std::lock_guard<std::mutex> lock(mUpdaterMutex);
         if (mCurrentUpdater)
         {
             std::string text = mCurrentUpdater->GetStatusText();
+            // The current updater's text becomes the frame's own, so that it
+            // stays shown after a switch to an updater that has none yet.
             if (!text.empty())
-                return text;
+                SetStatusText(text);
         }
     }
     return GetStatusText();

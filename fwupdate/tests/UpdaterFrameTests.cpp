@@ -49,8 +49,11 @@ struct Journal
     std::vector<std::string> paths;
     std::function<Result(int)> result = [](int) { return Result(kSuccess); };
     std::function<void()> onFw;
+    std::function<void()> afterFw;
     Result setupResult = kSuccess;
     Result tearDownResult = kSuccess;
+    // Each updater's status text once it writes an image, after its method.
+    std::string statusText;
 };
 
 class RecordingUpdater : public IUpdater
@@ -81,6 +84,10 @@ public:
         mJournal.paths.push_back(p->imagePath);
         if (mJournal.onFw)
             mJournal.onFw();
+        if (!mJournal.statusText.empty())
+            SetStatusText(mJournal.statusText + " " + std::to_string(mMethod));
+        if (mJournal.afterFw)
+            mJournal.afterFw();
         return mJournal.result(mJournal.fwCalls++);
     }
 
@@ -169,6 +176,22 @@ TEST_F(UpdaterFrame, UpdatersAreSwitchedAndTornDownOnce)
         EXPECT_EQ(journal.paths.front(), (scratch / "pkg" / "image0.bin").string());
         EXPECT_FALSE(updater.IsKeepingAwake());
     }
+}
+
+// The text the panel shows is the current updater's; a new updater after a
+// switch has none yet, and the last one shown stays.
+TEST_F(UpdaterFrame, TheLastUpdatersStatusTextStaysShownAfterASwitch)
+{
+    journal.statusText = "Writing";
+    std::vector<std::string> shown;
+    // The panel asks before and after each image is written.
+    journal.onFw = [&] { shown.push_back(updater.GetCurrentStatusText()); };
+    journal.afterFw = journal.onFw;
+    PackageInfo package;
+    ASSERT_EQ(Read({"dfu", "bulk"}, package).code, kSuccess);
+    ASSERT_EQ(Install(package).code, kSuccess);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Reading package information...", "Writing 1", "Writing 1",
+                                                "Writing 2"}));
 }
 
 // The login manager's sleep lock is held while the images are written and

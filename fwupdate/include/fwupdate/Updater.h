@@ -128,8 +128,9 @@ public:
     int32_t GetRetryCount() const { return mRetryCount; }
     const USB::UniqueDeviceIdentifier& GetUnit() const { return mUnit; }
     std::string GetStatusText() const;
-    // The current updater's status text, else the frame's.
-    std::string GetCurrentStatusText() const;
+    // The current updater's status text when it has one (it becomes the
+    // frame's), else the frame's.
+    std::string GetCurrentStatusText();
     bool IsKeepingAwake() const { return mKeepAwake.load(); }
 
     void ReadPackage(Result& out, uint16_t productId, PackageInfo& package, const std::string& path);
