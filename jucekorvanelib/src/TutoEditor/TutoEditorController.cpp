@@ -234,16 +234,14 @@ void TutoEditorController::InitSpellChecker()
     const std::string dic = resolve("dictionary/en_US.dic");
     const std::string own = resolve("dictionary/en_US_korvane.dic");
     std::error_code error;
-    // Without a dictionary of its own the editor uses the system's English
-    // one (Debian's hunspell-en-us).
-    std::unique_ptr<SpellChecker> checker =
-        aff.empty() || dic.empty() || !fs::exists(aff, error) || !fs::exists(dic, error)
-            ? SpellChecker::LoadSystemEnglish()
-            : std::make_unique<SpellChecker>(aff, dic);
-    if (checker == nullptr || !checker->IsLoaded())
+    // Without the English dictionary in the resources the editor works
+    // without spell checking (the product's bundle carries it).
+    if (aff.empty() || dic.empty() || !fs::exists(aff, error) || !fs::exists(dic, error))
         return;
-    if (!own.empty())
-        checker->AddDictionary(own);
+    auto checker = std::make_unique<SpellChecker>(aff, dic);
+    if (!checker->IsLoaded())
+        return;
+    checker->AddDictionary(own);
     mSpellChecker = std::move(checker);
 }
 

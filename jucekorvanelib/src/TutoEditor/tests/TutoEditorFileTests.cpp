@@ -347,33 +347,29 @@ TEST_F(EditorFiles, AStepPresetIsNamedAfterTheTutorialAndTheStepPosition)
     EXPECT_NE(Bytes(TutoFolder() + "/intro.xml").find("preset=\"Tutorials\\intro_Step2\""), std::string::npos);
 }
 
-// The English dictionary with the product's word list: the system's when
-// the resources folder has none (as the product ships), else the one found
-// below the resources folder.
+// The English dictionary found below the resources folder, with the
+// product's word list; without it the editor checks nothing.
 TEST_F(EditorFiles, SpellCheckLinesNameTheRejectedWordsWithTheProductWordsKnown)
 {
     const fs::path aff = "/usr/share/hunspell/en_US.aff";
     const fs::path dic = "/usr/share/hunspell/en_US.dic";
     if (!fs::exists(aff) || !fs::exists(dic))
         GTEST_SKIP() << "no English dictionary installed";
-    // Nothing in the resources folder: the system's dictionary alone.
-    controller->InitSpellChecker();
-    ASSERT_TRUE(controller->HasSpellChecker()) << "the system's dictionary is used";
-    controller->SpellCheck("Teh Quirvel knob");
-    ASSERT_EQ(controller->SpellWarnings().size(), 2u);
-    EXPECT_EQ(controller->SpellWarnings()[0].rfind("Teh -> ", 0), 0u);
-    EXPECT_EQ(controller->SpellWarnings()[1].rfind("Quirvel -> ", 0), 0u) << "no product word list";
-
-    // The product's word list alone in the resources, as the bundle ships it.
+    // Nothing in the resources folder, then the product's word list alone:
+    // no spell checker, and a check adds nothing.
     const fs::path dictionaries = folder->Path("dictionary");
-    fs::create_directories(dictionaries);
-    fs::copy_file(QV_PRODUCT_DICTIONARY, dictionaries / "en_US_korvane.dic");
-    controller->InitSpellChecker();
-    ASSERT_TRUE(controller->HasSpellChecker());
-    controller->SpellWarnings().clear();
-    controller->SpellCheck("Teh Quirvel knob");
-    ASSERT_EQ(controller->SpellWarnings().size(), 1u);
-    EXPECT_EQ(controller->SpellWarnings()[0].rfind("Teh -> ", 0), 0u);
+    for (const bool wordList : {false, true})
+    {
+        if (wordList)
+        {
+            fs::create_directories(dictionaries);
+            fs::copy_file(QV_PRODUCT_DICTIONARY, dictionaries / "en_US_korvane.dic");
+        }
+        controller->InitSpellChecker();
+        EXPECT_FALSE(controller->HasSpellChecker()) << wordList;
+        controller->SpellCheck("Teh Quirvel knob");
+        EXPECT_TRUE(controller->SpellWarnings().empty()) << wordList;
+    }
 
     fs::remove(dictionaries / "en_US_korvane.dic");
     fs::copy_file(aff, dictionaries / "en_US.aff");

@@ -556,14 +556,16 @@ TEST_F(EditorWindow, CheckSpellListsOneLineForEveryRejectedWord)
     }
 }
 
-// As the product ships: its own word list and no English dictionary in the
+// As the product ships: the English dictionary and its own word list in the
 // resources. The check marks the misspelt word and no right one.
-TEST_F(EditorWindow, CheckSpellMarksAMisspeltWordWithTheSystemDictionary)
+TEST_F(EditorWindow, CheckSpellMarksAMisspeltWordWithTheResourcesDictionary)
 {
     if (!fs::exists("/usr/share/hunspell/en_US.aff") || !fs::exists("/usr/share/hunspell/en_US.dic"))
         GTEST_SKIP() << "no English dictionary installed";
     const fs::path dictionaries = folder->Path("dictionary");
     fs::create_directories(dictionaries);
+    fs::copy_file("/usr/share/hunspell/en_US.aff", dictionaries / "en_US.aff");
+    fs::copy_file("/usr/share/hunspell/en_US.dic", dictionaries / "en_US.dic");
     fs::copy_file(QV_PRODUCT_DICTIONARY, dictionaries / "en_US_korvane.dic");
     controller->InitSpellChecker();
     LoadIntro();

@@ -39,6 +39,7 @@
 #include "hwcontent/SampleConverter.h"
 #include "hwcontent/SendToHardware.h"
 #include "hwcontent/WavetableConverter.h"
+#include "jucekorvanelib/Preset/PresetValidator.h"
 #include "jucekorvanelib/actions/LocalPresetFile.h"
 #include "jucekorvanelib/actions/LocalPresetManager.h"
 #include "localization/RuntimeTextTranslation.h"
@@ -411,6 +412,20 @@ TEST_F(ProductPageTest, TheTranslatorStartsInEnglishFromTheBundlesDictionary)
     const Korvane::RuntimeTextTranslation& translation = Korvane::RuntimeTextTranslation::GetInstance();
     EXPECT_EQ(translation.GetDictionary().mLanguage, "en");
     EXPECT_EQ(translation.Translate("Tr{Save As}"), "Save As");
+}
+
+// The sound-design checks and the tutorial editor spell-check with the
+// English dictionary the bundle carries, beside the product's word list.
+TEST_F(ProductPageTest, TheBundleCarriesTheEnglishSpellingDictionaryBesideTheProductsWords)
+{
+    const std::filesystem::path dictionary = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "dictionary";
+    JuceKorvaneLib::SpellChecker checker((dictionary / "en_US.aff").string(), (dictionary / "en_US.dic").string());
+    ASSERT_TRUE(checker.IsLoaded());
+    EXPECT_TRUE(checker.Spell("knob"));
+    EXPECT_FALSE(checker.Spell("Teh"));
+    EXPECT_FALSE(checker.Spell("Quirvel"));
+    ASSERT_TRUE(checker.AddDictionary((dictionary / "en_US_korvane.dic").string()));
+    EXPECT_TRUE(checker.Spell("Quirvel"));
 }
 
 // On the fixture page and in the editor's own Effects page.
