@@ -12,6 +12,7 @@
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetRowReaders.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignExports.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerModeController.h"
@@ -497,7 +498,9 @@ PresetListEntry MakeEntry(DatabaseBrowserController& browser, const PresetDataId
     PresetListEntry entry;
     entry.identity = id;
     entry.path = path;
-    entry.key = std::stoi(browser.GetModel().GetKeyIdFromFilePath(GetNormalizedPath(path, true)));
+    // A key id that is no int raises "invalid stoi argument" or "stoi
+    // argument out of range", the status the task shows.
+    entry.key = PresetRowReaders::ToInt(browser.GetModel().GetKeyIdFromFilePath(GetNormalizedPath(path, true)).c_str());
     return entry;
 }
 
