@@ -28,6 +28,11 @@ std::list<HotplugHandler::HotplugListener*>& HotplugHandler::Registry()
     return *registry;
 }
 
+namespace {
+// Made when the module loads, before the first instance, with the locks.
+[[maybe_unused]] const bool kRegistryBuilt = (HotplugHandler::Registry(), true);
+} // namespace
+
 HotplugHandler::HotplugHandler() { ++gLiveTokens; }
 
 HotplugHandler::~HotplugHandler()

@@ -378,4 +378,9 @@ void CompressorScreen::DrawMaskedContent()
     glEnd();
 }
 
+namespace {
+// The screens' parameter-slot lists are built when the module loads.
+[[maybe_unused]] const bool kCurveSlotListsBuilt = (MultiDistScreen::ExpectedNames(), CompressorScreen::ExpectedNames(), true);
+}  // namespace
+
 }  // namespace Korvane::PluginCommon

@@ -336,4 +336,9 @@ void PitchShiftDelayScreen::DrawForeground()
     }
 }
 
+namespace {
+// The screens' parameter-slot lists are built when the module loads.
+[[maybe_unused]] const bool kDelaySlotListsBuilt = (DelayScreen::ExpectedNames(), PitchShiftDelayScreen::ExpectedNames(), true);
+}  // namespace
+
 }  // namespace Korvane::PluginCommon

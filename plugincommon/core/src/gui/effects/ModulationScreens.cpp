@@ -218,4 +218,9 @@ void Marel6ChorusScreen::DrawFill()
     glPopMatrix();
 }
 
+namespace {
+// The screens' parameter-slot lists are built when the module loads.
+[[maybe_unused]] const bool kModulationSlotListsBuilt = (FlangerScreen::ExpectedNames(), Marel6ChorusScreen::ExpectedNames(), true);
+}  // namespace
+
 }  // namespace Korvane::PluginCommon

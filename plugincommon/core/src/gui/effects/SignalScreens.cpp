@@ -425,4 +425,9 @@ void CorroderScreen::DrawMaskedContent()
     glEnd();
 }
 
+namespace {
+// The screens' parameter-slot lists are built when the module loads.
+[[maybe_unused]] const bool kSignalSlotListsBuilt = (DriveScreen::ExpectedNames(), WaveFolderScreen::ExpectedNames(), BitCrusherScreen::ExpectedNames(), CorroderScreen::ExpectedNames(), true);
+}  // namespace
+
 }  // namespace Korvane::PluginCommon

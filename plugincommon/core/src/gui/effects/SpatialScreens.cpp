@@ -242,4 +242,9 @@ void UnisonScreen::DrawForeground()
     }
 }
 
+namespace {
+// The screens' parameter-slot lists are built when the module loads.
+[[maybe_unused]] const bool kSpatialSlotListsBuilt = (ReverbScreen::ExpectedNames(), StereoPanScreen::ExpectedNames(), UnisonScreen::ExpectedNames(), true);
+}  // namespace
+
 }  // namespace Korvane::PluginCommon

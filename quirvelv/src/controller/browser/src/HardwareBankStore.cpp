@@ -129,6 +129,11 @@ const std::map<int, std::string>& SyncProgressTexts()
     return texts;
 }
 
+namespace {
+// Built when the module loads, as the other text tables.
+[[maybe_unused]] const bool kSyncProgressTextsBuilt = (SyncProgressTexts(), true);
+} // namespace
+
 } // namespace HardwareBrowserNames
 
 using namespace HardwarePresetFiles;

@@ -22,4 +22,9 @@ const std::vector<AuthorAbbreviation>& AuthorAbbreviations()
     return kTable;
 }
 
+namespace {
+// Built when the module loads.
+[[maybe_unused]] const bool kAuthorAbbreviationsBuilt = (AuthorAbbreviations(), true);
+} // namespace
+
 } // namespace Korvane::Quirvel
