@@ -57,16 +57,23 @@ bool PresetBrowserController::RestorePlaylistItem(const std::string& uuid)
     return mPlaylists != nullptr && !uuid.empty() && mPlaylists->RestoreCurrentItem(uuid);
 }
 
-void PresetBrowserController::LoadPreset(const std::filesystem::path& path, int32_t productId)
+void PresetBrowserController::LoadPreset(const std::filesystem::path& path, int32_t productId, int32_t readOption,
+                                         bool markModified)
 {
     PresetLoadRequest request;
     request.path = path.wstring();
     request.slot = 0;
     request.targetProductId = productId;
-    request.readOption = 1;
-    request.markModified = false;
+    request.readOption = readOption;
+    request.markModified = markModified;
     request.setIndex = 1;
     mManager.RequestPresetLoad(request);
+}
+
+bool PresetBrowserController::LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags)
+{
+    IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr;
+    return browser != nullptr && browser->LoadPresetFromPath(kind, slot, path, flags);
 }
 
 void PresetBrowserController::OnPacksUpdated()

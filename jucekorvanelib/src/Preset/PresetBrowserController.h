@@ -74,8 +74,15 @@ public:
     virtual void Initialise(bool populate);
     bool IsInitialised() const { return mInitialised; }
 
-    // Loads a preset file into the whole preset, asynchronously.
-    void LoadPreset(const std::filesystem::path& path, int32_t productId);
+    // Loads a preset file into the whole preset, asynchronously; the read
+    // option goes to the preset file reader, and an edited sound brought
+    // back from a file is marked modified again.
+    void LoadPreset(const std::filesystem::path& path, int32_t productId, int32_t readOption = 1,
+                    bool markModified = false);
+    // The browser's own load of a preset file (kind 0 at once, else queued;
+    // slot 0 the whole preset): through the preset index's browser, with its
+    // timing and its refusal while the info panel saves. False without one.
+    bool LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags);
     virtual bool CanLoadPresets() const { return true; }
 
     // Hooks: empty in this product.

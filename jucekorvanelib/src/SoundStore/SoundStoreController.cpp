@@ -27,6 +27,8 @@ namespace Korvane::JuceKorvaneLib {
 namespace {
 
 constexpr const char* kStoreLog = "soundstore";
+// The read option of the return to the user's sound.
+constexpr int32_t kReturnReadOption = 2;
 
 // "<temp>/quirvelv-store/xxxx-xxxx-xxxx-xxxx", a name not in use yet.
 std::filesystem::path ChooseDownloadFolder()
@@ -164,9 +166,9 @@ bool SoundStoreController::IsPresetBrowserUpdating() const
     return index != nullptr && index->GetScanner().IsScanning();
 }
 
-void SoundStoreController::ReportStoreEvent(const std::string& action, const std::string& packName)
+void SoundStoreController::ReportStoreEvent(const std::string& action, const std::optional<std::string>& packName)
 {
-    mManager.AddUsageEvent("Store", action, nlohmann::json(packName), 0);
+    mManager.AddUsageEvent("Store", action, packName ? nlohmann::json(*packName) : nlohmann::json(), 0);
 }
 
 // ---------------------------------------------------------------- the pack table
@@ -472,7 +474,7 @@ void SoundStoreController::SetStoreOpened(bool open)
     // The store opens on no pack.
     if (mCurrentList->GetSelectedCount() != 0)
         mCurrentList->ClearSelection(true);
-    ReportStoreEvent("Open", {});
+    ReportStoreEvent("Open", std::nullopt);
 }
 
 void SoundStoreController::RememberReturnPreset()
@@ -510,15 +512,10 @@ void SoundStoreController::ReturnToUserSound(bool auditioned)
     const bool installed = mInstalledPackNames.count(current.mId.mPack) != 0;
     if (auditioned && !installed && !mReturnPreset.empty())
     {
-        PresetLoadRequest request;
-        request.path = mReturnPreset.wstring();
-        request.slot = 0;
-        request.targetProductId = static_cast<int32_t>(kOwnProductId);
-        request.readOption = 1;
-        // The edited sound comes back as an edit, not as a saved preset.
-        request.markModified = mReturnPresetFromManager;
-        request.setIndex = 1;
-        mManager.RequestPresetLoad(request);
+        // Read without checking it against the folders (a temporary file
+        // lies outside them); the edited sound comes back as an edit, not
+        // as a saved preset.
+        LoadPreset(mReturnPreset, static_cast<int32_t>(kOwnProductId), kReturnReadOption, mReturnPresetFromManager);
     }
     // A temporary file is removed once its load is surely done: at the
     // next opening, or with the controller.
@@ -606,7 +603,7 @@ bool SoundStoreController::IsCurrentPackInCart() const
     return mark == "1";
 }
 
-void SoundStoreController::AuditionPreset(const std::filesystem::path& path)
+void SoundStoreController::AuditionPreset(const std::filesystem::path& path, Audition how)
 {
     if (!mPreviewMode)
     {
@@ -614,7 +611,10 @@ void SoundStoreController::AuditionPreset(const std::filesystem::path& path)
         if (mPreviewModeListener)
             mPreviewModeListener(true);
     }
-    LoadPreset(path, static_cast<int32_t>(kOwnProductId));
+    if (how == Audition::Chosen)
+        LoadPresetFromPath(1, 0, path.string(), 2);
+    else
+        LoadPresetFromPath(0, 0, path.string(), 3);
 }
 
 void SoundStoreController::CloseStore()
@@ -692,27 +692,12 @@ void SoundStoreController::PurchasablePackSelected(PurchasablePacksController& l
         mCurrentList->SetSelectedItems({}, false);
         mCurrentList = &list;
     }
+    // No pack becomes current while the store is not shown (a tile of the
+    // browser's preview of the store's list).
     if (!mStoreShown)
     {
-        // A tile outside the store (the browser's preview of its packs)
-        // brings the store up, which opens on no pack: the tile's pack is
-        // chosen again once it shows.
-        const std::vector<std::string> chosen = list.GetSelectedItems();
-        if (mView != nullptr)
-            mView->OpenStore();
-        if (!mStoreShown)
-        {
-            list.SetSelectedItems({}, false);
-            return;
-        }
-        if (mCurrentList != &list)
-        {
-            mCurrentList->SetSelectedItems({}, false);
-            mCurrentList = &list;
-        }
-        list.SetSelectedItems(chosen, false);
-        if (list.GetSelectedCount() == 0)
-            return;
+        list.SetSelectedItems({}, false);
+        return;
     }
     const std::string name = list.GetSelectedItems().front();
     if (name == mCurrentPackName)
@@ -1103,7 +1088,10 @@ void SoundStoreController::TimerCallback(int timerId)
             {
                 const StorePresetRow preset = mView->GetPreviewRow(row);
                 if (preset.allowed && !preset.filePath.empty())
-                    AuditionPreset(preset.filePath);
+                {
+                    mView->SelectPreviewRow(row);
+                    AuditionPreset(preset.filePath, Audition::Stepped);
+                }
             }
         }
         break;

@@ -231,8 +231,15 @@ public:
     // preview preset loaded) and when that ends (the store closed).
     void SetPreviewModeListener(std::function<void(bool)> listener) { mPreviewModeListener = std::move(listener); }
     bool IsPreviewMode() const { return mPreviewMode; }
-    // Loads a preset of a store pack for listening, in preview mode.
-    void AuditionPreset(const std::filesystem::path& path);
+    // Loads a preset of a store pack for listening, in preview mode: a row
+    // chosen in the preview list is queued for the loader; the row the
+    // preview steps stopped on (the delayed load) is loaded at once.
+    enum class Audition
+    {
+        Chosen,
+        Stepped
+    };
+    void AuditionPreset(const std::filesystem::path& path, Audition how = Audition::Chosen);
     // Selects the pack of that name in the first of the browsing lists that
     // lists it (the store, library, promotions and free lists), which makes
     // it the current pack and runs its install flow; empty: no current pack.
@@ -502,7 +509,8 @@ private:
     PresetDatabaseIndex* GetDatabaseIndex() const;
     // The preset database is being filled (by this instance or another).
     bool IsPresetBrowserUpdating() const;
-    void ReportStoreEvent(const std::string& action, const std::string& packName);
+    // A usage event of the store: with the pack's name, or with no value.
+    void ReportStoreEvent(const std::string& action, const std::optional<std::string>& packName);
     void StartTimer(int timerId, int intervalMs);
     void StopTimer(int timerId);
     // Synchronises the pack table, or retries soon when the database is busy.

@@ -456,12 +456,15 @@ void SoundStoreController::InitCurrentPresetPackInfo()
                     {
                         if (part.empty())
                             continue;
+                        // "<id>,<name>[,...]": the name is the second piece
+                        // alone; a part without an id is dropped.
                         const size_t comma = part.find(',');
+                        std::string name;
+                        if (comma != std::string::npos)
+                            name = part.substr(comma + 1, part.find(',', comma + 1) - (comma + 1));
                         try
                         {
-                            pack.parents.emplace_back(std::stoi(part.substr(0, comma)),
-                                                      comma == std::string::npos ? std::string()
-                                                                                 : part.substr(comma + 1));
+                            pack.parents.emplace_back(std::stoi(part.substr(0, comma)), std::move(name));
                         }
                         catch (const std::exception&)
                         {

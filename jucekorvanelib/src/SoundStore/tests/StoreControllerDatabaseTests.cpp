@@ -301,6 +301,8 @@ TEST_F(StoreCart, OpeningTheStoreEmptiesTheCartAndLoadsTheCatalogueOnce)
     EXPECT_EQ(manager.catalogueLoads, 1);
     EXPECT_EQ(manager.CountEvents("Removed from cart"), 4u);
     EXPECT_EQ(manager.events.back().action, "Open");
+    EXPECT_FALSE(manager.events.back().hasValue) << "the opening carries no value";
+    EXPECT_TRUE(manager.events.front().hasValue) << "a removal carries the pack's name";
 
     // An empty removal reports nothing; one removal reports the pack's name.
     store->RemovePacksFromCart({});

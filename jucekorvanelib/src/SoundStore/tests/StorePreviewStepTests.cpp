@@ -5,6 +5,8 @@
 // closed the browser's own steps run.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "StoreTestSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -54,6 +56,13 @@ class StorePreviewStep : public ::testing::Test, public StoreFixture
 protected:
     void SetUp() override
     {
+        // The rows name preset files that exist.
+        fs::create_directories(dir / "packs");
+        for (StorePresetRow& row : list.rows)
+        {
+            row.filePath = (dir / "packs" / row.presetName).string();
+            std::ofstream(row.filePath) << "preset";
+        }
         store->SetSoundStore(&list);
         store->SetStoreOpened(true);
     }
@@ -114,9 +123,15 @@ TEST_F(StorePreviewStep, FiveStepsInASecondLoadTheLastRowOnly)
     EXPECT_EQ(list.selections, 5);
     EXPECT_TRUE(manager.loads.empty());
     store->TimerCallback(Ctrl::kPreviewLoadTimer);
+    EXPECT_EQ(list.selections, 6) << "the loaded row is selected in the list";
     ASSERT_EQ(manager.loads.size(), 1u);
-    EXPECT_EQ(manager.loads[0], L"/packs/C");
+    EXPECT_EQ(manager.loads[0], (dir / "packs" / "C").wstring());
     EXPECT_FALSE(LoadPending()) << "the delayed load ticks once";
+    // The row the steps stopped on is loaded at once, read with its check
+    // against the folders.
+    EXPECT_EQ(manager.loadRequests[0].setIndex, 0);
+    EXPECT_EQ(manager.loadRequests[0].readOption, 1);
+    EXPECT_EQ(manager.loadRequests[0].slot, 0);
 
     // A row that may not be loaded is selected but never loaded.
     store->SelectPreviousPreviewPreset();
@@ -133,8 +148,11 @@ TEST_F(StorePreviewStep, AuditioningEntersPreviewModeUntilTheStoreCloses)
     EXPECT_FALSE(store->IsPreviewMode()) << "a step alone loads nothing yet";
     store->TimerCallback(Ctrl::kPreviewLoadTimer);
     EXPECT_TRUE(store->IsPreviewMode());
-    store->AuditionPreset("/packs/C");
-    EXPECT_EQ(manager.loads.size(), 2u);
+    store->AuditionPreset(dir / "packs" / "C");
+    ASSERT_EQ(manager.loads.size(), 2u);
+    // A chosen row is queued for the loader, read without the check.
+    EXPECT_EQ(manager.loadRequests[1].setIndex, 1);
+    EXPECT_EQ(manager.loadRequests[1].readOption, 0);
     EXPECT_EQ(modes, (std::vector<bool>{true})) << "entered once";
     // A step pending when the store closes loads nothing.
     store->SelectNextPreviewPreset();
@@ -204,6 +222,8 @@ TEST(StoreClosing, TheUsersSoundComesBackUnlessNothingWasAuditioned)
             ASSERT_EQ(f.manager.loadRequests.size(), before + 1) << c.what;
             EXPECT_EQ(fs::path(f.manager.loadRequests.back().path).string(), expected) << c.what;
             EXPECT_EQ(f.manager.loadRequests.back().markModified, c.markedModified) << c.what;
+            EXPECT_EQ(f.manager.loadRequests.back().readOption, 2) << c.what;
+            EXPECT_EQ(f.manager.loadRequests.back().setIndex, 1) << c.what;
         }
         // The edited sound's file goes, at the latest with the controller.
         f.store->SetSoundStore(nullptr);

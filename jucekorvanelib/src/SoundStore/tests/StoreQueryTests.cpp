@@ -461,6 +461,40 @@ TEST_F(StoreQueries, ParentsAreWrittenAndReadBackSorted)
     store->SelectPurchasablePack("Pack 8");
     EXPECT_EQ(store->GetCurrentPack().parents,
               (std::vector<std::pair<int32_t, std::string>>{{7, ""}, {12, "Bundle A"}}));
+
+    // A part of three pieces names its bundle by the second one.
+    Db().Execute("UPDATE Purchasable_Packs SET parents='12,Bundle A,B;9' WHERE product_id=8");
+    store->GetStoreList().SetSelectedItems({}, true);
+    store->SelectPurchasablePack("Pack 8");
+    EXPECT_EQ(store->GetCurrentPack().parents,
+              (std::vector<std::pair<int32_t, std::string>>{{9, ""}, {12, "Bundle A"}}));
+}
+
+TEST_F(StoreQueries, APackPickedWhileTheStoreIsNotShownIsLetGo)
+{
+    ASSERT_TRUE(store->SyncPurchasablePacks(MakePurchasablePacks({Offer(3)}, "quirvelv")));
+    // A view that would bring the store up when asked.
+    struct OpeningView : ISoundStoreView
+    {
+        SoundStoreController* store = nullptr;
+        int opened = 0;
+        void OpenStore() override
+        {
+            ++opened;
+            store->SetStoreOpened(true);
+        }
+    } view;
+    view.store = store.get();
+    store->SetSoundStore(&view);
+    store->UpdateStoreLists();
+    PurchasablePacksController& list = store->GetStoreList();
+    list.SetSelectedItems({"Pack 3"}, true);
+    EXPECT_EQ(view.opened, 0);
+    EXPECT_EQ(list.GetSelectedCount(), 0u) << "the pick is cleared";
+    EXPECT_EQ(store->GetCurrentPackName(), "");
+    EXPECT_EQ(manager.CountEvents("Selected"), 0u);
+    EXPECT_FALSE(store->IsStoreShown()) << "the store stays closed";
+    store->SetSoundStore(nullptr);
 }
 
 } // namespace

@@ -137,6 +137,7 @@ struct UsageEvent
     std::string category;
     std::string action;
     std::string value;
+    bool hasValue = false; // false: the event carries no content
 };
 
 // The preset manager of the store: content requests go to `request` (the
@@ -175,7 +176,8 @@ public:
     void AddUsageEvent(const std::string& category, const std::string& event, const nlohmann::json& content,
                        int32_t) override
     {
-        events.push_back({category, event, content.is_string() ? content.get<std::string>() : std::string()});
+        events.push_back(
+            {category, event, content.is_string() ? content.get<std::string>() : std::string(), !content.is_null()});
     }
     size_t CountEvents(const std::string& action) const
     {
@@ -249,6 +251,7 @@ public:
         auto index = std::make_unique<PresetDatabaseIndex>(PresetDatabaseIndex::DatabaseFileOf(presets),
                                                            std::vector<std::string>{GetOwnProductDisplayName()});
         indexPtr = index.get();
+        index->AttachPresetManager(&manager);
         store = std::make_unique<SoundStoreController>(manager, dir / "packs");
         store->SetPresetIndex(std::move(index));
         store->SetDownloadFolder(dir / "download");

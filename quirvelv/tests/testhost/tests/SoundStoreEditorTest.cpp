@@ -629,29 +629,21 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
                                [&] { return testhost::AskConsole(client, "get_preset") == rows[row]; }))
             << "row " << row << ": " << testhost::AskConsole(client, "get_preset");
 
-    // The Presets page previews the store's packs; a click on the pack's
-    // tile there brings the store up with the pack's page.
+    // The Presets page previews the store's packs; a click on a tile there
+    // makes no pack current while the store is not shown: the page stays.
     const juce::Rectangle<int> homeTile{996 + 8, 102 + 322 + 8, 184, 100};
-    const juce::Rectangle<int> packName{604 + 8, 102 + 26 + 4, 300, 26};
     EXPECT_TRUE(PumpUntil([&] { return LightPixels(homeTile) > 40; })) << "no store pack on the Presets page";
     Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_home.png");
     const auto tabColour = [&](int tabX) { return x.PixelAt(window->GetWindow(), tabX + 6, 76) & 0xFFFFFFu; };
     const uint32_t activeTab = tabColour(800);
     ASSERT_NE(tabColour(1064), activeTab);
-    EXPECT_TRUE(ClickUntil(homeTile.getCentre().translated(-30, -20), [&] { return tabColour(1064) == activeTab; }))
-        << "the store did not come up";
-    EXPECT_TRUE(PumpUntil([&] { return LightPixels(packName) > 20; })) << "the pack's page is not shown";
-    Korvane::TestSupport::SaveArtefactPng(Shot(), "screens/testhost_soundstore_from_home.png");
-    // Escape leaves the store for the page shown before it.
-    ASSERT_TRUE(x.PressKey("Escape", nullptr)) << "no key events";
-    x.WakeWindowsAt(window->GetWindow(), {kWidth / 2, 85});
-    EXPECT_TRUE(PumpUntil([&] { return tabColour(800) == activeTab; }))
-        << "waited 30 s for Escape to leave the store";
-    if (tabColour(800) != activeTab)
-        ClickUntil(kPresetsTab, [&] { return tabColour(800) == activeTab; });
+    Click(homeTile.getCentre().translated(-30, -20));
 
     testhost::AskConsole(client, "load \"Deep\" \"" + std::string(kPack) + "\"");
     EXPECT_TRUE(PumpUntil([&] { return testhost::AskConsole(client, "get_preset") == std::string("Deep\n") + kPack; }));
+    // The loads above ran after the tile's click on the same thread.
+    EXPECT_EQ(tabColour(800), activeTab) << "a tile of the preview brought the store up";
+    EXPECT_NE(tabColour(1064), activeTab);
     testhost::AskConsole(client, std::string("load \"Warm Pad\" \"") + kPack + "\"");
     EXPECT_TRUE(PumpUntil([&] {
         return testhost::AskConsole(client, "get_preset") == std::string("Warm Pad\n") + kPack;

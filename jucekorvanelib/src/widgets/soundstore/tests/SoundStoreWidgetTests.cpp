@@ -4,6 +4,9 @@
 // and downloads, the preset list and the cart summary follow the controller.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <unistd.h>
 
 #include "BuilderTestSupport.h"
@@ -170,6 +173,14 @@ protected:
     {
         BuilderFixture::TearDown();
         manager.SetPresetBrowserController(nullptr);
+    }
+    // A preset file of a store pack, made on disk; its path as text.
+    std::string PackFile(const std::string& name)
+    {
+        const fs::path file = StoreTest::StoreFixture::dir.Path() / "packs" / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "preset";
+        return file.string();
     }
     bool BuildStore()
     {
@@ -750,10 +761,10 @@ TEST_F(StoreWidgetTest, NextPresetStepsWalkThePreviewListAndLoadAfterTheDelay)
     StoreResultList& list = *view->GetPresetList();
     std::vector<StoreResultListRow> rows(2);
     rows[0].presetName = "Warm Pad";
-    rows[0].filePath = "/packs/Warm Pad";
+    rows[0].filePath = PackFile("Warm Pad");
     rows[0].allowed = true;
     rows[1].presetName = "Deep";
-    rows[1].filePath = "/packs/Deep";
+    rows[1].filePath = PackFile("Deep");
     rows[1].allowed = true;
     list.SetRows(rows);
     manager.loads.clear();
@@ -763,7 +774,7 @@ TEST_F(StoreWidgetTest, NextPresetStepsWalkThePreviewListAndLoadAfterTheDelay)
     EXPECT_TRUE(manager.loads.empty()) << "no load while stepping";
     ctrl->TimerCallback(Ctrl::kPreviewLoadTimer);
     ASSERT_EQ(manager.loads.size(), 1u);
-    EXPECT_EQ(manager.loads[0], L"/packs/Deep");
+    EXPECT_EQ(manager.loads[0], fs::path(PackFile("Deep")).wstring());
     ctrl->NextPreset(1);
     EXPECT_EQ(list.GetSelection(), (std::vector<int>{1})) << "the last row stays";
 
@@ -788,7 +799,7 @@ TEST_F(StoreWidgetTest, APresetChosenByNameIsSelectedAndLoadedWhenAllowed)
     for (size_t i = 0; i < rows.size(); ++i)
     {
         rows[i].presetName = names[i];
-        rows[i].filePath = std::string("/packs/") + names[i] + std::to_string(i);
+        rows[i].filePath = PackFile(names[i] + std::to_string(i));
         rows[i].allowed = i != 0;
     }
     list.SetRows(rows);
@@ -799,7 +810,7 @@ TEST_F(StoreWidgetTest, APresetChosenByNameIsSelectedAndLoadedWhenAllowed)
         std::vector<std::wstring> loads;
     };
     const Case cases[] = {
-        {"Deep", {1}, {L"/packs/Deep1"}}, // the first of that name
+        {"Deep", {1}, {fs::path(PackFile("Deep1")).wstring()}}, // the first of that name
         {"Warm Pad", {0}, {}},            // may not be loaded
         {"Unknown", {0}, {}},             // nothing changes
     };
@@ -817,7 +828,7 @@ TEST_F(StoreWidgetTest, APresetChosenByNameIsSelectedAndLoadedWhenAllowed)
     manager.loads.clear();
     view->SelectFirstPreviewPreset();
     EXPECT_EQ(list.GetSelection(), std::vector<int>{0});
-    EXPECT_EQ(manager.loads, std::vector<std::wstring>{L"/packs/Warm Pad0"});
+    EXPECT_EQ(manager.loads, std::vector<std::wstring>{fs::path(PackFile("Warm Pad0")).wstring()});
     list.SetRows({});
     manager.loads.clear();
     view->SelectFirstPreviewPreset();
