@@ -644,6 +644,8 @@ void SimpleFilledComponent::ApplyItemColours(EditableButton& button)
     button.GetTextDrawable().SetTextColour(text);
     if (IsSet(mOptions.textColourActive))
         button.SetTextColorActive(mOptions.textColourActive);
+    if (IsSet(mOptions.textColourHover))
+        button.SetTextColorHover(mOptions.textColourHover);
     if (IsSet(mOptions.itemBgColour))
         button.SetBackgroundColorInactive(mOptions.itemBgColour);
     // A selected item shows its active colour, however it was selected.
@@ -651,6 +653,10 @@ void SimpleFilledComponent::ApplyItemColours(EditableButton& button)
         button.SetColour(mOptions.itemActiveColour);
     if (IsSet(mOptions.itemHoverColour))
         button.SetBackgroundColorHover(mOptions.itemHoverColour);
+    if (IsSet(mOptions.hoverActiveColour))
+        button.SetAttribute("hover-active-color", AttributeValue(juce::Colour(mOptions.hoverActiveColour)));
+    // Framed as the list is, in every state that has no colour of its own.
+    button.SetBorderColorInactive(GetBorder().GetColour().getARGB());
     if (IsSet(mOptions.borderColourActive))
         button.SetBorderColorActive(mOptions.borderColourActive);
     if (IsSet(mOptions.borderHoverColour))
@@ -755,6 +761,9 @@ void SimpleFilledComponent::UpdateItem(size_t index)
             }
             tb->setName(GetComponentName() + " title " + name);
             tb->SetText(name);
+            // Written as a label title is: in the selected colour while on.
+            tb->SetTextColorInactive(text.getARGB());
+            tb->SetTextColorActive(IsSet(mOptions.textColourActive) ? mOptions.textColourActive : text.getARGB());
             tb->SetToggleState(b.GetToggleState());
         } else {
             auto* label = dynamic_cast<juce::Label*>(title.get());

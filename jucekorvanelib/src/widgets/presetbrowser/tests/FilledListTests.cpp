@@ -103,6 +103,34 @@ juce::KeyPress Key(int code)
     return juce::KeyPress(code, juce::ModifierKeys(), 0);
 }
 
+// How a component looks on screen, drawn alone at its size.
+juce::Image Shot(juce::Component& c)
+{
+    return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
+}
+
+// A pixel of that colour, each channel within 40 of it (the edges of a
+// drawn text are blended with what lies below).
+bool Near(juce::Colour pixel, uint32_t argb)
+{
+    const juce::Colour wanted(argb);
+    const auto close = [](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) <= 40; };
+    return close(pixel.getRed(), wanted.getRed()) && close(pixel.getGreen(), wanted.getGreen()) &&
+           close(pixel.getBlue(), wanted.getBlue());
+}
+
+// The opaque pixels of the image near that colour: a text drawn in it shows
+// some, a text in another colour none.
+int PixelsOf(const juce::Image& image, uint32_t argb)
+{
+    int n = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const juce::Colour p = image.getPixelAt(x, y); p.getAlpha() > 200 && Near(p, argb))
+                ++n;
+    return n;
+}
+
 // Light names on dark items, the selection in blue.
 const std::string kLook = R"(bg-color="FF141416" text-color="FFE0E0E0" text-fontsize="13" item-bg-color="FF2A2A2E" )"
                           R"(item-active-color="FF3A7BD5" )";
@@ -486,6 +514,80 @@ TEST_F(FilledListTest, AnItemsHoverBorderIsItsSelectedBorderAtTheHighlightAlpha)
         EXPECT_EQ(hover(), c.hover);
         list->SetTextColourActive("FF00FF00");
         EXPECT_EQ(hover(), c.hoverAfter);
+    }
+}
+
+// Under the mouse (or the keys' highlight) an item writes its name in the
+// list's hover text colour, and a selected one lies on the selected hover
+// colour; out of it, an item is framed in the list's border colour, a
+// selected one in its selected colour.
+TEST_F(FilledListTest, ItemsShowTheListsHoverColoursAndItsFrame)
+{
+    SimpleFilledComponent* list = BuildList(
+        R"(item-h="24" border="true" border-thickness="1" border-color="FF808080" item-border-thickness="2" )"
+        R"(text-color-active="FFFFD040" text-color-hover="FFFF3030" item-hover-color="FF505058" )"
+        R"(hover-active-color="FF30C030")");
+    ASSERT_NE(list, nullptr);
+    list->FillWithNames({"Bass", "Keys"}, false, true);
+    list->SelectNames({"Keys"}, false);
+    struct Case
+    {
+        size_t item;
+        bool hovered;
+        uint32_t text;        // the colour the name is written in
+        uint32_t notText;     // a colour the name is not written in
+        uint32_t background;  // beside the name
+        uint32_t frame;       // 0: not looked at
+    };
+    const Case cases[] = {
+        {0, false, 0xFFE0E0E0u, 0xFFFF3030u, 0xFF2A2A2Eu, 0xFF808080u},
+        {0, true, 0xFFFF3030u, 0xFFE0E0E0u, 0xFF505058u, 0},
+        {1, false, 0xFFFFD040u, 0xFFFF3030u, 0xFF3A7BD5u, 0xFFFFD040u},
+        {1, true, 0xFFFFD040u, 0xFFFF3030u, 0xFF30C030u, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.item) + (c.hovered ? " hovered" : ""));
+        if (c.hovered)
+            list->HighlightItem(c.item);
+        else
+            list->ClearHighlight();
+        EditableButton* item = list->GetItemButton(c.item);
+        ASSERT_NE(item, nullptr);
+        ASSERT_GE(item->getWidth(), 40);
+        const juce::Image shot = Shot(*item);
+        Korvane::TestSupport::SaveArtefactPng(shot, "filled-list/hover-" + std::to_string(c.item) +
+                                                        (c.hovered ? "-on" : "-off") + ".png");
+        EXPECT_GT(PixelsOf(shot, c.text), 0);
+        EXPECT_EQ(PixelsOf(shot, c.notText), 0);
+        const int middle = item->getHeight() / 2;
+        EXPECT_TRUE(Near(shot.getPixelAt(4, middle), c.background)) << shot.getPixelAt(4, middle).toString();
+        if (c.frame != 0) {
+            EXPECT_TRUE(Near(shot.getPixelAt(0, middle), c.frame)) << shot.getPixelAt(0, middle).toString();
+        }
+    }
+}
+
+// A title button beside each item writes the name in the list's text
+// colour, and in its selected colour while the item is selected.
+TEST_F(FilledListTest, ATitleButtonWritesInTheListsColoursBySelection)
+{
+    SimpleFilledComponent* list =
+        BuildList(R"(item-h="24" elem-by-row="1" display-title-out-of-element="1" is-title-button="1" )"
+                  R"(title-bounds="0,0,100,24" text-color-active="FF40C0FF")");
+    ASSERT_NE(list, nullptr);
+    list->FillWithNames({"Bass", "Keys"}, false, true);
+    list->SelectNames({"Keys"}, false);
+    for (size_t i = 0; i < list->GetItemCount(); ++i)
+        list->UpdateItem(i);
+    const std::pair<size_t, uint32_t> cases[] = {{0, 0xFFE0E0E0u}, {1, 0xFF40C0FFu}};
+    for (const auto& [index, colour] : cases) {
+        SCOPED_TRACE(index);
+        auto* title = dynamic_cast<Korvane::JuceKorvaneLib::Button*>(list->GetItemTitle(index));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetToggleState(), index == 1);
+        const juce::Image shot = Shot(*title);
+        EXPECT_GT(PixelsOf(shot, colour), 0);
+        EXPECT_EQ(PixelsOf(shot, index == 1 ? 0xFFE0E0E0u : 0xFF40C0FFu), 0);
     }
 }
 
