@@ -839,11 +839,17 @@ std::string SimpleFilledComponent::GetItemImagePath(const std::string& name, boo
         return it->second;
     if (mOptions.imagePath.empty())
         return {};
+    // The folder may be relative to the resources folders: the image
+    // manager finds the file as it will when the item binds it.
+    const auto loads = [](const std::string& file) {
+        std::string key;
+        return KorvaneImageManager::GetInstance().LoadImage(file, key, false, false);
+    };
     const std::string folder = mOptions.imagePath + (hover ? "hover/" : "");
     std::string path = folder + name + "." + mOptions.imageType;
-    if (!juce::File(path).existsAsFile()) {
+    if (!loads(path)) {
         path = useDefault ? folder + "default." + mOptions.imageType : std::string();
-        if (!path.empty() && !juce::File(path).existsAsFile())
+        if (!path.empty() && !loads(path))
             path.clear();
     }
     if (!path.empty())

@@ -785,32 +785,40 @@ TEST_F(FilledListTest, SlotsAndBadBoundsNeverThrowIntoTheToolkit)
     EXPECT_GE(log.Count("index out of range"), 1);
 }
 
+// The pictures' folder is named as the image manager finds images: a full
+// path, or a folder of the resources.
 TEST_F(FilledListTest, ResizedItemsAreRoundedTilesShowingTheirImageOrTheFolderDefault)
 {
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("filled-images", "", false);
-    ASSERT_TRUE(folder.createDirectory());
-    const juce::File empty = folder.getChildFile("none");
+    const juce::File outside = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                   .getNonexistentChildFile("filled-images", "", false);
+    ASSERT_TRUE(outside.createDirectory());
+    const juce::File empty = outside.getChildFile("none");
     ASSERT_TRUE(empty.createDirectory());
+    const juce::File resources(folder->Path("tiles"));
+    ASSERT_TRUE(resources.createDirectory());
     juce::Image picture(juce::Image::ARGB, 4, 4, true);
-    for (const char* file : {"Bass.png", "default.png"}) {
-        juce::FileOutputStream out(folder.getChildFile(file));
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, out));
-    }
+    for (const juce::File& place : {outside, resources})
+        for (const char* file : {"Bass.png", "default.png"}) {
+            juce::FileOutputStream out(place.getChildFile(file));
+            ASSERT_TRUE(out.openedOk());
+            ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, out));
+        }
     struct Case
     {
-        juce::File folder;
+        std::string imagePath;
         const char* bass;  // file name of each item's image, empty: none
         const char* keys;
     };
-    const Case cases[] = {{folder, "Bass.png", "default.png"}, {empty, "", ""}};
+    const Case cases[] = {{outside.getFullPathName().toStdString() + "/", "Bass.png", "default.png"},
+                          {"tiles/", "Bass.png", "default.png"},
+                          {empty.getFullPathName().toStdString() + "/", "", ""},
+                          {"no such tiles/", "", ""}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.folder.getFullPathName().toStdString());
+        SCOPED_TRACE(c.imagePath);
         NewBuilder();
         SimpleFilledComponent* list = BuildList(R"(item-h="20" element-resize="1" element-bounds="0,0,20,20" )"
                                                 R"(image-path=")" +
-                                                c.folder.getFullPathName().toStdString() + "/\"");
+                                                c.imagePath + "\"");
         ASSERT_NE(list, nullptr);
         list->FillWithNames({"Bass", "Keys"}, false, true);
         const std::pair<size_t, std::string> expected[] = {{0, c.bass}, {1, c.keys}};
@@ -818,6 +826,7 @@ TEST_F(FilledListTest, ResizedItemsAreRoundedTilesShowingTheirImageOrTheFolderDe
             EditableButton* item = list->GetItemButton(index);
             ASSERT_NE(item, nullptr);
             EXPECT_EQ(item->HasImage("bg-image"), !file.empty()) << index;
+            EXPECT_EQ(item->GetImage("bg-image").isValid(), !file.empty()) << index;
             // Re-bounded items are fully rounded tiles.
             EXPECT_NEAR(item->GetScaledCornerSize(), 200.0f * list->GetScaleFactor(), 0.01f) << index;
             if (!file.empty()) {
@@ -825,7 +834,7 @@ TEST_F(FilledListTest, ResizedItemsAreRoundedTilesShowingTheirImageOrTheFolderDe
             }
         }
     }
-    folder.deleteRecursively();
+    outside.deleteRecursively();
 }
 
 // Re-bounded tiles take the list's border: none when the list shows none,
