@@ -582,13 +582,14 @@ void SimpleFilledComponent::SetItemText(size_t index, const std::string& name)
 
 void SimpleFilledComponent::SetUpItemButton(EditableButton& button)
 {
+    // An item is drawn at the editor's scale, as the list that sizes it.
+    button.SetRenderContext(GetRenderContext());
     const int h = static_cast<int>(static_cast<float>(mOptions.itemHeight) * mScale);
     button.setSize(h, h);
     // The items write in the list's font at the list's text size.
     button.SetFont(GetTextDrawable().GetFont(), false);
     {
-        // Kept in unscaled units: the button may not share the list's
-        // rendering context yet.
+        // Kept in unscaled units, whatever scale each of the two answers.
         const TextDrawable& own = GetTextDrawable();
         TextDrawable& item = button.GetTextDrawable();
         item.SetScaledFontSize(own.GetScaledFontSize() / own.GetScale() * item.GetScale());

@@ -16,6 +16,7 @@
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/graphics/ShapeDrawables.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
@@ -637,24 +638,41 @@ TEST_F(FilledListTest, EveryItemShowsTheIconOfItsList)
 }
 
 // The items write at the list's own text size, also those a later fill
-// makes; a list that names no size gives them the default one.
-TEST_F(FilledListTest, ItemsWriteAtTheListsTextSize)
+// makes; a list that names no size gives them the default one. At the
+// editor's scale the items grow with their list, their text with them.
+TEST_F(FilledListTest, ItemsWriteAtTheListsTextSizeAndScale)
 {
     const std::pair<const char*, float> cases[] = {{"", 14.0f}, {R"(fontsize="12")", 12.0f}, {R"(fontsize="29")", 29.0f}};
-    std::string gui = "<rootnode><components>";
-    for (size_t i = 0; i < std::size(cases); ++i)
-        gui += "<simplefilledcomponent title=\"list" + std::to_string(i) + "\" x=\"0\" y=\"" +
-               std::to_string(50 * i) + "\" w=\"400\" h=\"40\" item-h=\"40\" " + cases[i].first + "/>";
-    ASSERT_TRUE(Build(gui + "</components></rootnode>")) << Error();
-    for (size_t n = 0; n < std::size(cases); ++n) {
-        SCOPED_TRACE(cases[n].first);
-        auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list" + std::to_string(n)));
-        ASSERT_NE(list, nullptr);
-        list->FillWithNames({"Bass"}, false, true);
-        list->FillWithNames({"Bass", "Keys"}, false, true);
-        ASSERT_EQ(list->GetItemCount(), 2u);
-        for (size_t i = 0; i < list->GetItemCount(); ++i)
-            EXPECT_FLOAT_EQ(list->GetItemButton(i)->GetTextFont().getHeight(), cases[n].second) << i;
+    // The editor's context, built at its first size, then zoomed as a
+    // change of its size does.
+    static Korvane::JuceKorvaneLib::RootRenderContext editor;
+    for (const float scale : {1.0f, 1.5f}) {
+        SCOPED_TRACE(scale);
+        NewBuilder();
+        editor.mUIScale = 1.0f;
+        root->SetRenderContext(&editor);
+        std::string gui = "<rootnode><components>";
+        for (size_t i = 0; i < std::size(cases); ++i)
+            gui += "<simplefilledcomponent title=\"list" + std::to_string(i) + "\" x=\"0\" y=\"" +
+                   std::to_string(50 * i) + "\" w=\"400\" h=\"40\" item-h=\"40\" " + cases[i].first + "/>";
+        ASSERT_TRUE(Build(gui + "</components></rootnode>")) << Error();
+        editor.mUIScale = scale;
+        root->SetComponentSize(static_cast<int>(1000.0f * scale), static_cast<int>(600.0f * scale));
+        for (size_t n = 0; n < std::size(cases); ++n) {
+            SCOPED_TRACE(cases[n].first);
+            auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list" + std::to_string(n)));
+            ASSERT_NE(list, nullptr);
+            ASSERT_FLOAT_EQ(list->GetScaleFactor(), scale);
+            list->FillWithNames({"Bass"}, false, true);
+            list->FillWithNames({"Bass", "Keys"}, false, true);
+            ASSERT_EQ(list->GetItemCount(), 2u);
+            for (size_t i = 0; i < list->GetItemCount(); ++i) {
+                const EditableButton* item = list->GetItemButton(i);
+                EXPECT_FLOAT_EQ(item->GetScaleFactor(), scale) << i;
+                EXPECT_EQ(item->getHeight(), static_cast<int>(40.0f * scale)) << i;
+                EXPECT_FLOAT_EQ(item->GetTextFont().getHeight(), cases[n].second * scale) << i;
+            }
+        }
     }
 }
 
