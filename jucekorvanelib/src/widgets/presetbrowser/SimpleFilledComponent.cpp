@@ -919,6 +919,7 @@ void SimpleFilledComponent::UpdateLayout()
         mRowCount = 1;
         const int width = std::max(0, LayoutFlow());
         const int height = std::max(0, static_cast<int>(static_cast<float>(mOptions.itemHeight) * mScale));
+        PlaceInParent(width, height);
         setBounds(getX(), getY(), width, height);
     } else {
         mRowCount = static_cast<size_t>(std::max(0, mOptions.elemByRow > 0 ? LayoutGrid(mOptions.elemByRow)
@@ -932,10 +933,27 @@ void SimpleFilledComponent::UpdateLayout()
                                     static_cast<float>(pad)) *
                                    mScale)
                 : static_cast<int>(mScale);
+        PlaceInParent(getWidth(), height);
         setSize(getWidth(), height);
     }
     mReorganized();
     mInLayout = false;
+}
+
+void SimpleFilledComponent::PlaceInParent(int width, int height)
+{
+    // Told before the list takes the size: a parent that lays its children
+    // out again when one of them resizes (a flex box) places it at that size.
+    // Only what the layout changes is stored: the place and the width the
+    // parent keeps otherwise are the declared ones, from which the pack
+    // tiles of the store measure their scale.
+    auto* parent = findParentComponentOfClass<DeclarativeUI::SmartComponent>();
+    if (parent == nullptr)
+        return;
+    if (width == getWidth())
+        parent->PlaceChildHeight(this, height);
+    else
+        parent->PlaceChild(this, getX(), getY(), width, height);
 }
 
 int SimpleFilledComponent::LayoutGrid(int perRow)

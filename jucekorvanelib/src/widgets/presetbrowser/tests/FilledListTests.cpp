@@ -1,9 +1,13 @@
 // The filled lists built by the real builder from small GUI descriptions:
 // filling, the grid with its scrolled window, the flowing rows, the extra
 // last element and the add element, selection and its signals, the arrow
-// keys, the faults that must not reach the toolkit's event loop, and the
+// keys, the items' looks (under the mouse, at the editor's scale), the
+// list's size as its parent's layout keeps it, the faults that must not
+// reach the toolkit's event loop, and the
 // filter list bound to a category of a real browser controller over a real
 // database.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -414,6 +418,44 @@ TEST_F(FilledListTest, AZoomableViewAroundTheListFollowsARefill)
     list->FillWithNames(Names(2), false, true);
     EXPECT_EQ(zoom->getHeight(), six);
     root->removeFromDesktop();
+}
+
+// The list's parent keeps the size the list's layout gives it: a flex box
+// places the next component after the list's rows, or after an adapted
+// list's items, not after the size the description first gave the list.
+TEST_F(FilledListTest, AFlexBoxPlacesItsNextComponentAfterTheListsLaidOutSize)
+{
+    const std::string look = R"( item-h="20" padding="5" )" + kLook;
+    const std::string gui =
+        "<rootnode><components>"
+        "<flex-vertical title=\"column\" x=\"0\" y=\"0\" w=\"400\" h=\"300\">"
+        "<simplefilledcomponent title=\"rows\" x=\"0\" y=\"0\" w=\"160\" h=\"20\"" + look + "/>"
+        "<smartcomponent title=\"below\" x=\"0\" y=\"0\" w=\"160\" h=\"10\"/></flex-vertical>"
+        "<flex-horizontal title=\"line\" x=\"0\" y=\"320\" w=\"1000\" h=\"30\">"
+        "<simplefilledcomponent title=\"adapted\" x=\"0\" y=\"0\" w=\"50\" h=\"20\" adapt-to-children-width=\"1\"" +
+        look + "/><smartcomponent title=\"beside\" x=\"0\" y=\"0\" w=\"40\" h=\"20\"/></flex-horizontal>"
+        "</components></rootnode>";
+    ASSERT_TRUE(Build(gui)) << Error();
+    auto* rows = dynamic_cast<SimpleFilledComponent*>(Comp("rows"));
+    auto* adapted = dynamic_cast<SimpleFilledComponent*>(Comp("adapted"));
+    SmartComponent* below = Comp("below");
+    SmartComponent* beside = Comp("beside");
+    ASSERT_TRUE(rows != nullptr && adapted != nullptr && below != nullptr && beside != nullptr);
+    const std::vector<std::string> names = {"Warm Analog Pad", "Bass", "Bright Lead Synth", "Keys", "Sub"};
+    rows->FillWithNames(names, false, true);
+    adapted->FillWithNames(names, false, true);
+
+    ASSERT_GE(rows->GetRowCount(), 3u);
+    const size_t n = rows->GetRowCount();
+    // The rows' height: each row one item and a pixel high, and the gaps.
+    EXPECT_EQ(rows->getHeight(), static_cast<int>(n * 21 + (n + 1) * 5));
+    EXPECT_EQ(below->getY(), rows->getBottom());
+    int right = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        right = std::max(right, adapted->GetItemButton(i)->getRight());
+    EXPECT_GT(adapted->getWidth(), 50);
+    EXPECT_GE(adapted->getWidth(), right);
+    EXPECT_EQ(beside->getX(), adapted->getRight());
 }
 
 TEST_F(FilledListTest, ArrowKeysMoveTheFocusWithinTheListAndTabLeavesIt)
