@@ -582,13 +582,14 @@ void SimpleFilledComponent::SetItemText(size_t index, const std::string& name)
 
 void SimpleFilledComponent::SetUpItemButton(EditableButton& button)
 {
+    // An item is drawn at the editor's scale, as the list that sizes it.
+    button.SetRenderContext(GetRenderContext());
     const int h = static_cast<int>(static_cast<float>(mOptions.itemHeight) * mScale);
     button.setSize(h, h);
     // The items write in the list's font at the list's text size.
     button.SetFont(GetTextDrawable().GetFont(), false);
     {
-        // Kept in unscaled units: the button may not share the list's
-        // rendering context yet.
+        // Kept in unscaled units, whatever scale each of the two answers.
         const TextDrawable& own = GetTextDrawable();
         TextDrawable& item = button.GetTextDrawable();
         item.SetScaledFontSize(own.GetScaledFontSize() / own.GetScale() * item.GetScale());
@@ -644,6 +645,8 @@ void SimpleFilledComponent::ApplyItemColours(EditableButton& button)
     button.GetTextDrawable().SetTextColour(text);
     if (IsSet(mOptions.textColourActive))
         button.SetTextColorActive(mOptions.textColourActive);
+    if (IsSet(mOptions.textColourHover))
+        button.SetTextColorHover(mOptions.textColourHover);
     if (IsSet(mOptions.itemBgColour))
         button.SetBackgroundColorInactive(mOptions.itemBgColour);
     // A selected item shows its active colour, however it was selected.
@@ -651,6 +654,10 @@ void SimpleFilledComponent::ApplyItemColours(EditableButton& button)
         button.SetColour(mOptions.itemActiveColour);
     if (IsSet(mOptions.itemHoverColour))
         button.SetBackgroundColorHover(mOptions.itemHoverColour);
+    if (IsSet(mOptions.hoverActiveColour))
+        button.SetAttribute("hover-active-color", AttributeValue(juce::Colour(mOptions.hoverActiveColour)));
+    // Framed as the list is, in every state that has no colour of its own.
+    button.SetBorderColorInactive(GetBorder().GetColour().getARGB());
     if (IsSet(mOptions.borderColourActive))
         button.SetBorderColorActive(mOptions.borderColourActive);
     if (IsSet(mOptions.borderHoverColour))
@@ -755,6 +762,9 @@ void SimpleFilledComponent::UpdateItem(size_t index)
             }
             tb->setName(GetComponentName() + " title " + name);
             tb->SetText(name);
+            // Written as a label title is: in the selected colour while on.
+            tb->SetTextColorInactive(text.getARGB());
+            tb->SetTextColorActive(IsSet(mOptions.textColourActive) ? mOptions.textColourActive : text.getARGB());
             tb->SetToggleState(b.GetToggleState());
         } else {
             auto* label = dynamic_cast<juce::Label*>(title.get());
@@ -830,11 +840,17 @@ std::string SimpleFilledComponent::GetItemImagePath(const std::string& name, boo
         return it->second;
     if (mOptions.imagePath.empty())
         return {};
+    // The folder may be relative to the resources folders: the image
+    // manager finds the file as it will when the item binds it.
+    const auto loads = [](const std::string& file) {
+        std::string key;
+        return KorvaneImageManager::GetInstance().LoadImage(file, key, false, false);
+    };
     const std::string folder = mOptions.imagePath + (hover ? "hover/" : "");
     std::string path = folder + name + "." + mOptions.imageType;
-    if (!juce::File(path).existsAsFile()) {
+    if (!loads(path)) {
         path = useDefault ? folder + "default." + mOptions.imageType : std::string();
-        if (!path.empty() && !juce::File(path).existsAsFile())
+        if (!path.empty() && !loads(path))
             path.clear();
     }
     if (!path.empty())
@@ -903,6 +919,7 @@ void SimpleFilledComponent::UpdateLayout()
         mRowCount = 1;
         const int width = std::max(0, LayoutFlow());
         const int height = std::max(0, static_cast<int>(static_cast<float>(mOptions.itemHeight) * mScale));
+        PlaceInParent(width, height);
         setBounds(getX(), getY(), width, height);
     } else {
         mRowCount = static_cast<size_t>(std::max(0, mOptions.elemByRow > 0 ? LayoutGrid(mOptions.elemByRow)
@@ -916,10 +933,27 @@ void SimpleFilledComponent::UpdateLayout()
                                     static_cast<float>(pad)) *
                                    mScale)
                 : static_cast<int>(mScale);
+        PlaceInParent(getWidth(), height);
         setSize(getWidth(), height);
     }
     mReorganized();
     mInLayout = false;
+}
+
+void SimpleFilledComponent::PlaceInParent(int width, int height)
+{
+    // Told before the list takes the size: a parent that lays its children
+    // out again when one of them resizes (a flex box) places it at that size.
+    // Only what the layout changes is stored: the place and the width the
+    // parent keeps otherwise are the declared ones, from which the pack
+    // tiles of the store measure their scale.
+    auto* parent = findParentComponentOfClass<DeclarativeUI::SmartComponent>();
+    if (parent == nullptr)
+        return;
+    if (width == getWidth())
+        parent->PlaceChildHeight(this, height);
+    else
+        parent->PlaceChild(this, getX(), getY(), width, height);
 }
 
 int SimpleFilledComponent::LayoutGrid(int perRow)

@@ -256,6 +256,9 @@ protected:
     template <class F>
     void RunSlot(const char* name, F&& body);
     void SetUpItemButton(EditableButton& button);
+    // The list's size as the nearest declarative ancestor keeps it for its
+    // own layout (the height alone while the width stays).
+    void PlaceInParent(int width, int height);
     void ApplyItemColours(EditableButton& button);
     bool IsSpecialName(const std::string& name) const;
     bool IsLastElementItem(const juce::Component* c) const;

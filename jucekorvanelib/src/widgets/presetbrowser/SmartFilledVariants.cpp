@@ -126,6 +126,9 @@ void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::strin
     if (created) {
         made = std::make_unique<SmartFilledComponent>(SubtypeListName(type), mSubtypeListOptions);
         sub = made.get();
+        // Drawn and laid out at the editor's scale, as the types list: set
+        // first, the sizes below are given in screen units.
+        sub->SetRenderContext(GetRenderContext());
         sub->SetTextColour(GetTextDrawable().GetTextColour());
         sub->SetFont(button.GetTextFont(), false);
         sub->GetTextDrawable().SetScaledFontSize(29.0f * s);
@@ -145,6 +148,7 @@ void SmartFilledTypes::UpdateItemExtras(EditableButton& button, const std::strin
         auto zoomable = std::make_unique<ZoomableComponent>(ContainerName(type), sub->GetComponentName(), false,
                                                             false, false, false);
         container = zoomable.get();
+        container->SetRenderContext(GetRenderContext());
         // Found through the item's table, placed in the list's coordinates:
         // the item's own layout leaves it where the list puts it.
         container->SetScaleMode(0);
@@ -327,12 +331,14 @@ void SmartFilledWithImage::UpdateItemExtras(EditableButton& button, const std::s
         auto made = std::make_unique<DeclarativeUI::SmartComponent>(imageName);
         image = made.get();
         image->setInterceptsMouseClicks(false, false);
+        image->SetRenderContext(GetRenderContext());
         // Found through the item's table, placed in the list's coordinates:
         // the item's own layout leaves it where the list puts it.
         image->SetScaleMode(0);
         if (mImages.imageCorner > 0) {
+            // Given unscaled, as the paddings: it follows the editor's scale.
             image->SetRoundedCorners(15);
-            image->SetScaledCornerSize(static_cast<float>(mImages.imageCorner));
+            image->SetScaledCornerSize(static_cast<float>(mImages.imageCorner) * image->GetScaleFactor());
         }
         button.AddSmartChild(made.release());
         addChildComponent(image);

@@ -7,10 +7,12 @@
 // switch and its sync filter, also when it comes in bursts from the host's
 // thread; a local preset keeps a sample path relative to the samples folder;
 // the Unit page's computer lists show the samples folder once the page is up
-// and stay on the page when a file is clicked.
+// and stay on the page when a file is clicked; the Presets page's filter
+// lists lay out and write their items at the editor's scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -46,6 +48,7 @@
 #include "hwstorage/CommandQueue.h"
 #include "hwstorage/StandardPaths.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowserItem.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
@@ -56,7 +59,9 @@
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetInfoViewer.h"
+#include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
@@ -319,8 +324,8 @@ protected:
                             << h << R"("/>
     <string name="__SKIN__" value="qv-37"/><xmlfile filename="gui_xml/skins/${__SKIN__}.xml"/>)"
                             << extraConstants << R"(</constants>
-  <resolutions><resolution name="100%" w="1200" h=")"
-                            << h << R"("/></resolutions>
+  <resolutions>)" << (resolutions.empty() ? R"(<resolution name="100%" w="1200" h=")" + h + R"("/>)" : resolutions)
+                            << R"(</resolutions>
   <predefined-styles><predef-xml-file filename="gui_xml/styles.xml"/></predefined-styles>
   <templates><template-xml-file filename="gui_xml/templates.xml"/></templates>
   <components x="0" y="0" w="1200" h=")"
@@ -362,6 +367,9 @@ protected:
 
     // Constants of the main GUI that the page needs, as its lines.
     std::string extraConstants;
+    // The editor's sizes, as resolution lines; empty: one size, 100 %, at the
+    // page's height.
+    std::string resolutions;
     static std::filesystem::path* usbFolder;
     // Outlives the controller (the rig goes in TearDown).
     testhost::HostEdits hostEdits;
@@ -1291,6 +1299,95 @@ TEST_F(ProductPageTest, BrowsingPresetsFromTheKeyboardBringsThePresetsPageUp)
         controller->BrowsePreset(WrapperLib::BrowseStep{1, 0.0f});
         EXPECT_TRUE(browserTab->GetToggleState());
         EXPECT_TRUE(page->isVisible());
+    });
+}
+
+// The Presets page's filter lists at the editor's sizes, the product's
+// table of them giving the first size a scale of two thirds and the
+// smallest one of a half: every item of a list, and of a type's subtype
+// list, is its element's item height times the scale high and writes its
+// name at the list's text size times the scale.
+TEST_F(ProductPageTest, ThePresetsPagesFilterListsLayOutAndWriteTheirItemsAtTheEditorsScale)
+{
+    const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
+    resolutions = LinesWith(main, "<resolution name=");
+    ASSERT_FALSE(resolutions.empty()) << main;
+    ASSERT_EQ(BuildProductPage("page-browser.xml", kPopups, "", true), "");
+    // Three presets of a user bank, saved as the browser saves them, and the
+    // lists read again as after a save.
+    JuceKorvaneLib::DatabaseBrowserController* database = nullptr;
+    stubengine::OnMessageThread([&] {
+        auto* page = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(root->GetChild("Preset Browser", true));
+        ASSERT_NE(page, nullptr);
+        database = page->GetDatabaseController();
+        ASSERT_NE(database, nullptr);
+        const std::array<std::array<const char*, 3>, 3> presets = {
+            {{"Deep", "Bass", "Sub Bass"}, {"Acid", "Bass", "Acid Bass"}, {"Tine", "Keys", "Electric Piano"}}};
+        for (const auto& [name, type, subtype] : presets) {
+            JuceKorvaneLib::PresetData data = controller->GetCurrentPresetData();
+            data.mId.mName = name;
+            data.mId.mType = type;
+            data.mId.mSubtype = subtype;
+            ASSERT_TRUE(database->SavePresetIntoPack(data, "Scale Tests")) << name;
+        }
+        database->UpdateSmartFilledControllers(true);
+    });
+    struct List
+    {
+        const char* name;
+        int itemHeight;  // unscaled, as the element (or the subtype lists) give it
+        float fontSize;  // unscaled; 0: not looked at (the picture list sizes its own)
+        std::vector<std::string> shows;  // among its items
+    };
+    const List lists[] = {
+        {"List Packs Filter", 24, 12.0f, {"Scale Tests"}},
+        {"Grid Packs Filter", 24, 0.0f, {"Scale Tests"}},
+        {"List Types Filter", 24, 12.0f, {"Bass", "Keys"}},
+        {"Grid Types Filter", 120, 0.0f, {"Bass", "Keys"}},
+        {"Grid Types Filter subtypes filter Bass", 40, 29.0f, {"Acid Bass", "Sub Bass"}},
+    };
+    const struct
+    {
+        const char* resolution;
+        float scale;
+    } sizes[] = {{"100%", 100.0f / 150.0f}, {"75%", 0.5f}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.resolution);
+        stubengine::OnMessageThread([&] {
+            if (builder->GetCurrentResolution() != size.resolution) {
+                ASSERT_TRUE(builder->SetResolution(size.resolution));
+            }
+            ASSERT_FLOAT_EQ(root->GetScaleFactor(), size.scale);
+            for (const List& l : lists) {
+                SCOPED_TRACE(l.name);
+                auto* list = dynamic_cast<JuceKorvaneLib::SimpleFilledComponent*>(root->GetChild(l.name, true));
+                ASSERT_NE(list, nullptr);
+                EXPECT_FLOAT_EQ(list->GetScaleFactor(), size.scale);
+                if (auto* view = list->findParentComponentOfClass<JuceKorvaneLib::ZoomableComponent>()) {
+                    EXPECT_FLOAT_EQ(view->GetScaleFactor(), size.scale) << view->GetComponentName();
+                }
+                std::vector<std::string> names;
+                for (size_t i = 0; i < list->GetItemCount(); ++i) {
+                    const JuceKorvaneLib::EditableButton* item = list->GetItemButton(i);
+                    names.push_back(item->GetText());
+                    SCOPED_TRACE(item->GetText());
+                    EXPECT_FLOAT_EQ(item->GetScaleFactor(), size.scale);
+                    EXPECT_EQ(item->getHeight(), static_cast<int>(static_cast<float>(l.itemHeight) * size.scale));
+                    if (l.fontSize > 0.0f) {
+                        EXPECT_FLOAT_EQ(item->GetTextFont().getHeight(), l.fontSize * size.scale);
+                    }
+                }
+                for (const std::string& name : l.shows)
+                    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+            }
+        });
+    }
+    // The bank goes again, as a user deletes one: the program's other tests
+    // meet the presets folder as it was.
+    stubengine::OnMessageThread([&] {
+        if (database != nullptr) {
+            EXPECT_TRUE(database->DeletePack("Scale Tests"));
+        }
     });
 }
 

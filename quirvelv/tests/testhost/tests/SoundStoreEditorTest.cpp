@@ -475,7 +475,9 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     // The Store tab: the catalogue is asked for and its pack shows a tile.
     ASSERT_TRUE(ClickUntil(kStoreTab, [&] { return RequestsOf("/catalogue.json") > 0; }))
         << "no catalogue request reached the store";
-    EXPECT_TRUE(PumpUntil([&] { return LightPixels(kFirstTileName) > 30; }))
+    // The name is written at the editor's scale: at 100 % two thirds of its
+    // declared 14, some two dozen light pixels; none without a name.
+    EXPECT_TRUE(PumpUntil([&] { return LightPixels(kFirstTileName) > 12; }))
         << LightPixels(kFirstTileName) << " light pixels in the tile's name";
     // The tile shows the pack's icon from the catalogue.
     EXPECT_TRUE(PumpUntil([&] { return PixelsNear(Shot(), kFirstTileIcon, kIconColour, 40) > 200; }))

@@ -13,6 +13,7 @@
 #include "BrowserTestSupport.h"
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/PresetBrowser/ActiveFilterList.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/widgets/presetbrowser/ActiveFiltersComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
@@ -125,11 +126,27 @@ protected:
         controller->GetTypesController().AddComponent(types);
         return types;
     }
+    // Builds at the editor's first size, then zooms the editor to `scale`,
+    // as a change of its size does.
+    bool BuildZoomed(const std::string& gui, float scale)
+    {
+        editor.mUIScale = 1.0f;
+        root->SetRenderContext(&editor);
+        if (!Build(gui)) {
+            ADD_FAILURE() << Error();
+            return false;
+        }
+        editor.mUIScale = scale;
+        root->SetComponentSize(static_cast<int>(1000.0f * scale), static_cast<int>(600.0f * scale));
+        return true;
+    }
     void TearDown() override
     {
         controller->SetBrowserShown(false);
         BuilderFixture::TearDown();
     }
+    // Outlives the root, which goes in TearDown.
+    static inline RootRenderContext editor;
     BrowserTest::Fixture db;
     std::unique_ptr<DatabaseBrowserController> controller;
     ActiveFiltersComponent* row = nullptr;
@@ -538,6 +555,79 @@ TEST_F(ActiveFiltersTest, ALongSubtypeListScrollsInItsContainer)
     EXPECT_GT(viewport->getViewPositionY(), 0);
     const juce::Rectangle<int> shown = viewport->getViewArea();
     EXPECT_TRUE(shown.contains(bass->GetItemButton(last)->getBounds().getCentre()));
+}
+
+// Subtype lists made once the editor is zoomed are laid out and written at
+// its scale, as their types list: their items are the item height times
+// the scale high, their text 29 times the scale.
+TEST_F(ActiveFiltersTest, SubtypeListsAreLaidOutAtTheEditorsScale)
+{
+    db.Add({.name = "Sub", .pack = "Factory", .type = "Bass", .subtype = "Sub Bass"});
+    db.Add({.name = "Acid", .pack = "Factory", .type = "Bass", .subtype = "Acid Bass"});
+    controller->UpdateSmartFilledControllers(true);
+    const float s = 1.5f;
+    ASSERT_TRUE(BuildZoomed("<rootnode><components><smartfilledtypes title=\"types\" x=\"0\" y=\"0\" w=\"800\" "
+                            "h=\"20\" item-h=\"120\" display-title-out-of-element=\"1\" title-bounds=\"10,0,200,30\" "
+                            "elem-by-row=\"1\"/></components></rootnode>",
+                            s));
+    auto* types = dynamic_cast<SmartFilledTypes*>(Comp("types"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_FLOAT_EQ(types->GetScaleFactor(), s);
+    types->BindController(&controller->GetTypesController());
+    controller->GetTypesController().AddComponent(types);
+    SmartFilledComponent* bass = types->GetSubtypeList("Bass");
+    ZoomableComponent* container = types->GetSubtypesContainer("Bass");
+    ASSERT_NE(bass, nullptr);
+    ASSERT_NE(container, nullptr);
+    EXPECT_FLOAT_EQ(container->GetScaleFactor(), s);
+    EXPECT_FLOAT_EQ(bass->GetScaleFactor(), s);
+    EXPECT_FLOAT_EQ(bass->GetScaledCornerSize(), 10.0f * s);
+    EXPECT_FLOAT_EQ(bass->GetBorder().GetScaledThickness(), 2.0f * s);
+    int shown = 0;
+    for (size_t i = 0; i < bass->GetItemCount(); ++i) {
+        const EditableButton* item = bass->GetItemButton(i);
+        if (!item->isVisible())
+            continue;
+        ++shown;
+        EXPECT_EQ(item->getHeight(), static_cast<int>(40.0f * s)) << item->GetText();
+        EXPECT_FLOAT_EQ(item->GetTextFont().getHeight(), 29.0f * s) << item->GetText();
+    }
+    EXPECT_EQ(shown, 2);
+}
+
+// A picture made once the editor is zoomed sits inside its item by the
+// paddings times the scale, and its corners are rounded by the declared
+// corner times the scale.
+TEST_F(ActiveFiltersTest, AnItemsPictureSitsAndRoundsAtTheEditorsScale)
+{
+    for (const char* name : {"Bass", "Keys"}) {
+        juce::Image image(juce::Image::ARGB, 8, 8, true);
+        juce::Graphics(image).fillAll(juce::Colours::orange);
+        juce::FileOutputStream out(juce::File((db.dir.Path() / (std::string(name) + ".png")).string()));
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+    const float s = 1.5f;
+    ASSERT_TRUE(BuildZoomed("<rootnode><components><smartfilledwithimage title=\"pictures\" x=\"0\" y=\"0\" "
+                            "w=\"400\" h=\"100\" item-h=\"100\" elem-by-row=\"2\" image-corner=\"8\" "
+                            "image-path=\"" + (db.dir.Path() / "").string() + "\"/></components></rootnode>",
+                            s));
+    auto* pictures = dynamic_cast<SmartFilledWithImage*>(Comp("pictures"));
+    ASSERT_NE(pictures, nullptr);
+    pictures->BindController(&controller->GetTypesController());
+    controller->GetTypesController().AddComponent(pictures);
+    ASSERT_GE(pictures->GetItemCount(), 2u);
+    const int pad = static_cast<int>(15.0f * s);
+    for (size_t i = 0; i < pictures->GetItemCount(); ++i) {
+        const EditableButton* item = pictures->GetItemButton(i);
+        SCOPED_TRACE(item->GetText());
+        SmartComponent* picture = pictures->GetItemImage(i);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_FLOAT_EQ(picture->GetScaleFactor(), s);
+        EXPECT_EQ(picture->getBounds(), juce::Rectangle<int>(item->getX() + pad, item->getY() + pad,
+                                                             item->getWidth() - 2 * pad, item->getWidth() - 2 * pad));
+        EXPECT_FLOAT_EQ(picture->GetScaledCornerSize(), 8.0f * s);
+        EXPECT_TRUE(picture->GetImage("bg-image").isValid());
+    }
 }
 
 }  // namespace

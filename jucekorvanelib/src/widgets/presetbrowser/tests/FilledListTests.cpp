@@ -1,9 +1,13 @@
 // The filled lists built by the real builder from small GUI descriptions:
 // filling, the grid with its scrolled window, the flowing rows, the extra
 // last element and the add element, selection and its signals, the arrow
-// keys, the faults that must not reach the toolkit's event loop, and the
+// keys, the items' looks (under the mouse, at the editor's scale), the
+// list's size as its parent's layout keeps it, the faults that must not
+// reach the toolkit's event loop, and the
 // filter list bound to a category of a real browser controller over a real
 // database.
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +20,7 @@
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/graphics/ShapeDrawables.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
@@ -101,6 +106,34 @@ void ClickItem(juce::Component& c)
 juce::KeyPress Key(int code)
 {
     return juce::KeyPress(code, juce::ModifierKeys(), 0);
+}
+
+// How a component looks on screen, drawn alone at its size.
+juce::Image Shot(juce::Component& c)
+{
+    return c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
+}
+
+// A pixel of that colour, each channel within 40 of it (the edges of a
+// drawn text are blended with what lies below).
+bool Near(juce::Colour pixel, uint32_t argb)
+{
+    const juce::Colour wanted(argb);
+    const auto close = [](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) <= 40; };
+    return close(pixel.getRed(), wanted.getRed()) && close(pixel.getGreen(), wanted.getGreen()) &&
+           close(pixel.getBlue(), wanted.getBlue());
+}
+
+// The opaque pixels of the image near that colour: a text drawn in it shows
+// some, a text in another colour none.
+int PixelsOf(const juce::Image& image, uint32_t argb)
+{
+    int n = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const juce::Colour p = image.getPixelAt(x, y); p.getAlpha() > 200 && Near(p, argb))
+                ++n;
+    return n;
 }
 
 // Light names on dark items, the selection in blue.
@@ -387,6 +420,44 @@ TEST_F(FilledListTest, AZoomableViewAroundTheListFollowsARefill)
     root->removeFromDesktop();
 }
 
+// The list's parent keeps the size the list's layout gives it: a flex box
+// places the next component after the list's rows, or after an adapted
+// list's items, not after the size the description first gave the list.
+TEST_F(FilledListTest, AFlexBoxPlacesItsNextComponentAfterTheListsLaidOutSize)
+{
+    const std::string look = R"( item-h="20" padding="5" )" + kLook;
+    const std::string gui =
+        "<rootnode><components>"
+        "<flex-vertical title=\"column\" x=\"0\" y=\"0\" w=\"400\" h=\"300\">"
+        "<simplefilledcomponent title=\"rows\" x=\"0\" y=\"0\" w=\"160\" h=\"20\"" + look + "/>"
+        "<smartcomponent title=\"below\" x=\"0\" y=\"0\" w=\"160\" h=\"10\"/></flex-vertical>"
+        "<flex-horizontal title=\"line\" x=\"0\" y=\"320\" w=\"1000\" h=\"30\">"
+        "<simplefilledcomponent title=\"adapted\" x=\"0\" y=\"0\" w=\"50\" h=\"20\" adapt-to-children-width=\"1\"" +
+        look + "/><smartcomponent title=\"beside\" x=\"0\" y=\"0\" w=\"40\" h=\"20\"/></flex-horizontal>"
+        "</components></rootnode>";
+    ASSERT_TRUE(Build(gui)) << Error();
+    auto* rows = dynamic_cast<SimpleFilledComponent*>(Comp("rows"));
+    auto* adapted = dynamic_cast<SimpleFilledComponent*>(Comp("adapted"));
+    SmartComponent* below = Comp("below");
+    SmartComponent* beside = Comp("beside");
+    ASSERT_TRUE(rows != nullptr && adapted != nullptr && below != nullptr && beside != nullptr);
+    const std::vector<std::string> names = {"Warm Analog Pad", "Bass", "Bright Lead Synth", "Keys", "Sub"};
+    rows->FillWithNames(names, false, true);
+    adapted->FillWithNames(names, false, true);
+
+    ASSERT_GE(rows->GetRowCount(), 3u);
+    const size_t n = rows->GetRowCount();
+    // The rows' height: each row one item and a pixel high, and the gaps.
+    EXPECT_EQ(rows->getHeight(), static_cast<int>(n * 21 + (n + 1) * 5));
+    EXPECT_EQ(below->getY(), rows->getBottom());
+    int right = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        right = std::max(right, adapted->GetItemButton(i)->getRight());
+    EXPECT_GT(adapted->getWidth(), 50);
+    EXPECT_GE(adapted->getWidth(), right);
+    EXPECT_EQ(beside->getX(), adapted->getRight());
+}
+
 TEST_F(FilledListTest, ArrowKeysMoveTheFocusWithinTheListAndTabLeavesIt)
 {
     SimpleFilledComponent* list = BuildList(R"(item-h="20")");
@@ -489,6 +560,80 @@ TEST_F(FilledListTest, AnItemsHoverBorderIsItsSelectedBorderAtTheHighlightAlpha)
     }
 }
 
+// Under the mouse (or the keys' highlight) an item writes its name in the
+// list's hover text colour, and a selected one lies on the selected hover
+// colour; out of it, an item is framed in the list's border colour, a
+// selected one in its selected colour.
+TEST_F(FilledListTest, ItemsShowTheListsHoverColoursAndItsFrame)
+{
+    SimpleFilledComponent* list = BuildList(
+        R"(item-h="24" border="true" border-thickness="1" border-color="FF808080" item-border-thickness="2" )"
+        R"(text-color-active="FFFFD040" text-color-hover="FFFF3030" item-hover-color="FF505058" )"
+        R"(hover-active-color="FF30C030")");
+    ASSERT_NE(list, nullptr);
+    list->FillWithNames({"Bass", "Keys"}, false, true);
+    list->SelectNames({"Keys"}, false);
+    struct Case
+    {
+        size_t item;
+        bool hovered;
+        uint32_t text;        // the colour the name is written in
+        uint32_t notText;     // a colour the name is not written in
+        uint32_t background;  // beside the name
+        uint32_t frame;       // 0: not looked at
+    };
+    const Case cases[] = {
+        {0, false, 0xFFE0E0E0u, 0xFFFF3030u, 0xFF2A2A2Eu, 0xFF808080u},
+        {0, true, 0xFFFF3030u, 0xFFE0E0E0u, 0xFF505058u, 0},
+        {1, false, 0xFFFFD040u, 0xFFFF3030u, 0xFF3A7BD5u, 0xFFFFD040u},
+        {1, true, 0xFFFFD040u, 0xFFFF3030u, 0xFF30C030u, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.item) + (c.hovered ? " hovered" : ""));
+        if (c.hovered)
+            list->HighlightItem(c.item);
+        else
+            list->ClearHighlight();
+        EditableButton* item = list->GetItemButton(c.item);
+        ASSERT_NE(item, nullptr);
+        ASSERT_GE(item->getWidth(), 40);
+        const juce::Image shot = Shot(*item);
+        Korvane::TestSupport::SaveArtefactPng(shot, "filled-list/hover-" + std::to_string(c.item) +
+                                                        (c.hovered ? "-on" : "-off") + ".png");
+        EXPECT_GT(PixelsOf(shot, c.text), 0);
+        EXPECT_EQ(PixelsOf(shot, c.notText), 0);
+        const int middle = item->getHeight() / 2;
+        EXPECT_TRUE(Near(shot.getPixelAt(4, middle), c.background)) << shot.getPixelAt(4, middle).toString();
+        if (c.frame != 0) {
+            EXPECT_TRUE(Near(shot.getPixelAt(0, middle), c.frame)) << shot.getPixelAt(0, middle).toString();
+        }
+    }
+}
+
+// A title button beside each item writes the name in the list's text
+// colour, and in its selected colour while the item is selected.
+TEST_F(FilledListTest, ATitleButtonWritesInTheListsColoursBySelection)
+{
+    SimpleFilledComponent* list =
+        BuildList(R"(item-h="24" elem-by-row="1" display-title-out-of-element="1" is-title-button="1" )"
+                  R"(title-bounds="0,0,100,24" text-color-active="FF40C0FF")");
+    ASSERT_NE(list, nullptr);
+    list->FillWithNames({"Bass", "Keys"}, false, true);
+    list->SelectNames({"Keys"}, false);
+    for (size_t i = 0; i < list->GetItemCount(); ++i)
+        list->UpdateItem(i);
+    const std::pair<size_t, uint32_t> cases[] = {{0, 0xFFE0E0E0u}, {1, 0xFF40C0FFu}};
+    for (const auto& [index, colour] : cases) {
+        SCOPED_TRACE(index);
+        auto* title = dynamic_cast<Korvane::JuceKorvaneLib::Button*>(list->GetItemTitle(index));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->GetToggleState(), index == 1);
+        const juce::Image shot = Shot(*title);
+        EXPECT_GT(PixelsOf(shot, colour), 0);
+        EXPECT_EQ(PixelsOf(shot, index == 1 ? 0xFFE0E0E0u : 0xFF40C0FFu), 0);
+    }
+}
+
 // The icon attributes of the list's element give every item button its
 // glyph, also the buttons made when a later fill needs more; a list without
 // them gives its items none.
@@ -535,24 +680,41 @@ TEST_F(FilledListTest, EveryItemShowsTheIconOfItsList)
 }
 
 // The items write at the list's own text size, also those a later fill
-// makes; a list that names no size gives them the default one.
-TEST_F(FilledListTest, ItemsWriteAtTheListsTextSize)
+// makes; a list that names no size gives them the default one. At the
+// editor's scale the items grow with their list, their text with them.
+TEST_F(FilledListTest, ItemsWriteAtTheListsTextSizeAndScale)
 {
     const std::pair<const char*, float> cases[] = {{"", 14.0f}, {R"(fontsize="12")", 12.0f}, {R"(fontsize="29")", 29.0f}};
-    std::string gui = "<rootnode><components>";
-    for (size_t i = 0; i < std::size(cases); ++i)
-        gui += "<simplefilledcomponent title=\"list" + std::to_string(i) + "\" x=\"0\" y=\"" +
-               std::to_string(50 * i) + "\" w=\"400\" h=\"40\" item-h=\"40\" " + cases[i].first + "/>";
-    ASSERT_TRUE(Build(gui + "</components></rootnode>")) << Error();
-    for (size_t n = 0; n < std::size(cases); ++n) {
-        SCOPED_TRACE(cases[n].first);
-        auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list" + std::to_string(n)));
-        ASSERT_NE(list, nullptr);
-        list->FillWithNames({"Bass"}, false, true);
-        list->FillWithNames({"Bass", "Keys"}, false, true);
-        ASSERT_EQ(list->GetItemCount(), 2u);
-        for (size_t i = 0; i < list->GetItemCount(); ++i)
-            EXPECT_FLOAT_EQ(list->GetItemButton(i)->GetTextFont().getHeight(), cases[n].second) << i;
+    // The editor's context, built at its first size, then zoomed as a
+    // change of its size does.
+    static Korvane::JuceKorvaneLib::RootRenderContext editor;
+    for (const float scale : {1.0f, 1.5f}) {
+        SCOPED_TRACE(scale);
+        NewBuilder();
+        editor.mUIScale = 1.0f;
+        root->SetRenderContext(&editor);
+        std::string gui = "<rootnode><components>";
+        for (size_t i = 0; i < std::size(cases); ++i)
+            gui += "<simplefilledcomponent title=\"list" + std::to_string(i) + "\" x=\"0\" y=\"" +
+                   std::to_string(50 * i) + "\" w=\"400\" h=\"40\" item-h=\"40\" " + cases[i].first + "/>";
+        ASSERT_TRUE(Build(gui + "</components></rootnode>")) << Error();
+        editor.mUIScale = scale;
+        root->SetComponentSize(static_cast<int>(1000.0f * scale), static_cast<int>(600.0f * scale));
+        for (size_t n = 0; n < std::size(cases); ++n) {
+            SCOPED_TRACE(cases[n].first);
+            auto* list = dynamic_cast<SimpleFilledComponent*>(Comp("list" + std::to_string(n)));
+            ASSERT_NE(list, nullptr);
+            ASSERT_FLOAT_EQ(list->GetScaleFactor(), scale);
+            list->FillWithNames({"Bass"}, false, true);
+            list->FillWithNames({"Bass", "Keys"}, false, true);
+            ASSERT_EQ(list->GetItemCount(), 2u);
+            for (size_t i = 0; i < list->GetItemCount(); ++i) {
+                const EditableButton* item = list->GetItemButton(i);
+                EXPECT_FLOAT_EQ(item->GetScaleFactor(), scale) << i;
+                EXPECT_EQ(item->getHeight(), static_cast<int>(40.0f * scale)) << i;
+                EXPECT_FLOAT_EQ(item->GetTextFont().getHeight(), cases[n].second * scale) << i;
+            }
+        }
     }
 }
 
@@ -683,32 +845,40 @@ TEST_F(FilledListTest, SlotsAndBadBoundsNeverThrowIntoTheToolkit)
     EXPECT_GE(log.Count("index out of range"), 1);
 }
 
+// The pictures' folder is named as the image manager finds images: a full
+// path, or a folder of the resources.
 TEST_F(FilledListTest, ResizedItemsAreRoundedTilesShowingTheirImageOrTheFolderDefault)
 {
-    const juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                                  .getNonexistentChildFile("filled-images", "", false);
-    ASSERT_TRUE(folder.createDirectory());
-    const juce::File empty = folder.getChildFile("none");
+    const juce::File outside = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                   .getNonexistentChildFile("filled-images", "", false);
+    ASSERT_TRUE(outside.createDirectory());
+    const juce::File empty = outside.getChildFile("none");
     ASSERT_TRUE(empty.createDirectory());
+    const juce::File resources(folder->Path("tiles"));
+    ASSERT_TRUE(resources.createDirectory());
     juce::Image picture(juce::Image::ARGB, 4, 4, true);
-    for (const char* file : {"Bass.png", "default.png"}) {
-        juce::FileOutputStream out(folder.getChildFile(file));
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, out));
-    }
+    for (const juce::File& place : {outside, resources})
+        for (const char* file : {"Bass.png", "default.png"}) {
+            juce::FileOutputStream out(place.getChildFile(file));
+            ASSERT_TRUE(out.openedOk());
+            ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(picture, out));
+        }
     struct Case
     {
-        juce::File folder;
+        std::string imagePath;
         const char* bass;  // file name of each item's image, empty: none
         const char* keys;
     };
-    const Case cases[] = {{folder, "Bass.png", "default.png"}, {empty, "", ""}};
+    const Case cases[] = {{outside.getFullPathName().toStdString() + "/", "Bass.png", "default.png"},
+                          {"tiles/", "Bass.png", "default.png"},
+                          {empty.getFullPathName().toStdString() + "/", "", ""},
+                          {"no such tiles/", "", ""}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.folder.getFullPathName().toStdString());
+        SCOPED_TRACE(c.imagePath);
         NewBuilder();
         SimpleFilledComponent* list = BuildList(R"(item-h="20" element-resize="1" element-bounds="0,0,20,20" )"
                                                 R"(image-path=")" +
-                                                c.folder.getFullPathName().toStdString() + "/\"");
+                                                c.imagePath + "\"");
         ASSERT_NE(list, nullptr);
         list->FillWithNames({"Bass", "Keys"}, false, true);
         const std::pair<size_t, std::string> expected[] = {{0, c.bass}, {1, c.keys}};
@@ -716,6 +886,7 @@ TEST_F(FilledListTest, ResizedItemsAreRoundedTilesShowingTheirImageOrTheFolderDe
             EditableButton* item = list->GetItemButton(index);
             ASSERT_NE(item, nullptr);
             EXPECT_EQ(item->HasImage("bg-image"), !file.empty()) << index;
+            EXPECT_EQ(item->GetImage("bg-image").isValid(), !file.empty()) << index;
             // Re-bounded items are fully rounded tiles.
             EXPECT_NEAR(item->GetScaledCornerSize(), 200.0f * list->GetScaleFactor(), 0.01f) << index;
             if (!file.empty()) {
@@ -723,7 +894,7 @@ TEST_F(FilledListTest, ResizedItemsAreRoundedTilesShowingTheirImageOrTheFolderDe
             }
         }
     }
-    folder.deleteRecursively();
+    outside.deleteRecursively();
 }
 
 // Re-bounded tiles take the list's border: none when the list shows none,
