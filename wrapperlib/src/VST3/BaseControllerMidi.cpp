@@ -386,15 +386,22 @@ void BaseController::NotifyHostMidiMappingChanged()
         RestartHostComponent(Vst::kMidiCCAssignmentChanged);
 }
 
-void BaseController::SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback)
+void BaseController::SetMIDICCRelative(bool relative, int32_t controller, int32_t channel, bool fallback)
 {
-    GetMidiConfigManager().SetMIDICCRelative(relative, controller, channel, fallback);
+    MarkCurrentConfigModified(fallback);
+    ControllerMidiAssignments::SetMIDICCRelative(relative, controller, channel, fallback);
 }
 
-void BaseController::SetMidiAssignmentRange(float minimum, float maximum, int32_t controller, int32_t channel,
-                                            bool fallback)
+void BaseController::SetMIDICCMinMax(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback)
 {
-    GetMidiConfigManager().SetMIDICCMinMax(minimum, maximum, controller, channel, fallback);
+    MarkCurrentConfigModified(fallback);
+    ControllerMidiAssignments::SetMIDICCMinMax(minimum, maximum, controller, channel, fallback);
+}
+
+bool BaseController::SetMIDICCEditable(bool editable, int32_t controller, int32_t channel, bool fallback)
+{
+    MarkCurrentConfigModified(fallback);
+    return ControllerMidiAssignments::SetMIDICCEditable(editable, controller, channel, fallback);
 }
 
 bool BaseController::SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -347,6 +348,70 @@ TEST_F(ControllerTest, AnAssignmentEditThroughTheManagerPublishesItsRecord)
     EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 1);
 }
 
+// The assignment list's range, relative and editable edits reach the
+// controller through the manager's interface: it prepares the configuration
+// for editing before the manager stores the edit, so an edit of a factory
+// configuration lands in a modified user copy even where the edit finds no
+// entry to change. The range and relative edits are announced; the editable
+// flag is not.
+TEST_F(ControllerTest, RangeRelativeAndEditableEditsPrepareTheConfigurationFirst)
+{
+    JuceKorvaneLib::IMidiAssignmentManager& manager = mController->GetMidiConfigManager();
+    const auto cutoff = static_cast<int32_t>(mCutoff);
+    JuceKorvaneLib::MidiAssignmentConfig generic;
+    generic.SetName("Generic", true);
+    generic.AssignCC(21, 3, cutoff, false, false);
+    manager.AddOrReplaceConfig({"Generic", true}, generic, false);
+
+    struct Heard : MidiConfigManager::IListener
+    {
+        std::vector<std::string> seen;
+        void MinMaxChanged(int32_t cc, int32_t, float, float, bool) override { seen.push_back("range " + std::to_string(cc)); }
+        void RelativeChanged(int32_t cc, bool) override { seen.push_back("relative " + std::to_string(cc)); }
+        void EditableChanged(int32_t cc, int32_t, bool) override { seen.push_back("editable " + std::to_string(cc)); }
+    } heard;
+    struct Case
+    {
+        const char* what;
+        int32_t cc;
+        std::function<void()> edit;
+        std::function<bool(const MidiAssignmentConfig&)> stored;
+        std::vector<std::string> announced;
+    };
+    const std::vector<Case> cases = {
+        {"range", 21, [&] { manager.SetMIDICCMinMax(0.5f, 1.0f, 21, 3, false); },
+         [](const MidiAssignmentConfig& c) { return c.GetMin(21, 3) > 0.5f && c.GetMin(21, 3) < 0.51f; },
+         {"range 21"}},
+        {"relative", 21, [&] { manager.SetMIDICCRelative(true, 21, 3, false); },
+         [](const MidiAssignmentConfig& c) { return c.IsRelative(21, 3); }, {"relative 21"}},
+        {"editable", 21, [&] { EXPECT_TRUE(manager.SetMIDICCEditable(true, 21, 3, false)); },
+         [](const MidiAssignmentConfig& c) { return c.IsEditable(21, 3); }, {}},
+        {"range without an entry", 22, [&] { manager.SetMIDICCMinMax(0.5f, 1.0f, 22, 3, false); },
+         [](const MidiAssignmentConfig& c) { return !c.HasCCEntry(22, 3); }, {}},
+        {"relative without an entry", 22, [&] { manager.SetMIDICCRelative(true, 22, 3, false); },
+         [](const MidiAssignmentConfig& c) { return !c.HasCCEntry(22, 3); }, {}},
+        {"editable without an entry", 22, [&] { EXPECT_FALSE(manager.SetMIDICCEditable(true, 22, 3, false)); },
+         [](const MidiAssignmentConfig& c) { return !c.HasCCEntry(22, 3); }, {}},
+    };
+    manager.AddListener(&heard);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        manager.SetCurrentMidiConfigName({"Generic", true});
+        ASSERT_TRUE(manager.GetMidiConfig(false).factory);
+        ASSERT_FALSE(manager.GetMidiConfig(false).modified);
+        heard.seen.clear();
+        c.edit();
+        const MidiAssignmentConfig& working = manager.GetMidiConfig(false);
+        EXPECT_FALSE(working.factory);
+        EXPECT_TRUE(working.modified);
+        EXPECT_EQ(manager.GetCurrentMidiConfigName(), "Generic");
+        EXPECT_TRUE(c.stored(working));
+        EXPECT_EQ(heard.seen, c.announced);
+    }
+    manager.RemoveListener(&heard);
+}
+
 // Deleting the current configuration through the manager's interface (the
 // toolbar's delete) changes the mapping: the host is told.
 TEST_F(ControllerTest, DeletingTheCurrentConfigurationTellsTheHost)
@@ -395,7 +460,7 @@ TEST_F(ControllerTest, ControllersLearnedThroughTheHelpersDriveTheParameter)
     undo.Undo();
     EXPECT_FLOAT_EQ(Value(mResonance), 0.0f);
     // A narrowed range scales the control.
-    mController->SetMidiAssignmentRange(0.5f, 1.0f, 21, 3, false);
+    mController->SetMIDICCMinMax(0.5f, 1.0f, 21, 3, false);
     ASSERT_TRUE(audio.Find(21, 3, heard));
     EXPECT_EQ(heard.minimum, 64);
     EXPECT_EQ(heard.maximum, 127);
