@@ -1069,9 +1069,14 @@ TEST_F(ControllerTest, RpnBytesAreLoggedAtDebugLevel)
 }
 
 // The host taking over a parameter lets the controllers assigned to it go,
-// each with its line; a parameter without a controller logs none.
+// each with its line; a parameter without a controller logs none, and a
+// marker without a controller (a configuration file's assignment that names
+// none) has no helper to let go.
 TEST_F(ControllerTest, AHostWriteLetsTheControllersOfItsParameterGo)
 {
+    MidiAssignmentConfig& working = mController->GetMidiConfigManager().GetWorkingConfig(false);
+    working.AssignCC(-1, -1, static_cast<int32_t>(mResonance), false, false);
+    working.SetNonExclusive(-1, -1, true);
     ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), 21, 3, false, false));
     ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mResonance), 22, 5, false, false));
     Testing::LogCapture log;
@@ -1083,6 +1088,10 @@ TEST_F(ControllerTest, AHostWriteLetsTheControllersOfItsParameterGo)
     EXPECT_FLOAT_EQ(Value(mCutoff), 0.8f);
     EXPECT_EQ(mController->setParamNormalized(mAutomationOnly, 0.4), Steinberg::kResultOk);
     EXPECT_EQ(log.Count(prefix), 1);
+    EXPECT_EQ(mController->setParamNormalized(mResonance, 0.3), Steinberg::kResultOk);
+    EXPECT_EQ(log.Count(prefix), 2);
+    EXPECT_EQ(log.Count("] Unassigned param id " + std::to_string(mResonance) + " cc 22 chan 5"), 1);
+    EXPECT_EQ(log.Count(" cc -1 "), 0);
     // The assignment itself stays: the controller drives the parameter again.
     EXPECT_EQ(SendCC(21, 3, 0.25), Steinberg::kResultOk);
     EXPECT_FLOAT_EQ(Value(mCutoff), 0.25f);
