@@ -1621,9 +1621,9 @@ protected:
     // mOutputMidi has its controllers (it read a controllers file, or came
     // whole): the controller shown at start is chosen from them from then on.
     bool mOutputMidiControllersRead = false;
-    // The sender of mOutputMidi as the audio thread and the hardware link
-    // reach it (null while there is no manager), and the link's state.
-    std::atomic<OutputMidiSender*> mMidiSender{nullptr};
+    // mOutputMidi as the audio thread and the hardware link reach it (null
+    // while there is no manager), and the link's state.
+    std::atomic<OutputMidiManager*> mMidiOutputForAudio{nullptr};
     std::atomic<bool> mMidiOutputLinked{false};
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     // The player as the audio thread mixes it: cleared (and its use waited

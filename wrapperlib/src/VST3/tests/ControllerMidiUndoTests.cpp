@@ -2824,7 +2824,7 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     const MidiControllerDesc& tastrel = out.GetCurrentController();
     {
         Testing::CapturingMidiPort expected;
-        Connect(expected, tastrel.mInitActions.at(0), 1.0f, tastrel);
+        Connect(expected, tastrel.mInitActions.at(0), 1.0f, out);
         EXPECT_EQ(Testing::Hex(controller->sent->front()), Testing::Hex(expected.Messages().at(0)));
     }
 
@@ -2837,7 +2837,7 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     ASSERT_EQ(controller->sent->size(), 3u);  // screen, header, buttons
     const ParamValue& shown = controller->GetParamInterface(mDisplay).GetValue();
     Testing::CapturingMidiPort expected;
-    DisplayString(expected, lcd, shown, tastrel);
+    DisplayString(expected, lcd, shown, out);
     EXPECT_EQ(Testing::Hex(controller->sent->back()), Testing::Hex(expected.Messages().at(0)));
     const std::string first(controller->sent->front().begin(), controller->sent->front().end());
     EXPECT_NE(first.find("Night Drive"), std::string::npos);
