@@ -546,11 +546,10 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback, 
         }
         if (fallback && userFile)
         {
-            // The merged list entry becomes the working copy.
-            // (the name is forgotten first so that the old working copy is
-            // not written back over the merged entry)
+            // The merged list entry becomes the working copy. The name stays
+            // the same, so the old working copy is not written back over the
+            // merged entry, and the selection has not changed.
             const std::string name = mFallbackName;
-            mFallbackName.clear();
             SetCurrentFallbackMidiConfigName(name);
         }
         else

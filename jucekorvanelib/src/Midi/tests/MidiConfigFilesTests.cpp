@@ -275,7 +275,22 @@ TEST_F(MidiConfigFiles, ControllerFilesIncludesAndTheUserControllerFile)
           <assignment controller="75" paramid="21" channel="0" editable="1"/>
         </midiconfig>
         <midiconfig name="Unknown box" factory="1"><assignment controller="1" paramid="1" channel="0" editable="1"/></midiconfig>)"));
+    // The selection stays what it was: a control hooked on the keyboard's
+    // configuration stays hooked, and the listeners hear of no new one.
+    struct Selections : MidiConfigManager::IListener
+    {
+        int changes = 0;
+        void FallbackConfigChanged() override { ++changes; }
+    } selections;
+    float param = 0.5f;
+    ASSERT_TRUE(m.ApplyTakeoverMode(0, 74, 0, kTakeoverHook, 0.5f, param));
+    ASSERT_EQ(m.GetTakeoverState(0, 74, 0).hooked, 1);
+    m.AddListener(&selections);
     ASSERT_TRUE(m.LoadFallbackMIDIConfigs(paths.userControllers, {}, true));
+    m.RemoveListener(&selections);
+    EXPECT_EQ(selections.changes, 0);
+    EXPECT_EQ(m.GetTakeoverState(0, 74, 0).hooked, 1);
+    EXPECT_EQ(m.GetCurrentFallbackMidiConfigName(), "Tastrel mk3");
     EXPECT_EQ(m.GetMidiConfig(true).GetParamId(74, 0), 20);
     EXPECT_FLOAT_EQ(m.GetMidiConfig(true).GetMin(74, 0), 64.0f * 0.007874016f);
     EXPECT_EQ(m.GetMidiConfig(true).GetParamId(75, 0), 11);
