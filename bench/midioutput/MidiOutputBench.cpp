@@ -28,6 +28,14 @@ public:
     long bytes = 0;
 };
 
+// Every port it opens discards what it is given.
+struct DiscardingPorts : IMidiOutputPortFactory
+{
+    std::unique_ptr<IMidiOutputPort> OpenPortByIdentifier(const std::string&) override { return nullptr; }
+    std::unique_ptr<IMidiOutputPort> OpenPort(int) override { return std::make_unique<DiscardingPort>(); }
+    std::string GetPortBusyMessage(const std::string& name) override { return name; }
+};
+
 // The rings are emptied outside the timed part every 500 pushes.
 void AudioThreadNotePush(benchmark::State& state)
 {
@@ -69,7 +77,7 @@ BENCHMARK(AudioThreadParameterPacketPush);
 void TenThousandValueMessages(benchmark::State& state)
 {
     DiscardingPort port;
-    MidiControllerDesc controller;
+    OutputMidiManager manager(nullptr, std::make_unique<DiscardingPorts>(), false);
     MidiControllerAction action;
     action.mType = kActionSetValue;
     action.mVersion = 2;
@@ -77,7 +85,7 @@ void TenThousandValueMessages(benchmark::State& state)
     const ControllerItemWriter writer = FindControllerItemWriter(action.mType, action.mVersion);
     for (auto _ : state)
         for (int i = 0; i < 10000; ++i)
-            RunControllerItemWriter(writer, port, action, ParamValue(static_cast<float>(i % 128) / 127.0f), controller);
+            RunControllerItemWriter(writer, port, action, ParamValue(static_cast<float>(i % 128) / 127.0f), manager);
     benchmark::DoNotOptimize(port.bytes);
 }
 BENCHMARK(TenThousandValueMessages)->Unit(benchmark::kMillisecond);
@@ -86,15 +94,9 @@ BENCHMARK(TenThousandValueMessages)->Unit(benchmark::kMillisecond);
 // watched parameter is queued and sent at the next timer tick.
 void TenThousandChangesThroughTheManager(benchmark::State& state)
 {
-    struct Factory : IMidiOutputPortFactory
-    {
-        std::unique_ptr<IMidiOutputPort> OpenPortByIdentifier(const std::string&) override { return nullptr; }
-        std::unique_ptr<IMidiOutputPort> OpenPort(int) override { return std::make_unique<DiscardingPort>(); }
-        std::string GetPortBusyMessage(const std::string& name) override { return name; }
-    };
     struct Manager : OutputMidiManager
     {
-        Manager() : OutputMidiManager(nullptr, std::make_unique<Factory>(), false) {}
+        Manager() : OutputMidiManager(nullptr, std::make_unique<DiscardingPorts>(), false) {}
         std::vector<std::string> GetAvailableOutputDevices() const override { return {"Bench Keys"}; }
     } manager;
     Korvane::XmlDocument doc(R"(<rootnode><defaultcontroller name="Keys"/>

@@ -332,8 +332,12 @@ void MidiAssignmentConfig::UpdateEditableAssignmentsFrom(const MidiAssignmentCon
     {
         if (!a.editable)
             continue;
-        const auto cc = static_cast<int32_t>(index % kNbControllersPerChannel);
-        const auto channel = static_cast<int32_t>(index / kNbControllersPerChannel);
+        // The key read back as the signed index it was made from, so that
+        // the marker at controller -1 (index channel x 130 - 1) gives -1 and
+        // its own channel.
+        const auto signedIndex = static_cast<int32_t>(index);
+        const int32_t cc = signedIndex % kNbControllersPerChannel;
+        const int32_t channel = signedIndex / kNbControllersPerChannel;
         Reindex(a.paramId, source.GetParamId(cc, channel), {cc, channel, kKindCc});
         a.paramId = source.GetParamId(cc, channel);
         a.min = ToCcStep(source.GetMin(cc, channel));

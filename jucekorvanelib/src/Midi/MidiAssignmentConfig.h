@@ -194,11 +194,6 @@ public:
     // Sizes the tables for that many entries (a file's assignment counts).
     void Reserve(std::size_t cc, std::size_t rpn, std::size_t nrpn);
 
-    bool modified = false;
-    bool readOnly = true;
-    bool factory = false;
-    bool editable = false;
-
 private:
     RpnTable& Rpns(bool isNrpn) { return isNrpn ? mNRPN : mRPN; }
     void RemoveOtherAssignmentsOfParam(int32_t paramId, const MidiControllerRef& newController);
@@ -210,6 +205,13 @@ private:
     RpnTable mRPN;
     RpnTable mNRPN;
     ParamIndex mParamIndex;
+
+public:
+    // The record's flags, after its tables.
+    bool modified = false;
+    bool readOnly = true;
+    bool factory = false;
+    bool editable = false;
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -381,14 +381,17 @@ void MidiConfigManager::GetMidiConfigsFromXmlDocument(ConfigList& list, const Xm
                 MIDI_FILE_ERROR(" Error : We cannot have CC and RPN/NRPN assigned to the same param");
                 return;
             }
-            // Without a controller and without an RPN/NRPN number nothing
-            // addresses the assignment: stored, it would sit under the key
-            // of controller -1 (channel n-1's last controller, or a key no
-            // writer gives back) and take its parameter from a real one.
-            if (*controller < 0 && number < 0)
+            // Without a controller and without an RPN/NRPN number the
+            // assignment is a marker at controller -1 of its channel, under
+            // the key channel x 130 - 1: kept for a missing channel or
+            // channel 0, whose keys no MIDI message uses. On channel n > 0
+            // that key is channel n-1's pitch bend, which the marker would
+            // replace and make drive its parameter.
+            if (*controller < 0 && number < 0 && *channel > 0 && *channel < MidiAssignmentConfig::kNbChannels)
             {
-                MIDI_FILE_ERROR(" Error : assignment without a controller or an RPN/NRPN number in MIDI configuration ",
-                                name, ": skipped.");
+                MIDI_FILE_ERROR(" Error : assignment without a controller or an RPN/NRPN number on channel ", *channel,
+                                " in MIDI configuration ", name, ": it would replace the pitch bend of channel ",
+                                *channel - 1, ": skipped.");
                 return;
             }
             // What no MIDI message can address, or what would address the
@@ -450,7 +453,8 @@ void MidiConfigManager::GetMidiConfigsFromXmlDocument(ConfigList& list, const Xm
             }
             // No MIDI reaches channel -1 and no writer gives it back: an
             // assignment there would only take its parameter from a real one.
-            if (ch < 0)
+            // A marker is the exception: it is meant to be found there.
+            if (ch < 0 && *controller >= 0)
             {
                 MIDI_FILE_ERROR(" Error : CC ", *controller, " without a channel: skipped.");
                 return;
@@ -542,11 +546,10 @@ bool MidiConfigManager::LoadMIDIConfigs(const std::string& path, bool fallback, 
         }
         if (fallback && userFile)
         {
-            // The merged list entry becomes the working copy.
-            // (the name is forgotten first so that the old working copy is
-            // not written back over the merged entry)
+            // The merged list entry becomes the working copy. The name stays
+            // the same, so the old working copy is not written back over the
+            // merged entry, and the selection has not changed.
             const std::string name = mFallbackName;
-            mFallbackName.clear();
             SetCurrentFallbackMidiConfigName(name);
         }
         else

@@ -476,11 +476,7 @@ void MidiConfigManager::SetMIDICCMinMax(float min, float max, int32_t cc, int32_
 
 bool MidiConfigManager::SetMIDICCEditable(bool editableEntry, int32_t cc, int32_t channel, bool fallback)
 {
-    const bool done = GetWorkingConfig(fallback).SetEditable(cc, channel, editableEntry);
-    if (done)
-        for (IListener* l : GetListeners())
-            l->EditableChanged(cc, channel, fallback);
-    return done;
+    return GetWorkingConfig(fallback).SetEditable(cc, channel, editableEntry);
 }
 
 void MidiConfigManager::SetRPNEditable(bool editableEntry, int32_t number, int32_t channel, bool nrpn, bool fallback)

@@ -16,7 +16,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Macros/ParamMappingMgr.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
-#include "wrapperlib/Midi/OutputMidiSender.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "basictools/Log.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -219,7 +219,7 @@ void ProcessDataManager::RefreshSlotData(uint32_t slot, const ValueLookup& curre
 
 void ProcessDataManager::SilencePartChannels() noexcept
 {
-    OutputMidiSender* out = GetMidiOutput();
+    OutputMidiManager* out = GetMidiOutput();
     if (out == nullptr || !out->IsHardwareLinked() || out->GetMidiForwardMode() != 2)
         return;
     out->SendAllNotesOffOnAudioMidiOutputQueue(0);
@@ -1475,7 +1475,7 @@ bool ProcessDataManager::ForwardFeedback(ProcessDataWithBuffers& record, uint32_
 {
     if (mParamOutputOverflow[slot].load(std::memory_order_acquire))
         return false;  // dropped until the timer has drained the slot
-    OutputMidiSender* out = GetMidiOutput();
+    OutputMidiManager* out = GetMidiOutput();
     bool queued = false;
     const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
     const int32_t n = record.parameterOutput.packets != nullptr ? record.parameterOutput.count : 0;
@@ -1610,7 +1610,7 @@ bool ProcessDataManager::CollectKeyboardNotes(const Processor::ProcessMidiInput&
         return false;
     const uint32_t base = *mKeyboardNoteBases[slot];
     // While the hardware is linked the notes also go to the MIDI output.
-    OutputMidiSender* out = GetMidiOutput();
+    OutputMidiManager* out = GetMidiOutput();
     if (out != nullptr && !out->IsHardwareLinked())
         out = nullptr;
     const bool forwardNotes = out != nullptr && out->GetMidiForwardMode() == 1;
@@ -1707,7 +1707,7 @@ bool ProcessDataManager::TearDownKorvaneProcessData(ProcessDataWithBuffers& reco
         }
     }
     if (toMidiOutput)
-        if (OutputMidiSender* out = GetMidiOutput())
+        if (OutputMidiManager* out = GetMidiOutput())
             out->WakeSender();
     return true;
 }

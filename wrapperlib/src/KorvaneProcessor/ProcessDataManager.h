@@ -47,7 +47,7 @@ namespace Korvane::WrapperLib {
 class ProcessorsManager;
 class BaseController;
 class ProcessorHandler;
-class OutputMidiSender;
+class OutputMidiManager;
 class ParamMappingMgr;
 
 // A float ring that carries one engine feedback output to the editor's
@@ -270,14 +270,14 @@ public:
     // Whether the shift button of a connected controller keyboard is held:
     // its controllers then drive no parameter. Set by the controller.
     void SetShiftHeld(bool held) { mShiftHeld.store(held, std::memory_order_relaxed); }
-    // The output MIDI manager's sender (null: none). While the hardware is
-    // linked, the notes of each block reach it as keyboard-note packets and,
+    // The output MIDI manager (null: none). While the hardware is linked,
+    // the notes of each block reach its queues as keyboard-note packets and,
     // when the current controller forwards notes, as the notes themselves;
     // setting slot 0 up in per-part mode silences channels 0 and 1 there.
-    // Message thread; the sender outlives the processing, or is replaced
+    // Message thread; the manager outlives the processing, or is replaced
     // while no block runs.
-    void SetMidiOutput(OutputMidiSender* sender) { mMidiOutput.store(sender, std::memory_order_release); }
-    OutputMidiSender* GetMidiOutput() const { return mMidiOutput.load(std::memory_order_acquire); }
+    void SetMidiOutput(OutputMidiManager* output) { mMidiOutput.store(output, std::memory_order_release); }
+    OutputMidiManager* GetMidiOutput() const { return mMidiOutput.load(std::memory_order_acquire); }
     // Slot 0 was set up again (RefreshSlotData, or an engine swapped in):
     // a controller that plays the parts on their own channels gets those
     // channels, 0 and 1, silenced while the hardware is linked. On the audio
@@ -462,7 +462,7 @@ private:
     // The slot's polyphonic-pressure parameter (its instrument's MIDI family
     // of controller 131), whose packets go to the MIDI output while linked.
     std::array<std::optional<uint32_t>, kSlotCount> mPolyPressureIds;
-    std::atomic<OutputMidiSender*> mMidiOutput{nullptr};
+    std::atomic<OutputMidiManager*> mMidiOutput{nullptr};
     std::optional<uint32_t> mMidiChannelParamId;
     std::atomic<float> mMidiChannelValue{-1.0f};
     std::array<bool, 2> mHostOptions{true, false};  // option 0 is mMidiToHostEnabled

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basictools/Log.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 
 namespace Korvane::WrapperLib {
 
@@ -88,57 +89,57 @@ void Debug(Args&&... args)
 }
 
 // The body of one message for an item and a level, per writer.
-using BodyFn = Bytes (*)(const MidiControllerAction&, const MidiControllerDesc&, uint8_t item, int64_t level);
+using BodyFn = Bytes (*)(const MidiControllerAction&, const OutputMidiManager&, uint8_t item, int64_t level);
 
-Bytes ValueV1Body(const MidiControllerAction&, const MidiControllerDesc&, uint8_t item, int64_t level)
+Bytes ValueV1Body(const MidiControllerAction&, const OutputMidiManager&, uint8_t item, int64_t level)
 {
     return {0x02, 0x02, 0x03, static_cast<uint8_t>(item & 0x7F), static_cast<uint8_t>(level & 0x7F)};
 }
-Bytes LedV1Body(const MidiControllerAction&, const MidiControllerDesc&, uint8_t item, int64_t level)
+Bytes LedV1Body(const MidiControllerAction&, const OutputMidiManager&, uint8_t item, int64_t level)
 {
     return {0x02, 0x08, 0x03, static_cast<uint8_t>(item & 0x7F), static_cast<uint8_t>(level & 0x7F)};
 }
-Bytes ValueV2Body(const MidiControllerAction& a, const MidiControllerDesc& c, uint8_t item, int64_t level)
+Bytes ValueV2Body(const MidiControllerAction& a, const OutputMidiManager& m, uint8_t item, int64_t level)
 {
-    return {0x7F, 0x42, 0x02, Low(c.mPatchIdSetValues), SubPlus(a), item, Low(level)};
+    return {0x7F, 0x42, 0x02, Low(m.GetPatchIdSetValues()), SubPlus(a), item, Low(level)};
 }
-Bytes LedV2Body(const MidiControllerAction&, const MidiControllerDesc& c, uint8_t item, int64_t level)
+Bytes LedV2Body(const MidiControllerAction&, const OutputMidiManager& m, uint8_t item, int64_t level)
 {
-    return {0x7F, 0x42, 0x02, Low(c.mPatchIdGlobal), 0x10, item, Low(level)};
+    return {0x7F, 0x42, 0x02, Low(m.GetPatchIdGlobal()), 0x10, item, Low(level)};
 }
-Bytes LedColorBody(const MidiControllerAction&, const MidiControllerDesc& c, uint8_t item, int64_t level)
+Bytes LedColorBody(const MidiControllerAction&, const OutputMidiManager& m, uint8_t item, int64_t level)
 {
-    return {0x7F, 0x42, 0x02, Low(c.mPatchIdGlobal), 0x11, item, Low(level)};
+    return {0x7F, 0x42, 0x02, Low(m.GetPatchIdGlobal()), 0x11, item, Low(level)};
 }
-Bytes WideBody(const MidiControllerAction& a, const MidiControllerDesc& c, uint8_t item, int64_t level)
+Bytes WideBody(const MidiControllerAction& a, const OutputMidiManager& m, uint8_t item, int64_t level)
 {
-    return {0x7F, 0x42, 0x0A, Low(c.mPatchIdSetValues), SubPlus(a), item, Low((level >> 7) & 0x7F), Low(level & 0x7F)};
+    return {0x7F, 0x42, 0x0A, Low(m.GetPatchIdSetValues()), SubPlus(a), item, Low((level >> 7) & 0x7F), Low(level & 0x7F)};
 }
 
 // A radio group: every item off, then the selected one on.
-void SendRadioGroup(IMidiOutputPort& port, const MidiControllerAction& a, const MidiControllerDesc& c, float x,
+void SendRadioGroup(IMidiOutputPort& port, const MidiControllerAction& a, const OutputMidiManager& m, float x,
                     BodyFn body, const char* name, const char* offText, const char* onText)
 {
     Debug(name, ": set itemids [", JoinItems(a.mItems), "] ", offText);
     for (uint32_t item : a.mItems)
         if (item != 0)
-            SendFrame(port, body(a, c, Low(item), 0));
+            SendFrame(port, body(a, m, Low(item), 0));
     const uint32_t selected = a.mItems[SelectedIndex(a.mItems.size(), x)];
     if (selected == 0)
         return;
     Debug(name, ": set itemid ", selected, " ", onText, OnValue(a));
-    SendFrame(port, body(a, c, Low(selected), OnValue(a)));
+    SendFrame(port, body(a, m, Low(selected), OnValue(a)));
 }
 
 void SetValueCommon(IMidiOutputPort& port, const MidiControllerAction& a, const ParamValue& v,
-                    const MidiControllerDesc& c, BodyFn body)
+                    const OutputMidiManager& m, BodyFn body)
 {
     const float x = v.GetFloat();
     if (a.mItemId != -1)
     {
         const int64_t level = Level7(a, x);
         Debug("SetValue: itemid ", Low(a.mItemId) + 0, ", value ", level, " (float val: ", x, ")");
-        SendFrame(port, body(a, c, Low(a.mItemId), level));
+        SendFrame(port, body(a, m, Low(a.mItemId), level));
         return;
     }
     if (a.mItems.empty())
@@ -148,23 +149,23 @@ void SetValueCommon(IMidiOutputPort& port, const MidiControllerAction& a, const 
         LogError(kChannel, "SetValue: mUseMultipleItems support not implemented.");
         return;
     }
-    SendRadioGroup(port, a, c, x, body, "SetValue", "values to 0.", "value to ");
+    SendRadioGroup(port, a, m, x, body, "SetValue", "values to 0.", "value to ");
 }
 
 void SetLedCommon(IMidiOutputPort& port, const MidiControllerAction& a, const ParamValue& v,
-                  const MidiControllerDesc& c, BodyFn body)
+                  const OutputMidiManager& m, BodyFn body)
 {
     const float x = v.GetFloat();
     if (a.mItemId != -1)
     {
         const int64_t level = LedLevel(a, x);
         Debug("SetLed: itemid ", Low(a.mItemId) + 0, ", LED value ", level, " (float val: ", x, ")");
-        SendFrame(port, body(a, c, Low(a.mItemId), level));
+        SendFrame(port, body(a, m, Low(a.mItemId), level));
         return;
     }
     if (a.mItems.empty())
         return;
-    SendRadioGroup(port, a, c, x, body, "SetLed", "LEDs to 0.", "LED to ");
+    SendRadioGroup(port, a, m, x, body, "SetLed", "LEDs to 0.", "LED to ");
 }
 
 std::string ValueBytes(const ParamValue& v)
@@ -222,34 +223,34 @@ const std::string& ChosenText(const MidiControllerAction& a, float x)
 
 } // namespace
 
-void SetValueV1(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const MidiControllerDesc& c)
+void SetValueV1(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const OutputMidiManager& m)
 {
-    SetValueCommon(p, a, v, c, &ValueV1Body);
+    SetValueCommon(p, a, v, m, &ValueV1Body);
 }
 
-void SetValueV2(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const MidiControllerDesc& c)
+void SetValueV2(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const OutputMidiManager& m)
 {
-    SetValueCommon(p, a, v, c, &ValueV2Body);
+    SetValueCommon(p, a, v, m, &ValueV2Body);
 }
 
-void SetLedV1(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const MidiControllerDesc& c)
+void SetLedV1(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const OutputMidiManager& m)
 {
-    SetLedCommon(p, a, v, c, &LedV1Body);
+    SetLedCommon(p, a, v, m, &LedV1Body);
 }
 
-void SetLedV2(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const MidiControllerDesc& c)
+void SetLedV2(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const OutputMidiManager& m)
 {
-    SetLedCommon(p, a, v, c, &LedV2Body);
+    SetLedCommon(p, a, v, m, &LedV2Body);
 }
 
-void SetLedColor(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const MidiControllerDesc& c)
+void SetLedColor(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const OutputMidiManager& m)
 {
     const float x = v.GetFloat();
     if (a.mItemId != -1)
     {
         const int64_t level = LedLevel(a, x);
         Debug("SetLedColor: itemid ", Low(a.mItemId) + 0, ", LED color", level, " (float val: ", x, ")");
-        SendFrame(p, LedColorBody(a, c, Low(a.mItemId), level));
+        SendFrame(p, LedColorBody(a, m, Low(a.mItemId), level));
         return;
     }
     if (a.mItems.empty())
@@ -257,17 +258,17 @@ void SetLedColor(IMidiOutputPort& p, const MidiControllerAction& a, const ParamV
     Debug("SetLed: set itemids [", JoinItems(a.mItems), "] LEDs color to ", OnValue(a));
     for (uint32_t item : a.mItems)
         if (item != 0)
-            SendFrame(p, LedColorBody(a, c, Low(item), OnValue(a)));
+            SendFrame(p, LedColorBody(a, m, Low(item), OnValue(a)));
 }
 
-void SetValueWide(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const MidiControllerDesc& c)
+void SetValueWide(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const OutputMidiManager& m)
 {
     const float x = v.GetFloat();
     if (a.mItemId != -1)
     {
         const int64_t level = Level14(a, x);
         Debug("SetValueWide: itemid ", Low(a.mItemId) + 0, ", value ", level, " (float val: ", x, ")");
-        SendFrame(p, WideBody(a, c, Low(a.mItemId), level));
+        SendFrame(p, WideBody(a, m, Low(a.mItemId), level));
         return;
     }
     if (a.mItems.empty())
@@ -277,10 +278,10 @@ void SetValueWide(IMidiOutputPort& p, const MidiControllerAction& a, const Param
         LogError(kChannel, "SetValueWide: mUseMultipleItems support not implemented.");
         return;
     }
-    SendRadioGroup(p, a, c, x, &WideBody, "SetValueWide", "values to 0.", "value to ");
+    SendRadioGroup(p, a, m, x, &WideBody, "SetValueWide", "values to 0.", "value to ");
 }
 
-void DisplayString(IMidiOutputPort& p, const MidiControllerAction&, const ParamValue& v, const MidiControllerDesc& c)
+void DisplayString(IMidiOutputPort& p, const MidiControllerAction&, const ParamValue& v, const OutputMidiManager& m)
 {
     const std::string text = v.IsData() ? ValueBytes(v) : std::string();
     Debug("DisplayString: value ", text);
@@ -297,16 +298,16 @@ void DisplayString(IMidiOutputPort& p, const MidiControllerAction&, const ParamV
     if (first.empty() && second.empty())
         return;
     LogInfo(kChannel, "[DisplayString] " + text);
-    Bytes body = {0x7F, 0x42, 0x04, Low(c.mPatchIdGlobal), 0x60};
+    Bytes body = {0x7F, 0x42, 0x04, Low(m.GetPatchIdGlobal()), 0x60};
     const size_t count = std::min<size_t>(text.size(), 99);
     body.insert(body.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count));
     SendFrame(p, body);
 }
 
 void DisplayStringV3(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v,
-                     const MidiControllerDesc& c)
+                     const OutputMidiManager& m)
 {
-    Bytes body = {0x7F, 0x42, 0x00, static_cast<uint8_t>(c.mPatchIdGlobal & 0x7F),
+    Bytes body = {0x7F, 0x42, 0x00, static_cast<uint8_t>(m.GetPatchIdGlobal() & 0x7F),
                   static_cast<uint8_t>(a.mSubCommandId & 0x7F)};
     for (char ch : ValueBytes(v))
         body.push_back(static_cast<uint8_t>(ch) & 0x7F);
@@ -314,20 +315,20 @@ void DisplayStringV3(IMidiOutputPort& p, const MidiControllerAction& a, const Pa
 }
 
 void SetLedColorString(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v,
-                       const MidiControllerDesc& c)
+                       const OutputMidiManager& m)
 {
     if (a.mItemId == -1)
         return;
     const std::string& text = ChosenText(a, v.GetFloat());
     Debug("SetLedColorString: itemid ", Low(a.mItemId) + 0, ", LED color", text);
-    Bytes body = {0x7F, 0x42, 0x04, Low(c.mPatchIdGlobal), 0x16, Low(a.mItemId)};
+    Bytes body = {0x7F, 0x42, 0x04, Low(m.GetPatchIdGlobal()), 0x16, Low(a.mItemId)};
     const size_t count = std::min<size_t>(text.size(), 98);
     body.insert(body.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count));
     SendFrame(p, body);
 }
 
 void SetLedColorStringV3(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v,
-                         const MidiControllerDesc& c)
+                         const OutputMidiManager& m)
 {
     if (a.mItemId == -1)
         return;
@@ -335,20 +336,20 @@ void SetLedColorStringV3(IMidiOutputPort& p, const MidiControllerAction& a, cons
     Debug("SetLedColorString: itemid ", Low(a.mItemId) + 0, ", LED color", text);
     const uint32_t rgb = ReadHexColour(text);
     const int64_t k = ReadColourCount(text);
-    SendFrame(p, {0x7F, 0x42, 0x00, Low(c.mPatchIdGlobal), 0x03, Low(a.mItemId), ColourComponent((rgb >> 16) & 0xFF),
+    SendFrame(p, {0x7F, 0x42, 0x00, Low(m.GetPatchIdGlobal()), 0x03, Low(a.mItemId), ColourComponent((rgb >> 16) & 0xFF),
                   ColourComponent((rgb >> 8) & 0xFF), ColourComponent(rgb & 0xFF), Low(k)});
 }
 
-void Connect(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue&, const MidiControllerDesc& c)
+void Connect(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue&, const OutputMidiManager& m)
 {
-    SendFrame(p, {0x7F, 0x42, 0x00, Low(c.mPatchIdGlobal), Low(a.mSubCommandId), Low(a.mItemId)});
+    SendFrame(p, {0x7F, 0x42, 0x00, Low(m.GetPatchIdGlobal()), Low(a.mSubCommandId), Low(a.mItemId)});
 }
 
-void SetProperty(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const MidiControllerDesc& c)
+void SetProperty(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const OutputMidiManager& m)
 {
     const float x = v.GetFloat();
     auto send = [&](int64_t item) {
-        SendFrame(p, {0x7F, 0x42, 0x00, Low(c.mPatchIdSetValues), Low(a.mSubCommandId), Low(item), a.mIndex,
+        SendFrame(p, {0x7F, 0x42, 0x00, Low(m.GetPatchIdSetValues()), Low(a.mSubCommandId), Low(item), a.mIndex,
                       Low(ScaledLevel(a, x, 128)), 0x00});
     };
     if (a.mItemId != -1)
@@ -367,9 +368,9 @@ void SetProperty(IMidiOutputPort& p, const MidiControllerAction& a, const ParamV
         send(item);
 }
 
-void SoftConnect(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const MidiControllerDesc& c)
+void SoftConnect(IMidiOutputPort& p, const MidiControllerAction& a, const ParamValue& v, const OutputMidiManager& m)
 {
-    SendFrame(p, {0x7F, 0x42, 0x00, Low(c.mPatchIdGlobal), Low(a.mSubCommandId), Low(Trunc(v.GetFloat()))});
+    SendFrame(p, {0x7F, 0x42, 0x00, Low(m.GetPatchIdGlobal()), Low(a.mSubCommandId), Low(Trunc(v.GetFloat()))});
 }
 
 ControllerItemWriter FindControllerItemWriter(size_t type, int32_t version)
@@ -394,13 +395,13 @@ ControllerItemWriter FindControllerItemWriter(size_t type, int32_t version)
 }
 
 bool RunControllerItemWriter(ControllerItemWriter writer, IMidiOutputPort& port, const MidiControllerAction& action,
-                             const ParamValue& value, const MidiControllerDesc& controller) noexcept
+                             const ParamValue& value, const OutputMidiManager& manager) noexcept
 {
     if (writer == nullptr)
         return false;
     try
     {
-        writer(port, action, value, controller);
+        writer(port, action, value, manager);
         return true;
     }
     catch (const std::exception& e)

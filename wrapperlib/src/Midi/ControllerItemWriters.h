@@ -18,24 +18,27 @@ namespace Korvane::WrapperLib {
 // (the non-commercial identifier 7D), until the real one is configured.
 inline constexpr std::array<uint8_t, 3> kSysexManufacturerId = {0x7D, 0x00, 0x01};
 
-// A writer reads the controller record only for its two patch ids.
-using ControllerItemWriter = void (*)(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&,
-                                      const MidiControllerDesc&);
+class OutputMidiManager;
 
-void SetValueV1(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
-void SetValueV2(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
-void SetLedV1(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
-void SetLedV2(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
-void SetLedColor(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
-void DisplayString(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
-void DisplayStringV3(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
-void SetValueWide(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
-void SetLedColorString(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
+// A writer reads the output manager only for its two patch ids (those of
+// the current controller).
+using ControllerItemWriter = void (*)(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&,
+                                      const OutputMidiManager&);
+
+void SetValueV1(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
+void SetValueV2(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
+void SetLedV1(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
+void SetLedV2(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
+void SetLedColor(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
+void DisplayString(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
+void DisplayStringV3(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
+void SetValueWide(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
+void SetLedColorString(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
 void SetLedColorStringV3(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&,
-                         const MidiControllerDesc&);
-void Connect(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
-void SetProperty(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
-void SoftConnect(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const MidiControllerDesc&);
+                         const OutputMidiManager&);
+void Connect(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
+void SetProperty(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
+void SoftConnect(IMidiOutputPort&, const MidiControllerAction&, const ParamValue&, const OutputMidiManager&);
 
 // The writer of an action type (0..11) and protocol version (1..3); null
 // where none exists. The rpn and nrpn rows are filled by the output manager,
@@ -45,7 +48,7 @@ ControllerItemWriter FindControllerItemWriter(size_t type, int32_t version);
 // Runs a writer so that nothing it meets escapes: an exception is logged on
 // "midi" and whatever the writer had not sent yet stays unsent.
 bool RunControllerItemWriter(ControllerItemWriter writer, IMidiOutputPort& port, const MidiControllerAction& action,
-                             const ParamValue& value, const MidiControllerDesc& controller) noexcept;
+                             const ParamValue& value, const OutputMidiManager& manager) noexcept;
 
 // Screen payloads.
 struct ScreenButton

@@ -141,7 +141,7 @@ uint32_t ReadItem(const ActionContext& ctx, const XmlNode* item)
 
 // Fills one action from the element that carries its attributes. typeText is
 // the element's own "type" attribute (empty for children of actions).
-void FillAction(const ActionContext& ctx, const XmlNode* node, MidiControllerAction& a, const std::string& paramName)
+void FillAction(const ActionContext& ctx, const XmlNode* node, MidiControllerAction& a)
 {
     const std::string typeText = Attr(node, "type") != nullptr ? Text(Attr(node, "type")) : std::string();
     const std::string typeName(kMidiActionTypeNames[a.mType]);
@@ -195,7 +195,10 @@ void FillAction(const ActionContext& ctx, const XmlNode* node, MidiControllerAct
     const XmlAttribute* itemId = Attr(node, "itemid");
     const std::vector<const XmlNode*> items = Children(node, "item");
     const std::vector<const XmlNode*> multiple = Children(node, "multiple_item");
-    const std::string where = !paramName.empty() ? "action on param " + paramName : "action on init ";
+    // Only a param child of an actions group names its parameter here; a
+    // single action element is reported as an init one, whatever it carries.
+    const XmlAttribute* childParam = NodeName(node) == "param" ? Attr(node, "param") : nullptr;
+    const std::string where = childParam != nullptr ? "action on param " + Text(childParam) : "action on init ";
     if (takesItems)
     {
         if (itemId != nullptr && (!items.empty() || !multiple.empty()))
@@ -290,12 +293,12 @@ void ParseControllerActions(const XmlNode* controllerNode, MidiControllerDesc& c
         {
             if (a.mType == kActionLcd || a.mType == kActionSoftConnect)
                 QV_FAIL(c.mName + ": lcd or soft_connect action can't be done at init.");
-            FillAction(ctx, node, a, {});
+            FillAction(ctx, node, a);
             c.mInitActions.push_back(std::move(a));
         }
         else if (Attr(node, "on_close") != nullptr)
         {
-            FillAction(ctx, node, a, {});
+            FillAction(ctx, node, a);
             c.mOnCloseActions.push_back(std::move(a));
         }
         else
@@ -308,7 +311,7 @@ void ParseControllerActions(const XmlNode* controllerNode, MidiControllerDesc& c
             a.mParamId = ResolveParam(ctx, Text(param));
             if (c.mParamActions.count(a.mParamId) != 0)
                 QV_FAIL(c.mName + ": param " + Text(param) + " has been assigned twice.");
-            FillAction(ctx, node, a, Text(param));
+            FillAction(ctx, node, a);
             c.mParamActions.emplace(a.mParamId, std::move(a));
         }
     }
@@ -336,7 +339,7 @@ void ParseControllerActions(const XmlNode* controllerNode, MidiControllerDesc& c
             if (c.mParamActions.count(a.mParamId) != 0)
                 QV_FAIL(c.mName + ": paramid " + std::to_string(a.mParamId) + " have been assigned two times.");
             a.mIndex = index;
-            FillAction(ctx, p, a, name);
+            FillAction(ctx, p, a);
             c.mParamActions.emplace(a.mParamId, std::move(a));
         }
         for (const XmlNode* k : Children(group, "control"))
@@ -354,7 +357,7 @@ void ParseControllerActions(const XmlNode* controllerNode, MidiControllerDesc& c
             a.mParamId = -1;
             a.mIndex = index;
             a.mOnlyIfChanged = true;
-            FillAction(ctx, k, a, {});
+            FillAction(ctx, k, a);
             c.mControlActions.emplace(a.mCc, std::move(a));
         }
         for (const XmlNode* i : Children(group, "init"))
@@ -364,13 +367,13 @@ void ParseControllerActions(const XmlNode* controllerNode, MidiControllerDesc& c
             // The group index is the param and control children's; an init
             // or on_close child keeps 0 unless it names a property index.
             MidiControllerAction a = base;
-            FillAction(ctx, i, a, {});
+            FillAction(ctx, i, a);
             c.mInitActions.push_back(std::move(a));
         }
         for (const XmlNode* o : Children(group, "on_close"))
         {
             MidiControllerAction a = base;
-            FillAction(ctx, o, a, {});
+            FillAction(ctx, o, a);
             c.mOnCloseActions.push_back(std::move(a));
         }
     }

@@ -69,7 +69,15 @@ OutputMidiManager::OutputMidiManager(Host* host, std::unique_ptr<IMidiOutputPort
         }
     }
     if (startThread)
-        mSender.StartThread();
+        mSender.StartThread([this] { WaitAndSendQueueDataToOutput(); });
+}
+
+void OutputMidiManager::WaitAndSendQueueDataToOutput()
+{
+    mSender.WaitAndRun([this] {
+        DrainParameterOutputQueue();
+        MIDIForward();
+    });
 }
 
 OutputMidiManager::~OutputMidiManager()
@@ -291,6 +299,8 @@ int32_t OutputMidiManager::SetCurrentController(const MidiControllerDesc& contro
     mInputName.clear();
     mOutputName.clear();
     ReplacePort(nullptr);
+    mPatchIdGlobal = controller.mPatchIdGlobal;
+    mPatchIdSetValues = controller.mPatchIdSetValues;
 
     int32_t result = 2;
     if (controller.mOpenOutput && !controller.mOutputNames.empty())
@@ -435,10 +445,9 @@ void OutputMidiManager::ExecuteAction(const MidiControllerAction& action, const 
     }
     else if (ControllerItemWriter writer = FindControllerItemWriter(action.mType, action.mVersion))
     {
-        const MidiControllerDesc& controller = GetCurrentController();
         mSender.WithPort([&](IMidiOutputPort* port) {
             if (port != nullptr)
-                RunControllerItemWriter(writer, *port, action, value, controller);
+                RunControllerItemWriter(writer, *port, action, value, *this);
         });
     }
     else

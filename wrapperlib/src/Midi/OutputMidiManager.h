@@ -124,6 +124,35 @@ public:
     OutputMidiManager(const OutputMidiManager&) = delete;
     OutputMidiManager& operator=(const OutputMidiManager&) = delete;
 
+    // ------------------------------------------------ the primary table
+    // A watched parameter changed. From another thread than the message
+    // thread the change is posted to the message thread.
+    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override;
+    // The controllers file (its rootnode element); false when it cannot be
+    // read or declares no controller. Structural errors throw CException.
+    virtual bool LoadMIDIControllers(const XmlNode* rootNode, const std::string& path,
+                                     const std::function<int32_t(const std::string&)>& nameToId);
+    virtual bool LoadMIDIControllers(const std::string& path, const std::function<int32_t(const std::string&)>& nameToId);
+    virtual int32_t GetRpnValueMode() const { return 1; }
+    // 0: a port was wanted and did not open, 1: a port is open, 2: no port
+    // wanted or no device found.
+    virtual int32_t SetCurrentController(const MidiControllerDesc& controller,
+                                         const std::vector<std::string>& outputDevices, const std::string& inputName,
+                                         const std::string& outputName);
+    // Sender thread: the parameter packets go to ParamChangedNotification
+    // with the audio thread's source (true when there was one); the note
+    // words go out on the port.
+    virtual bool DrainParameterOutputQueue() { return mSender.DrainParameterOutputQueue(); }
+    virtual void MIDIForward() { mSender.MIDIForward(); }
+    virtual int32_t SetMidiOutput(const MidiControllerDesc& controller, const std::string& inputName,
+                                  const std::string& outputName, int32_t deviceIndex);
+    virtual void RunInitActions(const MidiControllerDesc& controller);
+    virtual void RunOnCloseActions(const MidiControllerDesc& controller);
+    virtual void ExecuteAction(const MidiControllerAction& action, const ParamValue& value);
+    virtual bool CanSendAfterCcChange(const MidiControllerDesc& controller, const MidiControllerAction& action,
+                                      int32_t paramId, int32_t source);
+    virtual bool IsIgnoredChangeSource(int32_t source);
+
     // ------------------------------------------------ the configuration
     // The names a file declares, the default controller's first when wanted;
     // names of included files are never repeated. With the default wanted,
@@ -131,11 +160,6 @@ public:
     // again without repeats.
     static std::vector<std::string> ParseControllerNames(const std::string& path, bool includeDefault,
                                                          const std::string& productPath = {});
-    // The controllers file (its rootnode element); false when it cannot be
-    // read or declares no controller. Structural errors throw CException.
-    virtual bool LoadMIDIControllers(const std::string& path, const std::function<int32_t(const std::string&)>& nameToId);
-    virtual bool LoadMIDIControllers(const XmlNode* rootNode, const std::string& path,
-                                     const std::function<int32_t(const std::string&)>& nameToId);
     // The product's own controllers file looked for after the includes
     // (empty: none).
     void SetProductControllersPath(std::string path) { mProductControllersPath = std::move(path); }
@@ -169,13 +193,6 @@ public:
     // The selection a load made away from the message thread, made now (on
     // the message thread); false when none waited.
     bool SelectPendingController();
-    // 0: a port was wanted and did not open, 1: a port is open, 2: no port
-    // wanted or no device found.
-    virtual int32_t SetCurrentController(const MidiControllerDesc& controller,
-                                         const std::vector<std::string>& outputDevices, const std::string& inputName,
-                                         const std::string& outputName);
-    virtual int32_t SetMidiOutput(const MidiControllerDesc& controller, const std::string& inputName,
-                                  const std::string& outputName, int32_t deviceIndex);
     // The names of the configured controllers whose output devices are present.
     void GetConnectedControllers(std::vector<std::string>& names);
     // The system's MIDI output device names.
@@ -187,24 +204,14 @@ public:
     void WithOpenPort(const std::function<void(IMidiOutputPort*)>& fn) { mSender.WithPort(fn); }
 
     // ------------------------------------------------ actions
-    virtual void RunInitActions(const MidiControllerDesc& controller);
-    virtual void RunOnCloseActions(const MidiControllerDesc& controller);
     // On close for every configured controller (the controller's end).
     void RunAllOnCloseActions();
-    virtual void ExecuteAction(const MidiControllerAction& action, const ParamValue& value);
-    virtual bool CanSendAfterCcChange(const MidiControllerDesc& controller, const MidiControllerAction& action,
-                                      int32_t paramId, int32_t source);
-    virtual bool IsIgnoredChangeSource(int32_t source);
-    virtual int32_t GetRpnValueMode() const { return 1; }
     // The RPN output switch, read by the rpn and nrpn writers: while it is
     // set those actions send nothing. It is set when the manager is made and
     // stays set.
     bool IsRpnOutputMuted() const { return mRpnOutputMuted; }
     void SetParamNumberSender(ParamNumberSender sender) { mParamNumberSender = std::move(sender); }
 
-    // A watched parameter changed. From another thread than the message
-    // thread the change is posted to the message thread.
-    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override;
     // Handles the changes posted from other threads (the message thread
     // calls it through its queue; tests call it).
     void DeliverPostedNotifications();
@@ -218,8 +225,36 @@ public:
     void SetClock(std::function<int64_t()> clock) { mClock = std::move(clock); }
 
     // ------------------------------------------------ audio thread
+    // The producers: no lock, no allocation; a full ring refuses (false) and
+    // is reported by the sender thread. Wake the sender after the pushes.
+    bool AddParameterPacketOnAudioMidiOutputQueue(const OutputParameterPacket& packet) noexcept
+    {
+        return mSender.AddParameterPacketOnAudioMidiOutputQueue(packet);
+    }
+    bool AddMidiNoteOnAudioMidiOutputQueue(int32_t note, int32_t velocity, bool isOn, int32_t part,
+                                           int32_t channel) noexcept
+    {
+        return mSender.AddMidiNoteOnAudioMidiOutputQueue(note, velocity, isOn, part, channel);
+    }
+    bool SendAllNotesOffOnAudioMidiOutputQueue(int32_t channel) noexcept
+    {
+        return mSender.SendAllNotesOffOnAudioMidiOutputQueue(channel);
+    }
+    void WakeSender() noexcept { mSender.WakeSender(); }
+    // Set while the hardware synthesizer is linked (any thread).
+    void SetHardwareLinked(bool linked) noexcept { mSender.SetHardwareLinked(linked); }
+    bool IsHardwareLinked() const noexcept { return mSender.IsHardwareLinked(); }
+    // The current controller's forward mode: 0 off, 1 notes, 2 per part.
+    int32_t GetMidiForwardMode() const noexcept { return mSender.GetMidiForwardMode(); }
+    // The sender thread's body: at every wake-up, the two drains below.
+    void WaitAndSendQueueDataToOutput();
+    // The rings and the port the sender thread empties into.
     OutputMidiSender& GetSender() { return mSender; }
-    void SetHardwareLinked(bool linked) { mSender.SetHardwareLinked(linked); }
+
+    // The current controller's patch ids, copied when it became current;
+    // the item writers send their low bytes.
+    int32_t GetPatchIdSetValues() const { return mPatchIdSetValues; }
+    int32_t GetPatchIdGlobal() const { return mPatchIdGlobal; }
 
     // ------------------------------------------------ code-given models
     std::vector<MidiControllerDefinition>& Definitions() { return mDefinitions; }
@@ -249,12 +284,12 @@ public:
     // factory's text).
     virtual std::string DescribePortProblem(const std::string& portName) const;
     // Selects the definition whose name or port list matches the port name.
-    virtual bool TakeDefinitionForPort(const std::string& portName);
-    virtual const MidiControllerDefinition* MatchDefinitionForPort(const std::string& portName) const;
-    virtual void ReleaseDefinition(const std::string& name);
+    bool TakeDefinitionForPort(const std::string& portName);
+    const MidiControllerDefinition* MatchDefinitionForPort(const std::string& portName) const;
+    void ReleaseDefinition(const std::string& name);
     // Sends the current values of the current controller's value, LED,
     // wide-value and property actions.
-    virtual void SendCurrentValues();
+    void SendCurrentValues();
 
     int32_t GetValueSendCount() const { return mValueSends; }
 
@@ -279,6 +314,8 @@ private:
     std::string mOpeningOutputName;
     std::string mInputName;
     std::string mOutputName;
+    int32_t mPatchIdSetValues = 0;
+    int32_t mPatchIdGlobal = 0;
     std::unordered_map<int32_t, ParamValue> mLastSentValues;
     std::vector<std::pair<int32_t, ParamValue>> mAsyncSends;
     StandaloneMidiSettings mStandaloneSettings;

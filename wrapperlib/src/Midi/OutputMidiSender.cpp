@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "basictools/Log.h"
 #include "basictools/SystemTools.h"
@@ -24,12 +25,14 @@ OutputMidiSender::OutputMidiSender(PacketHandler handler, bool startThread) : mH
 
 OutputMidiSender::~OutputMidiSender() { StopThread(); }
 
-void OutputMidiSender::StartThread()
+void OutputMidiSender::StartThread(std::function<void()> body)
 {
     if (mThread.joinable())
         return;
     mQuit.store(false);
-    mThread = std::thread([this] { WaitAndSendQueueDataToOutput(); });
+    if (!body)
+        body = [this] { WaitAndSendQueueDataToOutput(); };
+    mThread = std::thread(std::move(body));
 }
 
 void OutputMidiSender::StopThread()
@@ -148,6 +151,14 @@ void OutputMidiSender::MIDIForward()
 
 void OutputMidiSender::WaitAndSendQueueDataToOutput()
 {
+    WaitAndRun([this] {
+        DrainParameterOutputQueue();
+        MIDIForward();
+    });
+}
+
+void OutputMidiSender::WaitAndRun(const std::function<void()>& work)
+{
     try
     {
         SetCurrentThreadName("OutputMidiMgr");
@@ -165,8 +176,7 @@ void OutputMidiSender::WaitAndSendQueueDataToOutput()
         const bool quitting = mQuit.load();
         try
         {
-            DrainParameterOutputQueue();
-            MIDIForward();
+            work();
         }
         catch (...)
         {

@@ -33,10 +33,10 @@ public:
     // Receives every parameter packet on the sender thread (id, value, source).
     using PacketHandler = std::function<void(int32_t, float, int32_t)>;
 
-    // Starts the thread unless startThread is false (a subclass starts it
+    // Starts the thread unless startThread is false (the owner starts it
     // once constructed, or a test drives the rings itself).
     explicit OutputMidiSender(PacketHandler handler = {}, bool startThread = true);
-    virtual ~OutputMidiSender();
+    ~OutputMidiSender();
     OutputMidiSender(const OutputMidiSender&) = delete;
     OutputMidiSender& operator=(const OutputMidiSender&) = delete;
 
@@ -62,18 +62,24 @@ public:
     void WithPort(const std::function<void(IMidiOutputPort*)>& fn);
 
     // --- sender thread ---
-    virtual bool DrainParameterOutputQueue();
-    virtual void MIDIForward();
+    bool DrainParameterOutputQueue();
+    void MIDIForward();
     // Logs the pushes the full rings refused since the last report.
     void ReportDrops();
     // The thread's body: waits for a wake-up, then empties both rings.
-    virtual void WaitAndSendQueueDataToOutput();
+    void WaitAndSendQueueDataToOutput();
+    // The same loop with the owner's work in place of the two drains: named
+    // "OutputMidiMgr", it runs the work at every wake-up (an exception is
+    // logged and the loop goes on) and once more for the stop's wake-up.
+    void WaitAndRun(const std::function<void()>& work);
 
-    void StartThread();
+    // Starts the thread on its own body, or on the owner's (which runs
+    // WaitAndRun with its work).
+    void StartThread(std::function<void()> body = {});
     // Stops and joins the thread (also done by the destructor).
     void StopThread();
 
-protected:
+private:
     class PortGuard
     {
     public:
@@ -84,7 +90,6 @@ protected:
         std::atomic<uint32_t>& mFlag;
     };
 
-private:
     PacketHandler mHandler;
     OutputMidiRing<OutputParameterPacket, kQueueCapacity> mParameterOutputQueue;
     OutputMidiRing<uint32_t, kQueueCapacity> mMidiNotesOutputQueue;

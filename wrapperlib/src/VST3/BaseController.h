@@ -1094,8 +1094,12 @@ public:
     // tells the host when asked.
     using ControllerMidiAssignments::SetMIDICCAssigned;
     bool SetMIDICCAssigned(int32_t id, int32_t controller, int32_t channel, bool fallback, bool notifyHost) override;
-    void SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback);
-    void SetMidiAssignmentRange(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback);
+    // The editor's range, relative and editable edits: the configuration is
+    // prepared for editing first (a factory one becomes a user copy), then
+    // the manager stores the edit and announces it.
+    void SetMIDICCRelative(bool relative, int32_t controller, int32_t channel, bool fallback) override;
+    void SetMIDICCMinMax(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback) override;
+    bool SetMIDICCEditable(bool editable, int32_t controller, int32_t channel, bool fallback) override;
     bool SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback);
     void RemoveMidiConfig(const std::string& name);
     static bool IsChannelPressure(int32_t controller) { return controller == 128; }
@@ -1606,9 +1610,9 @@ protected:
     // mOutputMidi has its controllers (it read a controllers file, or came
     // whole): the controller shown at start is chosen from them from then on.
     bool mOutputMidiControllersRead = false;
-    // The sender of mOutputMidi as the audio thread and the hardware link
-    // reach it (null while there is no manager), and the link's state.
-    std::atomic<OutputMidiSender*> mMidiSender{nullptr};
+    // mOutputMidi as the audio thread and the hardware link reach it (null
+    // while there is no manager), and the link's state.
+    std::atomic<OutputMidiManager*> mMidiOutputForAudio{nullptr};
     std::atomic<bool> mMidiOutputLinked{false};
     std::unique_ptr<UrlAudioStreamer, UrlAudioStreamerDeleter> mUrlAudioStreamer;
     // The player as the audio thread mixes it: cleared (and its use waited

@@ -386,15 +386,22 @@ void BaseController::NotifyHostMidiMappingChanged()
         RestartHostComponent(Vst::kMidiCCAssignmentChanged);
 }
 
-void BaseController::SetMidiAssignmentRelative(bool relative, int32_t controller, int32_t channel, bool fallback)
+void BaseController::SetMIDICCRelative(bool relative, int32_t controller, int32_t channel, bool fallback)
 {
-    GetMidiConfigManager().SetMIDICCRelative(relative, controller, channel, fallback);
+    MarkCurrentConfigModified(fallback);
+    ControllerMidiAssignments::SetMIDICCRelative(relative, controller, channel, fallback);
 }
 
-void BaseController::SetMidiAssignmentRange(float minimum, float maximum, int32_t controller, int32_t channel,
-                                            bool fallback)
+void BaseController::SetMIDICCMinMax(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback)
 {
-    GetMidiConfigManager().SetMIDICCMinMax(minimum, maximum, controller, channel, fallback);
+    MarkCurrentConfigModified(fallback);
+    ControllerMidiAssignments::SetMIDICCMinMax(minimum, maximum, controller, channel, fallback);
+}
+
+bool BaseController::SetMIDICCEditable(bool editable, int32_t controller, int32_t channel, bool fallback)
+{
+    MarkCurrentConfigModified(fallback);
+    return ControllerMidiAssignments::SetMIDICCEditable(editable, controller, channel, fallback);
 }
 
 bool BaseController::SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback)
@@ -1719,10 +1726,10 @@ void BaseController::LoadOutputMidiControllers(const std::string& controllersPat
 
 void BaseController::SetOutputMidiManager(std::unique_ptr<OutputMidiManager> manager)
 {
-    // The audio side lets the old sender go before it is deleted.
+    // The audio side lets the old manager go before it is deleted.
     if (mProcessDataManager)
         mProcessDataManager->SetMidiOutput(nullptr);
-    mMidiSender.store(nullptr);
+    mMidiOutputForAudio.store(nullptr);
     mOutputMidi = std::move(manager);
     // A manager handed over whole comes with its controllers; the one
     // CreateOutputMidiManager makes reads them later.
@@ -1743,20 +1750,20 @@ void BaseController::ReleaseOutputMidiManager()
 
 void BaseController::PublishMidiOutput()
 {
-    OutputMidiSender* sender = mOutputMidi ? &mOutputMidi->GetSender() : nullptr;
-    mMidiSender.store(sender);
-    // Published first: a link that changes from here on reaches the sender.
-    if (sender != nullptr)
-        sender->SetHardwareLinked(mMidiOutputLinked.load());
+    OutputMidiManager* output = mOutputMidi.get();
+    mMidiOutputForAudio.store(output);
+    // Published first: a link that changes from here on reaches the manager.
+    if (output != nullptr)
+        output->SetHardwareLinked(mMidiOutputLinked.load());
     if (mProcessDataManager)
-        mProcessDataManager->SetMidiOutput(sender);
+        mProcessDataManager->SetMidiOutput(output);
 }
 
 void BaseController::SetMidiOutputHardwareLinked(bool linked)
 {
     mMidiOutputLinked.store(linked);
-    if (OutputMidiSender* sender = mMidiSender.load())
-        sender->SetHardwareLinked(linked);
+    if (OutputMidiManager* output = mMidiOutputForAudio.load())
+        output->SetHardwareLinked(linked);
 }
 
 // ------------------------------------------------------------ the reactions

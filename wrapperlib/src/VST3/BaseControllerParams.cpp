@@ -1361,6 +1361,9 @@ tresult BaseController::setParamNormalized(Vst::ParamID id, Vst::ParamValue valu
             for (const auto& [controller, channel] :
                  GetMidiConfigManager().GetControllersOfParam(static_cast<int32_t>(id), false, false))
             {
+                // A marker without a controller (or a channel) has no helper.
+                if (controller < 0 || controller > 129 || channel < 0 || channel > 15)
+                    continue;
                 CLog::Log("midi", kLogInfo, "Korvane::WrapperLib::BaseController::setParamNormalized[", __LINE__,
                           "] Unassigned param id ", id, " cc ", controller, " chan ", channel);
                 ParamValue invalid(-1.0f);

@@ -191,6 +191,12 @@ TEST(MidiAssignmentConfig, EditableEntriesFollowTheSource)
     stored.SetRPNEditable(5, 0, true, true);
     stored.AssignRPN(6, 0, 8, false, true);
     stored.SetRPNEditable(6, 0, true, true);   // missing in the source: kept
+    // Editable markers at controller -1 (keys below 0): without a channel,
+    // missing in the source; on channel 0, held by the source.
+    stored.AssignCC(-1, -1, 20, false, false);
+    stored.SetEditable(-1, -1, true);
+    stored.AssignCC(-1, 0, 21, false, false);
+    stored.SetEditable(-1, 0, true);
 
     Config source;
     source.AssignCC(10, 0, 77, false, false);
@@ -199,6 +205,7 @@ TEST(MidiAssignmentConfig, EditableEntriesFollowTheSource)
     source.AssignCC(11, 0, 99, false, false);
     source.AssignRPN(5, 0, 55, false, true);
     source.SetRPNMinMax(5, 0, 0.5f, 0.75f, true);
+    source.AssignCC(-1, 0, 22, false, false);
 
     stored.UpdateEditableAssignmentsFrom(source);
     EXPECT_EQ(stored.GetParamId(10, 0), 77);
@@ -221,6 +228,12 @@ TEST(MidiAssignmentConfig, EditableEntriesFollowTheSource)
     EXPECT_EQ(RefsOf(stored, 77), (std::vector<std::pair<int32_t, int32_t>>{{10, 0}}));
     EXPECT_TRUE(RefsOf(stored, 1).empty());
     EXPECT_TRUE(RefsOf(stored, 3).empty());
+    EXPECT_TRUE(stored.HasCCEntry(-1, -1));
+    EXPECT_EQ(stored.GetParamId(-1, -1), -1);
+    EXPECT_TRUE(RefsOf(stored, 20).empty());
+    EXPECT_EQ(stored.GetParamId(-1, 0), 22);
+    EXPECT_TRUE(RefsOf(stored, 21).empty());
+    EXPECT_EQ(RefsOf(stored, 22), (std::vector<std::pair<int32_t, int32_t>>{{-1, Config::kKindCc}}));
 }
 
 } // namespace

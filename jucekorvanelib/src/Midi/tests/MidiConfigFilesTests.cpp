@@ -172,9 +172,12 @@ TEST_F(MidiConfigFiles, MalformedAssignmentsAreSkipped)
         {"CC 120 is still made", R"(controller="120" paramid="5" channel="0")", true},
         {"no channel", R"(controller="72" paramid="5")", false},
         {"channel -1", R"(controller="72" paramid="5" channel="-1")", false},
-        {"neither controller nor RPN", R"(paramid="5" channel="0")", false},
+        // Neither a controller nor an RPN/NRPN number: a marker at controller
+        // -1, refused where its key is the previous channel's pitch bend.
+        {"neither controller nor RPN", R"(paramid="5" channel="0")", true},
+        {"neither, without a channel", R"(paramid="5")", true},
         {"neither, on channel 2", R"(paramid="5" channel="2")", false},
-        {"controller -1 written out", R"(controller="-1" paramid="5" channel="0")", false},
+        {"controller -1 written out", R"(controller="-1" paramid="5" channel="0")", true},
         {"controller and RPN -1", R"(controller="-1" rpn="-1" paramid="5" channel="3")", false},
     };
     for (const Case& c : cases)
@@ -272,7 +275,22 @@ TEST_F(MidiConfigFiles, ControllerFilesIncludesAndTheUserControllerFile)
           <assignment controller="75" paramid="21" channel="0" editable="1"/>
         </midiconfig>
         <midiconfig name="Unknown box" factory="1"><assignment controller="1" paramid="1" channel="0" editable="1"/></midiconfig>)"));
+    // The selection stays what it was: a control hooked on the keyboard's
+    // configuration stays hooked, and the listeners hear of no new one.
+    struct Selections : MidiConfigManager::IListener
+    {
+        int changes = 0;
+        void FallbackConfigChanged() override { ++changes; }
+    } selections;
+    float param = 0.5f;
+    ASSERT_TRUE(m.ApplyTakeoverMode(0, 74, 0, kTakeoverHook, 0.5f, param));
+    ASSERT_EQ(m.GetTakeoverState(0, 74, 0).hooked, 1);
+    m.AddListener(&selections);
     ASSERT_TRUE(m.LoadFallbackMIDIConfigs(paths.userControllers, {}, true));
+    m.RemoveListener(&selections);
+    EXPECT_EQ(selections.changes, 0);
+    EXPECT_EQ(m.GetTakeoverState(0, 74, 0).hooked, 1);
+    EXPECT_EQ(m.GetCurrentFallbackMidiConfigName(), "Tastrel mk3");
     EXPECT_EQ(m.GetMidiConfig(true).GetParamId(74, 0), 20);
     EXPECT_FLOAT_EQ(m.GetMidiConfig(true).GetMin(74, 0), 64.0f * 0.007874016f);
     EXPECT_EQ(m.GetMidiConfig(true).GetParamId(75, 0), 11);
@@ -482,35 +500,55 @@ TEST_F(MidiConfigFiles, AssignmentsWithoutAChannelAreRefusedAtImportAndTheRestEx
     EXPECT_EQ(again.GetConfig({"Pads", false}).GetCCAssignments(), imported.GetCCAssignments());
 }
 
-// An assignment that names neither a controller nor an RPN/NRPN number is
-// refused: it would take its parameter from the real assignment before it,
-// land under a key no writer gives back (channel 0) or on the previous
-// channel's last controller (channel n), and the configuration would change
-// through export and import.
-TEST_F(MidiConfigFiles, AssignmentsWithoutAControllerAreRefusedAndTheConfigurationSurvivesExport)
+// An assignment that names neither a controller nor an RPN/NRPN number is a
+// marker at controller -1 of its channel. Without a channel (or on channel
+// 0) its key is no controller's, and a non-exclusive one keeps the
+// parameter's assignments when MIDI learn unassigns it. On a later channel
+// its key would be the previous channel's pitch bend: refused there. No
+// writer gives a marker back, so an exported configuration loses it.
+TEST_F(MidiConfigFiles, AnAssignmentWithoutAControllerIsAMarkerUnlessItWouldReplaceAPitchBend)
 {
     const std::string file = Write("import.xml", Doc(R"(<midiconfig name="Keys">)"
+                                                     R"(<assignment paramid="5" non-exclusive-param-assignment="1"/>)"
                                                      R"(<assignment controller="7" paramid="5" channel="0"/>)"
-                                                     R"(<assignment paramid="5" channel="0"/>)"
+                                                     R"(<assignment controller="129" paramid="9" channel="2"/>)"
                                                      R"(<assignment paramid="6" channel="3"/>)"
-                                                     R"(<assignment controller="74" paramid="8" channel="3"/>)"
+                                                     R"(<assignment paramid="4" channel="0"/>)"
                                                      R"(</midiconfig>)"));
     std::string name;
     ASSERT_TRUE(m.ImportMIDIConfigFromFile(file, name));
     const MidiAssignmentConfig imported = m.GetConfig({"Keys", false});
+    EXPECT_EQ(imported.GetParamId(-1, -1), 5);
+    EXPECT_TRUE(imported.IsNonExclusive(-1, -1));
     EXPECT_EQ(imported.GetParamId(7, 0), 5);
-    EXPECT_EQ(imported.GetParamId(74, 3), 8);
-    EXPECT_FALSE(imported.HasCCEntry(129, 2)); // channel 2's last controller stays free
-    EXPECT_EQ(imported.GetCCAssignments().size(), 2u);
-    EXPECT_EQ(imported.GetParamIndex().size(), 2u);
+    EXPECT_EQ(imported.GetParamId(-1, 0), 4);
+    EXPECT_EQ(imported.GetParamId(129, 2), 9);  // channel 2's pitch bend is not replaced
+    EXPECT_EQ(imported.GetCCAssignments().size(), 4u);
+    EXPECT_EQ(imported.GetParamIndex().size(), 4u);
 
+    // Unassigning parameter 5 removes nothing while its marker is there.
     m.SetCurrentMidiConfigName({"Keys", false});
+    EXPECT_TRUE(m.SetMIDICCAssigned(5, -1, -1, false));
+    EXPECT_EQ(m.GetMidiConfig(false).GetParamId(7, 0), 5);
+    // A configuration without the marker lets it go.
+    MidiConfigManager plain;
+    const std::string without = Write("plain.xml", Doc(R"(<midiconfig name="Keys">)"
+                                                       R"(<assignment controller="7" paramid="5" channel="0"/>)"
+                                                       R"(</midiconfig>)"));
+    ASSERT_TRUE(plain.ImportMIDIConfigFromFile(without, name));
+    plain.SetCurrentMidiConfigName({"Keys", false});
+    EXPECT_TRUE(plain.SetMIDICCAssigned(5, -1, -1, false));
+    EXPECT_EQ(plain.GetMidiConfig(false).GetParamId(7, 0), -1);
+
     const std::string exported = (folder / "out.xml").string();
     ASSERT_TRUE(m.ExportCurrentMIDIConfigOnFile(exported, "Keys"));
     MidiConfigManager again;
     ASSERT_TRUE(again.ImportMIDIConfigFromFile(exported, name));
-    EXPECT_EQ(again.GetConfig({"Keys", false}).GetCCAssignments(), imported.GetCCAssignments());
-    EXPECT_EQ(again.GetConfig({"Keys", false}).GetParamIndex().size(), imported.GetParamIndex().size());
+    const MidiAssignmentConfig& back = again.GetConfig({"Keys", false});
+    EXPECT_EQ(back.GetParamId(7, 0), 5);
+    EXPECT_EQ(back.GetParamId(129, 2), 9);
+    EXPECT_FALSE(back.HasCCEntry(-1, -1));
+    EXPECT_FALSE(back.HasCCEntry(-1, 0));
 }
 
 TEST_F(MidiConfigFiles, StateTextRoundTripAndHostileTexts)

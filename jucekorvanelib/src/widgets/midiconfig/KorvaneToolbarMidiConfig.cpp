@@ -365,7 +365,7 @@ void KorvaneToolbarMidiConfig::onSmartComponentClicked(DeclarativeUI::SmartCompo
 {
     if (component == nullptr)
     {
-        CLog::Log("gui", kLogError, "No widgets contains the event");
+        CLog::ConditionFailed("No widgets contains the event", __FILE__, __LINE__, "gui");
         return;
     }
     if (component == mMenuButton)
@@ -391,7 +391,7 @@ void KorvaneToolbarMidiConfig::onSmartComponentClicked(DeclarativeUI::SmartCompo
     }
     else if (component != mNameLabel && component != mSaveEditor)
     {
-        CLog::Log("gui", kLogError, "No widgets contains the event");
+        CLog::ConditionFailed("No widgets contains the event", __FILE__, __LINE__, "gui");
     }
 }
 
@@ -464,7 +464,8 @@ std::vector<KorvaneToolbarMidiConfig::MenuItem> KorvaneToolbarMidiConfig::BuildM
     const std::string current = mManager->GetCurrentMidiConfigName();
     const bool isFactory = working.factory;
     const bool notStored = !isFactory && !mManager->ConfigExists({current, false});
-    const bool anyStored = !mManager->GetConfigNames(false).empty();
+    // Factory configurations count: any configuration can be exported.
+    const bool anyStored = mManager->GetConfigCount() > 0;
     const std::string& controllerDefault = mManager->GetControllerDefaultConfigName(FallbackControllerIndex());
     const auto add = [&items](int id, std::string text, bool enabled, bool ticked) {
         MenuItem& item = items.emplace_back();

@@ -22,6 +22,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 #include "wrapperlib/Midi/OutputMidiSender.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
 #include "basictools/Log.h"
@@ -123,17 +124,17 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
     ProcessDataManager pdm(false);
     size_t delivered = 0;
     pdm.Bind(&manager, {}, [&](uint32_t, float) { ++delivered; }, [&](uint32_t, const void*, uint32_t) { ++delivered; });
-    // The notes also go to the sender of a controller that forwards them.
-    // Its thread is not running: the rings fill up, the later pushes are
-    // refused, and the test empties them at the end (the thread would make
-    // the retired logger again).
-    OutputMidiSender sender({}, false);
+    // The notes also go to the output manager of a controller that forwards
+    // them. Its thread is not running: the rings fill up, the later pushes
+    // are refused, and the test empties them at the end (the thread would
+    // make the retired logger again).
+    OutputMidiManager output(nullptr, std::make_unique<Testing::NoMidiOutputPorts>(), false);
     auto owned = std::make_unique<CapturingMidiPort>();
     CapturingMidiPort* port = owned.get();
-    sender.ReplacePort(std::move(owned));
-    sender.SetHardwareLinked(true);
-    sender.SetMidiForwardMode(1);
-    pdm.SetMidiOutput(&sender);
+    output.GetSender().ReplacePort(std::move(owned));
+    output.SetHardwareLinked(true);
+    output.GetSender().SetMidiForwardMode(1);
+    pdm.SetMidiOutput(&output);
     ProcessorsMixer mixer(manager, pdm);
     mixer.SetSampleRate(48000.0f, std::nullopt);
     mixer.SetActive(true);
@@ -222,7 +223,7 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
     tCounting = false;
     EXPECT_EQ(counted, 1u);
     EXPECT_GT(delivered, 0u);
-    sender.MIDIForward();
+    output.MIDIForward();
     EXPECT_EQ(port->Messages().size(), OutputMidiSender::kQueueCapacity);
 }
 

@@ -15,7 +15,7 @@
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
 #include "wrapperlib/KorvaneProcessor/ProcessorsManager.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
-#include "wrapperlib/Midi/OutputMidiSender.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -1225,19 +1225,41 @@ TEST_F(ProcessDataManagerTest, AFullBlockRecordNamesTheParameterItDropped)
 
 // --- the notes towards a MIDI controller ---
 
-// The process-data manager over an output MIDI sender whose rings the test
-// empties itself (no thread): the packets the sender hands on, and the
+// The process-data manager over an output MIDI manager whose rings the test
+// empties itself (no thread): the packets the manager is handed, and the
 // messages its port is given.
 class MidiOutputFeedTest : public ProcessDataManagerTest
 {
 protected:
-    MidiOutputFeedTest()
-        : sender([this](int32_t id, float v, int32_t source) { packets.push_back({id, v, source}); }, false)
+    struct Packet
+    {
+        int32_t id;
+        float value;
+        int32_t source;
+        bool operator==(const Packet&) const = default;
+    };
+    class RecordingOutput : public OutputMidiManager
+    {
+    public:
+        explicit RecordingOutput(std::vector<Packet>& packets)
+            : OutputMidiManager(nullptr, std::make_unique<Testing::NoMidiOutputPorts>(), false), mPackets(packets)
+        {
+        }
+        void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override
+        {
+            mPackets.push_back({static_cast<int32_t>(id), value.GetFloat(), source});
+        }
+
+    private:
+        std::vector<Packet>& mPackets;
+    };
+
+    MidiOutputFeedTest() : output(packets)
     {
         auto owned = std::make_unique<Testing::CapturingMidiPort>();
         port = owned.get();
-        sender.ReplacePort(std::move(owned));
-        pdm.SetMidiOutput(&sender);
+        output.GetSender().ReplacePort(std::move(owned));
+        pdm.SetMidiOutput(&output);
         pdm.RefreshSlotData(0);
     }
     // One block of slot 0 with these MIDI input events, torn down.
@@ -1252,18 +1274,11 @@ protected:
     }
     void Drain()
     {
-        sender.DrainParameterOutputQueue();
-        sender.MIDIForward();
+        output.DrainParameterOutputQueue();
+        output.MIDIForward();
     }
-    struct Packet
-    {
-        int32_t id;
-        float value;
-        int32_t source;
-        bool operator==(const Packet&) const = default;
-    };
     std::vector<Packet> packets;
-    OutputMidiSender sender;
+    RecordingOutput output;
     Testing::CapturingMidiPort* port = nullptr;
 };
 
@@ -1296,8 +1311,8 @@ TEST_F(MidiOutputFeedTest, NotesGoToTheControllerOnlyWhileLinkedAndForwardingNot
         SCOPED_TRACE(c.name);
         packets.clear();
         port->Clear();
-        sender.SetHardwareLinked(c.linked);
-        sender.SetMidiForwardMode(c.mode);
+        output.SetHardwareLinked(c.linked);
+        output.GetSender().SetMidiForwardMode(c.mode);
         PlayBlock(events);
         Drain();
         EXPECT_EQ(packets, c.packets);
@@ -1328,8 +1343,8 @@ TEST_F(MidiOutputFeedTest, SettingTheMainSlotUpSilencesTheTwoPartChannelsOnlyWhi
     {
         SCOPED_TRACE(std::to_string(c.linked) + " mode " + std::to_string(c.mode));
         port->Clear();
-        sender.SetHardwareLinked(c.linked);
-        sender.SetMidiForwardMode(c.mode);
+        output.SetHardwareLinked(c.linked);
+        output.GetSender().SetMidiForwardMode(c.mode);
         pdm.RefreshSlotData(0);
         pdm.RefreshSlotData(1);  // another slot: never
         Drain();

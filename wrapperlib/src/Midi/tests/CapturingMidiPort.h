@@ -1,6 +1,7 @@
 #pragma once
 // An output port that keeps every message it is given, as bytes.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,6 +47,16 @@ public:
 private:
     mutable std::mutex mMutex;
     std::vector<MidiBytes> mMessages;
+};
+
+// A factory that opens no port (an output manager whose port a test puts
+// in place itself).
+class NoMidiOutputPorts : public IMidiOutputPortFactory
+{
+public:
+    std::unique_ptr<IMidiOutputPort> OpenPortByIdentifier(const std::string&) override { return nullptr; }
+    std::unique_ptr<IMidiOutputPort> OpenPort(int) override { return nullptr; }
+    std::string GetPortBusyMessage(const std::string&) override { return {}; }
 };
 
 // Hexadecimal text of some bytes ("F0 7D 00 01 ..."), for readable failures.

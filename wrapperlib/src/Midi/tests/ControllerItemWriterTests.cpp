@@ -1,6 +1,7 @@
 // The item writers byte for byte through a capturing port, the writer table,
 // the faults of odd configurations, and the screen payload builders.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "../../Params/tests/LogCapture.h"
 #include "CapturingMidiPort.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 
 using namespace Korvane::WrapperLib;
 using namespace Korvane::WrapperLib::Testing;
@@ -30,12 +32,21 @@ MidiBytes Frame(const MidiBytes& body)
     return f;
 }
 
-MidiControllerDesc Controller()
+// The output manager the writers read their patch ids from: those of the
+// controller it made current.
+const OutputMidiManager& Manager()
 {
-    MidiControllerDesc c;
-    c.mPatchIdSetValues = 0x121;  // only the low byte is sent
-    c.mPatchIdGlobal = 0x33;
-    return c;
+    static const std::unique_ptr<OutputMidiManager> manager = [] {
+        auto m = std::make_unique<OutputMidiManager>(nullptr, std::make_unique<NoMidiOutputPorts>(), false);
+        MidiControllerDesc c;
+        c.mName = "Writers";
+        c.mPatchIdSetValues = 0x121;  // only the low byte is sent
+        c.mPatchIdGlobal = 0x33;
+        c.mOpenOutput = false;
+        m->SetCurrentController(c, {}, {}, {});
+        return m;
+    }();
+    return *manager;
 }
 
 MidiControllerAction Single(size_t type, int32_t version, int32_t item)
@@ -143,7 +154,7 @@ TEST(ControllerItemWriters, MessagesByteForByte)
         ControllerItemWriter writer = FindControllerItemWriter(c.action.mType, c.action.mVersion);
         ASSERT_NE(writer, nullptr) << c.name;
         CapturingMidiPort port;
-        EXPECT_TRUE(RunControllerItemWriter(writer, port, c.action, c.value, Controller())) << c.name;
+        EXPECT_TRUE(RunControllerItemWriter(writer, port, c.action, c.value, Manager())) << c.name;
         const std::vector<MidiBytes> sent = port.Messages();
         ASSERT_EQ(sent.size(), c.bodies.size()) << c.name;
         for (size_t i = 0; i < sent.size(); ++i)
@@ -190,7 +201,7 @@ TEST(ControllerItemWriters, OddConfigurationsAreLoggedAndSendNothing)
         CapturingMidiPort port;
         ControllerItemWriter writer = FindControllerItemWriter(c.action.mType, c.action.mVersion);
         ASSERT_NE(writer, nullptr) << c.name;
-        RunControllerItemWriter(writer, port, c.action, ParamValue(0.5f), Controller());
+        RunControllerItemWriter(writer, port, c.action, ParamValue(0.5f), Manager());
         EXPECT_TRUE(port.Messages().empty()) << c.name;
         EXPECT_TRUE(capture.Contains(c.log)) << c.name << ": " << capture.All();
     }
@@ -202,8 +213,8 @@ TEST(ControllerItemWriters, ValueLogLinesAtDebugLevel)
     CLog::GetInstance().SetCategoryLevel("midi", kLogDebug);
     CapturingMidiPort port;
     MidiControllerAction a = Single(0, 2, 9);
-    RunControllerItemWriter(FindControllerItemWriter(0, 2), port, a, 0.5f, Controller());
-    RunControllerItemWriter(FindControllerItemWriter(1, 2), port, Group(1, 2, {3, 0, 7}), 0.0f, Controller());
+    RunControllerItemWriter(FindControllerItemWriter(0, 2), port, a, 0.5f, Manager());
+    RunControllerItemWriter(FindControllerItemWriter(1, 2), port, Group(1, 2, {3, 0, 7}), 0.0f, Manager());
     CLog::GetInstance().SetCategoryLevel("midi", kLogError);
     EXPECT_TRUE(capture.Contains("SetValue: itemid 9, value 64 (float val: 0.5)")) << capture.All();
     EXPECT_TRUE(capture.Contains("SetLed: set itemids [3,0,7] LEDs to 0.")) << capture.All();

@@ -167,8 +167,17 @@ TEST(ControllerOutputConfig, ActionErrors)
          "K1: 'senddiscreteval' needs a param."},
         {"<action type=\"set_value\" version=\"2\" param=\"Cutoff\" itemid=\"1\" onlyfromcc=\"1\" transmitfromcc=\"1\"/>",
          "K1: onlyfromcc can't be used with transmitfromcc, transmitfromrpn or transmitfromother."},
+        // The item messages name the parameter only for a param child of a
+        // group; a single action element reads as an init one.
         {"<action type=\"set_led\" version=\"2\" param=\"Cutoff\" itemid=\"1\"><item itemid=\"2\"/></action>",
+         "K1: action on init : can't have an itemid attribute and a list of items'"},
+        {"<actions type=\"set_led\" version=\"2\"><param param=\"Cutoff\" itemid=\"1\"><item itemid=\"2\"/>"
+         "</param></actions>",
          "K1: action on param Cutoff: can't have an itemid attribute and a list of items'"},
+        {"<action type=\"set_led\" version=\"2\" param=\"Cutoff\"/>",
+         "K1: action on init : must have either an itemid attribute or a list of items'"},
+        {"<actions type=\"set_led\" version=\"2\"><param param=\"Cutoff\"/></actions>",
+         "K1: action on param Cutoff: must have either an itemid attribute or a list of items'"},
         {"<action type=\"set_led\" version=\"2\" init=\"\"/>",
          "K1: action on init : must have either an itemid attribute or a list of items'"},
         {"<action type=\"set_led\" version=\"2\" param=\"Mode\"><item itemid=\"1\"/><item itemid=\"2\"/></action>",

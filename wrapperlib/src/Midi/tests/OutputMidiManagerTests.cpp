@@ -17,6 +17,7 @@
 #include "jucekorvanelib/Midi/MidiAssignmentConfig.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
+#include "testsupport/WaitFor.h"
 
 using namespace Korvane;
 using namespace Korvane::WrapperLib;
@@ -147,7 +148,7 @@ protected:
     MidiBytes Expected(const MidiControllerAction& action, const ParamValue& value)
     {
         CapturingMidiPort port;
-        FindControllerItemWriter(action.mType, action.mVersion)(port, action, value, mManager->GetCurrentController());
+        FindControllerItemWriter(action.mType, action.mVersion)(port, action, value, *mManager);
         EXPECT_EQ(port.Messages().size(), 1u);
         return port.Messages().empty() ? MidiBytes{} : port.Messages().front();
     }
@@ -518,13 +519,51 @@ TEST_F(OutputMidiManagerTest, WhatTheAudioThreadQueuedBeforeTheManagerGoesIsSent
     capture->Clear();
     manager->SetHardwareLinked(true);
     manager->GetSender().SetMidiForwardMode(2);
-    ASSERT_TRUE(manager->GetSender().SendAllNotesOffOnAudioMidiOutputQueue(0));
-    ASSERT_TRUE(manager->GetSender().SendAllNotesOffOnAudioMidiOutputQueue(1));
+    ASSERT_TRUE(manager->SendAllNotesOffOnAudioMidiOutputQueue(0));
+    ASSERT_TRUE(manager->SendAllNotesOffOnAudioMidiOutputQueue(1));
     manager.reset();
     const std::vector<MidiBytes> sent = capture->Messages();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(Hex(sent[0]), Hex({0xB0, 0x7B, 0x00}));
     EXPECT_EQ(Hex(sent[1]), Hex({0xB1, 0x7B, 0x00}));
+}
+
+// The sender thread empties the queues through the manager's own drains: a
+// manager that forwards otherwise is the one the thread runs.
+TEST_F(OutputMidiManagerTest, TheSenderThreadRunsTheManagersDrains)
+{
+    class CountingManager : public TestManager
+    {
+    public:
+        using TestManager::TestManager;
+        ~CountingManager() override { GetSender().StopThread(); }
+        bool DrainParameterOutputQueue() override
+        {
+            ++drains;
+            return TestManager::DrainParameterOutputQueue();
+        }
+        void MIDIForward() override
+        {
+            ++forwards;
+            TestManager::MIDIForward();
+        }
+        std::atomic<int> drains{0};
+        std::atomic<int> forwards{0};
+    };
+    auto factory = std::make_unique<SharedCaptureFactory>();
+    const std::shared_ptr<CapturingMidiPort> capture = factory->capture;
+    CountingManager manager(&mHost, std::move(factory), true);
+    XmlDocument doc(kConfig, false, "test");
+    ASSERT_TRUE(manager.LoadMIDIControllers(doc.mRoot, "cfg.xml", &NameToId));
+    ASSERT_TRUE(manager.SelectControllerByName("Fast"));
+    capture->Clear();
+    manager.SetHardwareLinked(true);
+    ASSERT_TRUE(manager.AddMidiNoteOnAudioMidiOutputQueue(60, 100, true, 1, 2));
+    manager.WakeSender();
+    ASSERT_TRUE(Korvane::TestSupport::WaitFor([&] { return capture->Messages().size() == 1; }));
+    EXPECT_EQ(Hex(capture->Messages()[0]), Hex({0x92, 60, 100}));
+    EXPECT_GE(manager.drains.load(), 1);
+    EXPECT_GE(manager.forwards.load(), 1);
 }
 
 TEST_F(OutputMidiManagerTest, NoForwardedNoteUsesAPortBeingReplaced)
@@ -543,8 +582,8 @@ TEST_F(OutputMidiManagerTest, NoForwardedNoteUsesAPortBeingReplaced)
         int n = 0;
         while (!stop.load())
         {
-            manager.GetSender().AddMidiNoteOnAudioMidiOutputQueue(n % 128, 100, true, 1, 0);
-            manager.GetSender().WakeSender();
+            manager.AddMidiNoteOnAudioMidiOutputQueue(n % 128, 100, true, 1, 0);
+            manager.WakeSender();
             ++n;
             std::this_thread::yield();
         }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -347,6 +348,70 @@ TEST_F(ControllerTest, AnAssignmentEditThroughTheManagerPublishesItsRecord)
     EXPECT_EQ(mHandler.Count(Steinberg::Vst::kMidiCCAssignmentChanged), 1);
 }
 
+// The assignment list's range, relative and editable edits reach the
+// controller through the manager's interface: it prepares the configuration
+// for editing before the manager stores the edit, so an edit of a factory
+// configuration lands in a modified user copy even where the edit finds no
+// entry to change. The range and relative edits are announced; the editable
+// flag is not.
+TEST_F(ControllerTest, RangeRelativeAndEditableEditsPrepareTheConfigurationFirst)
+{
+    JuceKorvaneLib::IMidiAssignmentManager& manager = mController->GetMidiConfigManager();
+    const auto cutoff = static_cast<int32_t>(mCutoff);
+    JuceKorvaneLib::MidiAssignmentConfig generic;
+    generic.SetName("Generic", true);
+    generic.AssignCC(21, 3, cutoff, false, false);
+    manager.AddOrReplaceConfig({"Generic", true}, generic, false);
+
+    struct Heard : MidiConfigManager::IListener
+    {
+        std::vector<std::string> seen;
+        void MinMaxChanged(int32_t cc, int32_t, float, float, bool) override { seen.push_back("range " + std::to_string(cc)); }
+        void RelativeChanged(int32_t cc, bool) override { seen.push_back("relative " + std::to_string(cc)); }
+        void EditableChanged(int32_t cc, int32_t, bool) override { seen.push_back("editable " + std::to_string(cc)); }
+    } heard;
+    struct Case
+    {
+        const char* what;
+        int32_t cc;
+        std::function<void()> edit;
+        std::function<bool(const MidiAssignmentConfig&)> stored;
+        std::vector<std::string> announced;
+    };
+    const std::vector<Case> cases = {
+        {"range", 21, [&] { manager.SetMIDICCMinMax(0.5f, 1.0f, 21, 3, false); },
+         [](const MidiAssignmentConfig& c) { return c.GetMin(21, 3) > 0.5f && c.GetMin(21, 3) < 0.51f; },
+         {"range 21"}},
+        {"relative", 21, [&] { manager.SetMIDICCRelative(true, 21, 3, false); },
+         [](const MidiAssignmentConfig& c) { return c.IsRelative(21, 3); }, {"relative 21"}},
+        {"editable", 21, [&] { EXPECT_TRUE(manager.SetMIDICCEditable(true, 21, 3, false)); },
+         [](const MidiAssignmentConfig& c) { return c.IsEditable(21, 3); }, {}},
+        {"range without an entry", 22, [&] { manager.SetMIDICCMinMax(0.5f, 1.0f, 22, 3, false); },
+         [](const MidiAssignmentConfig& c) { return !c.HasCCEntry(22, 3); }, {}},
+        {"relative without an entry", 22, [&] { manager.SetMIDICCRelative(true, 22, 3, false); },
+         [](const MidiAssignmentConfig& c) { return !c.HasCCEntry(22, 3); }, {}},
+        {"editable without an entry", 22, [&] { EXPECT_FALSE(manager.SetMIDICCEditable(true, 22, 3, false)); },
+         [](const MidiAssignmentConfig& c) { return !c.HasCCEntry(22, 3); }, {}},
+    };
+    manager.AddListener(&heard);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        manager.SetCurrentMidiConfigName({"Generic", true});
+        ASSERT_TRUE(manager.GetMidiConfig(false).factory);
+        ASSERT_FALSE(manager.GetMidiConfig(false).modified);
+        heard.seen.clear();
+        c.edit();
+        const MidiAssignmentConfig& working = manager.GetMidiConfig(false);
+        EXPECT_FALSE(working.factory);
+        EXPECT_TRUE(working.modified);
+        EXPECT_EQ(manager.GetCurrentMidiConfigName(), "Generic");
+        EXPECT_TRUE(c.stored(working));
+        EXPECT_EQ(heard.seen, c.announced);
+    }
+    manager.RemoveListener(&heard);
+}
+
 // Deleting the current configuration through the manager's interface (the
 // toolbar's delete) changes the mapping: the host is told.
 TEST_F(ControllerTest, DeletingTheCurrentConfigurationTellsTheHost)
@@ -395,7 +460,7 @@ TEST_F(ControllerTest, ControllersLearnedThroughTheHelpersDriveTheParameter)
     undo.Undo();
     EXPECT_FLOAT_EQ(Value(mResonance), 0.0f);
     // A narrowed range scales the control.
-    mController->SetMidiAssignmentRange(0.5f, 1.0f, 21, 3, false);
+    mController->SetMIDICCMinMax(0.5f, 1.0f, 21, 3, false);
     ASSERT_TRUE(audio.Find(21, 3, heard));
     EXPECT_EQ(heard.minimum, 64);
     EXPECT_EQ(heard.maximum, 127);
@@ -1004,9 +1069,14 @@ TEST_F(ControllerTest, RpnBytesAreLoggedAtDebugLevel)
 }
 
 // The host taking over a parameter lets the controllers assigned to it go,
-// each with its line; a parameter without a controller logs none.
+// each with its line; a parameter without a controller logs none, and a
+// marker without a controller (a configuration file's assignment that names
+// none) has no helper to let go.
 TEST_F(ControllerTest, AHostWriteLetsTheControllersOfItsParameterGo)
 {
+    MidiAssignmentConfig& working = mController->GetMidiConfigManager().GetWorkingConfig(false);
+    working.AssignCC(-1, -1, static_cast<int32_t>(mResonance), false, false);
+    working.SetNonExclusive(-1, -1, true);
     ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mCutoff), 21, 3, false, false));
     ASSERT_TRUE(mController->SetMIDICCAssigned(static_cast<int32_t>(mResonance), 22, 5, false, false));
     Testing::LogCapture log;
@@ -1018,6 +1088,10 @@ TEST_F(ControllerTest, AHostWriteLetsTheControllersOfItsParameterGo)
     EXPECT_FLOAT_EQ(Value(mCutoff), 0.8f);
     EXPECT_EQ(mController->setParamNormalized(mAutomationOnly, 0.4), Steinberg::kResultOk);
     EXPECT_EQ(log.Count(prefix), 1);
+    EXPECT_EQ(mController->setParamNormalized(mResonance, 0.3), Steinberg::kResultOk);
+    EXPECT_EQ(log.Count(prefix), 2);
+    EXPECT_EQ(log.Count("] Unassigned param id " + std::to_string(mResonance) + " cc 22 chan 5"), 1);
+    EXPECT_EQ(log.Count(" cc -1 "), 0);
     // The assignment itself stays: the controller drives the parameter again.
     EXPECT_EQ(SendCC(21, 3, 0.25), Steinberg::kResultOk);
     EXPECT_FLOAT_EQ(Value(mCutoff), 0.25f);
@@ -2750,7 +2824,7 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     const MidiControllerDesc& tastrel = out.GetCurrentController();
     {
         Testing::CapturingMidiPort expected;
-        Connect(expected, tastrel.mInitActions.at(0), 1.0f, tastrel);
+        Connect(expected, tastrel.mInitActions.at(0), 1.0f, out);
         EXPECT_EQ(Testing::Hex(controller->sent->front()), Testing::Hex(expected.Messages().at(0)));
     }
 
@@ -2763,7 +2837,7 @@ TEST_F(ControllerTest, TheTastrelKeyboardShowsTheLoadedPresetAndStepsPresetsFrom
     ASSERT_EQ(controller->sent->size(), 3u);  // screen, header, buttons
     const ParamValue& shown = controller->GetParamInterface(mDisplay).GetValue();
     Testing::CapturingMidiPort expected;
-    DisplayString(expected, lcd, shown, tastrel);
+    DisplayString(expected, lcd, shown, out);
     EXPECT_EQ(Testing::Hex(controller->sent->back()), Testing::Hex(expected.Messages().at(0)));
     const std::string first(controller->sent->front().begin(), controller->sent->front().end());
     EXPECT_NE(first.find("Night Drive"), std::string::npos);

@@ -11,6 +11,7 @@
 
 #include "WidgetTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Midi/BasicMidiAssignmentManager.h"
 #include "jucekorvanelib/widgets/midiconfig/KorvaneToolbarMidiConfig.h"
 
@@ -88,7 +89,8 @@ TEST_F(ToolbarMidiConfigTest, MenuRulesFollowTheCurrentConfiguration)
         EXPECT_EQ(items.at("Export Current Config").enabled, e.exportConfig);
         EXPECT_TRUE(items.at("Import Config").enabled);
     };
-    check("factory current, nothing stored", {true, false, false, false, false, false});
+    // The factory configurations are stored ones: the current one can be exported.
+    check("factory current, no user configuration", {true, false, false, false, false, true});
     // A factory configuration shown: the controller's family default,
     // "Generic" and "Empty"; the current one ticked, the family default
     // marked (no user default for the controller).
@@ -122,6 +124,34 @@ TEST_F(ToolbarMidiConfigTest, MenuRulesFollowTheCurrentConfiguration)
     const auto items = ByText(toolbar.BuildMenuItems());
     EXPECT_FALSE(items.at("Delete Current Config").enabled);
     EXPECT_FALSE(items.at("Set User Config As Default").enabled);
+}
+
+TEST_F(ToolbarMidiConfigTest, NothingToExportWithoutAnyConfiguration)
+{
+    BasicMidiAssignmentManager empty;
+    ASSERT_EQ(empty.GetConfigCount(), 0u);
+    KorvaneToolbarMidiConfig toolbar("toolbar", &empty, "xml");
+    const auto items = ByText(toolbar.BuildMenuItems());
+    EXPECT_FALSE(items.at("Export Current Config").enabled);
+    EXPECT_FALSE(items.at("Delete Current Config").enabled);
+    EXPECT_TRUE(items.at("Import Config").enabled);
+}
+
+TEST_F(ToolbarMidiConfigTest, AClickFromAnUnknownComponentIsAFailedCondition)
+{
+    KorvaneToolbarMidiConfig toolbar("toolbar", &first, "xml");
+    Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent stranger("stranger");
+    for (Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent* clicked :
+         {&stranger, static_cast<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*>(nullptr)})
+    {
+        WidgetTest::LogCapture log({"gui"});
+        toolbar.onSmartComponentClicked(clicked);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("Condition failed  => No widgets contains the event\nin file : "
+                                    "KorvaneToolbarMidiConfig.cpp:"),
+                  std::string::npos)
+            << log.lines[0];
+    }
 }
 
 TEST_F(ToolbarMidiConfigTest, AConfigSavedFromTheMenuIsOfferedByASecondInstance)
