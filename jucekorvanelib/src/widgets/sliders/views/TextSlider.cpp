@@ -63,6 +63,11 @@ const std::map<std::string, std::string>& TextSlider::UnitAbbreviations()
     return table;
 }
 
+namespace {
+// Built when the module loads.
+[[maybe_unused]] const bool kUnitAbbreviationsBuilt = (TextSlider::UnitAbbreviations(), true);
+}  // namespace
+
 std::string TextSlider::ShortenedUnit(const std::string& unit)
 {
     const auto& table = UnitAbbreviations();
