@@ -21,9 +21,19 @@ class IPresetIndex
 public:
     virtual ~IPresetIndex() = default;
 
+    // How the index came in step with the preset files when it started.
+    enum class Population
+    {
+        // Scanned before Initialize returned (or nothing to scan).
+        kDone,
+        // Scanning on a worker of its own.
+        kInBackground,
+        // Waiting for another instance's scan of the same file.
+        kWaiting,
+    };
     // Brings the index in step with the preset files (on a worker when
     // asynchronous), unless another instance does it already.
-    virtual void Initialize(bool asynchronous) = 0;
+    virtual Population Initialize(bool asynchronous) = 0;
     // A preset saved or imported: its row, written whole or not at all.
     virtual void AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time) = 0;
     // A preset of this name, pack, factory flag and product that the
@@ -71,6 +81,9 @@ public:
     // The index was updated: the browser's lists are read again (in its
     // section of all presets).
     virtual void OnPresetListChanged() {}
+    // One poll of timer 0 of the browser controller: the end of the
+    // population and the changes other instances wrote.
+    virtual void OnDatabaseTimer() {}
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -352,7 +352,7 @@ void IPresetManager::SetPresetBrowserController(std::unique_ptr<PresetBrowserCon
     if (controller.get() != mBrowserController.get())
         mBrowserController = std::move(controller);
     if (mBrowserController)
-        mBrowserController->Initialise(!IsRunningInWrapperLibTests() && !IsRunningInJuceKorvaneLibTests());
+        mBrowserController->Initialize(!IsRunningInWrapperLibTests() && !IsRunningInJuceKorvaneLibTests());
 }
 
 fs::path IPresetManager::GetPresetFilesRoot() const

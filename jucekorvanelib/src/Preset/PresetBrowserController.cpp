@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <stdexcept>
 #include <system_error>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,21 +15,73 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-PresetBrowserController::PresetBrowserController(IPresetManager& manager, std::filesystem::path presetLocation)
-    : mManager(manager), mPresetLocation(std::move(presetLocation))
+namespace {
+
+// The toolkit delivers timers only where a message manager runs (tests
+// without one call timerCallback themselves).
+bool CanRunTimers()
 {
+    return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
 }
 
-PresetBrowserController::~PresetBrowserController() = default;
+} // namespace
 
-void PresetBrowserController::Initialise(bool populate)
+PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
+                                                 const std::vector<std::string>& instruments,
+                                                 PresetDatabaseMakers makers)
+    : mPresetManager(presetManager), mDatabasePath(databasePath),
+      mPresetLocation(databasePath.empty() ? std::filesystem::path()
+                                           : std::filesystem::path(databasePath).replace_extension()),
+      mMakers(std::move(makers))
 {
+    if (!mDatabasePath.empty() && mMakers.index)
+        SetPresetIndex(mMakers.index(mDatabasePath, instruments));
+    if (CanRunTimers())
+        startTimer(kDatabaseTimer, kTimerPeriodMs);
+}
+
+PresetBrowserController::~PresetBrowserController()
+{
+    stopTimer(kDatabaseTimer);
+}
+
+IPresetManager& PresetBrowserController::GetPresetManager() const
+{
+    if (mPresetManager == nullptr)
+        throw std::logic_error("The preset browser controller was made without a preset manager");
+    return *mPresetManager;
+}
+
+void PresetBrowserController::Initialize(bool asynchronous)
+{
+    mPlaylists = CreatePlaylistController();
     if (mIndex)
     {
-        mIndex->AttachPresetManager(&mManager);
-        mIndex->Initialize(populate);
+        mIndex->AttachPresetManager(mPresetManager);
+        const IPresetIndex::Population population = mIndex->Initialize(asynchronous);
+        // The first look at a population comes soon; a scan done already
+        // leaves the timer at its period.
+        if (CanRunTimers() && population == IPresetIndex::Population::kInBackground)
+            startTimer(kDatabaseTimer, kScanTickMs);
+        else if (CanRunTimers() && population == IPresetIndex::Population::kWaiting)
+            startTimer(kDatabaseTimer, kWaitTickMs);
     }
     mInitialised = true;
+}
+
+std::shared_ptr<IPlaylistAccess> PresetBrowserController::CreatePlaylistController()
+{
+    return mMakers.playlists ? mMakers.playlists(*this) : nullptr;
+}
+
+void PresetBrowserController::timerCallback(int timerId)
+{
+    if (timerId != kDatabaseTimer)
+        return;
+    if (CanRunTimers())
+        startTimer(kDatabaseTimer, kTimerPeriodMs);
+    if (mIndex)
+        mIndex->OnDatabaseTimer();
 }
 
 void PresetBrowserController::UpdateTimeLastOpen(const std::string& path)
@@ -66,12 +119,14 @@ void PresetBrowserController::LoadPreset(const std::filesystem::path& path, int3
     request.readOption = 1;
     request.markModified = false;
     request.setIndex = 1;
-    mManager.RequestPresetLoad(request);
+    if (mPresetManager != nullptr)
+        mPresetManager->RequestPresetLoad(request);
 }
 
 void PresetBrowserController::OnPacksUpdated()
 {
-    mManager.RefreshPresetPopupMenus();
+    if (mPresetManager != nullptr)
+        mPresetManager->RefreshPresetPopupMenus();
 }
 
 void PresetBrowserController::SetPresetIndex(std::unique_ptr<IPresetIndex> index)
@@ -114,9 +169,9 @@ IKeyboardBrowseTree* PresetBrowserController::GetBrowseTree() const
 bool PresetBrowserController::HandleHardwarePartSelection(uint32_t selectedSlot, uint32_t part)
 {
     (void)selectedSlot;
-    if (part > 2)
+    if (part > 2 || mPresetManager == nullptr)
         return false;
-    const PresetData& preset = mManager.GetCurrentPreset();
+    const PresetData& preset = mPresetManager->GetCurrentPreset();
     return part == 0 || (part <= preset.mChildren.size() && preset.mChildren[part - 1].mInstrumentId != 0);
 }
 
@@ -206,7 +261,9 @@ bool PresetBrowserController::LoadBrowsedPreset(const PresetDataId& id, int32_t 
 
 std::vector<std::string> PresetBrowserController::GetCurrentPresetDisplayTexts() const
 {
-    const PresetDataId& id = mManager.GetCurrentPreset().mId;
+    if (mPresetManager == nullptr)
+        return {};
+    const PresetDataId& id = mPresetManager->GetCurrentPreset().mId;
     return {id.mName, id.mPack};
 }
 

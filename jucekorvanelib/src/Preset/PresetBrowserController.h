@@ -1,9 +1,9 @@
 #pragma once
-// The preset browser controller. Its presets come from the preset index (the
-// preset database of the presets folder) that the plug-in controller gives
-// it; without one it keeps the presets saved through the preset manager in
-// memory. The view mode is 1 while the browser shows the liked presets (the
-// host's state keeps it); no stage view.
+// The preset browser controller. Its presets come from the preset index over
+// its database file (the preset database of the presets folder), which it
+// opens when it is made; without one it keeps the presets saved through the
+// preset manager in memory. The view mode is 1 while the browser shows the
+// liked presets (the host's state keeps it); no stage view.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <juce_events/juce_events.h>
+
 #include "jucekorvanelib/Preset/IPresetIndex.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
@@ -23,6 +25,7 @@ namespace Korvane::JuceKorvaneLib {
 class IKeyboardBrowseTree;
 class IPlaylistAccess;
 class IPresetManager;
+class PresetBrowserController;
 class SoundStoreController;
 struct PresetLoadRequest;
 namespace DeclarativeUI {
@@ -58,21 +61,60 @@ public:
     virtual bool WantsBrowserNotification() const = 0;
 };
 
-class PresetBrowserController
+// What a browser controller builds over its database file: the preset index
+// (the database opened, the instruments registered) when it is made, and the
+// playlist controller over that index when it starts. The user presets
+// library gives the plug-in's (BrowserDatabaseMakers); without them a
+// controller keeps its presets in memory and has no playlists.
+struct PresetDatabaseMakers
+{
+    std::function<std::unique_ptr<IPresetIndex>(const std::string& databasePath,
+                                                const std::vector<std::string>& instruments)>
+        index;
+    std::function<std::shared_ptr<IPlaylistAccess>(PresetBrowserController& browser)> playlists;
+};
+
+class PresetBrowserController : public juce::MultiTimer
 {
 public:
-    explicit PresetBrowserController(IPresetManager& manager, std::filesystem::path presetLocation = {});
-    virtual ~PresetBrowserController();
+    // Timer 0 follows the preset database: the end of this instance's
+    // population and what other instances write into the shared file. It
+    // polls every kTimerPeriodMs; its first poll comes after kScanTickMs
+    // while this instance scans in the background, after kWaitTickMs while it
+    // waits for another instance's scan.
+    static constexpr int kDatabaseTimer = 0;
+    static constexpr int kTimerPeriodMs = 5000;
+    static constexpr int kScanTickMs = 1000;
+    static constexpr int kWaitTickMs = 500;
+
+    // databasePath: the database file ("db.db3" in the presets root, '/'
+    // separators; empty: no database); instruments: the display names of
+    // the products whose presets the browser shows (none: this product's).
+    // The preset location is the database path without its extension.
+    PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
+                            const std::vector<std::string>& instruments = {}, PresetDatabaseMakers makers = {});
+    ~PresetBrowserController() override;
     PresetBrowserController(const PresetBrowserController&) = delete;
     PresetBrowserController& operator=(const PresetBrowserController&) = delete;
 
     // The sound store's controller when this controller is one.
     virtual SoundStoreController* GetSoundStoreController() { return nullptr; }
-    IPresetManager& GetPresetManager() const { return mManager; }
+    // Throws std::logic_error for a controller made without one.
+    IPresetManager& GetPresetManager() const;
+    IPresetManager* FindPresetManager() const { return mPresetManager; }
+    const std::string& GetDatabasePath() const { return mDatabasePath; }
 
-    // Run once when the preset manager takes the controller over.
-    virtual void Initialise(bool populate);
+    // Run once when the preset manager takes the controller over: the
+    // playlist controller is made, the index comes in step with the preset
+    // files (on a worker when asynchronous) and timer 0 takes its first
+    // period from that.
+    virtual void Initialize(bool asynchronous);
     bool IsInitialised() const { return mInitialised; }
+    // The playlist controller over this controller's index (none without a
+    // maker of one).
+    virtual std::shared_ptr<IPlaylistAccess> CreatePlaylistController();
+    // Timer 0 (see kDatabaseTimer); other timers are a derived controller's.
+    void timerCallback(int timerId) override;
 
     // Loads a preset file into the whole preset, asynchronously.
     void LoadPreset(const std::filesystem::path& path, int32_t productId);
@@ -114,8 +156,9 @@ public:
             mIndex->OnPresetListChanged();
     }
 
-    // The preset index; given before the preset manager takes the controller
-    // over (Initialise starts its update).
+    // The preset index, made by the constructor's maker or given before the
+    // preset manager takes the controller over (Initialize starts its
+    // update).
     void SetPresetIndex(std::unique_ptr<IPresetIndex> index);
     IPresetIndex* GetPresetIndex() const { return mIndex.get(); }
     // The folder of the user's own content; empty without a preset index.
@@ -435,8 +478,10 @@ public:
 protected:
     static std::string Key(const PresetDataId& id);
 
-    IPresetManager& mManager;
+    IPresetManager* mPresetManager;
+    std::string mDatabasePath;
     std::filesystem::path mPresetLocation;
+    PresetDatabaseMakers mMakers;
     bool mInitialised = false;
     int32_t mViewMode = 0;
     bool mStageViewShown = false;

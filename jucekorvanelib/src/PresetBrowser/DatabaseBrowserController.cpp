@@ -83,22 +83,16 @@ DatabaseBrowserController::DatabaseBrowserController(PresetBrowserModel& model, 
 {
     mSubtypes.showEmptyName = false;
     mVariations.useDisplayName = true;
-    // Ticks come from the message thread; tools without one drive none.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        StartTicking(kTimerPeriodMs);
     if (mScanner != nullptr)
         mScanner->SetScanEndedCallback([this, alive = std::weak_ptr<bool>(mAlive)] {
             juce::MessageManager::callAsync([this, alive] {
                 if (alive.lock())
-                    OnTick();
+                    OnDatabaseTimer();
             });
         });
 }
 
-DatabaseBrowserController::~DatabaseBrowserController()
-{
-    StopTicking();
-}
+DatabaseBrowserController::~DatabaseBrowserController() = default;
 
 // ---- set-up ----
 
@@ -128,17 +122,6 @@ void DatabaseBrowserController::InitFilters()
     mFiltersInitialized = true;
     BuildBrowseTree();
     FollowPopulation();
-    if (IsTicking())
-        StartTicking(TickPeriodMs());
-}
-
-int32_t DatabaseBrowserController::TickPeriodMs() const
-{
-    if (mScanner != nullptr && mScanner->IsWaitingForOtherInstance())
-        return kWaitTickMs;
-    if (IsOwnPopulationRunning())
-        return kScanTickMs;
-    return kTimerPeriodMs;
 }
 
 void DatabaseBrowserController::FollowPopulation()
@@ -593,7 +576,7 @@ void DatabaseBrowserController::FinishPopulation()
         mPopulationFinished();
 }
 
-void DatabaseBrowserController::OnTick()
+void DatabaseBrowserController::OnDatabaseTimer()
 {
     try {
         TimerTick();
@@ -608,9 +591,6 @@ void DatabaseBrowserController::TimerTick()
 {
     CatchUpWrittenPresetRows();
     FollowPopulation();
-    // The first look at a population comes soon (see InitFilters); every
-    // later one after the long period.
-    StartTicking(kTimerPeriodMs);
     const bool scanning = IsOwnPopulationRunning();
     if (!mPopulationSeenFinished && !scanning) {
         FinishPopulation();

@@ -20,7 +20,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -214,17 +213,9 @@ struct BrowseButtons
 // The names of characteristic groups, group after group in the map's order.
 std::vector<std::string> FlattenNameGroups(const std::map<std::string, std::vector<std::string>>& groups);
 
-class DatabaseBrowserController : public IPresetBrowserController,
-                                  public IKeyboardBrowseTree,
-                                  public DeclarativeUI::ClockedTimer
+class DatabaseBrowserController : public IPresetBrowserController, public IKeyboardBrowseTree
 {
 public:
-    static constexpr int32_t kTimerPeriodMs = 5000;
-    // The first tick after the filters start while this instance's own scan
-    // runs, and while it waits for another instance's; every tick after the
-    // first comes after kTimerPeriodMs.
-    static constexpr int32_t kScanTickMs = 1000;
-    static constexpr int32_t kWaitTickMs = 500;
     static constexpr int32_t kOwnInstrument = 66;
     // Instrument arguments of the record queries.
     static constexpr int32_t kInstrumentSet = 60;
@@ -232,7 +223,7 @@ public:
 
     // The scanner is the population of this instance (may be null); the
     // end of its background scan is taken up on the message thread at once
-    // rather than at the next tick.
+    // rather than at the next poll.
     DatabaseBrowserController(PresetBrowserModel& model, PresetDatabaseScanner* scanner, IPresetManager* manager);
     ~DatabaseBrowserController() override;
 
@@ -371,6 +362,11 @@ public:
     // reads the lists again through OnPresetListChanged.
     void NotifyDatabaseUpdated();
     void FinishPopulation();
+    // One poll of the browser controller's timer 0: takes up the end of this
+    // instance's population, refreshes the lists after its scan wrote
+    // presets, and follows the counter and the update status that other
+    // instances write. Errors are logged; the timer goes on.
+    void OnDatabaseTimer();
     // Work that runs once this instance's population has ended (the takeover
     // of the older program's projects); on the message thread.
     void SetPopulationFinishedCallback(std::function<void()> callback) { mPopulationFinished = std::move(callback); }
@@ -598,8 +594,6 @@ public:
     // is built again when the node comes or goes.
     void RebuildPlaylistEntries() override;
     void NotifyPlaylistClicked() override;
-    // The period of the first tick, as the population stands.
-    int32_t TickPeriodMs() const;
     // Hands the value to the preset manager's browser observer, if any.
     virtual void NotifyBrowserObserver(bool value);
     // Tells the preset manager's browser hook that the browsed tag changed.
@@ -747,7 +741,6 @@ protected:
     // UTF-8 and '/' separators.
     virtual void OnLoadRequest(const std::string& path) { (void)path; }
 
-    void OnTick() override;
     void TimerTick();
     // Takes up the state of this instance's population (its own scan, or
     // the wait for another instance's).

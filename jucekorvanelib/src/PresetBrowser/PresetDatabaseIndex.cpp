@@ -62,12 +62,15 @@ void PresetDatabaseIndex::UseThreadConnection()
             db->OpenThreadConnection();
 }
 
-void PresetDatabaseIndex::Initialize(bool asynchronous)
+IPresetIndex::Population PresetDatabaseIndex::Initialize(bool asynchronous)
 {
-    mScanner.Initialize(asynchronous);
+    const PresetDatabaseScanner::Decision decision = mScanner.Initialize(asynchronous);
     // The browser follows this scan, or the wait for another instance's.
     mBrowser.InitFilters();
     mBrowser.UpdateSmartFilledControllers(true);
+    if (decision == PresetDatabaseScanner::Decision::Wait)
+        return Population::kWaiting;
+    return asynchronous ? Population::kInBackground : Population::kDone;
 }
 
 void PresetDatabaseIndex::UpdateTimeLastOpen(const std::string& path)
@@ -221,12 +224,11 @@ std::filesystem::path PresetDatabaseIndex::GetUserContentFolder() const
     return UserContentFolderOf(mModel.GetPresetsFolder());
 }
 
-std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation,
+std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::string& databasePath,
                                                       const std::vector<std::string>& productNames)
 {
     auto index = std::make_unique<PresetDatabaseIndex>(
-        PresetDatabaseIndex::DatabaseFileOf(presetLocation.parent_path()),
-        productNames.empty() ? std::vector<std::string>{GetOwnProductDisplayName()} : productNames);
+        databasePath, productNames.empty() ? std::vector<std::string>{GetOwnProductDisplayName()} : productNames);
     // With the product's own folder there, the counter other instances
     // watch moves once at the end of the population; without it, after
     // each further product folder that wrote presets.

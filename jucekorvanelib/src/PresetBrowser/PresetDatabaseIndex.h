@@ -33,7 +33,7 @@ public:
     PresetBrowserModel& GetModel() { return mModel; }
     PresetDatabaseScanner& GetScanner() { return mScanner; }
 
-    void Initialize(bool asynchronous) override;
+    Population Initialize(bool asynchronous) override;
     void AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time) override;
     // The browser's filter lists and result list read the database again
     // (preset rows written or deleted past the index, or a condition of its
@@ -72,6 +72,7 @@ public:
     IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
     bool IsPopulating() const override { return mBrowser.IsPopulating(); }
     void OnPresetListChanged() override { mBrowser.OnPresetListChanged(); }
+    void OnDatabaseTimer() override { mBrowser.OnDatabaseTimer(); }
     DatabaseBrowserController& GetBrowser() { return mBrowser; }
 
 private:
@@ -85,11 +86,10 @@ private:
     DatabaseBrowserController mBrowser;
 };
 
-// The index a plug-in controller gives its browser controller: the database
-// file of the presets root that holds `presetLocation`, for the products
-// whose presets the browser shows (the display names the GUI description's
-// database node names; none: this product alone).
-std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation,
+// The index a browser controller makes over its database file, for the
+// products whose presets the browser shows (the display names the GUI
+// description's database node names; none: this product alone).
+std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::string& databasePath,
                                                       const std::vector<std::string>& productNames = {});
 
 }  // namespace Korvane::JuceKorvaneLib

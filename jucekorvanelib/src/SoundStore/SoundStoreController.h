@@ -184,7 +184,8 @@ public:
     // The arguments of the preset browser's controller, which it is given as
     // they are. The preset location is also where the store's deliveries are
     // auditioned from (the samples folder of the shown pack lies below it).
-    SoundStoreController(IPresetManager& manager, std::filesystem::path presetLocation);
+    SoundStoreController(const std::string& databasePath, IPresetManager* presetManager,
+                         const std::vector<std::string>& instruments = {}, PresetDatabaseMakers makers = {});
     ~SoundStoreController() override;
     SoundStoreController* GetSoundStoreController() override { return this; }
 

@@ -48,8 +48,8 @@ protected:
         BuilderFixture::SetUp();
         const fs::path presets = fs::path(folder->Path()) / "Presets";
         fs::create_directories(presets);
-        auto controller = std::make_unique<PresetBrowserController>(manager, presets / "db");
-        controller->SetPresetIndex(Korvane::JuceKorvaneLib::MakePresetDatabaseIndex(presets / "db"));
+        auto controller = std::make_unique<PresetBrowserController>((presets / "db.db3").string(), &manager);
+        controller->SetPresetIndex(Korvane::JuceKorvaneLib::MakePresetDatabaseIndex((presets / "db.db3").string()));
         browserController = controller.get();
         manager.SetPresetBrowserController(std::move(controller));
         const PresetDataId all[] = {
@@ -321,8 +321,8 @@ struct NotifiedController : PresetBrowserController
 TEST_F(ToolbarTest, APickIsShownInTheToolbarAndBecomesTheCurrentPreset)
 {
     const fs::path presets = fs::path(folder->Path()) / "Presets";
-    auto own = std::make_unique<NotifiedController>(manager, presets / "db");
-    own->SetPresetIndex(Korvane::JuceKorvaneLib::MakePresetDatabaseIndex(presets / "db"));
+    auto own = std::make_unique<NotifiedController>((presets / "db.db3").string(), &manager);
+    own->SetPresetIndex(Korvane::JuceKorvaneLib::MakePresetDatabaseIndex((presets / "db.db3").string()));
     for (const PresetDataId& id : {Preset("Rhodes", "Keys", "Lofi Keys", 66, 0), Preset("Deep", "Bass", "Sub Bass", 66, 0)})
         own->AddToDatabase(id, presets / (id.mName + ".qvp"), 1000);
     NotifiedController* controller = own.get();

@@ -113,7 +113,7 @@ protected:
     // The manager gets the browser controller with these presets.
     PresetBrowserController& AddBrowser(const std::vector<PresetDataId>& presets)
     {
-        auto browser = std::make_unique<PresetBrowserController>(*mManager);
+        auto browser = std::make_unique<PresetBrowserController>("", &*mManager);
         for (const auto& p : presets)
             browser->AddToDatabase(p, "/nonexistent/" + p.mName, 1);
         PresetBrowserController& ref = *browser;

@@ -67,7 +67,8 @@ protected:
         manager = std::make_unique<BasicPresetManager>();
         manager->SetPresetParamWrapper(std::make_unique<MapWrapper>(manager.get()));
         manager->SetSaveRoot(dir / "res" / "preset");
-        auto browser = std::make_unique<PresetBrowserController>(*manager, dir / "res" / "preset" / "db");
+        auto browser =
+            std::make_unique<PresetBrowserController>((dir / "res" / "preset" / "db.db3").string(), &*manager);
         browserPtr = browser.get();
         manager->SetPresetBrowserController(std::move(browser));
     }

@@ -55,8 +55,8 @@ struct Instance
         manager = std::make_unique<BasicPresetManager>();
         manager->SetPresetParamWrapper(std::make_unique<TwoParameters>(manager.get()));
         manager->SetSaveRoot(root);
-        auto controller = std::make_unique<PresetBrowserController>(*manager, root / "db");
-        controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+        auto controller = std::make_unique<PresetBrowserController>((root / "db.db3").string(), &*manager);
+        controller->SetPresetIndex(MakePresetDatabaseIndex((root / "db.db3").string()));
         browser = controller.get();
         manager->SetPresetBrowserController(std::move(controller));
     }
@@ -320,8 +320,8 @@ TEST(PresetManagerDatabase, KeyboardStepsAndBrowsedLoadsUseTheDatabase)
     LoadRecorder manager;
     manager.SetPresetParamWrapper(std::make_unique<TwoParameters>(&manager));
     manager.SetSaveRoot(root);
-    auto owned = std::make_unique<PresetBrowserController>(manager, root / "db");
-    owned->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+    auto owned = std::make_unique<PresetBrowserController>((root / "db.db3").string(), &manager);
+    owned->SetPresetIndex(MakePresetDatabaseIndex((root / "db.db3").string()));
     PresetBrowserController& browser = *owned;
     manager.SetPresetBrowserController(std::move(owned));
     auto* index = dynamic_cast<PresetDatabaseIndex*>(browser.GetPresetIndex());

@@ -23,7 +23,8 @@ PresetLibrary::PresetLibrary(bool withBrowser)
     mManager->SetSaveRoot(Root());
     if (!withBrowser)
         return;
-    auto controller = std::make_unique<PresetBrowserController>(*mManager, Root() / GetOwnProductDisplayName());
+    auto controller =
+        std::make_unique<PresetBrowserController>(PresetDatabaseIndex::DatabaseFileOf(Root()).string(), mManager.get());
     controller->SetPresetIndex(std::make_unique<PresetDatabaseIndex>(PresetDatabaseIndex::DatabaseFileOf(Root()),
                                                                      std::vector<std::string>{GetOwnProductDisplayName()}));
     auto* index = static_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());

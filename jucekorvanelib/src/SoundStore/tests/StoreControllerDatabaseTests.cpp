@@ -179,9 +179,11 @@ TEST(StoreController, TheBrowsersArgumentsReachTheBrowserAsTheyAre)
     {
         StoreTest::StorePresetManager manager;
         if (withStore)
-            manager.SetPresetBrowserController(std::make_unique<SoundStoreController>(manager, location));
+            manager.SetPresetBrowserController(
+                std::make_unique<SoundStoreController>(location.string() + ".db3", &manager));
         else
-            manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager, location));
+            manager.SetPresetBrowserController(
+                std::make_unique<PresetBrowserController>(location.string() + ".db3", &manager));
         EXPECT_EQ(manager.FindPresetBrowserController()->GetPresetLocation(), location);
         // A preset made current without a file is given its place.
         manager.SetCurrentPreset(preset, L"", 0);

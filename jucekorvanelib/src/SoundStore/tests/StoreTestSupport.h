@@ -249,7 +249,7 @@ public:
         auto index = std::make_unique<PresetDatabaseIndex>(PresetDatabaseIndex::DatabaseFileOf(presets),
                                                            std::vector<std::string>{GetOwnProductDisplayName()});
         indexPtr = index.get();
-        store = std::make_unique<SoundStoreController>(manager, dir / "packs");
+        store = std::make_unique<SoundStoreController>((dir / "packs.db3").string(), &manager);
         store->SetPresetIndex(std::move(index));
         store->SetDownloadFolder(dir / "download");
         store->SetSamplesFolder(dir / "samples");

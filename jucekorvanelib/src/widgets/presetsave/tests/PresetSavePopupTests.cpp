@@ -129,7 +129,7 @@ protected:
         BuilderFixture::SetUp();
         presetsRoot = folder->Path("presets");
         fs::create_directories(presetsRoot);
-        auto controller = std::make_unique<PresetBrowserController>(manager, presetsRoot / "location");
+        auto controller = std::make_unique<PresetBrowserController>((presetsRoot / "location.db3").string(), &manager);
         controller->SetPresetIndex(
             std::make_unique<PresetDatabaseIndex>(presetsRoot / "db.db3", std::vector<std::string>{"Quirvel V"}));
         manager.SetPresetBrowserController(std::move(controller));
