@@ -830,7 +830,7 @@ PresetSaveResult IPresetManager::SavePresetFileAndUpdatePresetList(const PresetD
     }
     if (mBrowserController)
     {
-        mBrowserController->AddToDatabase(p.mId, path, 0);
+        mBrowserController->AddOrUpdatePreset(p.mId, path.string(), 0);
         if (!mImporting)
         {
             mBrowserController->RefreshFilters(false);

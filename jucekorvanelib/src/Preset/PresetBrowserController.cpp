@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <exception>
 #include <stdexcept>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 
@@ -25,6 +30,15 @@ bool CanRunTimers()
 }
 
 } // namespace
+
+uint64_t LastWriteSeconds(const std::filesystem::path& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0)
+        throw std::filesystem::filesystem_error("cannot read the last write time", path,
+                                                std::error_code(errno, std::generic_category()));
+    return static_cast<uint64_t>(info.st_mtime);
+}
 
 PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
                                                  const std::vector<std::string>& instruments,
@@ -82,6 +96,165 @@ void PresetBrowserController::timerCallback(int timerId)
         startTimer(kDatabaseTimer, kTimerPeriodMs);
     if (mIndex)
         mIndex->OnDatabaseTimer();
+}
+
+// ------------------------------------------------ the preset folders
+
+bool PresetBrowserController::processPresetsFiles(const std::string& folder, PathsAndStamps& pathsAndStamps,
+                                                  const std::string& packFilter, bool hidden)
+{
+    return mIndex && mIndex->ProcessPresetsFiles(folder, pathsAndStamps, packFilter, hidden);
+}
+
+void PresetBrowserController::GetPathsAndStamps(PathsAndStamps& pathsAndStamps, int32_t instrumentId)
+{
+    if (mIndex)
+        mIndex->GetPathsAndStamps(pathsAndStamps, instrumentId);
+}
+
+int PresetBrowserController::FillPathsAndStamps(PathsAndStamps& pathsAndStamps,
+                                                const std::vector<std::string>& columns)
+{
+    if (columns.size() != 3 || columns[0].empty())
+        return 0;
+    try
+    {
+        pathsAndStamps.emplace(columns[0], StoredStamp{columns[1], columns[2]});
+    }
+    catch (const std::exception&)
+    {
+        KLOG("database", kLogError, "[FillPathsAndStamps] Failed to get data for preset with file_path -> ",
+             columns[0]);
+    }
+    return 0;
+}
+
+void PresetBrowserController::RemoveMissingPresets()
+{
+    if (mIndex)
+        mIndex->RemoveMissingPresets();
+}
+
+uint64_t PresetBrowserController::AddPresetToDatabase(const PresetDataId& id, const std::string& path,
+                                                      PresetKeyMaps& keys, uint64_t time, bool useTransaction,
+                                                      int32_t hidden)
+{
+    return mIndex ? mIndex->AddPresetToDatabase(id, path, keys, time, useTransaction, hidden) : 0;
+}
+
+void PresetBrowserController::UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId,
+                                                     PresetKeyMaps& keys, uint64_t time, int32_t hidden)
+{
+    if (mIndex)
+        mIndex->UpdatePresetInDatabase(id, keyId, keys, time, hidden);
+}
+
+void PresetBrowserController::RepairPresetsWithoutType()
+{
+    if (mIndex)
+        mIndex->RepairPresetsWithoutType();
+}
+
+void PresetBrowserController::populateDatabase()
+{
+    if (mIndex)
+        mIndex->PopulateDatabase();
+}
+
+void PresetBrowserController::BumpUpdateCounter()
+{
+    if (mIndex)
+        mIndex->BumpUpdateCounter();
+}
+
+void PresetBrowserController::FixDefaultVariations()
+{
+    if (mIndex)
+        mIndex->FixDefaultVariations();
+}
+
+bool PresetBrowserController::FixPresetVariationAndMode(const std::string& path)
+{
+    return mIndex && mIndex->FixPresetVariationAndMode(path);
+}
+
+bool PresetBrowserController::ImportDescriptions()
+{
+    return mIndex && mIndex->ImportDescriptions();
+}
+
+void PresetBrowserController::SyncBuiltInTags()
+{
+    if (mIndex)
+        mIndex->SyncBuiltInTags();
+}
+
+void PresetBrowserController::PresetTaxonomyCollector::Add(const PresetDataId& id)
+{
+    instruments.insert(id.mInstrumentId);
+    // Multi-part host products name their parts' products too.
+    if (id.mInstrumentId == 1 || id.mInstrumentId == 50 || id.mInstrumentId == 60)
+    {
+        if (id.mInstrumentPart1 != 0)
+            instruments.insert(id.mInstrumentPart1);
+        if (id.mInstrumentPart2 != 0)
+            instruments.insert(id.mInstrumentPart2);
+    }
+    packs.insert({id.mPack, id.mIsFactory});
+    typesV2.insert(id.mType);
+    types.insert(id.mLegacyType);
+    subtypes.insert({id.mSubtype, id.mType});
+    soundDesigners.insert(id.mSoundDesigner);
+    if (!id.mArtist.empty())
+        artists.insert(id.mArtist);
+    for (const auto& [group, names] : id.mCharacteristics)
+        characteristics[group].insert(names.begin(), names.end());
+}
+
+bool PresetBrowserController::PresetFileVisitor::operator()(const std::filesystem::directory_entry& entry)
+{
+    std::error_code statusError;
+    if (!entry.is_regular_file(statusError))
+        return false;
+    const std::string name = entry.path().filename().string();
+    if (name.size() >= 2 && name[0] == '.')
+        return false;
+    const std::string path = entry.path().string();
+    const uint64_t stamp = LastWriteSeconds(entry.path());
+    const auto found = mPathsAndStamps.find(path);
+    ScannedPresetFile scanned;
+    scanned.stamp = stamp;
+    scanned.fromPlaylists = fromPlaylists;
+    const unsigned mode = fromPlaylists ? kReadNormalize : (kReadCheckFileSystem | kReadNormalize);
+    if (found != mPathsAndStamps.end())
+    {
+        uint64_t stored = 0;
+        try
+        {
+            size_t used = 0;
+            stored = std::stoull(found->second.saveTime, &used);
+        }
+        catch (const std::exception&)
+        {
+            return false;
+        }
+        if (stored == stamp)
+            return true;
+        if (!PresetData::ReadPresetId(entry.path(), scanned.id, mode))
+            return false;
+        scanned.keyOrPath = found->second.keyId;
+        collector.Add(scanned.id);
+        changedFiles.push_back(std::move(scanned));
+        return true;
+    }
+    if (!PresetData::ReadPresetId(entry.path(), scanned.id, mode))
+        return false;
+    if (scanned.id.mSoundDesigner.empty())
+        scanned.id.mSoundDesigner = name;
+    scanned.keyOrPath = path;
+    collector.Add(scanned.id);
+    newFiles.push_back(std::move(scanned));
+    return true;
 }
 
 void PresetBrowserController::UpdateTimeLastOpen(const std::string& path)
@@ -307,23 +480,26 @@ std::string PresetBrowserController::Key(const PresetDataId& id)
     return std::to_string(id.mInstrumentId) + '\n' + (id.mIsFactory ? "F" : "U") + '\n' + id.mPack + '\n' + id.mName;
 }
 
-void PresetBrowserController::AddToDatabase(const PresetDataId& id, const std::filesystem::path& path, uint64_t time)
+uint64_t PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                                                    bool useTransaction)
 {
+    if (mIndex)
+        return mIndex->AddOrUpdatePreset(id, path, time, useTransaction);
     if (time == 0)
     {
-        std::error_code ec;
-        const auto written = std::filesystem::last_write_time(path, ec);
-        const auto since = ec ? std::chrono::system_clock::now().time_since_epoch()
-                              : std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                    std::chrono::file_clock::to_sys(written).time_since_epoch());
-        time = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
-    }
-    if (mIndex)
-    {
-        mIndex->AddOrUpdatePreset(id, path, time);
-        return;
+        try
+        {
+            time = LastWriteSeconds(path);
+        }
+        catch (const std::filesystem::filesystem_error&)
+        {
+            time = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+        }
     }
     mDatabase[Key(id)] = Entry{id, path, time};
+    return 0;
 }
 
 bool PresetBrowserController::ExistsInDatabase(const PresetDataId& id, bool) const

@@ -6,10 +6,12 @@
 // liked presets (the host's state keeps it); no stage view.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "jucekorvanelib/Preset/IPresetIndex.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetFileStamps.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -74,6 +77,9 @@ struct PresetDatabaseMakers
     std::function<std::shared_ptr<IPlaylistAccess>(PresetBrowserController& browser)> playlists;
 };
 
+// Seconds since 1970 of a file's last write; throws std::filesystem's error.
+uint64_t LastWriteSeconds(const std::filesystem::path& path);
+
 class PresetBrowserController : public juce::MultiTimer
 {
 public:
@@ -115,6 +121,84 @@ public:
     virtual std::shared_ptr<IPlaylistAccess> CreatePlaylistController();
     // Timer 0 (see kDatabaseTimer); other timers are a derived controller's.
     void timerCallback(int timerId) override;
+
+    // ---- the preset folders in the database (the index's population) ----
+    // Walks a product folder: new and changed preset files are written in
+    // batches of 33 per transaction, the folders of "Playlists" become
+    // playlist files. True when a file was written.
+    bool processPresetsFiles(const std::string& folder, PathsAndStamps& pathsAndStamps,
+                             const std::string& packFilter, bool hidden);
+    // The stored path, save time and key of every row of an instrument
+    // (111: of every row).
+    void GetPathsAndStamps(PathsAndStamps& pathsAndStamps, int32_t instrumentId);
+    // One row of that query into the map: three columns, a path that is not
+    // empty; a path already there keeps its first value. Always 0.
+    static int FillPathsAndStamps(PathsAndStamps& pathsAndStamps, const std::vector<std::string>& columns);
+    void RemoveMissingPresets();
+    // A new file's row; its key (the walks write theirs on the scan's own
+    // thread, past this).
+    virtual uint64_t AddPresetToDatabase(const PresetDataId& id, const std::string& path, PresetKeyMaps& keys,
+                                         uint64_t time, bool useTransaction, int32_t hidden);
+    // A changed file's row, in the caller's transaction.
+    void UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId, PresetKeyMaps& keys,
+                                uint64_t time, int32_t hidden);
+    // A saved or imported preset (time 0: its file's last write time); its
+    // key, 0 without a database. The browser's lists follow it.
+    virtual uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                                       bool useTransaction = true);
+    void RepairPresetsWithoutType();
+    // The population of the database from every product folder, on the
+    // calling thread.
+    void populateDatabase();
+    void BumpUpdateCounter();
+    void FixDefaultVariations();
+    bool FixPresetVariationAndMode(const std::string& path);
+    // The descriptions of filter items ("descriptions.xml" of the resources).
+    bool ImportDescriptions();
+    // The built-in tags in step with their tag files.
+    void SyncBuiltInTags();
+
+    // The names the files of a walk use, each set without duplicates.
+    struct PresetTaxonomyCollector
+    {
+        std::set<int32_t> instruments;
+        std::set<std::pair<std::string, bool>> packs;  // (name, factory)
+        std::set<std::string> typesV2;
+        std::set<std::string> types;
+        std::set<std::pair<std::string, std::string>> subtypes;  // (subtype, type)
+        std::set<std::string> soundDesigners;
+        std::set<std::string> artists;
+        std::map<std::string, std::set<std::string>> characteristics;
+
+        void Add(const PresetDataId& id);
+    };
+    // One file queued by a walk: for a changed file the key of its row, for
+    // a new one its path.
+    struct ScannedPresetFile
+    {
+        PresetDataId id;
+        std::string keyOrPath;
+        uint64_t stamp = 0;
+        bool fromPlaylists = false;
+    };
+    // The step of a walk for one directory entry, against the stored paths
+    // and save times: true when it takes the entry (a preset file, unchanged
+    // or queued as changed or new with its names collected).
+    class PresetFileVisitor
+    {
+    public:
+        explicit PresetFileVisitor(const PathsAndStamps& pathsAndStamps) : mPathsAndStamps(pathsAndStamps) {}
+        bool operator()(const std::filesystem::directory_entry& entry);
+
+        // The entries come through the "Playlists" folder.
+        bool fromPlaylists = false;
+        PresetTaxonomyCollector collector;
+        std::deque<ScannedPresetFile> changedFiles;
+        std::deque<ScannedPresetFile> newFiles;
+
+    private:
+        const PathsAndStamps& mPathsAndStamps;
+    };
 
     // Loads a preset file into the whole preset, asynchronously.
     void LoadPreset(const std::filesystem::path& path, int32_t productId);
@@ -165,7 +249,6 @@ public:
     std::filesystem::path GetUserContentFolder() const;
 
     // Database.
-    virtual void AddToDatabase(const PresetDataId& id, const std::filesystem::path& path, uint64_t time);
     virtual bool ExistsInDatabase(const PresetDataId& id, bool checkFile) const;
     virtual std::filesystem::path GetPresetFilePath(const PresetDataId& id, bool checkFactory) const;
     virtual bool HasPresetName(const std::string& name) const;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "basictools/Resources.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 
@@ -73,6 +74,13 @@ IPresetIndex::Population PresetDatabaseIndex::Initialize(bool asynchronous)
     return asynchronous ? Population::kInBackground : Population::kDone;
 }
 
+bool PresetDatabaseIndex::ImportDescriptions()
+{
+    return mScanner.ImportDescriptions(
+        std::filesystem::absolute(std::filesystem::path(Resources::GetInstance().GetResourcesFolder())) /
+        "descriptions.xml");
+}
+
 void PresetDatabaseIndex::UpdateTimeLastOpen(const std::string& path)
 {
     UseThreadConnection();
@@ -91,10 +99,11 @@ void PresetDatabaseIndex::AttachPresetManager(IPresetManager* manager)
     mBrowser.SetPresetManager(manager);
 }
 
-void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time)
+uint64_t PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                                                bool useTransaction)
 {
     UseThreadConnection();
-    mScanner.AddOrUpdatePreset(id, GetNormalizedPath(path.string(), true), time);
+    const uint64_t key = mScanner.AddOrUpdatePreset(id, GetNormalizedPath(path, true), time, useTransaction);
     // A preset just saved is in the browser's lists at once (the next step
     // of the host or a keyboard may ask for it). During a batch of saves the
     // preset manager asks to leave the result list alone: the lists only
@@ -104,6 +113,7 @@ void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::f
         mBrowser.MarkPresetRowsWritten();
     else
         RefreshBrowserLists();
+    return key;
 }
 
 void PresetDatabaseIndex::RefreshBrowserLists()

@@ -34,7 +34,8 @@ public:
     PresetDatabaseScanner& GetScanner() { return mScanner; }
 
     Population Initialize(bool asynchronous) override;
-    void AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time) override;
+    uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                               bool useTransaction) override;
     // The browser's filter lists and result list read the database again
     // (preset rows written or deleted past the index, or a condition of its
     // queries changed): at once on the browser's thread, else before its
@@ -74,6 +75,38 @@ public:
     void OnPresetListChanged() override { mBrowser.OnPresetListChanged(); }
     void OnDatabaseTimer() override { mBrowser.OnDatabaseTimer(); }
     DatabaseBrowserController& GetBrowser() { return mBrowser; }
+
+    // ---- the preset folders, through the scanner ----
+    bool ProcessPresetsFiles(const std::string& folder, PathsAndStamps& pathsAndStamps, const std::string& packFilter,
+                             bool hidden) override
+    {
+        return mScanner.ProcessPresetsFiles(folder, pathsAndStamps, packFilter, hidden);
+    }
+    void GetPathsAndStamps(PathsAndStamps& pathsAndStamps, int32_t instrumentId) override
+    {
+        mScanner.GetPathsAndStamps(pathsAndStamps, instrumentId);
+    }
+    void RemoveMissingPresets() override { mScanner.RemoveMissingPresets(); }
+    uint64_t AddPresetToDatabase(const PresetDataId& id, const std::string& path, PresetKeyMaps& keys, uint64_t time,
+                                 bool useTransaction, int32_t hidden) override
+    {
+        return mScanner.AddPresetToDatabase(id, path, keys, time, useTransaction, hidden != 0);
+    }
+    void UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId, PresetKeyMaps& keys, uint64_t time,
+                                int32_t hidden) override
+    {
+        mScanner.UpdatePresetInDatabase(id, keyId, keys, time, hidden != 0);
+    }
+    void RepairPresetsWithoutType() override { mScanner.RepairPresetsWithoutType(); }
+    void PopulateDatabase() override { mScanner.PopulateDatabase(); }
+    void BumpUpdateCounter() override { mScanner.BumpUpdateCounter(); }
+    void FixDefaultVariations() override { mScanner.FixDefaultVariations(); }
+    bool FixPresetVariationAndMode(const std::string& path) override
+    {
+        return mScanner.FixPresetVariationAndMode(path);
+    }
+    bool ImportDescriptions() override;
+    void SyncBuiltInTags() override { mScanner.SyncBuiltInTags(); }
 
 private:
     // A call from another thread than the one that built the index (the

@@ -648,7 +648,7 @@ TEST_F(RegistryTest, ThePresetLoaderShowsTheChosenPresetsName)
     BasicPresetManager presets;
     auto browser = std::make_unique<PresetBrowserController>("", &presets);
     for (const char* name : {"Bass", "Lead"})
-        browser->AddToDatabase(Preset(name), std::string("/nonexistent/") + name, 1);
+        browser->AddOrUpdatePreset(Preset(name), std::string("/nonexistent/") + name, 1);
     presets.SetPresetBrowserController(std::move(browser));
     presets.GetCurrentPreset().mId = Preset("Init");
     NewBuilder();

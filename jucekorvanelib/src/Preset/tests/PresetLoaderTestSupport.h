@@ -115,7 +115,7 @@ protected:
     {
         auto browser = std::make_unique<PresetBrowserController>("", &*mManager);
         for (const auto& p : presets)
-            browser->AddToDatabase(p, "/nonexistent/" + p.mName, 1);
+            browser->AddOrUpdatePreset(p, "/nonexistent/" + p.mName, 1);
         PresetBrowserController& ref = *browser;
         mManager->SetPresetBrowserController(std::move(browser));
         return ref;

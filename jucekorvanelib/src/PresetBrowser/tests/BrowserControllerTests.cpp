@@ -1,11 +1,14 @@
 // The preset browser controller over its database file: what its
-// construction opens, what its start makes and when its timer 0 first polls.
-// Real preset files in temporary presets folders.
+// construction opens, what its start makes and when its timer 0 first polls;
+// the database operations it hands to its index, and the per-file step of a
+// folder walk. Real preset files in temporary presets folders.
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -135,6 +138,131 @@ TEST_F(BrowserControllerTest, ItsStartMakesThePlaylistsAndTimesTheFirstPollByThe
     // Without a database path there is no index to open.
     PresetBrowserController memory("", nullptr, {}, Makers());
     EXPECT_EQ(memory.GetPresetIndex(), nullptr);
+}
+
+// The controller's database operations are its index's: a walk writes the
+// new and changed files and leaves the unchanged ones, a recorded preset
+// keeps its key, the rows of deleted files go and each removal moves the
+// counter other instances watch.
+TEST_F(BrowserControllerTest, TheDatabaseOperationsReachTheIndex)
+{
+    const fs::path lead = Write("Lead");
+    PresetBrowserController controller(DatabasePath(), nullptr, {"Quirvel V"}, Makers());
+    PresetBrowserModel& model = IndexOf(controller).GetModel();
+    const std::string folder = (dir / "Quirvel V").string();
+
+    PathsAndStamps known;
+    controller.GetPathsAndStamps(known, PresetDatabaseScanner::kAllInstruments);
+    EXPECT_TRUE(known.empty());
+    EXPECT_TRUE(controller.processPresetsFiles(folder, known, "", false));
+    known.clear();
+    controller.GetPathsAndStamps(known, 66);
+    ASSERT_EQ(known.size(), 1u);
+    const auto& [path, stored] = *known.begin();
+    EXPECT_EQ(fs::path(path).filename(), lead.filename());
+    EXPECT_EQ(stored.saveTime, std::to_string(LastWriteSeconds(lead)));
+    EXPECT_FALSE(controller.processPresetsFiles(folder, known, "", false)) << "nothing changed";
+
+    const fs::path pad = Write("Pad");
+    PresetDataId id;
+    ASSERT_TRUE(PresetData::ReadPresetId(pad, id, kReadNormalize));
+    const uint64_t key = controller.AddOrUpdatePreset(id, pad.string(), 0);
+    EXPECT_GT(key, 0u);
+    EXPECT_EQ(controller.AddOrUpdatePreset(id, pad.string(), 0), key);
+    EXPECT_EQ(controller.GetDatabaseSize(), 2u);
+
+    model.SetStatus("UpdateCounter", "4");
+    fs::remove(lead);
+    controller.RemoveMissingPresets();
+    known.clear();
+    controller.GetPathsAndStamps(known, 66);
+    ASSERT_EQ(known.size(), 1u);
+    EXPECT_EQ(fs::path(known.begin()->first).filename(), pad.filename());
+    controller.BumpUpdateCounter();
+    std::string counter;
+    uint64_t stamp = 0;
+    model.GetStatus("UpdateCounter", counter, stamp);
+    EXPECT_EQ(counter, "6");
+
+    // Without a database the presets are kept in memory.
+    PresetBrowserController memory("", nullptr);
+    EXPECT_FALSE(memory.processPresetsFiles(folder, known, "", false));
+    EXPECT_EQ(memory.AddOrUpdatePreset(id, pad.string(), 0), 0u);
+    EXPECT_TRUE(memory.ExistsInDatabase(id, false));
+}
+
+TEST_F(BrowserControllerTest, ARowOfStoredPathsTakesThreeColumnsAndAPathAlreadyThereKeepsItsFirstValue)
+{
+    struct Row
+    {
+        std::vector<std::string> columns;
+        const char* savedFor;  // the path's save time afterwards; null: no such path
+    };
+    const Row rows[] = {
+        {{"/p/a", "12", "3"}, "12"},
+        {{"", "1", "2"}, nullptr},
+        {{"/p/b", "7"}, nullptr},
+        {{"/p/c", "7", "8", "9"}, nullptr},
+        {{"/p/a", "99", "4"}, "12"},
+    };
+    PathsAndStamps map;
+    for (const Row& row : rows) {
+        EXPECT_EQ(PresetBrowserController::FillPathsAndStamps(map, row.columns), 0);
+        const std::string& path = row.columns.front();
+        const auto found = map.find(path);
+        if (row.savedFor == nullptr)
+            EXPECT_EQ(found, map.end()) << path;
+        else if (found == map.end())
+            ADD_FAILURE() << path;
+        else
+            EXPECT_EQ(found->second.saveTime, row.savedFor) << path;
+    }
+    EXPECT_EQ(map.at("/p/a").keyId, "3");
+}
+
+// One entry at a time: a preset file without a row is queued as new (its file
+// name standing for a missing designer), one whose stored time differs as
+// changed with its row's key, an unchanged one is taken without a read;
+// hidden files, folders and rows whose stored time is no number are not
+// taken.
+TEST_F(BrowserControllerTest, TheStepOfAWalkQueuesNewAndChangedFilesAndTakesUnchangedOnes)
+{
+    const fs::path fresh = Write("Fresh", "");
+    const fs::path changed = Write("Changed");
+    const fs::path same = Write("Same");
+    const fs::path unreadable = Write("Unreadable");
+    const fs::path hidden = changed.parent_path() / ".hidden";
+    fs::copy_file(changed, hidden);
+    PathsAndStamps stored{
+        {changed.string(), {std::to_string(LastWriteSeconds(changed) + 60), "17"}},
+        {same.string(), {std::to_string(LastWriteSeconds(same)), "18"}},
+        {unreadable.string(), {"", "19"}},
+    };
+    struct Case
+    {
+        fs::path entry;
+        bool taken;
+    };
+    const Case cases[] = {
+        {fresh, true}, {changed, true}, {same, true}, {unreadable, false}, {hidden, false}, {dir / "Quirvel V", false},
+    };
+    PresetBrowserController::PresetFileVisitor visit(stored);
+    visit.fromPlaylists = true;
+    for (const Case& c : cases)
+        EXPECT_EQ(visit(fs::directory_entry(c.entry)), c.taken) << c.entry;
+
+    ASSERT_EQ(visit.newFiles.size(), 1u);
+    EXPECT_EQ(visit.newFiles.front().keyOrPath, fresh.string());
+    EXPECT_EQ(visit.newFiles.front().id.mSoundDesigner, fresh.filename().string());
+    EXPECT_EQ(visit.newFiles.front().stamp, LastWriteSeconds(fresh));
+    EXPECT_TRUE(visit.newFiles.front().fromPlaylists);
+    ASSERT_EQ(visit.changedFiles.size(), 1u);
+    EXPECT_EQ(visit.changedFiles.front().keyOrPath, "17");
+    EXPECT_EQ(visit.changedFiles.front().id.mName, "Changed");
+    // The names of the queued files only.
+    EXPECT_EQ(visit.collector.soundDesigners,
+              (std::set<std::string>{"Designer", fresh.filename().string()}));
+    EXPECT_EQ(visit.collector.packs, (std::set<std::pair<std::string, bool>>{{"Bank", false}}));
 }
 
 }  // namespace

@@ -183,7 +183,7 @@ TEST(PresetManagerDatabase, AWorkersPresetStaysOutOfTheMessageThreadsTransaction
         ScopedTransaction held(*index.GetModel().GetDatabase());
         ASSERT_TRUE(held.IsActive());
         std::thread worker([&] {
-            index.AddOrUpdatePreset(id, dir / "preset" / "Worker", 5);
+            index.AddOrUpdatePreset(id, (dir / "preset" / "Worker").string(), 5, true);
             index.GetModel().GetDatabase()->CloseThreadConnection();
         });
         worker.join();
@@ -224,7 +224,7 @@ TEST(PresetManagerDatabase, PresetsWrittenBeforeThePopulationAreListed)
         fs::create_directories(dir / "preset");
         PresetDatabaseIndex index(dir / "preset" / "db.db3", {"Quirvel V"});
         for (const PresetDataId& id : c.presets)
-            index.AddOrUpdatePreset(id, dir / "preset" / id.mName, 5);
+            index.AddOrUpdatePreset(id, (dir / "preset" / id.mName).string(), 5, true);
         EXPECT_EQ(index.GetPresetCount(), 3u);
         EXPECT_EQ(index.GetBrowser().GetResultList().size(), 3u);
         EXPECT_EQ(index.GetModel().QueryInt("SELECT count(*) FROM Preset_Id WHERE instrument_variation_key_id NOT IN "

@@ -80,7 +80,7 @@ std::string PresetLibrary::Add(const PresetSpec& spec)
     data.mParameters["Cutoff"] = 0.5f;
     const fs::path file = FileOf(spec);
     PresetData::WritePresetFile(file, data);
-    mManager->FindPresetBrowserController()->GetPresetIndex()->AddOrUpdatePreset(id, file, 1700000000);
+    mManager->FindPresetBrowserController()->AddOrUpdatePreset(id, file.string(), 1700000000);
     return file.string();
 }
 
