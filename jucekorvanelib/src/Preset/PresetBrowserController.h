@@ -105,6 +105,9 @@ public:
 
     // The sound store's controller when this controller is one.
     virtual SoundStoreController* GetSoundStoreController() { return nullptr; }
+    // The sound store's controller clears its state flag (the browse section
+    // changed while the store is active); nothing here.
+    virtual void ClearStoreStateFlag() {}
     // Throws std::logic_error for a controller made without one.
     IPresetManager& GetPresetManager() const;
     IPresetManager* FindPresetManager() const { return mPresetManager; }

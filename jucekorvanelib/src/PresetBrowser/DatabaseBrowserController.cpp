@@ -170,6 +170,9 @@ void DatabaseBrowserController::SetBrowseSection(int32_t mode, bool keepFilters)
         return;
     const int32_t previous = current;
     current = mode;
+    if (mManager != nullptr && mManager->IsSoundStoreCreated())
+        if (PresetBrowserController* owner = mManager->FindPresetBrowserController())
+            owner->ClearStoreStateFlag();
     if (mode != 0) {
         if (mode != 3)
             ResetFilters(false);

@@ -329,6 +329,8 @@ public:
     // own presets keep them) from the list's first row; back to 0 the
     // filters are cleared when `keepFilters` is set, unless the user's own
     // presets were shown. The current preset is then selected again.
+    // While the store is active, the sound store's controller clears its
+    // state flag on a change of section.
     virtual void SetBrowseSection(int32_t mode, bool keepFilters);
     void SetRandomOrder(bool random) { mRandomOrder = random; }
     bool IsRandomOrder() const { return mRandomOrder; }

@@ -1,7 +1,8 @@
 // The preset browser controller over its database file: what its
 // construction opens, what its start makes and when its timer 0 first polls;
 // the database operations it hands to its index, and the per-file step of a
-// folder walk. Real preset files in temporary presets folders.
+// folder walk; the browse section's change while the sound store is active.
+// Real preset files in temporary presets folders.
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -263,6 +264,44 @@ TEST_F(BrowserControllerTest, TheStepOfAWalkQueuesNewAndChangedFilesAndTakesUnch
     EXPECT_EQ(visit.collector.soundDesigners,
               (std::set<std::string>{"Designer", fresh.filename().string()}));
     EXPECT_EQ(visit.collector.packs, (std::set<std::pair<std::string, bool>>{{"Bank", false}}));
+}
+
+// Its section changing while the store is active, the browser has the sound
+// store's controller clear its state flag; not for the section shown, nor
+// while no store was made.
+TEST_F(BrowserControllerTest, AChangeOfSectionWhileTheStoreIsActiveClearsTheStoresStateFlag)
+{
+    struct StoreLike : PresetBrowserController
+    {
+        using PresetBrowserController::PresetBrowserController;
+        void ClearStoreStateFlag() override { ++cleared; }
+        int cleared = 0;
+    };
+    struct Case
+    {
+        const char* name;
+        bool storeCreated;
+        int32_t section;
+        int cleared;
+    };
+    const Case cases[] = {
+        {"the liked presets with the store", true, 1, 1},
+        {"the section shown", true, 0, 0},
+        {"the liked presets without a store", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "db.db3");
+        BasicPresetManager manager;
+        manager.SetSoundStoreCreated(c.storeCreated);
+        auto made = std::make_unique<StoreLike>(DatabasePath(), &manager, std::vector<std::string>{"Quirvel V"},
+                                                Makers());
+        StoreLike& store = *made;
+        manager.SetPresetBrowserController(std::move(made));
+        PresetDatabaseIndex& index = IndexOf(store);
+        index.GetScanner().WaitForScan();
+        index.GetBrowser().SetBrowseSection(c.section, false);
+        EXPECT_EQ(store.cleared, c.cleared) << c.name;
+    }
 }
 
 }  // namespace
