@@ -98,6 +98,12 @@ void PresetBrowserController::timerCallback(int timerId)
         mIndex->OnDatabaseTimer();
 }
 
+void PresetBrowserController::ApplyResultListPreferences()
+{
+    if (IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr)
+        browser->ApplyResultListPreferences();
+}
+
 // ------------------------------------------------ the preset folders
 
 bool PresetBrowserController::processPresetsFiles(const std::string& folder, PathsAndStamps& pathsAndStamps,

@@ -230,6 +230,10 @@ public:
     int32_t GetRefreshRequestCount() const { return mRefreshRequestCount; }
     // Refreshes the shown results.
     virtual void Refresh() { UpdatePresetList(true, 1); }
+    // The result list's header shows again what the preferences keep (its
+    // third column's choice, liked first, featured first); the browser asks
+    // once it is built. Nothing without a preset database or a browser.
+    virtual void ApplyResultListPreferences();
     // The store's pack tables were written again from the catalogue: the
     // preset popup menus forget the entries they listed.
     virtual void OnPacksUpdated();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -20,6 +21,7 @@
 #include "basictools/Timing.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -697,6 +699,25 @@ void DatabaseBrowserController::SetBrowserShown(bool shown)
     for (SmartFilledController* c : std::initializer_list<SmartFilledController*>{
              &mTypes, &mSubtypes, &mCharacteristics, &mVariations, &mArtists, &mDesigners, &mPacks, &mSecondPacks})
         c->ClearComponents();
+}
+
+void DatabaseBrowserController::ApplyResultListPreferences()
+{
+    if (mManager == nullptr || mBrowser == nullptr)
+        return;
+    float stored = 0.0f;
+    if (mManager->GetPreference(PreferenceKeys::kResultListColumn2Type, stored)) {
+        // A value no choice has (negative, or past any list) shows the first.
+        const size_t choice = stored >= 0.0f && stored < 65536.0f ? static_cast<size_t>(stored)
+                                                                  : std::numeric_limits<size_t>::max();
+        mBrowser->ShowResultColumnChoice(choice);
+    }
+    float on = 0.0f;
+    if (mManager->GetPreference(PreferenceKeys::kResultListFavorites, on) && on > 0.0f)
+        mBrowser->SwitchOnFavoritesFirst();
+    // A first start lists the featured presets first.
+    if (!mManager->GetPreference(PreferenceKeys::kResultListFeatured, on) || on > 0.0f)
+        mBrowser->SwitchOnFeaturedFirst();
 }
 
 void DatabaseBrowserController::SetBrowserText(const std::string& text)

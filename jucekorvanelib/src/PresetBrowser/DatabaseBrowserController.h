@@ -116,6 +116,13 @@ public:
     virtual void SetTextValue(const std::string& text, bool flag) { (void)text, (void)flag; }
     virtual void SetValueHolder(int32_t value) { (void)value; }
     virtual void FireBrowserEvent() {}
+    // The result list's header: its third column shows its first choice,
+    // then the choice of that index when it has one; its liked-first and
+    // featured-first toggles are switched on (the header then tells the
+    // browser, which sorts the list again).
+    virtual void ShowResultColumnChoice(size_t choice) { (void)choice; }
+    virtual void SwitchOnFavoritesFirst() {}
+    virtual void SwitchOnFeaturedFirst() {}
 };
 
 // What the toolbar asks of a save: a save as (the save popup) when the
@@ -283,6 +290,11 @@ public:
     // every bound list.
     bool IsBrowserShown() const { return mBrowserShown; }
     void SetBrowserShown(bool shown);
+    // The result list's header takes what the preset manager's preferences
+    // keep: the third column's choice (its first choice when none is kept or
+    // the kept one is not offered), liked first when kept on, featured first
+    // unless kept off. Nothing without a preset manager or a browser.
+    void ApplyResultListPreferences() override;
     ActiveFilterList& GetActiveFilterList() { return mActiveFilters; }
     // The tags state of this browser, kept for its lifetime (the tags model
     // makes and installs it on first use: TagsModel::Of).
