@@ -834,7 +834,7 @@ PresetSaveResult IPresetManager::SavePresetFileAndUpdatePresetList(const PresetD
         if (!mImporting)
         {
             mBrowserController->RefreshFilters(false);
-            mBrowserController->UpdatePresetList(true, refresh);
+            mBrowserController->UpdatePresetList(true, refresh != 0);
         }
     }
     mImporting = false;

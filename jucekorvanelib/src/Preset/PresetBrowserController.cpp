@@ -472,7 +472,7 @@ void PresetBrowserController::OnBeforeSave(PresetData&)
 {
 }
 
-void PresetBrowserController::UpdatePresetList(bool, int32_t)
+void PresetBrowserController::UpdatePresetList(bool, bool)
 {
     ++mRefreshCount;
 }

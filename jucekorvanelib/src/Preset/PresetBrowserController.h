@@ -217,7 +217,7 @@ public:
     virtual void OnBeforeSave(PresetData& preset);
 
     // Result list refresh and filters.
-    virtual void UpdatePresetList(bool keepSelection, int32_t refresh);
+    virtual void UpdatePresetList(bool refilter, bool showCurrentPreset);
     virtual void RefreshFilters(bool refilter);
     int32_t GetRefreshCount() const { return mRefreshCount; }
     // While blocked (the browser is busy rebuilding), the result lists are
@@ -229,7 +229,7 @@ public:
     virtual void RequestRefresh() { ++mRefreshRequestCount; }
     int32_t GetRefreshRequestCount() const { return mRefreshRequestCount; }
     // Refreshes the shown results.
-    virtual void Refresh() { UpdatePresetList(true, 1); }
+    virtual void Refresh() { UpdatePresetList(true, true); }
     // The result list's header shows again what the preferences keep (its
     // third column's choice, liked first, featured first); the browser asks
     // once it is built. Nothing without a preset database or a browser.

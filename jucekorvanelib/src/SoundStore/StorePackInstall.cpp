@@ -386,7 +386,7 @@ void SoundStoreController::AddPackPresetsToDB(int32_t productId, bool keepList)
     }
     UpdateStoreLists();
     if (!keepList)
-        UpdatePresetList(true, 0);
+        UpdatePresetList(true, false);
 }
 
 void SoundStoreController::CleanUpInstalledPack(int32_t productId, const std::string& name)

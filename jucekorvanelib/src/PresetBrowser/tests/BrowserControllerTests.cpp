@@ -275,7 +275,12 @@ TEST_F(BrowserControllerTest, AChangeOfSectionWhileTheStoreIsActiveClearsTheStor
     {
         using PresetBrowserController::PresetBrowserController;
         void ClearStoreStateFlag() override { ++cleared; }
+        void UpdatePresetList(bool refilter, bool showCurrentPreset) override
+        {
+            lists.emplace_back(refilter, showCurrentPreset);
+        }
         int cleared = 0;
+        std::vector<std::pair<bool, bool>> lists;
     };
     struct Case
     {
@@ -302,6 +307,12 @@ TEST_F(BrowserControllerTest, AChangeOfSectionWhileTheStoreIsActiveClearsTheStor
         index.GetBrowser().SetBrowseSection(c.section, false);
         EXPECT_EQ(store.cleared, c.cleared) << c.name;
     }
+
+    // The store's own refresh lists again and shows the current preset.
+    BasicPresetManager manager;
+    StoreLike store("", &manager);
+    store.Refresh();
+    EXPECT_EQ(store.lists, (std::vector<std::pair<bool, bool>>{{true, true}}));
 }
 
 }  // namespace
