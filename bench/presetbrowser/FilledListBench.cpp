@@ -135,7 +135,7 @@ void KeyTypedToRefreshedLists(benchmark::State& state)
     packs->BindController(&controller.GetPacksController());
     controller.GetPacksController().AddComponent(packs.get());
     BasicPresetManager manager;
-    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager));
+    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>("", &manager));
     PresetsResultList results("results", ResultList::Attributes(), &manager, 2);
     results.setBounds(0, 0, 800, 20);
     const std::string texts[] = {"Preset 1", "Preset 12"};
@@ -177,7 +177,7 @@ void WidgetsRefreshAfterAQuery(benchmark::State& state)
     controller.SetSearchText("Preset 1");
     controller.UpdatePresetList(true, false);
     BasicPresetManager manager;
-    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager));
+    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>("", &manager));
     PresetsResultList results("results", ResultList::Attributes(), &manager, 2);
     results.setBounds(0, 0, 800, 20);
     for (auto _ : state) {

@@ -64,8 +64,8 @@ void SaveAsToTheRefreshedResultList(benchmark::State& state)
         BasicPresetManager manager;
         manager.SetPresetParamWrapper(std::make_unique<TwoValues>(&manager));
         manager.SetSaveRoot(root);
-        auto browser = std::make_unique<PresetBrowserController>(manager, root / "db");
-        browser->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+        auto browser = std::make_unique<PresetBrowserController>((root / "db.db3").string(), &manager);
+        browser->SetPresetIndex(MakePresetDatabaseIndex((root / "db.db3").string()));
         auto* index = dynamic_cast<PresetDatabaseIndex*>(browser->GetPresetIndex());
         manager.SetPresetBrowserController(std::move(browser));
         if (index == nullptr) {

@@ -37,7 +37,7 @@ struct Store
     {
         fs::remove_all(folder);
         fs::create_directories(folder / "presets");
-        controller = std::make_unique<SoundStoreController>(manager, folder / "packs");
+        controller = std::make_unique<SoundStoreController>((folder / "packs.db3").string(), &manager);
         auto index = std::make_unique<PresetDatabaseIndex>(PresetDatabaseIndex::DatabaseFileOf(folder / "presets"),
                                                            std::vector<std::string>{GetOwnProductDisplayName()});
         controller->SetPresetIndex(std::move(index));

@@ -272,7 +272,7 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool browse, bool byNaviga
             else if (category != mFixedCategoryNames[0])
                 c.SetTypeSelection({category});
             c.RefreshFilters(true);
-            c.UpdatePresetList(true, 1);
+            c.UpdatePresetList(true, true);
         } else if (IPresetBrowserAttachedView* view = c.GetAttachedView();
                    view != nullptr && view->WantsBrowserNotification()) {
             c.NotifyAttachedView(true);

@@ -10,22 +10,37 @@
 #include <vector>
 
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/PresetFileStamps.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 class IPresetBrowserController;
 class IPresetManager;
+// The key ids of the vocabulary tables, as the preset database reads them.
+struct PresetKeyMaps;
 
 class IPresetIndex
 {
 public:
     virtual ~IPresetIndex() = default;
 
+    // How the index came in step with the preset files when it started.
+    enum class Population
+    {
+        // Scanned before Initialize returned (or nothing to scan).
+        kDone,
+        // Scanning on a worker of its own.
+        kInBackground,
+        // Waiting for another instance's scan of the same file.
+        kWaiting,
+    };
     // Brings the index in step with the preset files (on a worker when
     // asynchronous), unless another instance does it already.
-    virtual void Initialize(bool asynchronous) = 0;
-    // A preset saved or imported: its row, written whole or not at all.
-    virtual void AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time) = 0;
+    virtual Population Initialize(bool asynchronous) = 0;
+    // A preset saved or imported: its row, written whole or not at all (in
+    // a transaction of its own when asked and no population runs); its key.
+    virtual uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                                       bool useTransaction) = 0;
     // A preset of this name, pack, factory flag and product that the
     // browser shows.
     virtual bool Exists(const PresetDataId& id) = 0;
@@ -71,6 +86,26 @@ public:
     // The index was updated: the browser's lists are read again (in its
     // section of all presets).
     virtual void OnPresetListChanged() {}
+    // One poll of timer 0 of the browser controller: the end of the
+    // population and the changes other instances wrote.
+    virtual void OnDatabaseTimer() {}
+
+    // ---- the preset folders in the database (see PresetBrowserController) ----
+    virtual bool ProcessPresetsFiles(const std::string& folder, PathsAndStamps& pathsAndStamps,
+                                     const std::string& packFilter, bool hidden) = 0;
+    virtual void GetPathsAndStamps(PathsAndStamps& pathsAndStamps, int32_t instrumentId) = 0;
+    virtual void RemoveMissingPresets() = 0;
+    virtual uint64_t AddPresetToDatabase(const PresetDataId& id, const std::string& path, PresetKeyMaps& keys,
+                                         uint64_t time, bool useTransaction, int32_t hidden) = 0;
+    virtual void UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId, PresetKeyMaps& keys,
+                                        uint64_t time, int32_t hidden) = 0;
+    virtual void RepairPresetsWithoutType() = 0;
+    virtual void PopulateDatabase() = 0;
+    virtual void BumpUpdateCounter() = 0;
+    virtual void FixDefaultVariations() = 0;
+    virtual bool FixPresetVariationAndMode(const std::string& path) = 0;
+    virtual bool ImportDescriptions() = 0;
+    virtual void SyncBuiltInTags() = 0;
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -352,7 +352,7 @@ void IPresetManager::SetPresetBrowserController(std::unique_ptr<PresetBrowserCon
     if (controller.get() != mBrowserController.get())
         mBrowserController = std::move(controller);
     if (mBrowserController)
-        mBrowserController->Initialise(!IsRunningInWrapperLibTests() && !IsRunningInJuceKorvaneLibTests());
+        mBrowserController->Initialize(!IsRunningInWrapperLibTests() && !IsRunningInJuceKorvaneLibTests());
 }
 
 fs::path IPresetManager::GetPresetFilesRoot() const
@@ -830,11 +830,11 @@ PresetSaveResult IPresetManager::SavePresetFileAndUpdatePresetList(const PresetD
     }
     if (mBrowserController)
     {
-        mBrowserController->AddToDatabase(p.mId, path, 0);
+        mBrowserController->AddOrUpdatePreset(p.mId, path.string(), 0);
         if (!mImporting)
         {
             mBrowserController->RefreshFilters(false);
-            mBrowserController->UpdatePresetList(true, refresh);
+            mBrowserController->UpdatePresetList(true, refresh != 0);
         }
     }
     mImporting = false;

@@ -348,7 +348,7 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     // The page of the liked presets comes back with the host's state.
     mDatabase->GetModel().GetQueryState().listMode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
     ShowListMode(mDatabase->GetModel().GetQueryState().listMode);
-    ApplyHeaderSortPreferences();
+    mController->ApplyResultListPreferences();
     mDatabase->SetBrowserShown(true);
     mDatabase->UpdatePresetList(true, true);
     for (size_t i = 0; i < 2; ++i)
@@ -424,35 +424,32 @@ void PresetBrowser::SetLikedFilter(bool on)
     mOpenGuiPageExplore();
 }
 
-void PresetBrowser::ApplyHeaderSortPreferences()
+void PresetBrowser::ShowResultColumnChoice(size_t choice)
 {
-    // The header shows again what the user chose last: the third column,
-    // liked-first and featured-first. The header tells the browser, which
-    // sorts and lists accordingly.
-    if (mResultHeader == nullptr || mDatabase == nullptr)
+    // The header tells the browser of the choice, which sorts and lists
+    // accordingly.
+    if (mResultHeader == nullptr || mResultHeader->GetColumns().size() < 3)
         return;
-    float stored = 0.0f;
-    if (mManager.GetPreference(PreferenceKeys::kResultListColumn2Type, stored) && stored >= 0.0f) {
-        const auto& columns = mResultHeader->GetColumns();
-        const auto choice = static_cast<std::size_t>(stored);
-        if (columns.size() >= 3 && choice < columns[2].choices.size())
-            mResultHeader->ResetColumns(static_cast<int>(choice));
-    }
-    // Liked-first is on only when kept on; featured-first is on unless kept
-    // off (a first start lists the featured presets first).
-    const auto restoreToggle = [this](const std::string& key, Button* button, bool favorites) {
-        float on = 0.0f;
-        const bool kept = mManager.GetPreference(key, on);
-        if (button == nullptr || (kept ? on <= 0.0f : favorites))
-            return;
-        button->SetToggleState(true);
-        if (favorites)
-            mResultHeader->NotifyFavoritesToggled(true, false);
-        else
-            mResultHeader->NotifyFeaturedToggled(true, false);
-    };
-    restoreToggle(PreferenceKeys::kResultListFavorites, mResultHeader->GetFavoritesButton(), true);
-    restoreToggle(PreferenceKeys::kResultListFeatured, mResultHeader->GetFeaturedButton(), false);
+    const size_t offered = mResultHeader->GetColumns()[2].choices.size();
+    mResultHeader->ResetColumns(choice < offered ? static_cast<int>(choice) : 0);
+}
+
+void PresetBrowser::SwitchOnFavoritesFirst()
+{
+    Button* button = mResultHeader != nullptr ? mResultHeader->GetFavoritesButton() : nullptr;
+    if (button == nullptr)
+        return;
+    button->SetToggleState(true);
+    mResultHeader->NotifyFavoritesToggled(true, false);
+}
+
+void PresetBrowser::SwitchOnFeaturedFirst()
+{
+    Button* button = mResultHeader != nullptr ? mResultHeader->GetFeaturedButton() : nullptr;
+    if (button == nullptr)
+        return;
+    button->SetToggleState(true);
+    mResultHeader->NotifyFeaturedToggled(true, false);
 }
 
 // ------------------------------------------------------------------ rows

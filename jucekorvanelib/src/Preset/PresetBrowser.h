@@ -121,6 +121,9 @@ public:
     void SetValueHolder(int32_t value) override { mValueHolder = value; }
     void UpdateKeyboardFlag(bool browsing) override { mFlagValue = browsing; }
     void FireBrowserEvent() override { mBrowserEvent(); }
+    void ShowResultColumnChoice(size_t choice) override;
+    void SwitchOnFavoritesFirst() override;
+    void SwitchOnFeaturedFirst() override;
     const std::string& GetTextValue() const { return mTextValue; }
     bool GetFlagValue() const { return mFlagValue; }
     int32_t GetValueHolder() const { return mValueHolder; }
@@ -148,8 +151,6 @@ private:
     // A column of the result list's header takes its first option (and its
     // title) again; nothing for a column the header does not have.
     void ResetResultColumn(size_t index);
-    // Shows the header's choices kept among the preferences.
-    void ApplyHeaderSortPreferences();
     void SetFilterVisible(int32_t panel, int shown);
     void FindChildComponents();
     void UpdateSearch();

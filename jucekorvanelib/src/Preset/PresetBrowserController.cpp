@@ -4,31 +4,261 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <exception>
+#include <stdexcept>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 
 namespace Korvane::JuceKorvaneLib {
 
-PresetBrowserController::PresetBrowserController(IPresetManager& manager, std::filesystem::path presetLocation)
-    : mManager(manager), mPresetLocation(std::move(presetLocation))
+namespace {
+
+// The toolkit delivers timers only where a message manager runs (tests
+// without one call timerCallback themselves).
+bool CanRunTimers()
 {
+    return juce::MessageManager::getInstanceWithoutCreating() != nullptr;
 }
 
-PresetBrowserController::~PresetBrowserController() = default;
+} // namespace
 
-void PresetBrowserController::Initialise(bool populate)
+uint64_t LastWriteSeconds(const std::filesystem::path& path)
 {
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0)
+        throw std::filesystem::filesystem_error("cannot read the last write time", path,
+                                                std::error_code(errno, std::generic_category()));
+    return static_cast<uint64_t>(info.st_mtime);
+}
+
+PresetBrowserController::PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
+                                                 const std::vector<std::string>& instruments,
+                                                 PresetDatabaseMakers makers)
+    : mPresetManager(presetManager), mDatabasePath(databasePath),
+      mPresetLocation(databasePath.empty() ? std::filesystem::path()
+                                           : std::filesystem::path(databasePath).replace_extension()),
+      mMakers(std::move(makers))
+{
+    if (!mDatabasePath.empty() && mMakers.index)
+        SetPresetIndex(mMakers.index(mDatabasePath, instruments));
+    if (CanRunTimers())
+        startTimer(kDatabaseTimer, kTimerPeriodMs);
+}
+
+PresetBrowserController::~PresetBrowserController()
+{
+    stopTimer(kDatabaseTimer);
+}
+
+IPresetManager& PresetBrowserController::GetPresetManager() const
+{
+    if (mPresetManager == nullptr)
+        throw std::logic_error("The preset browser controller was made without a preset manager");
+    return *mPresetManager;
+}
+
+void PresetBrowserController::Initialize(bool asynchronous)
+{
+    mPlaylists = CreatePlaylistController();
     if (mIndex)
     {
-        mIndex->AttachPresetManager(&mManager);
-        mIndex->Initialize(populate);
+        mIndex->AttachPresetManager(mPresetManager);
+        const IPresetIndex::Population population = mIndex->Initialize(asynchronous);
+        // The first look at a population comes soon; a scan done already
+        // leaves the timer at its period.
+        if (CanRunTimers() && population == IPresetIndex::Population::kInBackground)
+            startTimer(kDatabaseTimer, kScanTickMs);
+        else if (CanRunTimers() && population == IPresetIndex::Population::kWaiting)
+            startTimer(kDatabaseTimer, kWaitTickMs);
     }
     mInitialised = true;
+}
+
+std::shared_ptr<IPlaylistAccess> PresetBrowserController::CreatePlaylistController()
+{
+    return mMakers.playlists ? mMakers.playlists(*this) : nullptr;
+}
+
+void PresetBrowserController::timerCallback(int timerId)
+{
+    if (timerId != kDatabaseTimer)
+        return;
+    if (CanRunTimers())
+        startTimer(kDatabaseTimer, kTimerPeriodMs);
+    if (mIndex)
+        mIndex->OnDatabaseTimer();
+}
+
+void PresetBrowserController::ApplyResultListPreferences()
+{
+    if (IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr)
+        browser->ApplyResultListPreferences();
+}
+
+// ------------------------------------------------ the preset folders
+
+bool PresetBrowserController::processPresetsFiles(const std::string& folder, PathsAndStamps& pathsAndStamps,
+                                                  const std::string& packFilter, bool hidden)
+{
+    return mIndex && mIndex->ProcessPresetsFiles(folder, pathsAndStamps, packFilter, hidden);
+}
+
+void PresetBrowserController::GetPathsAndStamps(PathsAndStamps& pathsAndStamps, int32_t instrumentId)
+{
+    if (mIndex)
+        mIndex->GetPathsAndStamps(pathsAndStamps, instrumentId);
+}
+
+int PresetBrowserController::FillPathsAndStamps(PathsAndStamps& pathsAndStamps,
+                                                const std::vector<std::string>& columns)
+{
+    if (columns.size() != 3 || columns[0].empty())
+        return 0;
+    try
+    {
+        pathsAndStamps.emplace(columns[0], StoredStamp{columns[1], columns[2]});
+    }
+    catch (const std::exception&)
+    {
+        KLOG("database", kLogError, "[FillPathsAndStamps] Failed to get data for preset with file_path -> ",
+             columns[0]);
+    }
+    return 0;
+}
+
+void PresetBrowserController::RemoveMissingPresets()
+{
+    if (mIndex)
+        mIndex->RemoveMissingPresets();
+}
+
+uint64_t PresetBrowserController::AddPresetToDatabase(const PresetDataId& id, const std::string& path,
+                                                      PresetKeyMaps& keys, uint64_t time, bool useTransaction,
+                                                      int32_t hidden)
+{
+    return mIndex ? mIndex->AddPresetToDatabase(id, path, keys, time, useTransaction, hidden) : 0;
+}
+
+void PresetBrowserController::UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId,
+                                                     PresetKeyMaps& keys, uint64_t time, int32_t hidden)
+{
+    if (mIndex)
+        mIndex->UpdatePresetInDatabase(id, keyId, keys, time, hidden);
+}
+
+void PresetBrowserController::RepairPresetsWithoutType()
+{
+    if (mIndex)
+        mIndex->RepairPresetsWithoutType();
+}
+
+void PresetBrowserController::populateDatabase()
+{
+    if (mIndex)
+        mIndex->PopulateDatabase();
+}
+
+void PresetBrowserController::BumpUpdateCounter()
+{
+    if (mIndex)
+        mIndex->BumpUpdateCounter();
+}
+
+void PresetBrowserController::FixDefaultVariations()
+{
+    if (mIndex)
+        mIndex->FixDefaultVariations();
+}
+
+bool PresetBrowserController::FixPresetVariationAndMode(const std::string& path)
+{
+    return mIndex && mIndex->FixPresetVariationAndMode(path);
+}
+
+bool PresetBrowserController::ImportDescriptions()
+{
+    return mIndex && mIndex->ImportDescriptions();
+}
+
+void PresetBrowserController::SyncBuiltInTags()
+{
+    if (mIndex)
+        mIndex->SyncBuiltInTags();
+}
+
+void PresetBrowserController::PresetTaxonomyCollector::Add(const PresetDataId& id)
+{
+    instruments.insert(id.mInstrumentId);
+    // Multi-part host products name their parts' products too.
+    if (id.mInstrumentId == 1 || id.mInstrumentId == 50 || id.mInstrumentId == 60)
+    {
+        if (id.mInstrumentPart1 != 0)
+            instruments.insert(id.mInstrumentPart1);
+        if (id.mInstrumentPart2 != 0)
+            instruments.insert(id.mInstrumentPart2);
+    }
+    packs.insert({id.mPack, id.mIsFactory});
+    typesV2.insert(id.mType);
+    types.insert(id.mLegacyType);
+    subtypes.insert({id.mSubtype, id.mType});
+    soundDesigners.insert(id.mSoundDesigner);
+    if (!id.mArtist.empty())
+        artists.insert(id.mArtist);
+    for (const auto& [group, names] : id.mCharacteristics)
+        characteristics[group].insert(names.begin(), names.end());
+}
+
+bool PresetBrowserController::PresetFileVisitor::operator()(const std::filesystem::directory_entry& entry)
+{
+    std::error_code statusError;
+    if (!entry.is_regular_file(statusError))
+        return false;
+    const std::string name = entry.path().filename().string();
+    if (name.size() >= 2 && name[0] == '.')
+        return false;
+    const std::string path = entry.path().string();
+    const uint64_t stamp = LastWriteSeconds(entry.path());
+    const auto found = mPathsAndStamps.find(path);
+    ScannedPresetFile scanned;
+    scanned.stamp = stamp;
+    scanned.fromPlaylists = fromPlaylists;
+    const unsigned mode = fromPlaylists ? kReadNormalize : (kReadCheckFileSystem | kReadNormalize);
+    if (found != mPathsAndStamps.end())
+    {
+        // The whole text must be an unsigned decimal number in range: a sign,
+        // a blank or trailing characters make it no time.
+        const std::string& text = found->second.saveTime;
+        uint64_t stored = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), stored);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+            return false;
+        if (stored == stamp)
+            return true;
+        if (!PresetData::ReadPresetId(entry.path(), scanned.id, mode))
+            return false;
+        scanned.keyOrPath = found->second.keyId;
+        collector.Add(scanned.id);
+        changedFiles.push_back(std::move(scanned));
+        return true;
+    }
+    if (!PresetData::ReadPresetId(entry.path(), scanned.id, mode))
+        return false;
+    if (scanned.id.mSoundDesigner.empty())
+        scanned.id.mSoundDesigner = name;
+    scanned.keyOrPath = path;
+    collector.Add(scanned.id);
+    newFiles.push_back(std::move(scanned));
+    return true;
 }
 
 void PresetBrowserController::UpdateTimeLastOpen(const std::string& path)
@@ -67,7 +297,8 @@ void PresetBrowserController::LoadPreset(const std::filesystem::path& path, int3
     request.readOption = readOption;
     request.markModified = markModified;
     request.setIndex = 1;
-    mManager.RequestPresetLoad(request);
+    if (mPresetManager != nullptr)
+        mPresetManager->RequestPresetLoad(request);
 }
 
 bool PresetBrowserController::LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags)
@@ -78,7 +309,8 @@ bool PresetBrowserController::LoadPresetFromPath(int32_t kind, int32_t slot, con
 
 void PresetBrowserController::OnPacksUpdated()
 {
-    mManager.RefreshPresetPopupMenus();
+    if (mPresetManager != nullptr)
+        mPresetManager->RefreshPresetPopupMenus();
 }
 
 void PresetBrowserController::SetPresetIndex(std::unique_ptr<IPresetIndex> index)
@@ -121,9 +353,9 @@ IKeyboardBrowseTree* PresetBrowserController::GetBrowseTree() const
 bool PresetBrowserController::HandleHardwarePartSelection(uint32_t selectedSlot, uint32_t part)
 {
     (void)selectedSlot;
-    if (part > 2)
+    if (part > 2 || mPresetManager == nullptr)
         return false;
-    const PresetData& preset = mManager.GetCurrentPreset();
+    const PresetData& preset = mPresetManager->GetCurrentPreset();
     return part == 0 || (part <= preset.mChildren.size() && preset.mChildren[part - 1].mInstrumentId != 0);
 }
 
@@ -213,7 +445,9 @@ bool PresetBrowserController::LoadBrowsedPreset(const PresetDataId& id, int32_t 
 
 std::vector<std::string> PresetBrowserController::GetCurrentPresetDisplayTexts() const
 {
-    const PresetDataId& id = mManager.GetCurrentPreset().mId;
+    if (mPresetManager == nullptr)
+        return {};
+    const PresetDataId& id = mPresetManager->GetCurrentPreset().mId;
     return {id.mName, id.mPack};
 }
 
@@ -243,7 +477,7 @@ void PresetBrowserController::OnBeforeSave(PresetData&)
 {
 }
 
-void PresetBrowserController::UpdatePresetList(bool, int32_t)
+void PresetBrowserController::UpdatePresetList(bool, bool)
 {
     ++mRefreshCount;
 }
@@ -257,23 +491,26 @@ std::string PresetBrowserController::Key(const PresetDataId& id)
     return std::to_string(id.mInstrumentId) + '\n' + (id.mIsFactory ? "F" : "U") + '\n' + id.mPack + '\n' + id.mName;
 }
 
-void PresetBrowserController::AddToDatabase(const PresetDataId& id, const std::filesystem::path& path, uint64_t time)
+uint64_t PresetBrowserController::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                                                    bool useTransaction)
 {
+    if (mIndex)
+        return mIndex->AddOrUpdatePreset(id, path, time, useTransaction);
     if (time == 0)
     {
-        std::error_code ec;
-        const auto written = std::filesystem::last_write_time(path, ec);
-        const auto since = ec ? std::chrono::system_clock::now().time_since_epoch()
-                              : std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                    std::chrono::file_clock::to_sys(written).time_since_epoch());
-        time = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count());
-    }
-    if (mIndex)
-    {
-        mIndex->AddOrUpdatePreset(id, path, time);
-        return;
+        try
+        {
+            time = LastWriteSeconds(path);
+        }
+        catch (const std::filesystem::filesystem_error&)
+        {
+            time = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count());
+        }
     }
     mDatabase[Key(id)] = Entry{id, path, time};
+    return 0;
 }
 
 bool PresetBrowserController::ExistsInDatabase(const PresetDataId& id, bool) const

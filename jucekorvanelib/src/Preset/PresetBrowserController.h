@@ -1,28 +1,34 @@
 #pragma once
-// The preset browser controller. Its presets come from the preset index (the
-// preset database of the presets folder) that the plug-in controller gives
-// it; without one it keeps the presets saved through the preset manager in
-// memory. The view mode is 1 while the browser shows the liked presets (the
-// host's state keeps it); no stage view.
+// The preset browser controller. Its presets come from the preset index over
+// its database file (the preset database of the presets folder), which it
+// opens when it is made; without one it keeps the presets saved through the
+// preset manager in memory. The view mode is 1 while the browser shows the
+// liked presets (the host's state keeps it); no stage view.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <juce_events/juce_events.h>
+
 #include "jucekorvanelib/Preset/IPresetIndex.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetFileStamps.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 class IKeyboardBrowseTree;
 class IPlaylistAccess;
 class IPresetManager;
+class PresetBrowserController;
 class SoundStoreController;
 struct PresetLoadRequest;
 namespace DeclarativeUI {
@@ -58,21 +64,144 @@ public:
     virtual bool WantsBrowserNotification() const = 0;
 };
 
-class PresetBrowserController
+// What a browser controller builds over its database file: the preset index
+// (the database opened, the instruments registered) when it is made, and the
+// playlist controller over that index when it starts. The user presets
+// library gives the plug-in's (BrowserDatabaseMakers); without them a
+// controller keeps its presets in memory and has no playlists.
+struct PresetDatabaseMakers
+{
+    std::function<std::unique_ptr<IPresetIndex>(const std::string& databasePath,
+                                                const std::vector<std::string>& instruments)>
+        index;
+    std::function<std::shared_ptr<IPlaylistAccess>(PresetBrowserController& browser)> playlists;
+};
+
+// Seconds since 1970 of a file's last write; throws std::filesystem's error.
+uint64_t LastWriteSeconds(const std::filesystem::path& path);
+
+class PresetBrowserController : public juce::MultiTimer
 {
 public:
-    explicit PresetBrowserController(IPresetManager& manager, std::filesystem::path presetLocation = {});
-    virtual ~PresetBrowserController();
+    // Timer 0 follows the preset database: the end of this instance's
+    // population and what other instances write into the shared file. It
+    // polls every kTimerPeriodMs; its first poll comes after kScanTickMs
+    // while this instance scans in the background, after kWaitTickMs while it
+    // waits for another instance's scan.
+    static constexpr int kDatabaseTimer = 0;
+    static constexpr int kTimerPeriodMs = 5000;
+    static constexpr int kScanTickMs = 1000;
+    static constexpr int kWaitTickMs = 500;
+
+    // databasePath: the database file ("db.db3" in the presets root, '/'
+    // separators; empty: no database); instruments: the display names of
+    // the products whose presets the browser shows (none: this product's).
+    // The preset location is the database path without its extension.
+    PresetBrowserController(const std::string& databasePath, IPresetManager* presetManager,
+                            const std::vector<std::string>& instruments = {}, PresetDatabaseMakers makers = {});
+    ~PresetBrowserController() override;
     PresetBrowserController(const PresetBrowserController&) = delete;
     PresetBrowserController& operator=(const PresetBrowserController&) = delete;
 
     // The sound store's controller when this controller is one.
     virtual SoundStoreController* GetSoundStoreController() { return nullptr; }
-    IPresetManager& GetPresetManager() const { return mManager; }
+    // The sound store's controller clears its state flag (the browse section
+    // changed while the store is active); nothing here.
+    virtual void ClearStoreStateFlag() {}
+    // Throws std::logic_error for a controller made without one.
+    IPresetManager& GetPresetManager() const;
+    IPresetManager* FindPresetManager() const { return mPresetManager; }
+    const std::string& GetDatabasePath() const { return mDatabasePath; }
 
-    // Run once when the preset manager takes the controller over.
-    virtual void Initialise(bool populate);
+    // Run once when the preset manager takes the controller over: the
+    // playlist controller is made, the index comes in step with the preset
+    // files (on a worker when asynchronous) and timer 0 takes its first
+    // period from that.
+    virtual void Initialize(bool asynchronous);
     bool IsInitialised() const { return mInitialised; }
+    // The playlist controller over this controller's index (none without a
+    // maker of one).
+    virtual std::shared_ptr<IPlaylistAccess> CreatePlaylistController();
+    // Timer 0 (see kDatabaseTimer); other timers are a derived controller's.
+    void timerCallback(int timerId) override;
+
+    // ---- the preset folders in the database (the index's population) ----
+    // Walks a product folder: new and changed preset files are written in
+    // batches of 33 per transaction, the folders of "Playlists" become
+    // playlist files. True when a file was written.
+    bool processPresetsFiles(const std::string& folder, PathsAndStamps& pathsAndStamps,
+                             const std::string& packFilter, bool hidden);
+    // The stored path, save time and key of every row of an instrument
+    // (111: of every row).
+    void GetPathsAndStamps(PathsAndStamps& pathsAndStamps, int32_t instrumentId);
+    // One row of that query into the map: three columns, a path that is not
+    // empty; a path already there keeps its first value. Always 0.
+    static int FillPathsAndStamps(PathsAndStamps& pathsAndStamps, const std::vector<std::string>& columns);
+    void RemoveMissingPresets();
+    // A new file's row; its key (the walks write theirs on the scan's own
+    // thread, past this).
+    virtual uint64_t AddPresetToDatabase(const PresetDataId& id, const std::string& path, PresetKeyMaps& keys,
+                                         uint64_t time, bool useTransaction, int32_t hidden);
+    // A changed file's row, in the caller's transaction.
+    void UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId, PresetKeyMaps& keys,
+                                uint64_t time, int32_t hidden);
+    // A saved or imported preset (time 0: its file's last write time); its
+    // key, 0 without a database. The browser's lists follow it.
+    virtual uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                                       bool useTransaction = true);
+    void RepairPresetsWithoutType();
+    // The population of the database from every product folder, on the
+    // calling thread.
+    void populateDatabase();
+    void BumpUpdateCounter();
+    void FixDefaultVariations();
+    bool FixPresetVariationAndMode(const std::string& path);
+    // The descriptions of filter items ("descriptions.xml" of the resources).
+    bool ImportDescriptions();
+    // The built-in tags in step with their tag files.
+    void SyncBuiltInTags();
+
+    // The names the files of a walk use, each set without duplicates.
+    struct PresetTaxonomyCollector
+    {
+        std::set<int32_t> instruments;
+        std::set<std::pair<std::string, bool>> packs;  // (name, factory)
+        std::set<std::string> typesV2;
+        std::set<std::string> types;
+        std::set<std::pair<std::string, std::string>> subtypes;  // (subtype, type)
+        std::set<std::string> soundDesigners;
+        std::set<std::string> artists;
+        std::map<std::string, std::set<std::string>> characteristics;
+
+        void Add(const PresetDataId& id);
+    };
+    // One file queued by a walk: for a changed file the key of its row, for
+    // a new one its path.
+    struct ScannedPresetFile
+    {
+        PresetDataId id;
+        std::string keyOrPath;
+        uint64_t stamp = 0;
+        bool fromPlaylists = false;
+    };
+    // The step of a walk for one directory entry, against the stored paths
+    // and save times: true when it takes the entry (a preset file, unchanged
+    // or queued as changed or new with its names collected).
+    class PresetFileVisitor
+    {
+    public:
+        explicit PresetFileVisitor(const PathsAndStamps& pathsAndStamps) : mPathsAndStamps(pathsAndStamps) {}
+        bool operator()(const std::filesystem::directory_entry& entry);
+
+        // The entries come through the "Playlists" folder.
+        bool fromPlaylists = false;
+        PresetTaxonomyCollector collector;
+        std::deque<ScannedPresetFile> changedFiles;
+        std::deque<ScannedPresetFile> newFiles;
+
+    private:
+        const PathsAndStamps& mPathsAndStamps;
+    };
 
     // Loads a preset file into the whole preset, asynchronously; the read
     // option goes to the preset file reader, and an edited sound brought
@@ -95,7 +224,7 @@ public:
     virtual void OnBeforeSave(PresetData& preset);
 
     // Result list refresh and filters.
-    virtual void UpdatePresetList(bool keepSelection, int32_t refresh);
+    virtual void UpdatePresetList(bool refilter, bool showCurrentPreset);
     virtual void RefreshFilters(bool refilter);
     int32_t GetRefreshCount() const { return mRefreshCount; }
     // While blocked (the browser is busy rebuilding), the result lists are
@@ -107,7 +236,11 @@ public:
     virtual void RequestRefresh() { ++mRefreshRequestCount; }
     int32_t GetRefreshRequestCount() const { return mRefreshRequestCount; }
     // Refreshes the shown results.
-    virtual void Refresh() { UpdatePresetList(true, 1); }
+    virtual void Refresh() { UpdatePresetList(true, true); }
+    // The result list's header shows again what the preferences keep (its
+    // third column's choice, liked first, featured first); the browser asks
+    // once it is built. Nothing without a preset database or a browser.
+    virtual void ApplyResultListPreferences();
     // The store's pack tables were written again from the catalogue: the
     // preset popup menus forget the entries they listed.
     virtual void OnPacksUpdated();
@@ -121,15 +254,15 @@ public:
             mIndex->OnPresetListChanged();
     }
 
-    // The preset index; given before the preset manager takes the controller
-    // over (Initialise starts its update).
+    // The preset index, made by the constructor's maker or given before the
+    // preset manager takes the controller over (Initialize starts its
+    // update).
     void SetPresetIndex(std::unique_ptr<IPresetIndex> index);
     IPresetIndex* GetPresetIndex() const { return mIndex.get(); }
     // The folder of the user's own content; empty without a preset index.
     std::filesystem::path GetUserContentFolder() const;
 
     // Database.
-    virtual void AddToDatabase(const PresetDataId& id, const std::filesystem::path& path, uint64_t time);
     virtual bool ExistsInDatabase(const PresetDataId& id, bool checkFile) const;
     virtual std::filesystem::path GetPresetFilePath(const PresetDataId& id, bool checkFactory) const;
     virtual bool HasPresetName(const std::string& name) const;
@@ -442,8 +575,10 @@ public:
 protected:
     static std::string Key(const PresetDataId& id);
 
-    IPresetManager& mManager;
+    IPresetManager* mPresetManager;
+    std::string mDatabasePath;
     std::filesystem::path mPresetLocation;
+    PresetDatabaseMakers mMakers;
     bool mInitialised = false;
     int32_t mViewMode = 0;
     bool mStageViewShown = false;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <sstream>
 #include <system_error>
 
@@ -20,6 +21,7 @@
 #include "basictools/Timing.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -83,22 +85,16 @@ DatabaseBrowserController::DatabaseBrowserController(PresetBrowserModel& model, 
 {
     mSubtypes.showEmptyName = false;
     mVariations.useDisplayName = true;
-    // Ticks come from the message thread; tools without one drive none.
-    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        StartTicking(kTimerPeriodMs);
     if (mScanner != nullptr)
         mScanner->SetScanEndedCallback([this, alive = std::weak_ptr<bool>(mAlive)] {
             juce::MessageManager::callAsync([this, alive] {
                 if (alive.lock())
-                    OnTick();
+                    OnDatabaseTimer();
             });
         });
 }
 
-DatabaseBrowserController::~DatabaseBrowserController()
-{
-    StopTicking();
-}
+DatabaseBrowserController::~DatabaseBrowserController() = default;
 
 // ---- set-up ----
 
@@ -128,17 +124,6 @@ void DatabaseBrowserController::InitFilters()
     mFiltersInitialized = true;
     BuildBrowseTree();
     FollowPopulation();
-    if (IsTicking())
-        StartTicking(TickPeriodMs());
-}
-
-int32_t DatabaseBrowserController::TickPeriodMs() const
-{
-    if (mScanner != nullptr && mScanner->IsWaitingForOtherInstance())
-        return kWaitTickMs;
-    if (IsOwnPopulationRunning())
-        return kScanTickMs;
-    return kTimerPeriodMs;
 }
 
 void DatabaseBrowserController::FollowPopulation()
@@ -187,6 +172,9 @@ void DatabaseBrowserController::SetBrowseSection(int32_t mode, bool keepFilters)
         return;
     const int32_t previous = current;
     current = mode;
+    if (mManager != nullptr && mManager->IsSoundStoreCreated())
+        if (PresetBrowserController* owner = mManager->FindPresetBrowserController())
+            owner->ClearStoreStateFlag();
     if (mode != 0) {
         if (mode != 3)
             ResetFilters(false);
@@ -593,7 +581,7 @@ void DatabaseBrowserController::FinishPopulation()
         mPopulationFinished();
 }
 
-void DatabaseBrowserController::OnTick()
+void DatabaseBrowserController::OnDatabaseTimer()
 {
     try {
         TimerTick();
@@ -608,9 +596,6 @@ void DatabaseBrowserController::TimerTick()
 {
     CatchUpWrittenPresetRows();
     FollowPopulation();
-    // The first look at a population comes soon (see InitFilters); every
-    // later one after the long period.
-    StartTicking(kTimerPeriodMs);
     const bool scanning = IsOwnPopulationRunning();
     if (!mPopulationSeenFinished && !scanning) {
         FinishPopulation();
@@ -714,6 +699,25 @@ void DatabaseBrowserController::SetBrowserShown(bool shown)
     for (SmartFilledController* c : std::initializer_list<SmartFilledController*>{
              &mTypes, &mSubtypes, &mCharacteristics, &mVariations, &mArtists, &mDesigners, &mPacks, &mSecondPacks})
         c->ClearComponents();
+}
+
+void DatabaseBrowserController::ApplyResultListPreferences()
+{
+    if (mManager == nullptr || mBrowser == nullptr)
+        return;
+    float stored = 0.0f;
+    if (mManager->GetPreference(PreferenceKeys::kResultListColumn2Type, stored)) {
+        // A value no choice has (negative, or past any list) shows the first.
+        const size_t choice = stored >= 0.0f && stored < 65536.0f ? static_cast<size_t>(stored)
+                                                                  : std::numeric_limits<size_t>::max();
+        mBrowser->ShowResultColumnChoice(choice);
+    }
+    float on = 0.0f;
+    if (mManager->GetPreference(PreferenceKeys::kResultListFavorites, on) && on > 0.0f)
+        mBrowser->SwitchOnFavoritesFirst();
+    // A first start lists the featured presets first.
+    if (!mManager->GetPreference(PreferenceKeys::kResultListFeatured, on) || on > 0.0f)
+        mBrowser->SwitchOnFeaturedFirst();
 }
 
 void DatabaseBrowserController::SetBrowserText(const std::string& text)

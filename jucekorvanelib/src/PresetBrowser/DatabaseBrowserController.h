@@ -20,7 +20,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "jucekorvanelib/DeclarativeUI/ClockedTimer.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -117,6 +116,13 @@ public:
     virtual void SetTextValue(const std::string& text, bool flag) { (void)text, (void)flag; }
     virtual void SetValueHolder(int32_t value) { (void)value; }
     virtual void FireBrowserEvent() {}
+    // The result list's header: its third column shows its first choice,
+    // then the choice of that index when it has one; its liked-first and
+    // featured-first toggles are switched on (the header then tells the
+    // browser, which sorts the list again).
+    virtual void ShowResultColumnChoice(size_t choice) { (void)choice; }
+    virtual void SwitchOnFavoritesFirst() {}
+    virtual void SwitchOnFeaturedFirst() {}
 };
 
 // What the toolbar asks of a save: a save as (the save popup) when the
@@ -214,17 +220,9 @@ struct BrowseButtons
 // The names of characteristic groups, group after group in the map's order.
 std::vector<std::string> FlattenNameGroups(const std::map<std::string, std::vector<std::string>>& groups);
 
-class DatabaseBrowserController : public IPresetBrowserController,
-                                  public IKeyboardBrowseTree,
-                                  public DeclarativeUI::ClockedTimer
+class DatabaseBrowserController : public IPresetBrowserController, public IKeyboardBrowseTree
 {
 public:
-    static constexpr int32_t kTimerPeriodMs = 5000;
-    // The first tick after the filters start while this instance's own scan
-    // runs, and while it waits for another instance's; every tick after the
-    // first comes after kTimerPeriodMs.
-    static constexpr int32_t kScanTickMs = 1000;
-    static constexpr int32_t kWaitTickMs = 500;
     static constexpr int32_t kOwnInstrument = 66;
     // Instrument arguments of the record queries.
     static constexpr int32_t kInstrumentSet = 60;
@@ -232,7 +230,7 @@ public:
 
     // The scanner is the population of this instance (may be null); the
     // end of its background scan is taken up on the message thread at once
-    // rather than at the next tick.
+    // rather than at the next poll.
     DatabaseBrowserController(PresetBrowserModel& model, PresetDatabaseScanner* scanner, IPresetManager* manager);
     ~DatabaseBrowserController() override;
 
@@ -292,6 +290,11 @@ public:
     // every bound list.
     bool IsBrowserShown() const { return mBrowserShown; }
     void SetBrowserShown(bool shown);
+    // The result list's header takes what the preset manager's preferences
+    // keep: the third column's choice (its first choice when none is kept or
+    // the kept one is not offered), liked first when kept on, featured first
+    // unless kept off. Nothing without a preset manager or a browser.
+    void ApplyResultListPreferences() override;
     ActiveFilterList& GetActiveFilterList() { return mActiveFilters; }
     // The tags state of this browser, kept for its lifetime (the tags model
     // makes and installs it on first use: TagsModel::Of).
@@ -338,6 +341,8 @@ public:
     // own presets keep them) from the list's first row; back to 0 the
     // filters are cleared when `keepFilters` is set, unless the user's own
     // presets were shown. The current preset is then selected again.
+    // While the store is active, the sound store's controller clears its
+    // state flag on a change of section.
     virtual void SetBrowseSection(int32_t mode, bool keepFilters);
     void SetRandomOrder(bool random) { mRandomOrder = random; }
     bool IsRandomOrder() const { return mRandomOrder; }
@@ -371,6 +376,11 @@ public:
     // reads the lists again through OnPresetListChanged.
     void NotifyDatabaseUpdated();
     void FinishPopulation();
+    // One poll of the browser controller's timer 0: takes up the end of this
+    // instance's population, refreshes the lists after its scan wrote
+    // presets, and follows the counter and the update status that other
+    // instances write. Errors are logged; the timer goes on.
+    void OnDatabaseTimer();
     // Work that runs once this instance's population has ended (the takeover
     // of the older program's projects); on the message thread.
     void SetPopulationFinishedCallback(std::function<void()> callback) { mPopulationFinished = std::move(callback); }
@@ -598,8 +608,6 @@ public:
     // is built again when the node comes or goes.
     void RebuildPlaylistEntries() override;
     void NotifyPlaylistClicked() override;
-    // The period of the first tick, as the population stands.
-    int32_t TickPeriodMs() const;
     // Hands the value to the preset manager's browser observer, if any.
     virtual void NotifyBrowserObserver(bool value);
     // Tells the preset manager's browser hook that the browsed tag changed.
@@ -747,7 +755,6 @@ protected:
     // UTF-8 and '/' separators.
     virtual void OnLoadRequest(const std::string& path) { (void)path; }
 
-    void OnTick() override;
     void TimerTick();
     // Takes up the state of this instance's population (its own scan, or
     // the wait for another instance's).

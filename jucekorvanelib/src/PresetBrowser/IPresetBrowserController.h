@@ -216,6 +216,10 @@ public:
         return false;
     }
 
+    // ---- the browser's window ----
+    // The result list's header shows again what the preferences keep.
+    virtual void ApplyResultListPreferences() {}
+
     // ---- controller keyboards ----
     // Null when the browser offers no browse tree.
     virtual IKeyboardBrowseTree* GetBrowseTree() { return nullptr; }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "basictools/Log.h"
+#include "basictools/Resources.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
@@ -73,12 +74,22 @@ void PresetDatabaseIndex::UseThreadConnection()
     }
 }
 
-void PresetDatabaseIndex::Initialize(bool asynchronous)
+IPresetIndex::Population PresetDatabaseIndex::Initialize(bool asynchronous)
 {
-    mScanner.Initialize(asynchronous);
+    const PresetDatabaseScanner::Decision decision = mScanner.Initialize(asynchronous);
     // The browser follows this scan, or the wait for another instance's.
     mBrowser.InitFilters();
     mBrowser.UpdateSmartFilledControllers(true);
+    if (decision == PresetDatabaseScanner::Decision::Wait)
+        return Population::kWaiting;
+    return asynchronous ? Population::kInBackground : Population::kDone;
+}
+
+bool PresetDatabaseIndex::ImportDescriptions()
+{
+    return mScanner.ImportDescriptions(
+        std::filesystem::absolute(std::filesystem::path(Resources::GetInstance().GetResourcesFolder())) /
+        "descriptions.xml");
 }
 
 void PresetDatabaseIndex::UpdateTimeLastOpen(const std::string& path)
@@ -99,10 +110,11 @@ void PresetDatabaseIndex::AttachPresetManager(IPresetManager* manager)
     mBrowser.SetPresetManager(manager);
 }
 
-void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time)
+uint64_t PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                                                bool useTransaction)
 {
     UseThreadConnection();
-    mScanner.AddOrUpdatePreset(id, GetNormalizedPath(path.string(), true), time);
+    const uint64_t key = mScanner.AddOrUpdatePreset(id, GetNormalizedPath(path, true), time, useTransaction);
     // A preset just saved is in the browser's lists at once (the next step
     // of the host or a keyboard may ask for it). During a batch of saves the
     // preset manager asks to leave the result list alone: the lists only
@@ -112,6 +124,7 @@ void PresetDatabaseIndex::AddOrUpdatePreset(const PresetDataId& id, const std::f
         mBrowser.MarkPresetRowsWritten();
     else
         RefreshBrowserLists();
+    return key;
 }
 
 void PresetDatabaseIndex::RefreshBrowserLists()
@@ -232,12 +245,11 @@ std::filesystem::path PresetDatabaseIndex::GetUserContentFolder() const
     return UserContentFolderOf(mModel.GetPresetsFolder());
 }
 
-std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation,
+std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::string& databasePath,
                                                       const std::vector<std::string>& productNames)
 {
     auto index = std::make_unique<PresetDatabaseIndex>(
-        PresetDatabaseIndex::DatabaseFileOf(presetLocation.parent_path()),
-        productNames.empty() ? std::vector<std::string>{GetOwnProductDisplayName()} : productNames);
+        databasePath, productNames.empty() ? std::vector<std::string>{GetOwnProductDisplayName()} : productNames);
     // With the product's own folder there, the counter other instances
     // watch moves once at the end of the population; without it, after
     // each further product folder that wrote presets.

@@ -33,8 +33,9 @@ public:
     PresetBrowserModel& GetModel() { return mModel; }
     PresetDatabaseScanner& GetScanner() { return mScanner; }
 
-    void Initialize(bool asynchronous) override;
-    void AddOrUpdatePreset(const PresetDataId& id, const std::filesystem::path& path, uint64_t time) override;
+    Population Initialize(bool asynchronous) override;
+    uint64_t AddOrUpdatePreset(const PresetDataId& id, const std::string& path, uint64_t time,
+                               bool useTransaction) override;
     // The browser's filter lists and result list read the database again
     // (preset rows written or deleted past the index, or a condition of its
     // queries changed): at once on the browser's thread, else before its
@@ -72,7 +73,40 @@ public:
     IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
     bool IsPopulating() const override { return mBrowser.IsPopulating(); }
     void OnPresetListChanged() override { mBrowser.OnPresetListChanged(); }
+    void OnDatabaseTimer() override { mBrowser.OnDatabaseTimer(); }
     DatabaseBrowserController& GetBrowser() { return mBrowser; }
+
+    // ---- the preset folders, through the scanner ----
+    bool ProcessPresetsFiles(const std::string& folder, PathsAndStamps& pathsAndStamps, const std::string& packFilter,
+                             bool hidden) override
+    {
+        return mScanner.ProcessPresetsFiles(folder, pathsAndStamps, packFilter, hidden);
+    }
+    void GetPathsAndStamps(PathsAndStamps& pathsAndStamps, int32_t instrumentId) override
+    {
+        mScanner.GetPathsAndStamps(pathsAndStamps, instrumentId);
+    }
+    void RemoveMissingPresets() override { mScanner.RemoveMissingPresets(); }
+    uint64_t AddPresetToDatabase(const PresetDataId& id, const std::string& path, PresetKeyMaps& keys, uint64_t time,
+                                 bool useTransaction, int32_t hidden) override
+    {
+        return mScanner.AddPresetToDatabase(id, path, keys, time, useTransaction, hidden != 0);
+    }
+    void UpdatePresetInDatabase(const PresetDataId& id, const std::string& keyId, PresetKeyMaps& keys, uint64_t time,
+                                int32_t hidden) override
+    {
+        mScanner.UpdatePresetInDatabase(id, keyId, keys, time, hidden != 0);
+    }
+    void RepairPresetsWithoutType() override { mScanner.RepairPresetsWithoutType(); }
+    void PopulateDatabase() override { mScanner.PopulateDatabase(); }
+    void BumpUpdateCounter() override { mScanner.BumpUpdateCounter(); }
+    void FixDefaultVariations() override { mScanner.FixDefaultVariations(); }
+    bool FixPresetVariationAndMode(const std::string& path) override
+    {
+        return mScanner.FixPresetVariationAndMode(path);
+    }
+    bool ImportDescriptions() override;
+    void SyncBuiltInTags() override { mScanner.SyncBuiltInTags(); }
 
 private:
     // A call from another thread than the one that built the index (the
@@ -85,11 +119,10 @@ private:
     DatabaseBrowserController mBrowser;
 };
 
-// The index a plug-in controller gives its browser controller: the database
-// file of the presets root that holds `presetLocation`, for the products
-// whose presets the browser shows (the display names the GUI description's
-// database node names; none: this product alone).
-std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::filesystem::path& presetLocation,
+// The index a browser controller makes over its database file, for the
+// products whose presets the browser shows (the display names the GUI
+// description's database node names; none: this product alone).
+std::unique_ptr<IPresetIndex> MakePresetDatabaseIndex(const std::string& databasePath,
                                                       const std::vector<std::string>& productNames = {});
 
 }  // namespace Korvane::JuceKorvaneLib

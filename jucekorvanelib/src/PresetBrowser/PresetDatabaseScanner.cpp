@@ -4,17 +4,17 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
 
-#include <sys/stat.h>
-
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
 #include "basictools/Timing.h"
 #include "basictools/XmlTools.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
@@ -46,62 +46,25 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b)
     return true;
 }
 
-struct ScannedPresetFile
+using TaxonomyCollector = PresetBrowserController::PresetTaxonomyCollector;
+using ScannedPresetFile = PresetBrowserController::ScannedPresetFile;
+
+// The names a walk collected into their tables (no empty type or
+// characteristic group).
+void WriteTaxonomy(TaxonomyCollector& collector, PresetBrowserModel& model)
 {
-    PresetDataId id;
-    std::string keyOrPath;
-    uint64_t stamp = 0;
-    bool fromPlaylists = false;
-};
-
-// The names seen in the walked files.
-struct TaxonomyCollector
-{
-    std::set<int32_t> instruments;
-    std::set<std::pair<std::string, bool>> packs;
-    std::set<std::string> typesV2;
-    std::set<std::string> types;
-    std::set<std::pair<std::string, std::string>> subtypes;
-    std::set<std::string> soundDesigners;
-    std::set<std::string> artists;
-    std::map<std::string, std::set<std::string>> characteristics;
-
-    void Add(const PresetDataId& id)
-    {
-        instruments.insert(id.mInstrumentId);
-        // Multi-part host products name their parts' products too.
-        if (id.mInstrumentId == 1 || id.mInstrumentId == 50 || id.mInstrumentId == 60) {
-            if (id.mInstrumentPart1 != 0)
-                instruments.insert(id.mInstrumentPart1);
-            if (id.mInstrumentPart2 != 0)
-                instruments.insert(id.mInstrumentPart2);
-        }
-        packs.insert({id.mPack, id.mIsFactory});
-        typesV2.insert(id.mType);
-        types.insert(id.mLegacyType);
-        subtypes.insert({id.mSubtype, id.mType});
-        soundDesigners.insert(id.mSoundDesigner);
-        if (!id.mArtist.empty())
-            artists.insert(id.mArtist);
-        for (const auto& [group, names] : id.mCharacteristics)
-            characteristics[group].insert(names.begin(), names.end());
-    }
-
-    void WriteTo(PresetBrowserModel& model)
-    {
-        typesV2.erase(std::string());
-        types.erase(std::string());
-        model.AddInstruments(instruments);
-        model.AddTypesV2(typesV2);
-        model.AddTypes(types);
-        model.AddSubtypesV2(subtypes);
-        model.AddSoundDesigners(soundDesigners);
-        model.AddArtists(artists);
-        model.AddPacks(packs);
-        characteristics.erase(std::string());
-        model.InsertCharacteristics(characteristics);
-    }
-};
+    collector.typesV2.erase(std::string());
+    collector.types.erase(std::string());
+    model.AddInstruments(collector.instruments);
+    model.AddTypesV2(collector.typesV2);
+    model.AddTypes(collector.types);
+    model.AddSubtypesV2(collector.subtypes);
+    model.AddSoundDesigners(collector.soundDesigners);
+    model.AddArtists(collector.artists);
+    model.AddPacks(collector.packs);
+    collector.characteristics.erase(std::string());
+    model.InsertCharacteristics(collector.characteristics);
+}
 
 // A text that LIKE ... ESCAPE '\' matches only as it is.
 std::string EscapeLikePattern(const std::string& text)
@@ -146,15 +109,6 @@ int64_t Lookup(const Map& map, const Key& key)
 }
 
 }  // namespace
-
-uint64_t LastWriteSeconds(const fs::path& path)
-{
-    struct stat info{};
-    if (::stat(path.c_str(), &info) != 0)
-        throw fs::filesystem_error("cannot read the last write time", path,
-                                   std::error_code(errno, std::generic_category()));
-    return static_cast<uint64_t>(info.st_mtime);
-}
 
 PresetDatabaseScanner::PresetDatabaseScanner(PresetBrowserModel& model, Clock clock)
     : mModel(model), mClock(std::move(clock))
@@ -354,8 +308,7 @@ void PresetDatabaseScanner::PopulateDatabase()
                 mModel.UpdateFeaturedPresets(std::atoi(product.c_str()));
             FixDefaultVariations();
             ImportDescriptions(fs::path(Resources::GetInstance().GetResourcesFolder()) / "descriptions.xml");
-            if (mSyncBuiltInTags)
-                mSyncBuiltInTags();
+            SyncBuiltInTags();
             mModel.Run("UPDATE Types_V2 SET name = 'Lead' WHERE name = 'Synth Lead'");
             whole = !mCancelScan;
         }
@@ -481,18 +434,12 @@ void PresetDatabaseScanner::GetPathsAndStamps(PathsAndStamps& stamps, int32_t in
         sql += " WHERE instrument_key = ?";
         values.push_back(Value{int64_t{instrumentId}});
     }
-    mModel.Run(sql, values, [&stamps](const Database::Row& row) {
-        if (row.ColumnCount() == 3) {
-            std::string path = row.GetText(0);
-            if (!path.empty()) {
-                try {
-                    stamps.emplace(path, StoredStamp{row.GetText(1), row.GetText(2)});
-                } catch (const std::exception&) {
-                    KLOG(kScanLog, kLogError, "[FillPathsAndStamps] Failed to get data for preset with file_path -> ",
-                         path);
-                }
-            }
-        }
+    std::vector<std::string> columns;
+    mModel.Run(sql, values, [&stamps, &columns](const Database::Row& row) {
+        columns.clear();
+        for (int i = 0; i < row.ColumnCount(); ++i)
+            columns.push_back(row.GetText(i));
+        PresetBrowserController::FillPathsAndStamps(stamps, columns);
         return true;
     });
 }
@@ -510,50 +457,13 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
     // Paths are built from the folder's stored form, so that they compare
     // with the stored rows without resolving every file.
     const fs::path folder = GetNormalizedPath(folderGiven.string(), true);
-    TaxonomyCollector collector;
-    std::vector<ScannedPresetFile> changedFiles;
-    std::vector<ScannedPresetFile> newFiles;
-
-    const auto visit = [&](const fs::directory_entry& entry, bool fromPlaylists) -> bool {
-        std::error_code statusError;
-        if (!entry.is_regular_file(statusError))
-            return false;
-        const std::string name = entry.path().filename().string();
-        if (name.size() >= 2 && name[0] == '.')
-            return false;
-        const std::string path = entry.path().string();
-        const uint64_t stamp = LastWriteSeconds(entry.path());
-        const auto found = stamps.find(path);
-        ScannedPresetFile scanned;
-        scanned.stamp = stamp;
-        scanned.fromPlaylists = fromPlaylists;
-        const unsigned mode = fromPlaylists ? kReadNormalize : (kReadCheckFileSystem | kReadNormalize);
-        if (found != stamps.end()) {
-            // The whole text must be an unsigned decimal number in range: a
-            // sign, a blank or trailing characters make it no time.
-            const std::string& text = found->second.saveTime;
-            uint64_t stored = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), stored);
-            if (text.empty() || error != std::errc() || end != text.data() + text.size())
-                return false;
-            if (stored == stamp)
-                return true;
-            if (!PresetData::ReadPresetId(entry.path(), scanned.id, mode))
-                return false;
-            scanned.keyOrPath = found->second.keyId;
-            collector.Add(scanned.id);
-            changedFiles.push_back(std::move(scanned));
-            return true;
-        }
-        if (!PresetData::ReadPresetId(entry.path(), scanned.id, mode))
-            return false;
-        if (scanned.id.mSoundDesigner.empty())
-            scanned.id.mSoundDesigner = name;
-        scanned.keyOrPath = path;
-        collector.Add(scanned.id);
-        newFiles.push_back(std::move(scanned));
-        return true;
+    PresetBrowserController::PresetFileVisitor visitor(stamps);
+    const auto visit = [&visitor](const fs::directory_entry& entry, bool fromPlaylists) {
+        visitor.fromPlaylists = fromPlaylists;
+        return visitor(entry);
     };
+    const std::deque<ScannedPresetFile>& changedFiles = visitor.changedFiles;
+    const std::deque<ScannedPresetFile>& newFiles = visitor.newFiles;
     const auto directories = [](const fs::path& parent) {
         std::vector<fs::directory_entry> found;
         std::error_code listError;
@@ -609,7 +519,7 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
     Database& db = *mModel.GetDatabase();
     {
         ScopedTransaction transaction(db);
-        collector.WriteTo(mModel);
+        WriteTaxonomy(visitor.collector, mModel);
         transaction.Commit();
     }
     PresetKeyMaps keys = mModel.ReadKeyMaps();
@@ -904,7 +814,7 @@ void PresetDatabaseScanner::RepairPresetsWithoutType()
     Database& db = *mModel.GetDatabase();
     {
         ScopedTransaction transaction(db);
-        collector.WriteTo(mModel);
+        WriteTaxonomy(collector, mModel);
         transaction.Commit();
     }
     PresetKeyMaps keys = mModel.ReadKeyMaps();

@@ -100,6 +100,12 @@ public:
     // the tags that are no built-in tag; run on the scan's thread. Set
     // before Initialize.
     void SetBuiltInTagsSync(std::function<void()> sync) { mSyncBuiltInTags = std::move(sync); }
+    // Runs that synchronisation (nothing without one).
+    void SyncBuiltInTags()
+    {
+        if (mSyncBuiltInTags)
+            mSyncBuiltInTags();
+    }
     // Writes the folder playlists a walk found in a product folder (the
     // group) as playlist files, once the walk's rows are written; on the
     // scan's thread. Set before Initialize.
@@ -188,8 +194,5 @@ private:
     mutable std::mutex mBatchLock;
     std::vector<int> mCommittedBatches;
 };
-
-// Seconds since 1970 of a file's last write; throws std::filesystem's error.
-uint64_t LastWriteSeconds(const std::filesystem::path& path);
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -69,8 +69,10 @@ private:
     SoundStoreController& mOwner;
 };
 
-SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesystem::path presetLocation)
-    : PresetBrowserController(manager, presetLocation), mPackFolder(std::move(presetLocation)), mTemporaryFolder(ChooseDownloadFolder()),
+SoundStoreController::SoundStoreController(const std::string& databasePath, IPresetManager* presetManager,
+                                         const std::vector<std::string>& instruments, PresetDatabaseMakers makers)
+    : PresetBrowserController(databasePath, presetManager, instruments, std::move(makers)),
+      mPackFolder(GetPresetLocation()), mTemporaryFolder(ChooseDownloadFolder()),
       mTimers(std::make_unique<Timers>(*this))
 {
     // The genre filters list their names in the base's order; a plain pick
@@ -98,7 +100,8 @@ SoundStoreController::SoundStoreController(IPresetManager& manager, std::filesys
     mLibraryList.InitList(*this, kListOwned);
     mCartList.InitList(*this, kListCart);
     mFreeList.InitList(*this, kListFree);
-    manager.SetSoundStoreCreated(true);
+    if (presetManager != nullptr)
+        presetManager->SetSoundStoreCreated(true);
 }
 
 PurchasablePacksController* SoundStoreController::FindList(int32_t kind)
@@ -168,7 +171,7 @@ bool SoundStoreController::IsPresetBrowserUpdating() const
 
 void SoundStoreController::ReportStoreEvent(const std::string& action, const std::optional<std::string>& packName)
 {
-    mManager.AddUsageEvent("Store", action, packName ? nlohmann::json(*packName) : nlohmann::json(), 0);
+    GetPresetManager().AddUsageEvent("Store", action, packName ? nlohmann::json(*packName) : nlohmann::json(), 0);
 }
 
 // ---------------------------------------------------------------- the pack table
@@ -458,7 +461,7 @@ void SoundStoreController::SetStoreOpened(bool open)
     {
         mStoreOpenedOnce = true;
         CreateDownloadFolder();
-        mManager.UpdatePurchasablePacks();
+        GetPresetManager().UpdatePurchasablePacks();
     }
     PurgeCart();
     UpdateStoreLists(true);
@@ -468,7 +471,7 @@ void SoundStoreController::SetStoreOpened(bool open)
         RememberReturnPreset();
     // How many packs (of every instrument) the user has now been shown.
     if (Database* db = GetDatabase())
-        mManager.SetPreference(PreferenceKeys::kSoundStorePacksViewedCount,
+        GetPresetManager().SetPreference(PreferenceKeys::kSoundStorePacksViewedCount,
                                static_cast<float>(std::max(
                                    0, db->ExecuteInt(PresetListQuery::kPackCount))));
     // The store opens on no pack.
@@ -482,13 +485,13 @@ void SoundStoreController::RememberReturnPreset()
     RemoveTemporaryReturnPresets();
     mReturnPreset.clear();
     mReturnPresetFromManager = false;
-    if (mManager.IsModified())
+    if (GetPresetManager().IsModified())
     {
         // The edited sound is kept as it is, in a file of its own.
         std::string path;
         try
         {
-            if (mManager.WriteEditedToTempPresetFile(path) && !path.empty())
+            if (GetPresetManager().WriteEditedToTempPresetFile(path) && !path.empty())
             {
                 mReturnPreset = std::filesystem::u8path(path);
                 mReturnPresetFromManager = true;
@@ -501,14 +504,14 @@ void SoundStoreController::RememberReturnPreset()
             CLog::Log(kStoreLog, kLogError, "The edited sound could not be kept: ", e.what());
         }
     }
-    mReturnPreset = std::filesystem::path(mManager.GetCurrentPath());
+    mReturnPreset = std::filesystem::path(GetPresetManager().GetCurrentPath());
 }
 
 void SoundStoreController::ReturnToUserSound(bool auditioned)
 {
     // A preset of a pack the store has just installed is the user's choice:
     // it stays. Nothing was auditioned: the user's sound is still there.
-    const PresetData& current = mManager.GetCurrentPreset();
+    const PresetData& current = GetPresetManager().GetCurrentPreset();
     const bool installed = mInstalledPackNames.count(current.mId.mPack) != 0;
     if (auditioned && !installed && !mReturnPreset.empty())
     {

@@ -184,9 +184,15 @@ public:
     // The arguments of the preset browser's controller, which it is given as
     // they are. The preset location is also where the store's deliveries are
     // auditioned from (the samples folder of the shown pack lies below it).
-    SoundStoreController(IPresetManager& manager, std::filesystem::path presetLocation);
+    SoundStoreController(const std::string& databasePath, IPresetManager* presetManager,
+                         const std::vector<std::string>& instruments = {}, PresetDatabaseMakers makers = {});
     ~SoundStoreController() override;
     SoundStoreController* GetSoundStoreController() override { return this; }
+    // The store's state flag, which the browser clears when its section
+    // changes while the store is active.
+    void SetStateFlag(bool on) { mStateFlag = on; }
+    bool GetStateFlag() const { return mStateFlag; }
+    void ClearStoreStateFlag() override { mStateFlag = false; }
 
     // ---- the pack table ----
     // Replaces the table of purchasable packs, synchronises the store tables
@@ -531,6 +537,7 @@ private:
     std::filesystem::path PackFileOf(const std::filesystem::path& presetsFolder, const std::string& name) const;
 
     std::filesystem::path mPackFolder;
+    bool mStateFlag = false;
     std::vector<PurchasablePackInfo> mPacks;
     int32_t mCurrentPackId = -1;
     int32_t mStoreViewUpdates = 0;

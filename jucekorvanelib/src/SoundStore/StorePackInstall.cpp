@@ -386,7 +386,7 @@ void SoundStoreController::AddPackPresetsToDB(int32_t productId, bool keepList)
     }
     UpdateStoreLists();
     if (!keepList)
-        UpdatePresetList(true, 0);
+        UpdatePresetList(true, false);
 }
 
 void SoundStoreController::CleanUpInstalledPack(int32_t productId, const std::string& name)
@@ -654,7 +654,7 @@ void SoundStoreController::DownloadPack(int32_t productId, const std::string& na
     CreateDownloadFolder();
     SetPackDownloading(productId, true);
     // The pack's files go into its own folder of the download folder.
-    if (mManager.RequestPackContent(productId, (mTemporaryFolder / name).string(), kind))
+    if (GetPresetManager().RequestPackContent(productId, (mTemporaryFolder / name).string(), kind))
     {
         if (IsInstallRequested(productId))
             SetPackStatus(productId, kStatusInstalling);

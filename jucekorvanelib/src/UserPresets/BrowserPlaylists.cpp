@@ -237,4 +237,17 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
     return std::shared_ptr<PlaylistController>(bundle, &bundle->controller);
 }
 
+PresetDatabaseMakers BrowserDatabaseMakers(std::filesystem::path resources)
+{
+    PresetDatabaseMakers makers;
+    makers.index = [](const std::string& databasePath, const std::vector<std::string>& instruments) {
+        return MakePresetDatabaseIndex(databasePath, instruments);
+    };
+    makers.playlists = [resources = std::move(resources)](PresetBrowserController& browser) {
+        return std::shared_ptr<IPlaylistAccess>(
+            MakeBrowserPlaylistController(browser, browser.FindPresetManager(), resources));
+    };
+    return makers;
+}
+
 }  // namespace Korvane::JuceKorvaneLib

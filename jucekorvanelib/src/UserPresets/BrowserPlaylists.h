@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+
 namespace Korvane::JuceKorvaneLib {
 
 class IPresetManager;
@@ -20,5 +22,10 @@ class PresetBrowserController;
 std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserController& browser,
                                                                   IPresetManager* manager,
                                                                   std::filesystem::path resources = {});
+
+// What the plug-in's browser controller builds over its database file: the
+// preset database index, then (when the controller starts) the playlist
+// controller over it and the browser's preset manager.
+PresetDatabaseMakers BrowserDatabaseMakers(std::filesystem::path resources = {});
 
 }  // namespace Korvane::JuceKorvaneLib

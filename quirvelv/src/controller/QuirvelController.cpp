@@ -11,9 +11,7 @@
 #include "PluginUpdateService.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "jucekorvanelib/Preset/IPresetParamWrapper.h"
-#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
-#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "SequenceExport.h"
 #include "wrapperlib/actions/ControllerActionHost.h"
@@ -218,15 +216,12 @@ void QuirvelController::CreatePresetBrowserController(const std::string& databas
     auto* manager = GetPresetManager();
     if (manager == nullptr)
         return;
-    const std::filesystem::path folder = BrowserFolderOf(databasePath);
-    auto browser = std::make_unique<QuirvelPresetBrowserController>(*manager, folder, *this);
+    // The presets come from the database file (without one the browser has
+    // no index); the playlists come when the preset manager starts it.
+    auto browser = std::make_unique<QuirvelPresetBrowserController>(databasePath, manager, instrumentNames, *this,
+                                                                    JuceKorvaneLib::BrowserDatabaseMakers());
     // The product's browser is also the sound store's controller.
     ConnectSoundStore(*browser);
-    // The presets come from the database file; without one the browser has
-    // no index.
-    if (!databasePath.empty())
-        browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(folder, instrumentNames));
-    browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, manager));
     GiveBrowserAnnouncer(*browser);
     GiveBrowserKeyboard(*browser);
     manager->SetPresetBrowserController(std::move(browser));

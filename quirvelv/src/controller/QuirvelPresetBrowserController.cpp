@@ -52,10 +52,12 @@ bool HardwarePresetState::HasSelectedBank() const
     return !mSelectedBank.empty();
 }
 
-QuirvelPresetBrowserController::QuirvelPresetBrowserController(JuceKorvaneLib::IPresetManager& manager,
-                                                               std::filesystem::path presetLocation,
-                                                               QuirvelController& controller)
-    : SoundStoreController(manager, std::move(presetLocation)), mController(controller),
+QuirvelPresetBrowserController::QuirvelPresetBrowserController(const std::string& databasePath,
+                                                               JuceKorvaneLib::IPresetManager* manager,
+                                                               const std::vector<std::string>& instruments,
+                                                               QuirvelController& controller,
+                                                               JuceKorvaneLib::PresetDatabaseMakers makers)
+    : SoundStoreController(databasePath, manager, instruments, std::move(makers)), mController(controller),
       mState(controller.GetHardwarePresetState()),
       mBankStore(std::filesystem::path(JuceKorvaneLib::GetHardwarePresetsFolder()) /
                  HardwarePresetFiles::kBanksFolderName),
@@ -317,7 +319,7 @@ void QuirvelPresetBrowserController::OnPresetSelected(const std::string& text, i
     SoundStoreController::OnPresetSelected(text, kind);
     // An undo or redo step put a preset back into the instance: it goes to
     // the unit as a load does (a load itself ends in OnSlotPresetLoaded).
-    if (mManager.IsApplyingUndo())
+    if (GetPresetManager().IsApplyingUndo())
         AfterPresetLoaded(true);
 }
 
@@ -868,6 +870,11 @@ void QuirvelPresetBrowserController::LoadPresetOnHardware(uint16_t index, bool r
 
 void QuirvelPresetBrowserController::timerCallback(int timerId)
 {
+    if (timerId == kDatabaseTimer)
+    {
+        SoundStoreController::timerCallback(timerId);
+        return;
+    }
     if (timerId != kLoadRefreshTimer)
     {
         TimerCallback(timerId);

@@ -137,8 +137,7 @@ class QuirvelPresetBrowserController : public JuceKorvaneLib::SoundStoreControll
                                        public IHardwarePresetBrowser,
                                        public JuceKorvaneLib::DeclarativeUI::IBrowserInstrumentList,
                                        public HwVstTools::IStateListener,
-                                       public Hardware::IPresetBank,
-                                       private juce::MultiTimer
+                                       public Hardware::IPresetBank
 {
 public:
     static constexpr uint16_t kSlotCount = HardwarePresetState::kSlotCount;
@@ -157,8 +156,11 @@ public:
     static constexpr int kLoadRefreshTimer = 7;
     static constexpr int kLoadRefreshDelayMs = 200;
 
-    QuirvelPresetBrowserController(JuceKorvaneLib::IPresetManager& manager, std::filesystem::path presetLocation,
-                                   QuirvelController& controller);
+    // The arguments of the store's controller (the browser's database), then
+    // the product's controller.
+    QuirvelPresetBrowserController(const std::string& databasePath, JuceKorvaneLib::IPresetManager* manager,
+                                   const std::vector<std::string>& instruments, QuirvelController& controller,
+                                   JuceKorvaneLib::PresetDatabaseMakers makers = {});
     ~QuirvelPresetBrowserController() override;
 
     // Sends the preset to the unit's edit buffer, its sample or wavetable
@@ -412,7 +414,7 @@ private:
     // The part of OnSlotPresetLoaded that runs on the message thread.
     void AfterPresetLoaded(bool replay);
     // Timer 7: the unit's edit buffer into the instance after a load on the
-    // unit; other timers are the store's.
+    // unit; timer 0 is the preset database's, the others the store's.
     void timerCallback(int timerId) override;
 
     struct JobGuard

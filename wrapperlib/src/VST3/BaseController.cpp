@@ -34,7 +34,6 @@
 #include "jucekorvanelib/Preset/PresetFolders.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
-#include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "wrapperlib/VST3/EditorThreads.h"
 #include "wrapperlib/VST3/HostIdentification.h"
@@ -1083,33 +1082,24 @@ std::unique_ptr<ProcessDataManager> BaseController::CreateProcessDataManager()
     return std::make_unique<ProcessDataManager>();
 }
 
-std::filesystem::path BaseController::BrowserFolderOf(const std::string& databasePath)
-{
-    if (databasePath.empty())
-        return {};
-    return std::filesystem::path(databasePath).replace_extension();
-}
-
 void BaseController::CreatePresetBrowserController(const std::string& databasePath,
                                                    const std::vector<std::string>& instrumentNames, bool soundStore)
 {
     if (!mPresetManager)
         return;
-    const std::filesystem::path folder = BrowserFolderOf(databasePath);
+    // The presets come from the database file (without one the browser has
+    // no index); the playlists come when the preset manager starts it.
     std::unique_ptr<JuceKorvaneLib::PresetBrowserController> browser;
     if (soundStore)
     {
-        auto store = std::make_unique<JuceKorvaneLib::SoundStoreController>(*mPresetManager, folder);
+        auto store = std::make_unique<JuceKorvaneLib::SoundStoreController>(
+            databasePath, mPresetManager.get(), instrumentNames, JuceKorvaneLib::BrowserDatabaseMakers());
         ConnectSoundStore(*store);
         browser = std::move(store);
     }
     else
-        browser = std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager, folder);
-    // The presets come from the database file; without one the browser has
-    // no index.
-    if (!databasePath.empty())
-        browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(folder, instrumentNames));
-    browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(*browser, mPresetManager.get()));
+        browser = std::make_unique<JuceKorvaneLib::PresetBrowserController>(
+            databasePath, mPresetManager.get(), instrumentNames, JuceKorvaneLib::BrowserDatabaseMakers());
     GiveBrowserAnnouncer(*browser);
     GiveBrowserKeyboard(*browser);
     mPresetManager->SetPresetBrowserController(std::move(browser));

@@ -907,10 +907,6 @@ public:
     // (none when the path is empty) for the instruments named.
     virtual void CreatePresetBrowserController(const std::string& databasePath,
                                                const std::vector<std::string>& instrumentNames, bool soundStore);
-    // The folder beside the database file that the browser and the store
-    // keep as their preset and pack folder ("<root>/db" for "<root>/db.db3");
-    // empty for an empty path.
-    static std::filesystem::path BrowserFolderOf(const std::string& databasePath);
     // The instruments of the preset database, from the "database" element of
     // the editor's description (its "instruments", names of the maker's
     // products separated by commas; this product without them), then the

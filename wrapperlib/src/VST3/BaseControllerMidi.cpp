@@ -1264,7 +1264,7 @@ public:
     void UpdatePresetList() override
     {
         if (auto* browser = Browser())
-            browser->UpdatePresetList(true, 1);
+            browser->UpdatePresetList(true, true);
     }
     void RemovePart(int32_t part) override
     {

@@ -83,7 +83,7 @@ void EditorPresetBrowser::UpdatePresetList()
     if (mDatabase != nullptr)
         mDatabase->UpdatePresetList(true, true);
     else
-        mController->UpdatePresetList(true, 0);
+        mController->UpdatePresetList(true, false);
 }
 
 } // namespace Korvane::WrapperLib

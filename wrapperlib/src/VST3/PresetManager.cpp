@@ -207,7 +207,7 @@ void PresetManager::RefreshSoundStore(int32_t, int32_t, int32_t)
         return;
     }
     // Throws when the browser controller does not exist yet.
-    GetPresetBrowserController().UpdatePresetList(true, 1);
+    GetPresetBrowserController().UpdatePresetList(true, true);
 }
 
 namespace {

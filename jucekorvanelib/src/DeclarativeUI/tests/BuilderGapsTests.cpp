@@ -74,7 +74,10 @@ public:
 class KeyedBrowser : public PresetBrowserController, public IPresetBrowserController
 {
 public:
-    KeyedBrowser(IPresetManager& m, std::vector<std::string> keys) : PresetBrowserController(m), mKeys(std::move(keys)) {}
+    KeyedBrowser(IPresetManager& m, std::vector<std::string> keys)
+        : PresetBrowserController("", &m), mKeys(std::move(keys))
+    {
+    }
     std::vector<std::string> GetInstrumentKeys() const override { return mKeys; }
     std::vector<PresetDataId> GetResultList() const override { return {}; }
     int32_t GetCurrentIndex() const override { return -1; }
@@ -110,7 +113,7 @@ class InstrumentListBrowser : public PresetBrowserController, public IBrowserIns
 {
 public:
     InstrumentListBrowser(IPresetManager& m, std::vector<std::string> names)
-        : PresetBrowserController(m), mNames(std::move(names))
+        : PresetBrowserController("", &m), mNames(std::move(names))
     {
     }
     std::vector<std::string> GetInstrumentKeys() const override { return mNames; }

@@ -439,7 +439,7 @@ TEST_F(RegistryTest, EveryRegisteredNameGetsItsWidgetAndAnUnregisteredNameAPlain
     builder->params[6].dataSize = 17;
     builder->AddParam(7, "Steps", {"1", "2"}, 0.0f);
     BasicPresetManager presets;
-    presets.SetPresetBrowserController(std::make_unique<PresetBrowserController>(presets));
+    presets.SetPresetBrowserController(std::make_unique<PresetBrowserController>("", &presets));
     builder->GetShared().mPresetManager = &presets;
     // The multi-preset loader needs the editor's save popup.
     RecordingSavePopup savePopup("PresetSavePopup");
@@ -646,9 +646,9 @@ PresetDataId Preset(const std::string& name)
 TEST_F(RegistryTest, ThePresetLoaderShowsTheChosenPresetsName)
 {
     BasicPresetManager presets;
-    auto browser = std::make_unique<PresetBrowserController>(presets);
+    auto browser = std::make_unique<PresetBrowserController>("", &presets);
     for (const char* name : {"Bass", "Lead"})
-        browser->AddToDatabase(Preset(name), std::string("/nonexistent/") + name, 1);
+        browser->AddOrUpdatePreset(Preset(name), std::string("/nonexistent/") + name, 1);
     presets.SetPresetBrowserController(std::move(browser));
     presets.GetCurrentPreset().mId = Preset("Init");
     NewBuilder();

@@ -1006,7 +1006,8 @@ TEST_F(BrowserTest, BuildFailures)
 TEST_F(BrowserTest, TheBrowserElementsBuildTheirWidgets)
 {
     Korvane::JuceKorvaneLib::BasicPresetManager presets;
-    presets.SetPresetBrowserController(std::make_unique<Korvane::JuceKorvaneLib::PresetBrowserController>(presets));
+    presets.SetPresetBrowserController(
+        std::make_unique<Korvane::JuceKorvaneLib::PresetBrowserController>("", &presets));
     builder->GetShared().mPresetManager = &presets;
     LogCapture log;
     ASSERT_TRUE(Build("<rootnode><components>" + MCBTest::kPopups +

@@ -48,8 +48,8 @@ protected:
         BuilderFixture::SetUp();
         const fs::path presets = fs::path(folder->Path()) / "Presets";
         fs::create_directories(presets);
-        auto controller = std::make_unique<PresetBrowserController>(manager, presets / "db");
-        controller->SetPresetIndex(Korvane::JuceKorvaneLib::MakePresetDatabaseIndex(presets / "db"));
+        auto controller = std::make_unique<PresetBrowserController>((presets / "db.db3").string(), &manager);
+        controller->SetPresetIndex(Korvane::JuceKorvaneLib::MakePresetDatabaseIndex((presets / "db.db3").string()));
         browserController = controller.get();
         manager.SetPresetBrowserController(std::move(controller));
         const PresetDataId all[] = {
@@ -60,7 +60,7 @@ protected:
         for (const PresetDataId& id : all) {
             const fs::path file = presets / (id.mName + ".qvp");
             folder->Write(fs::relative(file, folder->Path()).string(), "preset");
-            browserController->AddToDatabase(id, file, 1000);
+            browserController->AddOrUpdatePreset(id, file.string(), 1000);
         }
         builder->GetShared().mPresetManager = &manager;
     }
@@ -198,7 +198,7 @@ TEST_F(ToolbarTest, ConfiguredTypesShowTheirSubtypes)
     const PresetDataId echo = Preset("Echo", "Delay", "Tape Delay", effect, 0);
     const fs::path file = fs::path(folder->Path()) / "Presets" / "Echo.qvp";
     folder->Write(fs::relative(file, folder->Path()).string(), "preset");
-    browserController->AddToDatabase(echo, file, 1000);
+    browserController->AddOrUpdatePreset(echo, file.string(), 1000);
     manager.GetCurrentPreset().mId = echo;
     ASSERT_TRUE(Make("show-subtypes-for-types=\"Delay\"")) << Error();
     browser->RefreshData();
@@ -321,10 +321,10 @@ struct NotifiedController : PresetBrowserController
 TEST_F(ToolbarTest, APickIsShownInTheToolbarAndBecomesTheCurrentPreset)
 {
     const fs::path presets = fs::path(folder->Path()) / "Presets";
-    auto own = std::make_unique<NotifiedController>(manager, presets / "db");
-    own->SetPresetIndex(Korvane::JuceKorvaneLib::MakePresetDatabaseIndex(presets / "db"));
+    auto own = std::make_unique<NotifiedController>((presets / "db.db3").string(), &manager);
+    own->SetPresetIndex(Korvane::JuceKorvaneLib::MakePresetDatabaseIndex((presets / "db.db3").string()));
     for (const PresetDataId& id : {Preset("Rhodes", "Keys", "Lofi Keys", 66, 0), Preset("Deep", "Bass", "Sub Bass", 66, 0)})
-        own->AddToDatabase(id, presets / (id.mName + ".qvp"), 1000);
+        own->AddOrUpdatePreset(id, (presets / (id.mName + ".qvp")).string(), 1000);
     NotifiedController* controller = own.get();
     manager.SetPresetBrowserController(std::move(own));
     RecordingToolbar toolbar;

@@ -113,9 +113,9 @@ protected:
     // The manager gets the browser controller with these presets.
     PresetBrowserController& AddBrowser(const std::vector<PresetDataId>& presets)
     {
-        auto browser = std::make_unique<PresetBrowserController>(*mManager);
+        auto browser = std::make_unique<PresetBrowserController>("", &*mManager);
         for (const auto& p : presets)
-            browser->AddToDatabase(p, "/nonexistent/" + p.mName, 1);
+            browser->AddOrUpdatePreset(p, "/nonexistent/" + p.mName, 1);
         PresetBrowserController& ref = *browser;
         mManager->SetPresetBrowserController(std::move(browser));
         return ref;

@@ -67,7 +67,8 @@ protected:
         manager = std::make_unique<BasicPresetManager>();
         manager->SetPresetParamWrapper(std::make_unique<MapWrapper>(manager.get()));
         manager->SetSaveRoot(dir / "res" / "preset");
-        auto browser = std::make_unique<PresetBrowserController>(*manager, dir / "res" / "preset" / "db");
+        auto browser =
+            std::make_unique<PresetBrowserController>((dir / "res" / "preset" / "db.db3").string(), &*manager);
         browserPtr = browser.get();
         manager->SetPresetBrowserController(std::move(browser));
     }
@@ -144,7 +145,7 @@ TEST_F(PresetManagerTest, SaveChecksRefuseInTheirOrder)
 TEST_F(PresetManagerTest, UniqueBankAndPresetNames)
 {
     for (const char* pack : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "Bank_7", "Bank_7_1", "Trail_"})
-        browserPtr->AddToDatabase(Id("x", pack), dir / "x", 1);
+        browserPtr->AddOrUpdatePreset(Id("x", pack), (dir / "x").string(), 1);
     struct Case
     {
         std::string in, out;
@@ -155,7 +156,7 @@ TEST_F(PresetManagerTest, UniqueBankAndPresetNames)
         {"Trail_", "Trail__1"},                                         // a lone "_" stays in the base
         {"Free", "Free"},
     };
-    browserPtr->AddToDatabase(Id("y", "Bank_1"), dir / "y", 1);
+    browserPtr->AddOrUpdatePreset(Id("y", "Bank_1"), (dir / "y").string(), 1);
     for (const Case& c : banks)
     {
         std::string bank = c.in;
@@ -163,8 +164,8 @@ TEST_F(PresetManagerTest, UniqueBankAndPresetNames)
         EXPECT_EQ(bank, c.out) << c.in;
         EXPECT_LE(bank.size(), 24u);
     }
-    browserPtr->AddToDatabase(Id("Lead", "P"), dir / "a", 1);
-    browserPtr->AddToDatabase(Id("Lead_1", "P"), dir / "b", 1);
+    browserPtr->AddOrUpdatePreset(Id("Lead", "P"), (dir / "a").string(), 1);
+    browserPtr->AddOrUpdatePreset(Id("Lead_1", "P"), (dir / "b").string(), 1);
     PresetDataId id = Id("Lead_5", "Q");
     manager->MakeUniquePresetName(id);
     EXPECT_EQ(id.mName, "Lead_5"); // free: unchanged

@@ -524,7 +524,7 @@ struct ItemTakingManager : RecordingManager
 TEST_F(BrowseTreeTest, AListEntryLoadedLeavesNoPlaylistItemCurrent)
 {
     ItemTakingManager taking;
-    taking.SetPresetBrowserController(std::make_unique<PresetBrowserController>(taking));
+    taking.SetPresetBrowserController(std::make_unique<PresetBrowserController>("", &taking));
     auto playlists = std::make_shared<RecordingPlaylists>();
     taking.playlists = playlists.get();
     taking.FindPresetBrowserController()->SetPlaylistController(playlists);
@@ -556,7 +556,7 @@ TEST_F(BrowseTreeTest, TheFirstEntryIsLoadedForTheSearchWhileAPlaylistIsOpen)
 
 TEST_F(BrowseTreeTest, PlaylistsAreANodeOfTheTreeAndTheEncoderWalksAnOpenOne)
 {
-    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager));
+    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>("", &manager));
     auto playlists = std::make_shared<RecordingPlaylists>();
     manager.FindPresetBrowserController()->SetPlaylistController(playlists);
     PlaylistBrowser tree(*model, nullptr, &manager);
@@ -607,7 +607,7 @@ TEST_F(BrowseTreeTest, PlaylistsAreANodeOfTheTreeAndTheEncoderWalksAnOpenOne)
 
 TEST_F(BrowseTreeTest, InAPlaylistArrowsStepItemsAndLongPlaylistsStepSongsWhileTheKeyboardBrowses)
 {
-    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager));
+    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>("", &manager));
     auto playlists = std::make_shared<RecordingPlaylists>();
     manager.FindPresetBrowserController()->SetPlaylistController(playlists);
     PlaylistBrowser tree(*model, nullptr, &manager);

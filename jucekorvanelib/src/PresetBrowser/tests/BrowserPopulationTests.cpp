@@ -117,7 +117,7 @@ TEST_F(BrowserPopulationTest, TheEndOfTheScanIsToldToThePresetManagerWhoseNotifi
     {
         uint64_t now = 1800000000;
         PopulationNotifiedManager manager;
-        auto owner = std::make_unique<PresetBrowserController>(manager);
+        auto owner = std::make_unique<PresetBrowserController>("", &manager);
         auto made = std::make_unique<PresetDatabaseIndex>(DatabaseFile(), std::vector<std::string>{"Quirvel V"},
                                                           [&now] { return now; });
         PresetDatabaseIndex& index = *made;
@@ -230,29 +230,35 @@ TEST_F(BrowserPopulationTest, AnInstanceWaitsForAnotherProcessesScanAndRefreshes
     ASSERT_EQ(::read(started[0], &byte, 1), 1);
 
     juce::ScopedJuceInitialiser_GUI gui;
-    int64_t nowNs = 0;
-    DeclarativeUI::ActionClock::SetSource([&nowNs] { return nowNs; });
     {
-        PresetDatabaseIndex index(DatabaseFile(), {"Quirvel V"}, [] { return kNow; });
+        // The browser controller over its index, started as the preset
+        // manager starts it; its timer 0 is polled here rather than waited for.
+        PresetBrowserController owner("", nullptr);
+        auto made = std::make_unique<PresetDatabaseIndex>(DatabaseFile(), std::vector<std::string>{"Quirvel V"},
+                                                          [] { return kNow; });
+        PresetDatabaseIndex& index = *made;
+        owner.SetPresetIndex(std::move(made));
         ThreadCheckingBrowser browser;
         DatabaseBrowserController& controller = index.GetBrowser();
         controller.SetBrowserView(&browser);
-        const auto tick = [&] {
-            nowNs += int64_t{DatabaseBrowserController::kTimerPeriodMs} * 1000000 + 1;
-            controller.timerCallback();
-        };
-        index.Initialize(true);
+        const auto tick = [&owner] { owner.timerCallback(PresetBrowserController::kDatabaseTimer); };
+        const auto period = [&owner] { return owner.getTimerInterval(PresetBrowserController::kDatabaseTimer); };
+        EXPECT_EQ(period(), PresetBrowserController::kTimerPeriodMs);
+        owner.Initialize(true);
         // While the other process scans, this instance counts as scanning and
-        // its ticks leave the empty lists alone. Its first look comes after
+        // its polls leave the empty lists alone. Its first look comes after
         // half a second, every later one after the long period.
         EXPECT_TRUE(index.GetScanner().IsScanning());
         EXPECT_TRUE(index.GetScanner().IsWaitingForOtherInstance());
-        EXPECT_EQ(controller.GetTickPeriodMs(), DatabaseBrowserController::kWaitTickMs);
+        EXPECT_EQ(period(), PresetBrowserController::kWaitTickMs);
+        // Another timer of the controller is not the database's.
+        owner.timerCallback(PresetBrowserController::kDatabaseTimer + 1);
+        EXPECT_EQ(period(), PresetBrowserController::kWaitTickMs);
         tick();
         EXPECT_TRUE(index.GetScanner().IsScanning());
         EXPECT_TRUE(controller.IsPopulating());
         EXPECT_TRUE(controller.GetResultList().empty());
-        EXPECT_EQ(controller.GetTickPeriodMs(), DatabaseBrowserController::kTimerPeriodMs);
+        EXPECT_EQ(period(), PresetBrowserController::kTimerPeriodMs);
 
         ASSERT_EQ(::write(go[1], "g", 1), 1);
         int status = 0;
@@ -264,14 +270,13 @@ TEST_F(BrowserPopulationTest, AnInstanceWaitsForAnotherProcessesScanAndRefreshes
         EXPECT_FALSE(index.GetScanner().IsScanning());
         EXPECT_FALSE(index.GetScanner().IsWaitingForOtherInstance());
         EXPECT_FALSE(controller.IsPopulating());
-        EXPECT_EQ(controller.GetTickPeriodMs(), DatabaseBrowserController::kTimerPeriodMs);
+        EXPECT_EQ(period(), PresetBrowserController::kTimerPeriodMs);
         EXPECT_EQ(controller.GetTypesController().GetItems(), (std::vector<std::string>{"Bass", "Lead", "Pad"}));
         EXPECT_EQ(BrowserTest::Fixture::Names(controller),
                   (std::vector<std::string>{"Lead One", "Pad One", "Rock 'n' Roll"}));
         EXPECT_FALSE(browser.offMessageThread);
         controller.SetBrowserView(nullptr);
     }
-    DeclarativeUI::ActionClock::Reset();
     for (int fd : {started[0], started[1], go[0], go[1]})
         ::close(fd);
 }

@@ -2,7 +2,7 @@
 // lists and their order, single and additive selection, "All", pruning,
 // keyboard navigation, the type and subtype condition, designers by count,
 // the banks with their pictures, "Multi"; and the refresh of the lists that
-// follows the shared file on the driven clock.
+// follows the shared file at each poll of the browser controller's timer.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,12 +21,8 @@ using namespace BrowserTest;
 class FilterCategoryTest : public ::testing::Test, protected Fixture
 {
 protected:
-    // Advances the driven clock past the controller's period and ticks.
-    void Tick(DatabaseBrowserController& controller)
-    {
-        nowNs += int64_t{DatabaseBrowserController::kTimerPeriodMs} * 1000000 + 1;
-        controller.timerCallback();
-    }
+    // One poll of the browser controller's timer 0.
+    void Tick(DatabaseBrowserController& controller) { controller.OnDatabaseTimer(); }
 };
 
 TEST_F(FilterCategoryTest, ItemListsFollowTheDatabaseInTheirOwnOrder)
@@ -304,9 +300,6 @@ TEST_F(FilterCategoryTest, AnotherInstanceWritingTheSharedFileRebuildsTheListsOn
         Add({.name = "b", .type = "Pad"}, &other);
         other.SetStatus("UpdateCounter", "1");
     }
-    // Not due yet: a callback before the period leaves the lists.
-    controller->timerCallback();
-    EXPECT_EQ(controller->GetItemListRebuildCount(), rebuilds);
     Tick(*controller);
     EXPECT_EQ(controller->GetItemListRebuildCount(), rebuilds + 1);
     EXPECT_EQ(controller->GetTypesController().GetItems(), (std::vector<std::string>{"Bass", "Pad"}));

@@ -699,7 +699,7 @@ TEST_F(PresetDatabaseScannerTest, TheCounterMovesPerProductFolderOnlyWithoutTheO
             Write("Quirvel V", "Own", "Bank", false, "Bass", 66, root.Path());
         for (const char* folder : {"Other A", "Other B", "Other C"})
             Write(folder, "Theirs", "Bank", false, "Bass", 12, root.Path());
-        auto made = MakePresetDatabaseIndex(root / "db");
+        auto made = MakePresetDatabaseIndex((root / "db.db3").string());
         auto* index = dynamic_cast<PresetDatabaseIndex*>(made.get());
         ASSERT_NE(index, nullptr);
         PresetBrowserModel& model = index->GetModel();

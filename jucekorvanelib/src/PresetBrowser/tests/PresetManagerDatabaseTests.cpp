@@ -55,8 +55,8 @@ struct Instance
         manager = std::make_unique<BasicPresetManager>();
         manager->SetPresetParamWrapper(std::make_unique<TwoParameters>(manager.get()));
         manager->SetSaveRoot(root);
-        auto controller = std::make_unique<PresetBrowserController>(*manager, root / "db");
-        controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+        auto controller = std::make_unique<PresetBrowserController>((root / "db.db3").string(), &*manager);
+        controller->SetPresetIndex(MakePresetDatabaseIndex((root / "db.db3").string()));
         browser = controller.get();
         manager->SetPresetBrowserController(std::move(controller));
     }
@@ -183,7 +183,7 @@ TEST(PresetManagerDatabase, AWorkersPresetStaysOutOfTheMessageThreadsTransaction
         ScopedTransaction held(*index.GetModel().GetDatabase());
         ASSERT_TRUE(held.IsActive());
         std::thread worker([&] {
-            index.AddOrUpdatePreset(id, dir / "preset" / "Worker", 5);
+            index.AddOrUpdatePreset(id, (dir / "preset" / "Worker").string(), 5, true);
             index.GetModel().GetDatabase()->CloseThreadConnection();
         });
         worker.join();
@@ -224,7 +224,7 @@ TEST(PresetManagerDatabase, PresetsWrittenBeforeThePopulationAreListed)
         fs::create_directories(dir / "preset");
         PresetDatabaseIndex index(dir / "preset" / "db.db3", {"Quirvel V"});
         for (const PresetDataId& id : c.presets)
-            index.AddOrUpdatePreset(id, dir / "preset" / id.mName, 5);
+            index.AddOrUpdatePreset(id, (dir / "preset" / id.mName).string(), 5, true);
         EXPECT_EQ(index.GetPresetCount(), 3u);
         EXPECT_EQ(index.GetBrowser().GetResultList().size(), 3u);
         EXPECT_EQ(index.GetModel().QueryInt("SELECT count(*) FROM Preset_Id WHERE instrument_variation_key_id NOT IN "
@@ -320,8 +320,8 @@ TEST(PresetManagerDatabase, KeyboardStepsAndBrowsedLoadsUseTheDatabase)
     LoadRecorder manager;
     manager.SetPresetParamWrapper(std::make_unique<TwoParameters>(&manager));
     manager.SetSaveRoot(root);
-    auto owned = std::make_unique<PresetBrowserController>(manager, root / "db");
-    owned->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+    auto owned = std::make_unique<PresetBrowserController>((root / "db.db3").string(), &manager);
+    owned->SetPresetIndex(MakePresetDatabaseIndex((root / "db.db3").string()));
     PresetBrowserController& browser = *owned;
     manager.SetPresetBrowserController(std::move(owned));
     auto* index = dynamic_cast<PresetDatabaseIndex*>(browser.GetPresetIndex());

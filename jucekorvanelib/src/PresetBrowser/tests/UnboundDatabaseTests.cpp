@@ -60,7 +60,7 @@ void CheckUnbound(const fs::path& folder)
     id.mName = "Lead";
     id.mPack = "Bank";
     id.mInstrumentId = 66;
-    index.AddOrUpdatePreset(id, folder / "Lead", 1);
+    index.AddOrUpdatePreset(id, (folder / "Lead").string(), 1, true);
     EXPECT_EQ(index.GetPresetCount(), 0u);
     EXPECT_FALSE(index.Exists(id));
     EXPECT_TRUE(index.GetAvailablePacks(2, 2, 66).empty());

@@ -23,7 +23,8 @@ PresetLibrary::PresetLibrary(bool withBrowser)
     mManager->SetSaveRoot(Root());
     if (!withBrowser)
         return;
-    auto controller = std::make_unique<PresetBrowserController>(*mManager, Root() / GetOwnProductDisplayName());
+    auto controller =
+        std::make_unique<PresetBrowserController>(PresetDatabaseIndex::DatabaseFileOf(Root()).string(), mManager.get());
     controller->SetPresetIndex(std::make_unique<PresetDatabaseIndex>(PresetDatabaseIndex::DatabaseFileOf(Root()),
                                                                      std::vector<std::string>{GetOwnProductDisplayName()}));
     auto* index = static_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
@@ -79,7 +80,7 @@ std::string PresetLibrary::Add(const PresetSpec& spec)
     data.mParameters["Cutoff"] = 0.5f;
     const fs::path file = FileOf(spec);
     PresetData::WritePresetFile(file, data);
-    mManager->FindPresetBrowserController()->GetPresetIndex()->AddOrUpdatePreset(id, file, 1700000000);
+    mManager->FindPresetBrowserController()->AddOrUpdatePreset(id, file.string(), 1700000000);
     return file.string();
 }
 

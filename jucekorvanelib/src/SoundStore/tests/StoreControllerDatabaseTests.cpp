@@ -5,6 +5,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -179,9 +181,11 @@ TEST(StoreController, TheBrowsersArgumentsReachTheBrowserAsTheyAre)
     {
         StoreTest::StorePresetManager manager;
         if (withStore)
-            manager.SetPresetBrowserController(std::make_unique<SoundStoreController>(manager, location));
+            manager.SetPresetBrowserController(
+                std::make_unique<SoundStoreController>(location.string() + ".db3", &manager));
         else
-            manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager, location));
+            manager.SetPresetBrowserController(
+                std::make_unique<PresetBrowserController>(location.string() + ".db3", &manager));
         EXPECT_EQ(manager.FindPresetBrowserController()->GetPresetLocation(), location);
         // A preset made current without a file is given its place.
         manager.SetCurrentPreset(preset, L"", 0);
@@ -191,6 +195,32 @@ TEST(StoreController, TheBrowsersArgumentsReachTheBrowserAsTheyAre)
     EXPECT_EQ(placed[1], placed[0]);
     EXPECT_EQ(*placed[1].begin(), fs::path("/"));
     EXPECT_EQ(*std::next(placed[1].begin()), fs::path("presets root"));
+}
+
+// The browser's section changing while the store is active clears the
+// store's state flag.
+TEST(StoreController, TheBrowsersSectionChangeWhileTheStoreIsActiveClearsItsStateFlag)
+{
+    PresetTest::TempDir dir;
+    StoreTest::StorePresetManager manager;
+    manager.SetSoundStoreCreated(true);
+    PresetDatabaseMakers makers;
+    makers.index = [](const std::string& path, const std::vector<std::string>& instruments) {
+        return MakePresetDatabaseIndex(path, instruments);
+    };
+    auto made = std::make_unique<SoundStoreController>((dir.Path() / "db.db3").string(), &manager,
+                                                       std::vector<std::string>(), makers);
+    SoundStoreController& store = *made;
+    manager.SetPresetBrowserController(std::move(made));
+    auto* index = dynamic_cast<PresetDatabaseIndex*>(store.GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    index->GetScanner().WaitForScan();
+    store.SetStateFlag(true);
+    index->GetBrowser().SetBrowseSection(0, false);
+    EXPECT_TRUE(store.GetStateFlag()) << "the section shown";
+    index->GetBrowser().SetBrowseSection(1, false);
+    EXPECT_FALSE(store.GetStateFlag());
+    manager.SetPresetBrowserController(nullptr);
 }
 
 TEST_F(StoreTables, ShortRecordsCountTheInstalledPresetsOfFactoryPacks)

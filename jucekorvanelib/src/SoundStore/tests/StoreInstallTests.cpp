@@ -509,8 +509,8 @@ TEST_F(StoreFlow, APackNamedLikeAFolderThatIsNotItsOwnWritesNothingThere)
 TEST(StoreDownloadFolder, EachControllerHasItsOwnAndRemovesItOnDestruction)
 {
     StoreTest::StorePresetManager manager;
-    auto first = std::make_unique<Ctrl>(manager, "/packs");
-    auto second = std::make_unique<Ctrl>(manager, "/packs");
+    auto first = std::make_unique<Ctrl>("/packs.db3", &manager);
+    auto second = std::make_unique<Ctrl>("/packs.db3", &manager);
     ASSERT_TRUE(first->CreateDownloadFolder());
     ASSERT_TRUE(second->CreateDownloadFolder());
     const fs::path a = first->GetDownloadFolder();
@@ -614,7 +614,8 @@ TEST_F(StoreFlow, ThePresetsPageListsInstalledPacksBesideTheUsersOwnPresets)
         Names banks;
     };
     const Step steps[] = {
-        {"the user's own preset saved", [&] { store->AddToDatabase(mine.mId, minePath, 0); }, {"Mine (My Sounds)"},
+        {"the user's own preset saved", [&] { store->AddOrUpdatePreset(mine.mId, minePath.string(), 0); },
+         {"Mine (My Sounds)"},
          {"My Sounds"}},
         {"a pack delivered and shown for listening",
          [&] {
@@ -663,7 +664,7 @@ TEST_F(StoreFlow, WhileTheStoreIsShownTheBrowserListsEveryPresetAndKeepsTheUsers
     PresetData mine;
     fs::path minePath;
     ASSERT_NO_FATAL_FAILURE(WriteUsersOwnPreset(mine, minePath));
-    store->AddToDatabase(mine.mId, minePath, 0);
+    store->AddOrUpdatePreset(mine.mId, minePath.string(), 0);
     const auto close = [&] {
         store->SetStoreOpened(false);
         store->TimerCallback(Ctrl::kCloseTimer);

@@ -252,7 +252,7 @@ public:
                                                            std::vector<std::string>{GetOwnProductDisplayName()});
         indexPtr = index.get();
         index->AttachPresetManager(&manager);
-        store = std::make_unique<SoundStoreController>(manager, dir / "packs");
+        store = std::make_unique<SoundStoreController>((dir / "packs.db3").string(), &manager);
         store->SetPresetIndex(std::move(index));
         store->SetDownloadFolder(dir / "download");
         store->SetSamplesFolder(dir / "samples");

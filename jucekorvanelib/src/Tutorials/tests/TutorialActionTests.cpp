@@ -86,11 +86,12 @@ TEST(TutorialHostTest, ThePresetBrowserIsThePresetManagersDatabaseBrowser)
     BasicPresetManager manager;
     PresetManagerTutorialHost host(&manager);
     EXPECT_EQ(host.GetPresetBrowser(), nullptr) << "no browser controller yet";
-    auto controller = std::make_unique<PresetBrowserController>(manager, std::filesystem::path(folder.Path()) / "db");
+    auto controller =
+        std::make_unique<PresetBrowserController>((std::filesystem::path(folder.Path()) / "db.db3").string(), &manager);
     PresetBrowserController* made = controller.get();
     manager.SetPresetBrowserController(std::move(controller));
     EXPECT_EQ(host.GetPresetBrowser(), nullptr) << "a browser controller without its database";
-    made->SetPresetIndex(MakePresetDatabaseIndex(std::filesystem::path(folder.Path()) / "db"));
+    made->SetPresetIndex(MakePresetDatabaseIndex((std::filesystem::path(folder.Path()) / "db.db3").string()));
     auto* index = dynamic_cast<PresetDatabaseIndex*>(made->GetPresetIndex());
     ASSERT_NE(index, nullptr);
     EXPECT_EQ(host.GetPresetBrowser(), &index->GetBrowser());

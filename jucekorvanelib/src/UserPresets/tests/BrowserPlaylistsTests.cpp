@@ -64,8 +64,8 @@ TEST(BrowserPlaylists, APopulationTurnsFolderPlaylistsIntoPlaylistFiles)
 
     BasicPresetManager manager;
     manager.SetSaveRoot(root);
-    auto controller = std::make_unique<PresetBrowserController>(manager, root / "db");
-    controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+    auto controller = std::make_unique<PresetBrowserController>((root / "db.db3").string(), &manager);
+    controller->SetPresetIndex(MakePresetDatabaseIndex((root / "db.db3").string()));
     auto playlistController = MakeBrowserPlaylistController(*controller, &manager, dir / "Resources");
     ASSERT_NE(playlistController, nullptr);
     PresetBrowserController* browser = controller.get();
@@ -137,8 +137,8 @@ void StartBrowser(BasicPresetManager& manager, const fs::path& root, const fs::p
                   bool takeUpEnd = true)
 {
     manager.SetSaveRoot(root);
-    auto controller = std::make_unique<PresetBrowserController>(manager, root / "db");
-    controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
+    auto controller = std::make_unique<PresetBrowserController>((root / "db.db3").string(), &manager);
+    controller->SetPresetIndex(MakePresetDatabaseIndex((root / "db.db3").string()));
     playlists = MakeBrowserPlaylistController(*controller, &manager, resources);
     ASSERT_NE(playlists, nullptr);
     index = dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());

@@ -94,7 +94,7 @@ protected:
 
 TEST_F(PresetBrowserElementTest, TheFactoryMakesTheBrowserOverTheBuildersPresetManager)
 {
-    auto controller = std::make_unique<PresetBrowserController>(presets);
+    auto controller = std::make_unique<PresetBrowserController>("", &presets);
     PresetBrowserController* c = controller.get();
     c->SetFilterPanelShown(PresetBrowserController::kPacksPanel, true);
     presets.SetPresetBrowserController(std::move(controller));
@@ -117,7 +117,7 @@ TEST_F(PresetBrowserElementTest, TheFactoryMakesTheBrowserOverTheBuildersPresetM
 // without one fails to build rather than hide that message.
 TEST_F(PresetBrowserElementTest, WithoutTheMessagePopupTheBuildFails)
 {
-    presets.SetPresetBrowserController(std::make_unique<PresetBrowserController>(presets));
+    presets.SetPresetBrowserController(std::make_unique<PresetBrowserController>("", &presets));
     builder->GetShared().mPresetManager = &presets;
     EXPECT_FALSE(BuildBrowser(false));
     EXPECT_NE(Error().find("MessagePopup"), std::string::npos) << Error();

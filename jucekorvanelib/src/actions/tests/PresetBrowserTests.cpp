@@ -19,7 +19,7 @@ TEST(PresetBrowserTest, ConstructionHidesTheFilterPanelsAndRegistersTheWiring)
     BasicPresetManager manager;
     EXPECT_THROW(PresetBrowser("browser", manager), std::runtime_error);
 
-    auto controller = std::make_unique<PresetBrowserController>(manager);
+    auto controller = std::make_unique<PresetBrowserController>("", &manager);
     PresetBrowserController* c = controller.get();
     for (int32_t p = 0; p < PresetBrowserController::kFilterPanelCount; ++p)
         c->SetFilterPanelShown(static_cast<PresetBrowserController::FilterPanel>(p), true);

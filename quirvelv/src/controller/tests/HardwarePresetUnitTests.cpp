@@ -1032,8 +1032,9 @@ TEST_F(HardwarePresetUnitTest, TheModelsJobsWaitOnTheCommandQueueAndGoWithTheirB
 
         std::unique_ptr<QuirvelPresetBrowserController> other;
         stubengine::OnMessageThread([&] {
-            other = std::make_unique<QuirvelPresetBrowserController>(*controller->GetPresetManager(), folder,
-                                                                     *controller);
+            other = std::make_unique<QuirvelPresetBrowserController>(folder.string() + ".db3",
+                                                                     controller->GetPresetManager(),
+                                                                     std::vector<std::string>(), *controller);
         });
         const auto before = other->MarkJobs();
         // No view: the job, when it runs, logs that the view has gone.

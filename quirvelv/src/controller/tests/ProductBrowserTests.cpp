@@ -16,7 +16,7 @@
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetRegistration.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
-#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
@@ -79,7 +79,8 @@ protected:
 
 TEST_F(ProductBrowserTest, TheProductAloneUntilTheDatabaseNamesOthers)
 {
-    auto browser = std::make_unique<Quirvel::QuirvelPresetBrowserController>(*mManager, mFolder, *mController);
+    auto browser = std::make_unique<Quirvel::QuirvelPresetBrowserController>("", mManager.get(),
+                                                                              std::vector<std::string>(), *mController);
     Quirvel::QuirvelPresetBrowserController* kept = browser.get();
     EXPECT_EQ(kept->GetInstrumentKeys(), std::vector<std::string>{"Quirvel"});
     mManager->SetPresetBrowserController(std::move(browser));
@@ -94,8 +95,9 @@ TEST_F(ProductBrowserTest, TheProductAloneUntilTheDatabaseNamesOthers)
 // with the keyboard's mark of a liked preset.
 TEST_F(ProductBrowserTest, TheKeyboardsBrowseTreeTakesTheKeyboardsOptionsAndDisplay)
 {
-    auto browser = std::make_unique<Quirvel::QuirvelPresetBrowserController>(*mManager, mFolder, *mController);
-    browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(mFolder / "db"));
+    auto browser = std::make_unique<Quirvel::QuirvelPresetBrowserController>(
+        (mFolder / "db.db3").string(), mManager.get(), std::vector<std::string>(), *mController,
+        JuceKorvaneLib::BrowserDatabaseMakers());
     mController->GiveBrowserKeyboard(*browser);
     browser->SetControllerOptions({true, false, false, true, false, false, false});
     auto* tree = dynamic_cast<JuceKorvaneLib::DatabaseBrowserController*>(

@@ -25,6 +25,7 @@
 #include "ui/CommandQueueSpinner.h"
 #include "ui/DragDropContainer.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "QuirvelController.h"
 #include "QuirvelPresetBrowserController.h"
 #include "wrapperlib/VST3/PresetManager.h"
@@ -194,6 +195,36 @@ TEST_F(ProductEditorTest, TheBrowserControllerIsTheProductsWhateverTheStoreFlag)
         EXPECT_STREQ(e.what(), "The preset Browser Controller hasn't been created yet");
     }
     mController->CreatePresetManager();
+}
+
+// The product's browser is made over the database file the controller
+// names, for this product when no instrument is named; the preset manager's
+// start gives it its playlists and timer 0, which stays the database's on
+// the product's browser.
+TEST_F(ProductEditorTest, TheBrowserIsMadeOverTheDatabaseFileAndStartedByThePresetManager)
+{
+    using JuceKorvaneLib::PresetBrowserController;
+    const std::string path = (mFolder / "db.db3").string();
+    mController->CreatePresetBrowserController(path, {}, true);
+    Quirvel::QuirvelPresetBrowserController* made = mController->FindPresetBrowserController();
+    ASSERT_NE(made, nullptr);
+    PresetBrowserController& browser = *made;
+    EXPECT_EQ(browser.GetDatabasePath(), path);
+    auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(browser.GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    EXPECT_TRUE(index->GetModel().IsOpen());
+    EXPECT_EQ(index->GetModel().GetDatabasePath(), path);
+    EXPECT_EQ(index->GetModel().GetProductKeys(), std::vector<std::string>{"66"});
+    EXPECT_TRUE(browser.IsInitialised());
+    EXPECT_NE(browser.GetPlaylistController(), nullptr);
+    EXPECT_TRUE(browser.isTimerRunning(PresetBrowserController::kDatabaseTimer));
+    index->GetScanner().WaitForScan();
+    // A poll starts the timer again at its period.
+    browser.stopTimer(PresetBrowserController::kDatabaseTimer);
+    browser.timerCallback(PresetBrowserController::kDatabaseTimer);
+    EXPECT_EQ(browser.getTimerInterval(PresetBrowserController::kDatabaseTimer),
+              PresetBrowserController::kTimerPeriodMs);
+    EXPECT_FALSE(browser.isTimerRunning(Quirvel::QuirvelPresetBrowserController::kLoadRefreshTimer));
 }
 
 TEST_F(ProductEditorTest, TheBuilderKeepsAKnownSkinElseStoresTheDefault)
@@ -584,7 +615,7 @@ TEST_F(ProductEditorTest, TheToolbarNeedsTheProductsBrowserController)
     }
     // A browser controller of another class, through the builder.
     auto* manager = mController->GetPresetManager();
-    manager->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*manager));
+    manager->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>("", &*manager));
     // Hosted or not, the toolbar is not made.
     for (bool hosted : {false, true})
     {

@@ -550,7 +550,7 @@ TEST_F(Assignment, PartButtons)
     mgr->mSlotPeers = &peers;
     std::unique_ptr<JuceKorvaneLib::IPresetManager> presets =
         std::make_unique<JuceKorvaneLib::IPresetManager>(nullptr);
-    presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*presets));
+    presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>("", &*presets));
     mgr->mPresetManager = presets.get();
     const int32_t b1 = Id(in.buttons);
     // a release without a press does nothing at all
@@ -620,7 +620,7 @@ TEST_F(Assignment, AKeyPlayedWhileAPartButtonIsHeldSelectsNoPart)
     mgr->mSlotPeers = &peers;
     std::unique_ptr<JuceKorvaneLib::IPresetManager> presets =
         std::make_unique<JuceKorvaneLib::IPresetManager>(nullptr);
-    presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*presets));
+    presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>("", &*presets));
     mgr->mPresetManager = presets.get();
     const int32_t b1 = Id(in.buttons);
     OneNoteOn key(60);
@@ -655,7 +655,7 @@ TEST_F(Assignment, APartButtonSelectsOnlyAPartTheLoadedPresetHolds)
     // the part display.
     std::unique_ptr<JuceKorvaneLib::IPresetManager> presets =
         std::make_unique<JuceKorvaneLib::IPresetManager>(nullptr);
-    presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*presets));
+    presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>("", &*presets));
     mgr->mPresetManager = presets.get();
     std::vector<uint32_t> shown;
     mgr->SetPartDisplay([&shown](uint32_t slot) { shown.push_back(slot); });
@@ -699,7 +699,7 @@ struct TestPresets
 {
     explicit TestPresets(ParamMappingMgr& mgr) : mgr(mgr)
     {
-        presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>(*presets));
+        presets->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::PresetBrowserController>("", &*presets));
         mgr.mPresetManager = presets.get();
     }
     ~TestPresets() { mgr.mPresetManager = nullptr; }

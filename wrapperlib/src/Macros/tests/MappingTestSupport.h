@@ -48,7 +48,7 @@ public:
     {
         mPresetManager = std::make_unique<PresetManager>(this);
         mPresetManager->SetPresetBrowserController(
-            std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
+            std::make_unique<JuceKorvaneLib::PresetBrowserController>("", &*mPresetManager));
     }
     // Gives the controller the audio side's table of values per slot, filled
     // from the main slot's present values.

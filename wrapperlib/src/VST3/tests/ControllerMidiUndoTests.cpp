@@ -3012,13 +3012,13 @@ struct UndoSelectionBrowser : FakeBrowser
     std::vector<std::string> events;
     bool RestorePlaylistItem(const std::string& uuid) override
     {
-        events.push_back("restore " + uuid + (mManager.IsApplyingUndo() ? " (undo)" : ""));
+        events.push_back("restore " + uuid + (GetPresetManager().IsApplyingUndo() ? " (undo)" : ""));
         return true;
     }
     void OnPresetSelected(const std::string& text, int32_t kind) override
     {
         events.push_back("selected " + text + " kind " + std::to_string(kind) +
-                         (mManager.IsApplyingUndo() ? " (undo)" : ""));
+                         (GetPresetManager().IsApplyingUndo() ? " (undo)" : ""));
     }
 };
 

@@ -113,7 +113,7 @@ public:
     {
         mPresetManager = std::make_unique<PresetManager>(this);
         HandEarlyPresetListeners();
-        auto browser = std::make_unique<Browser>(*mPresetManager);
+        auto browser = std::make_unique<Browser>("", mPresetManager.get());
         Browser& result = *browser;
         mPresetManager->SetPresetBrowserController(std::move(browser));
         return result;

@@ -828,10 +828,10 @@ public:
         mPresetManager = std::make_unique<PresetManager>(this);
         if (store)
             mPresetManager->SetPresetBrowserController(std::make_unique<JuceKorvaneLib::SoundStoreController>(
-                *mPresetManager, std::filesystem::temp_directory_path() / "editorview-store-packs"));
+                (std::filesystem::temp_directory_path() / "editorview-store-packs.db3").string(), &*mPresetManager));
         else
             mPresetManager->SetPresetBrowserController(
-                std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
+                std::make_unique<JuceKorvaneLib::PresetBrowserController>("", &*mPresetManager));
     }
     void ReleaseSlotGUI(uint32_t slot, bool) override { calls.push_back("release " + std::to_string(slot)); }
     // A multi's slot count, for the part-GUI release alone.

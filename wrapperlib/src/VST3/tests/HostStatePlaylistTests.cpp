@@ -56,7 +56,8 @@ struct Instance
         if (instrument != 0)
             controller.Load(instrument);
         browser = &controller.UsePresetManager<PresetBrowserController>();
-        browser->SetPresetIndex(JuceKorvaneLib::MakePresetDatabaseIndex(library.root / "Presets" / "x"));
+        browser->SetPresetIndex(
+            JuceKorvaneLib::MakePresetDatabaseIndex((library.root / "Presets" / "db.db3").string()));
         browser->SetPlaylistController(JuceKorvaneLib::MakeBrowserPlaylistController(
             *browser, controller.GetPresetManager(), library.root / "Resources"));
         playlists = dynamic_cast<PlaylistController*>(browser->GetPlaylistController());

@@ -98,10 +98,11 @@ public:
     {
         mPresetManager = std::make_unique<PresetManager>(this);
         if (store)
-            mPresetManager->SetPresetBrowserController(std::make_unique<SoundStoreController>(*mPresetManager, kPackFolder));
+            mPresetManager->SetPresetBrowserController(
+                std::make_unique<SoundStoreController>(kPackFolder.string() + ".db3", &*mPresetManager));
         else
             mPresetManager->SetPresetBrowserController(
-                std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
+                std::make_unique<JuceKorvaneLib::PresetBrowserController>("", &*mPresetManager));
     }
     // Gives the controller its preset manager and browser the plug-in's way,
     // on a presets root of the test's own.

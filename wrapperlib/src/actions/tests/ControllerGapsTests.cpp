@@ -43,7 +43,7 @@ public:
     {
         mPresetManager = std::make_unique<PresetManager>(this);
         mPresetManager->SetPresetBrowserController(
-            std::make_unique<JuceKorvaneLib::PresetBrowserController>(*mPresetManager));
+            std::make_unique<JuceKorvaneLib::PresetBrowserController>("", &*mPresetManager));
         return *mPresetManager;
     }
     SamplesManager* GetSlotSamplesManager(uint32_t slot) override { return slot == 0 ? mSamples : nullptr; }

@@ -128,8 +128,8 @@ protected:
         db.Add({.name = "Rhodes", .pack = "Keys Bank", .type = "Keys", .designer = "Bob", .favorite = true});
         db.Add({.name = "Choir", .pack = "Keys Bank", .type = "Pad", .designer = "Bob"});
         std::unique_ptr<PresetBrowserController> controller =
-            withStore ? std::make_unique<SoundStoreController>(manager, db.dir.Path() / "packs")
-                      : std::make_unique<PresetBrowserController>(manager);
+            withStore ? std::make_unique<SoundStoreController>((db.dir.Path() / "packs.db3").string(), &manager)
+                      : std::make_unique<PresetBrowserController>("", &manager);
         auto index = std::make_unique<PresetDatabaseIndex>(db.DatabasePath(), std::vector<std::string>{"Quirvel V"});
         index->GetModel().AddInstruments({66});
         index->AttachPresetManager(&manager);

@@ -188,7 +188,7 @@ protected:
         db->Add({.name = "Charlie", .pack = "B", .type = "Bass", .designer = "Ann"});
         db->Add({.name = "Delta", .pack = "Factory", .factory = true, .type = "Keys"});
         db->Add({.name = "Echo", .pack = "Fact Only", .factory = true, .type = "Pad"});
-        auto controller = std::make_unique<HookedController>(manager);
+        auto controller = std::make_unique<HookedController>("", &manager);
         hooks = controller.get();
         auto index = std::make_unique<PresetDatabaseIndex>(db->DatabasePath(), std::vector<std::string>{"Quirvel V"});
         index->GetModel().AddInstruments({66});

@@ -82,7 +82,7 @@ protected:
             for (const char* pack : {"Pad Bank", "Pads Two", "Padlands", "Keys"})
                 db.Add({.name = "P" + std::to_string(n++), .pack = pack, .type = type,
                         .subtype = std::string(type) + " Pad", .styles = {"Pad Style " + std::string(pack)}});
-        auto controller = std::make_unique<PresetBrowserController>(manager);
+        auto controller = std::make_unique<PresetBrowserController>("", &manager);
         auto index = std::make_unique<PresetDatabaseIndex>(db.DatabasePath(), std::vector<std::string>{"Quirvel V"});
         index->GetModel().AddInstruments({66});
         index->AttachPresetManager(&manager);

@@ -129,7 +129,7 @@ protected:
         BuilderFixture::SetUp();
         presetsRoot = folder->Path("presets");
         fs::create_directories(presetsRoot);
-        auto controller = std::make_unique<PresetBrowserController>(manager, presetsRoot / "location");
+        auto controller = std::make_unique<PresetBrowserController>((presetsRoot / "location.db3").string(), &manager);
         controller->SetPresetIndex(
             std::make_unique<PresetDatabaseIndex>(presetsRoot / "db.db3", std::vector<std::string>{"Quirvel V"}));
         manager.SetPresetBrowserController(std::move(controller));
@@ -160,7 +160,7 @@ protected:
         const fs::path path = Korvane::JuceKorvaneLib::GetPresetFilePath(data.mId, presetsRoot / "Quirvel V", factory);
         if (file)
             PresetData::WritePresetFile(path, data);
-        manager.FindPresetBrowserController()->GetPresetIndex()->AddOrUpdatePreset(data.mId, path, 1700000000);
+        manager.FindPresetBrowserController()->AddOrUpdatePreset(data.mId, path.string(), 1700000000);
         return data.mId;
     }
 
@@ -468,7 +468,7 @@ TEST_F(PresetSavePopupTest, CharacteristicListsOfferTickAndGiveTheCharacteristic
     data.mId.mCharacteristics = {{"Styles", {"Gritty"}}};
     const fs::path path = Korvane::JuceKorvaneLib::GetPresetFilePath(data.mId, presetsRoot / "Quirvel V", false);
     PresetData::WritePresetFile(path, data);
-    manager.FindPresetBrowserController()->GetPresetIndex()->AddOrUpdatePreset(data.mId, path, 1700000000);
+    manager.FindPresetBrowserController()->AddOrUpdatePreset(data.mId, path.string(), 1700000000);
     popup->Open(source, &listener, 0);
     auto* styles = dynamic_cast<SmartFilledComponent*>(Comp("PresetSavePopup Save Viewer Characteristics Styles"));
     ASSERT_NE(styles, nullptr);

@@ -269,7 +269,7 @@ protected:
         paths.push_back(db->Add({.name = "Bravo", .pack = "A", .type = "Keys"}));
         paths.push_back(db->Add({.name = "Charlie", .pack = "B", .type = "Bass"}));
         paths.push_back(db->Add({.name = "Delta", .pack = "B", .factory = true, .type = "Keys"}));
-        auto controller = std::make_unique<PresetBrowserController>(manager);
+        auto controller = std::make_unique<PresetBrowserController>("", &manager);
         auto index = std::make_unique<PresetDatabaseIndex>(db->DatabasePath(), std::vector<std::string>{"Quirvel V"});
         index->GetModel().AddInstruments({66});
         index->AttachPresetManager(&manager);

@@ -285,7 +285,7 @@ TEST_F(StoreWidgetTest, TheStoreElementsAreTheStoresWidgetsBoundToTheController)
     // Without a store controller behind the preset manager the store's
     // elements fail the build.
     StoreTest::StorePresetManager plain;
-    plain.SetPresetBrowserController(std::make_unique<PresetBrowserController>(plain));
+    plain.SetPresetBrowserController(std::make_unique<PresetBrowserController>("", &plain));
     builder->GetShared().mPresetManager = &plain;
     for (const char* element : {"soundstore", "pack-info-viewer", "purchasablepacksfilter"})
     {

@@ -162,16 +162,15 @@ protected:
         for (const char* name : {"Warm Pad", "Deep Bass", "Bright Lead", "Soft Keys", "Glass Bell"})
             files[name] = WritePreset(root / "Quirvel V" / "User" / "Bank" / name, name);
         manager.SetSaveRoot(root);
-        auto controller = std::make_unique<PresetBrowserController>(manager, root / "db");
-        controller->SetPresetIndex(MakePresetDatabaseIndex(root / "db"));
-        auto playlists = MakeBrowserPlaylistController(*controller, &manager, dir / "Resources");
-        ASSERT_NE(playlists, nullptr);
-        model = playlists.get();
-        controller->SetPlaylistController(playlists);
+        // The plug-in's browser: its playlists come when the manager starts it.
+        auto controller = std::make_unique<PresetBrowserController>(
+            (root / "db.db3").string(), &manager, std::vector<std::string>(), BrowserDatabaseMakers(dir / "Resources"));
         browser = controller.get();
         auto* index = dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
         ASSERT_NE(index, nullptr);
         manager.SetPresetBrowserController(std::move(controller));
+        model = dynamic_cast<PlaylistController*>(browser->GetPlaylistController());
+        ASSERT_NE(model, nullptr);
         index->GetScanner().WaitForScan();
         index->GetBrowser().FinishPopulation();
         database = &index->GetBrowser();

@@ -63,7 +63,7 @@ protected:
             ModelRecordFileHost host(*db.model);
             SyncBuiltInTagFiles(host);
         }
-        auto controller = std::make_unique<PresetBrowserController>(manager);
+        auto controller = std::make_unique<PresetBrowserController>("", &manager);
         auto index = std::make_unique<PresetDatabaseIndex>(db.DatabasePath(), std::vector<std::string>{"Quirvel V"});
         index->GetModel().AddInstruments({66});
         index->AttachPresetManager(&manager);

@@ -1,0 +1,318 @@
+// The preset browser controller over its database file: what its
+// construction opens, what its start makes and when its timer 0 first polls;
+// the database operations it hands to its index, and the per-file step of a
+// folder walk; the browse section's change while the sound store is active.
+// Real preset files in temporary presets folders.
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include "PresetTestSupport.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Korvane::JuceKorvaneLib;
+using PresetTest::TempDir;
+
+struct Playlists : IPlaylistAccess
+{
+    std::string GetPlaylistFileExtension() const override { return ".kplst"; }
+    bool ImportPlaylist(const fs::path&) override { return false; }
+};
+
+class BrowserControllerTest : public ::testing::Test
+{
+protected:
+    std::string DatabasePath() const { return (dir / "db.db3").string(); }
+    // A user preset of this product; an empty designer stays empty in the file.
+    fs::path Write(const std::string& name, const std::string& designer = "Designer")
+    {
+        PresetData data;
+        data.mId.mName = name;
+        data.mId.mPack = "Bank";
+        data.mId.mInstrumentId = 66;
+        data.mId.mInstrumentVersion = "1.0.0";
+        data.mId.mSoundDesigner = designer;
+        data.mId.mType = "Bass";
+        data.mId.mSubtype = "Deep";
+        data.mId.mProductIds = {66};
+        data.mParameters["Cutoff"] = 0.25f;
+        const fs::path path = GetPresetFilePath(data.mId, dir / "Quirvel V", false);
+        EXPECT_TRUE(PresetData::WritePresetFile(path, data)) << path;
+        return path;
+    }
+    // The database index and a counted playlist controller.
+    PresetDatabaseMakers Makers()
+    {
+        PresetDatabaseMakers makers;
+        makers.index = [](const std::string& path, const std::vector<std::string>& instruments) {
+            return MakePresetDatabaseIndex(path, instruments);
+        };
+        makers.playlists = [this](PresetBrowserController&) {
+            ++playlistsMade;
+            return std::make_shared<Playlists>();
+        };
+        return makers;
+    }
+    static PresetDatabaseIndex& IndexOf(PresetBrowserController& controller)
+    {
+        auto* index = dynamic_cast<PresetDatabaseIndex*>(controller.GetPresetIndex());
+        if (index == nullptr)
+            throw std::runtime_error("no preset database index");
+        return *index;
+    }
+    static int Period(const PresetBrowserController& controller)
+    {
+        return controller.getTimerInterval(PresetBrowserController::kDatabaseTimer);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempDir dir;
+    int playlistsMade = 0;
+};
+
+// The controller opens the database of its path for the instruments named,
+// keeps the path without its extension as its preset location, and polls
+// every five seconds; its start replaces the playlist controller with the
+// one it makes and polls soon while a scan runs or is waited for.
+TEST_F(BrowserControllerTest, ItsStartMakesThePlaylistsAndTimesTheFirstPollByThePopulation)
+{
+    struct Case
+    {
+        const char* name;
+        bool asynchronous;
+        bool anotherScans;  // "DBUpdate" taken by another instance seconds ago
+        int firstPoll;
+        size_t presetsAtOnce;
+    };
+    const Case cases[] = {
+        {"a scan of its own in the background", true, false, PresetBrowserController::kScanTickMs, 0},
+        {"a scan of its own before the start returns", false, false, PresetBrowserController::kTimerPeriodMs, 1},
+        {"the scan of another instance", true, true, PresetBrowserController::kWaitTickMs, 0},
+    };
+    Write("Lead");
+    for (const Case& c : cases) {
+        fs::remove(dir / "db.db3");
+        if (c.anotherScans) {
+            PresetBrowserModel other(DatabasePath(), {"Quirvel V"});
+            other.SetStatus("DBUpdate", "1", static_cast<uint64_t>(std::time(nullptr)) - 5);
+        }
+        playlistsMade = 0;
+        BasicPresetManager manager;
+        PresetBrowserController controller(DatabasePath(), &manager, {"Quirvel V"}, Makers());
+        PresetDatabaseIndex& index = IndexOf(controller);
+        EXPECT_TRUE(index.GetModel().IsOpen()) << c.name;
+        EXPECT_EQ(index.GetModel().GetDatabasePath(), DatabasePath()) << c.name;
+        EXPECT_EQ(index.GetModel().GetProductKeys(), std::vector<std::string>{"66"}) << c.name;
+        EXPECT_EQ(controller.GetDatabasePath(), DatabasePath()) << c.name;
+        EXPECT_EQ(controller.GetPresetLocation(), dir / "db") << c.name;
+        EXPECT_EQ(Period(controller), PresetBrowserController::kTimerPeriodMs) << c.name;
+
+        auto earlier = std::make_shared<Playlists>();
+        controller.SetPlaylistController(earlier);
+        controller.Initialize(c.asynchronous);
+        EXPECT_EQ(playlistsMade, 1) << c.name;
+        EXPECT_NE(controller.GetPlaylistController(), nullptr) << c.name;
+        EXPECT_NE(controller.GetPlaylistController(), earlier.get()) << c.name;
+        EXPECT_EQ(Period(controller), c.firstPoll) << c.name;
+        EXPECT_EQ(controller.GetDatabaseSize(), c.presetsAtOnce) << c.name;
+        index.GetScanner().WaitForScan();
+    }
+
+    // Without a database path there is no index to open.
+    PresetBrowserController memory("", nullptr, {}, Makers());
+    EXPECT_EQ(memory.GetPresetIndex(), nullptr);
+}
+
+// The controller's database operations are its index's: a walk writes the
+// new and changed files and leaves the unchanged ones, a recorded preset
+// keeps its key, the rows of deleted files go and each removal moves the
+// counter other instances watch.
+TEST_F(BrowserControllerTest, TheDatabaseOperationsReachTheIndex)
+{
+    const fs::path lead = Write("Lead");
+    PresetBrowserController controller(DatabasePath(), nullptr, {"Quirvel V"}, Makers());
+    PresetBrowserModel& model = IndexOf(controller).GetModel();
+    const std::string folder = (dir / "Quirvel V").string();
+
+    PathsAndStamps known;
+    controller.GetPathsAndStamps(known, PresetDatabaseScanner::kAllInstruments);
+    EXPECT_TRUE(known.empty());
+    EXPECT_TRUE(controller.processPresetsFiles(folder, known, "", false));
+    known.clear();
+    controller.GetPathsAndStamps(known, 66);
+    ASSERT_EQ(known.size(), 1u);
+    const auto& [path, stored] = *known.begin();
+    EXPECT_EQ(fs::path(path).filename(), lead.filename());
+    EXPECT_EQ(stored.saveTime, std::to_string(LastWriteSeconds(lead)));
+    EXPECT_FALSE(controller.processPresetsFiles(folder, known, "", false)) << "nothing changed";
+
+    const fs::path pad = Write("Pad");
+    PresetDataId id;
+    ASSERT_TRUE(PresetData::ReadPresetId(pad, id, kReadNormalize));
+    const uint64_t key = controller.AddOrUpdatePreset(id, pad.string(), 0);
+    EXPECT_GT(key, 0u);
+    EXPECT_EQ(controller.AddOrUpdatePreset(id, pad.string(), 0), key);
+    EXPECT_EQ(controller.GetDatabaseSize(), 2u);
+
+    model.SetStatus("UpdateCounter", "4");
+    fs::remove(lead);
+    controller.RemoveMissingPresets();
+    known.clear();
+    controller.GetPathsAndStamps(known, 66);
+    ASSERT_EQ(known.size(), 1u);
+    EXPECT_EQ(fs::path(known.begin()->first).filename(), pad.filename());
+    controller.BumpUpdateCounter();
+    std::string counter;
+    uint64_t stamp = 0;
+    model.GetStatus("UpdateCounter", counter, stamp);
+    EXPECT_EQ(counter, "6");
+
+    // Without a database the presets are kept in memory.
+    PresetBrowserController memory("", nullptr);
+    EXPECT_FALSE(memory.processPresetsFiles(folder, known, "", false));
+    EXPECT_EQ(memory.AddOrUpdatePreset(id, pad.string(), 0), 0u);
+    EXPECT_TRUE(memory.ExistsInDatabase(id, false));
+}
+
+TEST_F(BrowserControllerTest, ARowOfStoredPathsTakesThreeColumnsAndAPathAlreadyThereKeepsItsFirstValue)
+{
+    struct Row
+    {
+        std::vector<std::string> columns;
+        const char* savedFor;  // the path's save time afterwards; null: no such path
+    };
+    const Row rows[] = {
+        {{"/p/a", "12", "3"}, "12"},
+        {{"", "1", "2"}, nullptr},
+        {{"/p/b", "7"}, nullptr},
+        {{"/p/c", "7", "8", "9"}, nullptr},
+        {{"/p/a", "99", "4"}, "12"},
+    };
+    PathsAndStamps map;
+    for (const Row& row : rows) {
+        EXPECT_EQ(PresetBrowserController::FillPathsAndStamps(map, row.columns), 0);
+        const std::string& path = row.columns.front();
+        const auto found = map.find(path);
+        if (row.savedFor == nullptr)
+            EXPECT_EQ(found, map.end()) << path;
+        else if (found == map.end())
+            ADD_FAILURE() << path;
+        else
+            EXPECT_EQ(found->second.saveTime, row.savedFor) << path;
+    }
+    EXPECT_EQ(map.at("/p/a").keyId, "3");
+}
+
+// One entry at a time: a preset file without a row is queued as new (its file
+// name standing for a missing designer), one whose stored time differs as
+// changed with its row's key, an unchanged one is taken without a read;
+// hidden files, folders and rows whose stored time is no number are not
+// taken.
+TEST_F(BrowserControllerTest, TheStepOfAWalkQueuesNewAndChangedFilesAndTakesUnchangedOnes)
+{
+    const fs::path fresh = Write("Fresh", "");
+    const fs::path changed = Write("Changed");
+    const fs::path same = Write("Same");
+    const fs::path unreadable = Write("Unreadable");
+    const fs::path hidden = changed.parent_path() / ".hidden";
+    fs::copy_file(changed, hidden);
+    PathsAndStamps stored{
+        {changed.string(), {std::to_string(LastWriteSeconds(changed) + 60), "17"}},
+        {same.string(), {std::to_string(LastWriteSeconds(same)), "18"}},
+        {unreadable.string(), {"", "19"}},
+    };
+    struct Case
+    {
+        fs::path entry;
+        bool taken;
+    };
+    const Case cases[] = {
+        {fresh, true}, {changed, true}, {same, true}, {unreadable, false}, {hidden, false}, {dir / "Quirvel V", false},
+    };
+    PresetBrowserController::PresetFileVisitor visit(stored);
+    visit.fromPlaylists = true;
+    for (const Case& c : cases)
+        EXPECT_EQ(visit(fs::directory_entry(c.entry)), c.taken) << c.entry;
+
+    ASSERT_EQ(visit.newFiles.size(), 1u);
+    EXPECT_EQ(visit.newFiles.front().keyOrPath, fresh.string());
+    EXPECT_EQ(visit.newFiles.front().id.mSoundDesigner, fresh.filename().string());
+    EXPECT_EQ(visit.newFiles.front().stamp, LastWriteSeconds(fresh));
+    EXPECT_TRUE(visit.newFiles.front().fromPlaylists);
+    ASSERT_EQ(visit.changedFiles.size(), 1u);
+    EXPECT_EQ(visit.changedFiles.front().keyOrPath, "17");
+    EXPECT_EQ(visit.changedFiles.front().id.mName, "Changed");
+    // The names of the queued files only.
+    EXPECT_EQ(visit.collector.soundDesigners,
+              (std::set<std::string>{"Designer", fresh.filename().string()}));
+    EXPECT_EQ(visit.collector.packs, (std::set<std::pair<std::string, bool>>{{"Bank", false}}));
+}
+
+// Its section changing while the store is active, the browser has the sound
+// store's controller clear its state flag; not for the section shown, nor
+// while no store was made.
+TEST_F(BrowserControllerTest, AChangeOfSectionWhileTheStoreIsActiveClearsTheStoresStateFlag)
+{
+    struct StoreLike : PresetBrowserController
+    {
+        using PresetBrowserController::PresetBrowserController;
+        void ClearStoreStateFlag() override { ++cleared; }
+        void UpdatePresetList(bool refilter, bool showCurrentPreset) override
+        {
+            lists.emplace_back(refilter, showCurrentPreset);
+        }
+        int cleared = 0;
+        std::vector<std::pair<bool, bool>> lists;
+    };
+    struct Case
+    {
+        const char* name;
+        bool storeCreated;
+        int32_t section;
+        int cleared;
+    };
+    const Case cases[] = {
+        {"the liked presets with the store", true, 1, 1},
+        {"the section shown", true, 0, 0},
+        {"the liked presets without a store", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir / "db.db3");
+        BasicPresetManager manager;
+        manager.SetSoundStoreCreated(c.storeCreated);
+        auto made = std::make_unique<StoreLike>(DatabasePath(), &manager, std::vector<std::string>{"Quirvel V"},
+                                                Makers());
+        StoreLike& store = *made;
+        manager.SetPresetBrowserController(std::move(made));
+        PresetDatabaseIndex& index = IndexOf(store);
+        index.GetScanner().WaitForScan();
+        index.GetBrowser().SetBrowseSection(c.section, false);
+        EXPECT_EQ(store.cleared, c.cleared) << c.name;
+    }
+
+    // The store's own refresh lists again and shows the current preset.
+    BasicPresetManager manager;
+    StoreLike store("", &manager);
+    store.Refresh();
+    EXPECT_EQ(store.lists, (std::vector<std::pair<bool, bool>>{{true, true}}));
+}
+
+}  // namespace
