@@ -539,7 +539,7 @@ TEST_F(BrowseTreeTest, AListEntryLoadedLeavesNoPlaylistItemCurrent)
 // a playlist is open beside it.
 TEST_F(BrowseTreeTest, TheFirstEntryIsLoadedForTheSearchWhileAPlaylistIsOpen)
 {
-    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>(manager));
+    manager.SetPresetBrowserController(std::make_unique<PresetBrowserController>("", &manager));
     auto playlists = std::make_shared<RecordingPlaylists>();
     manager.FindPresetBrowserController()->SetPlaylistController(playlists);
     PlaylistBrowser list(*model, nullptr, &manager);
