@@ -280,4 +280,9 @@ void MCBDispatcher::UpdateViewFromModel(int paramId)
         }
 }
 
+namespace {
+// The dispatcher's role list is built when the module loads.
+[[maybe_unused]] const bool kMCBDispatcherNamesBuilt = (MCBDispatcher::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -556,4 +556,9 @@ void MiniFileBrowserControlled::UpdateViewFromModel(int paramId)
     }
 }
 
+namespace {
+// The controlled browser's role list is built when the module loads.
+[[maybe_unused]] const bool kMiniFileBrowserNamesBuilt = (MiniFileBrowserControlled::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

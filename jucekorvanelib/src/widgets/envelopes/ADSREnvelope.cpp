@@ -980,4 +980,9 @@ void ADSREnvelope::PaintContent(juce::Graphics& g)
     g.fillEllipse(m.x - size / 2.0f, m.y - size / 2.0f, size, size);
 }
 
+namespace {
+// The envelope's role list is built when the module loads.
+[[maybe_unused]] const bool kADSREnvelopeNamesBuilt = (ADSREnvelope::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -569,4 +569,9 @@ void MultiBandEQ::PaintContent(juce::Graphics& g)
                                              juce::PathStrokeType::butt));
 }
 
+namespace {
+// The screen's role list is built when the module loads.
+[[maybe_unused]] const bool kMultiBandEQNamesBuilt = (MultiBandEQ::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

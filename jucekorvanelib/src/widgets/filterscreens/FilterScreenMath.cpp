@@ -485,4 +485,9 @@ void Ripple(const Values& freqs, Values& out, float fc, float Q)
         out[i] = p[i] / M;
 }
 
+namespace {
+// The cluster positions are built when the module loads.
+[[maybe_unused]] const bool kClusterSpreadTableBuilt = (ClusterSpreadTable(1), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib::FilterScreenMath

@@ -552,4 +552,14 @@ void RippleFilterScreen::ComputeResponse(const FSM::Values& freqs, FSM::Values& 
     FSM::Ripple(freqs, out, Cutoff(), RippleQMapping().ToPlain(Resonance()));
 }
 
+namespace {
+// The screens' own role lists and the ripple mapping are built when the module loads.
+[[maybe_unused]] const bool kFilterScreenOwnNamesBuilt = (SvfMorphFilterScreen::OwnNames(), SurgeonFilterScreen::OwnNames(),
+                                                       HpLpFilterScreen::OwnNames(), ClusterFilterScreen::OwnNames(),
+                                                       RageFilterScreen::OwnNames(), ReverbFilterScreen::OwnNames(),
+                                                       CombFilterScreen::OwnNames(), PhaserFilterScreen::OwnNames(),
+                                                       FormantFilterScreen::OwnNames(), MultiModeBiquadScreen::OwnNames(),
+                                                       RippleFilterScreen::OwnNames(), RippleFilterScreen::RippleQMapping(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

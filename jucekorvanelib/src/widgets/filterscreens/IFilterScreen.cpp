@@ -513,4 +513,9 @@ void IFilterScreen::mouseUp(const juce::MouseEvent& e)
     RestoreMousePosition(e);
 }
 
+namespace {
+// The roles every filter screen starts with are built when the module loads.
+[[maybe_unused]] const bool kFilterScreenCommonNamesBuilt = (IFilterScreen::CommonParamNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -643,4 +643,9 @@ void LfoShapeScreen::mouseUp(const juce::MouseEvent& e)
     RestoreMousePosition(e);
 }
 
+namespace {
+// The screen's role and waveform lists are built when the module loads.
+[[maybe_unused]] const bool kLfoShapeNamesBuilt = (LfoShapeScreen::RoleNames(), LfoShapeScreen::ShapeNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

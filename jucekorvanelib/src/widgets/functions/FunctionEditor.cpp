@@ -773,4 +773,9 @@ void FunctionEditor::SegmentCurveReset(int index, bool)
     MarkPolylineDirty();
 }
 
+namespace {
+// The editor's role list is built when the module loads.
+[[maybe_unused]] const bool kFunctionEditorNamesBuilt = (FunctionEditor::ExpectedParamNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -575,4 +575,9 @@ void HighlightOverlay::Hide()
     setVisible(false);
 }
 
+namespace {
+// The container's role list is built when the module loads.
+[[maybe_unused]] const bool kHighlightContainerNamesBuilt = (HighlightContainer::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

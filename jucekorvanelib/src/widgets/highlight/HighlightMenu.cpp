@@ -158,4 +158,9 @@ void HighlightMenu::onSmartComponentDeleted(SmartComponent* component)
         mTipsButton = nullptr;
 }
 
+namespace {
+// The menu's role list is built when the module loads.
+[[maybe_unused]] const bool kHighlightMenuNamesBuilt = (HighlightMenu::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

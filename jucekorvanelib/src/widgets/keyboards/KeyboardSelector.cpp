@@ -772,4 +772,9 @@ void KeyboardSelector::DrawRootMarker(juce::Graphics& g)
     }
 }
 
+namespace {
+// The selector's role list is built when the module loads.
+[[maybe_unused]] const bool kKeyboardSelectorNamesBuilt = (KeyboardSelector::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -495,4 +495,9 @@ void XYParameterPin::GetControlledParamList(std::vector<TooltipContent>& list)
     list.push_back(std::move(line));
 }
 
+namespace {
+// The pad's role list is built when the module loads.
+[[maybe_unused]] const bool kXYPadNamesBuilt = (XYPad::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -1544,4 +1544,9 @@ void FreeRezirRoll<N>::LoadMidiFile(const std::string& path)
 template class FreeRezirRollListener<1024>;
 template class FreeRezirRoll<1024>;
 
+namespace {
+// The free rolls' role lists are built when the module loads.
+[[maybe_unused]] const bool kFreeRollNamesBuilt = (RollParams::FreeRezirRollRoleNames(), RollParams::FreeVelocityRollRoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

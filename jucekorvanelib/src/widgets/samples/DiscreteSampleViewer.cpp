@@ -360,4 +360,9 @@ void CreativeSamplerVisualizer::UpdateViewFromModel(int paramId)
     }
 }
 
+namespace {
+// The sampler view's role list is built when the module loads.
+[[maybe_unused]] const bool kCreativeSamplerNamesBuilt = (CreativeSamplerVisualizer::ParamNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -278,4 +278,9 @@ void SampleLoader::SampleChanged(uint32_t sampleParamId, int32_t code, const std
         SetShortName(path);
 }
 
+namespace {
+// The loader's role list is built when the module loads.
+[[maybe_unused]] const bool kSampleLoaderNamesBuilt = (SampleLoader::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

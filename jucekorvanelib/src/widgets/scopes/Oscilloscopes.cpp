@@ -855,4 +855,9 @@ void RemanenceOscilloscope::RenderOpenGLContent()
     }
 }
 
+namespace {
+// The free-phase scopes' role list is built when the module loads.
+[[maybe_unused]] const bool kFreePhaseScopeNamesBuilt = (FreePhaseOscilloscopeBase::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

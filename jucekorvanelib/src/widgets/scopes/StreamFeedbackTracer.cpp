@@ -664,4 +664,9 @@ void EnvFollowerVisualizer::RenderExtra(float width, float height)
     glRectf(0.0f, y, width, y + 2.0f * scale);
 }
 
+namespace {
+// The follower view's role list is built when the module loads.
+[[maybe_unused]] const bool kEnvFollowerNamesBuilt = (EnvFollowerVisualizer::RoleNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

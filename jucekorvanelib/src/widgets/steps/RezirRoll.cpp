@@ -1270,4 +1270,9 @@ void RezirRoll::PaintContent(juce::Graphics& g)
     }
 }
 
+namespace {
+// The roll's role list is built when the module loads.
+[[maybe_unused]] const bool kRezirRollNamesBuilt = (RezirRoll::ExpectedParamNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib

@@ -346,4 +346,9 @@ void PolyVisualizer::OpenGLContextClosing()
         juce::OpenGLContext::deactivateCurrentContext();
 }
 
+namespace {
+// The visualizer's parameter list is built once when the module loads.
+[[maybe_unused]] const bool kPolyVisualizerNamesBuilt = (PolyVisualizer::GetParamNames(), true);
+}  // namespace
+
 }  // namespace Korvane::JuceKorvaneLib
