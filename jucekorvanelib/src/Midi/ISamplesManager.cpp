@@ -81,32 +81,32 @@ std::string ISamplesManager::SerializeAudioSample(const AudioSample& sample)
 ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::string& text)
 {
     // Nothing, or a text that starts with a zero byte, holds no sample.
+    AudioSample sample;
     if (text.empty() || text.front() == '\0')
-        return {};
-    // A text that fails anywhere is no sample: part of a record could name
-    // another file.
+        return sample;
+    // The fields are read in order; a failure keeps those read before it.
     try
     {
-        AudioSample sample;
         PortableBinaryIArchive archive(text);
         archive.BeginClass(kRecordClass, 0);
-        archive.LoadBytes(sample.mPath.data(), sample.mPath.size());
+        std::array<char, AudioSample::kPathBytes> path{};
+        archive.LoadBytes(path.data(), path.size());
+        // 256 bytes without a terminating zero are no path: a reader of the
+        // text would run past them.
+        if (std::find(path.begin(), path.end(), '\0') == path.end())
+            throw std::length_error("path without its terminating zero in 256 bytes");
+        sample.mPath = path;
         const auto length = static_cast<uint64_t>(archive.LoadInteger(8));
-        // The length must leave room for the terminating zero inside the
-        // 256 bytes, and that zero must be there: a reader trusting the
-        // length alone would read past the text.
-        if (length > AudioSample::kMaxPathLength || sample.mPath[length] != '\0')
-        {
-            throw std::length_error("path length " + std::to_string(length) +
-                                    " without its terminating zero in 256 bytes");
-        }
+        // A length that is not the text's would have a reader trusting it
+        // read past the text.
+        if (length > AudioSample::kMaxPathLength || path[length] != '\0')
+            throw std::length_error("path length " + std::to_string(length) + " beyond the path's end");
         sample.mPathLength = length;
         sample.mKind = static_cast<int32_t>(archive.LoadInteger(4));
         sample.mRootIndex = static_cast<int32_t>(archive.LoadInteger(4));
         // "No sample" as this product wrote it before, with root index 0.
         if (sample.mPathLength == 0 && sample.mPath[0] == '\0' && sample.mKind == -1 && sample.mRootIndex == 0)
             sample.mRootIndex = -1;
-        return sample;
     }
     catch (const PortableArchiveError& e)
     {
@@ -120,11 +120,12 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
     {
         KLOG("parameters", kLogError, kReadError);
     }
-    return {};
+    return sample;
 }
 
 std::string ISamplesManager::GetSamplesFolder(const std::string& productName)
 {
+    namespace fs = std::filesystem;
     Resources& resources = Resources::GetInstance();
     // An empty name asks for the folder that holds every product's samples
     // folder (where the store installs a pack's "<product>/..." samples).
@@ -133,35 +134,50 @@ std::string ISamplesManager::GetSamplesFolder(const std::string& productName)
             root.pop_back();
         return productName.empty() ? root : root + "/" + productName;
     };
-    const auto isFolder = [](const std::string& path) {
-        std::error_code ec;
-        return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), ec);
-    };
     const auto exists = [](const std::string& path) {
         std::error_code ec;
-        return std::filesystem::exists(std::filesystem::path(path), ec);
+        return !path.empty() && fs::exists(fs::path(path), ec);
     };
     // A development tree's own samples come first.
     if (const std::string development = resources.GetDevelopmentSamplesFolder(); !development.empty())
         if (const std::string folder = below(development); exists(folder))
             return folder;
-    // An install with a "sample" folder beside its resources keeps every
-    // product's samples there, made when missing, whatever the program-data
-    // folder holds. Any other install keeps them in the program-data folder:
-    // the install's own folders are only read.
-    const std::string beside = resources.GetSampleFolderBesideResources();
     const std::string programData = resources.GetProgramDataSamplesFolder();
-    if (!isFolder(beside) && programData.empty())
+    std::string folder = programData.empty() ? std::string() : below(programData);
+    // The "sample" folder beside the resources holds the samples when it
+    // exists, and also when the program-data folder has none of them yet
+    // (missing, empty or without any permission) while the resources'
+    // parent exists.
+    const std::string beside = resources.GetSampleFolderBesideResources();
+    if (!beside.empty())
+    {
+        const std::string parent = fs::path(beside).parent_path().string();
+        const auto holdsNothing = [&folder] {
+            std::error_code ec;
+            if (folder.empty() || !fs::exists(fs::path(folder), ec))
+                return true;
+            if (fs::status(fs::path(folder), ec).permissions() == fs::perms::none)
+                return true;
+            return fs::is_directory(fs::path(folder), ec) && fs::is_empty(fs::path(folder), ec);
+        };
+        if (exists(beside) || (exists(parent) && holdsNothing()))
+            folder = below(beside);
+    }
+    // Neither a program-data folder nor the resources are known: a relative
+    // folder would be made wherever the host runs.
+    if (folder.empty())
     {
         KLOG("description", kLogError, "[CONF] No samples folder for the product \"", productName, "\"");
         return {};
     }
-    const std::string folder = below(isFolder(beside) ? beside : programData);
     if (!exists(folder))
     {
         KLOG("description", kLogInfo, "[CONF] Samples folder doesn't exist, creating it: ", folder);
+        // Logged, not thrown: the plug-in's loading reads the samples
+        // manager's element without a handler, and a host ends on an
+        // exception there.
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(folder), ec);
+        fs::create_directories(fs::path(folder), ec);
         if (ec)
             KLOG("description", kLogError, "[CONF] Cannot create the samples folder ", folder, ": ", ec.message());
     }
