@@ -26,6 +26,7 @@
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserRegistration.h"
 #include "jucekorvanelib/SampleBrowser/SampleListParts.h"
+#include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 
 namespace SampleBrowserTest {
@@ -194,6 +195,11 @@ TEST_F(SampleBrowserTest, TheElementsBuildTheRealWidgets)
     for (const std::string& line : log.lines)
         EXPECT_EQ(line.find("a plain component stands in"), std::string::npos) << line;
     EXPECT_EQ(browser->GetNbSlots(), 3);
+    // A top-level panel whose own keys leave Escape alone: it stays open.
+    EXPECT_NE(dynamic_cast<ATopLevelComponent*>(browser), nullptr);
+    browser->Show();
+    EXPECT_FALSE(browser->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_TRUE(browser->isVisible());
 }
 
 // The bank list takes its type word from its own element only, never from
