@@ -125,7 +125,6 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
 
 std::string ISamplesManager::GetSamplesFolder(const std::string& productName)
 {
-    namespace fs = std::filesystem;
     Resources& resources = Resources::GetInstance();
     // An empty name asks for the folder that holds every product's samples
     // folder (where the store installs a pack's "<product>/..." samples).
@@ -134,50 +133,35 @@ std::string ISamplesManager::GetSamplesFolder(const std::string& productName)
             root.pop_back();
         return productName.empty() ? root : root + "/" + productName;
     };
+    const auto isFolder = [](const std::string& path) {
+        std::error_code ec;
+        return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), ec);
+    };
     const auto exists = [](const std::string& path) {
         std::error_code ec;
-        return !path.empty() && fs::exists(fs::path(path), ec);
+        return std::filesystem::exists(std::filesystem::path(path), ec);
     };
     // A development tree's own samples come first.
     if (const std::string development = resources.GetDevelopmentSamplesFolder(); !development.empty())
         if (const std::string folder = below(development); exists(folder))
             return folder;
-    const std::string programData = resources.GetProgramDataSamplesFolder();
-    std::string folder = programData.empty() ? std::string() : below(programData);
-    // The "sample" folder beside the resources holds the samples when it
-    // exists, and also when the program-data folder has none of them yet
-    // (missing, empty or without any permission) while the resources'
-    // parent exists.
+    // An install with a "sample" folder beside its resources keeps every
+    // product's samples there, made when missing, whatever the program-data
+    // folder holds. Any other install keeps them in the program-data folder:
+    // the install's own folders are only read.
     const std::string beside = resources.GetSampleFolderBesideResources();
-    if (!beside.empty())
-    {
-        const std::string parent = fs::path(beside).parent_path().string();
-        const auto holdsNothing = [&folder] {
-            std::error_code ec;
-            if (folder.empty() || !fs::exists(fs::path(folder), ec))
-                return true;
-            if (fs::status(fs::path(folder), ec).permissions() == fs::perms::none)
-                return true;
-            return fs::is_directory(fs::path(folder), ec) && fs::is_empty(fs::path(folder), ec);
-        };
-        if (exists(beside) || (exists(parent) && holdsNothing()))
-            folder = below(beside);
-    }
-    // Neither a program-data folder nor the resources are known: a relative
-    // folder would be made wherever the host runs.
-    if (folder.empty())
+    const std::string programData = resources.GetProgramDataSamplesFolder();
+    if (!isFolder(beside) && programData.empty())
     {
         KLOG("description", kLogError, "[CONF] No samples folder for the product \"", productName, "\"");
         return {};
     }
+    const std::string folder = below(isFolder(beside) ? beside : programData);
     if (!exists(folder))
     {
         KLOG("description", kLogInfo, "[CONF] Samples folder doesn't exist, creating it: ", folder);
-        // Logged, not thrown: the plug-in's loading reads the samples
-        // manager's element without a handler, and a host ends on an
-        // exception there.
         std::error_code ec;
-        fs::create_directories(fs::path(folder), ec);
+        std::filesystem::create_directories(std::filesystem::path(folder), ec);
         if (ec)
             KLOG("description", kLogError, "[CONF] Cannot create the samples folder ", folder, ": ", ec.message());
     }

@@ -139,11 +139,8 @@ public:
     // The samples folder of a product, created when missing: the
     // development tree's "data/sample/<name>" when it exists, else
     // "<name>" in the "sample" folder beside the resources when that folder
-    // exists or when "Korvane/Samples/<name>" in the program-data folder
-    // holds nothing (missing, empty or without permissions) while the
-    // resources' parent exists, else the latter; empty when neither the
-    // program-data folder nor the resources are known. A folder that cannot
-    // be made is logged and its path returned.
+    // exists, else "Korvane/Samples/<name>" in the program-data folder;
+    // empty when no such folder can be made.
     static std::string GetSamplesFolder(const std::string& productName);
 
 protected:

@@ -641,7 +641,8 @@ TEST(NewSampleListsTest, RowsTakeTheListsColourAndTheSelectedBackground)
     check(banks, root.Str(), "A");
     NewSampleList samples("samples");
     samples.mStyle.itemHeight = 30.0f;
-    check(samples, (root.Path() / "Factory" / "A").string(), (root.Path() / "Factory" / "A" / "kick.wav").generic_string());
+    check(samples, (root.Path() / "Factory" / "A").string(),
+          (root.Path() / "Factory" / "A" / "kick.wav").generic_string());
 }
 
 // The folder explorer's rows of a user bank (no explorer icons, not

@@ -301,10 +301,9 @@ TEST(PortableBinaryArchiveTest, IntegersStringsAndClassPreambles)
 // Where the samples folder of a product is, for each way an install and the
 // program-data folder can hold one: an install with a "sample" folder beside
 // its resources takes (or makes) the product's folder there, even when the
-// program-data folder of an earlier install holds samples; so does one
-// without it while the program-data folder holds none of the product's
-// samples; otherwise the program-data folder keeps them. The hardware's
-// lookup of an existing folder agrees once the folder is made.
+// program-data folder of an earlier install holds samples; any other keeps
+// (or makes) it in the program-data folder. The hardware's lookup of an
+// existing folder agrees once the folder is made.
 TEST(SamplesFolderRule, TheInstallsSampleFolderBeforeTheProgramDataFolder)
 {
     namespace fs = std::filesystem;
@@ -327,9 +326,8 @@ TEST(SamplesFolderRule, TheInstallsSampleFolderBeforeTheProgramDataFolder)
         Where expected;
     };
     const Case cases[] = {
-        {"Rule None", false, false, -1, kBeside},
+        {"Rule None", false, false, -1, kProgramData},
         {"Rule Earlier", false, false, 1, kProgramData},
-        {"Rule Earlier Empty", false, false, 0, kBeside},
         {"Rule Fresh", true, false, -1, kBeside},
         {"Rule Shipped", true, true, -1, kBeside},
         {"Rule Both", true, true, 1, kBeside},
