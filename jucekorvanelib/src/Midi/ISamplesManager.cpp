@@ -81,32 +81,32 @@ std::string ISamplesManager::SerializeAudioSample(const AudioSample& sample)
 ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::string& text)
 {
     // Nothing, or a text that starts with a zero byte, holds no sample.
+    AudioSample sample;
     if (text.empty() || text.front() == '\0')
-        return {};
-    // A text that fails anywhere is no sample: part of a record could name
-    // another file.
+        return sample;
+    // The fields are read in order; a failure keeps those read before it.
     try
     {
-        AudioSample sample;
         PortableBinaryIArchive archive(text);
         archive.BeginClass(kRecordClass, 0);
-        archive.LoadBytes(sample.mPath.data(), sample.mPath.size());
+        std::array<char, AudioSample::kPathBytes> path{};
+        archive.LoadBytes(path.data(), path.size());
+        // 256 bytes without a terminating zero are no path: a reader of the
+        // text would run past them.
+        if (std::find(path.begin(), path.end(), '\0') == path.end())
+            throw std::length_error("path without its terminating zero in 256 bytes");
+        sample.mPath = path;
         const auto length = static_cast<uint64_t>(archive.LoadInteger(8));
-        // The length must leave room for the terminating zero inside the
-        // 256 bytes, and that zero must be there: a reader trusting the
-        // length alone would read past the text.
-        if (length > AudioSample::kMaxPathLength || sample.mPath[length] != '\0')
-        {
-            throw std::length_error("path length " + std::to_string(length) +
-                                    " without its terminating zero in 256 bytes");
-        }
+        // A length that is not the text's would have a reader trusting it
+        // read past the text.
+        if (length > AudioSample::kMaxPathLength || path[length] != '\0')
+            throw std::length_error("path length " + std::to_string(length) + " beyond the path's end");
         sample.mPathLength = length;
         sample.mKind = static_cast<int32_t>(archive.LoadInteger(4));
         sample.mRootIndex = static_cast<int32_t>(archive.LoadInteger(4));
         // "No sample" as this product wrote it before, with root index 0.
         if (sample.mPathLength == 0 && sample.mPath[0] == '\0' && sample.mKind == -1 && sample.mRootIndex == 0)
             sample.mRootIndex = -1;
-        return sample;
     }
     catch (const PortableArchiveError& e)
     {
@@ -120,7 +120,7 @@ ISamplesManager::AudioSample ISamplesManager::DeserializeAudioSample(const std::
     {
         KLOG("parameters", kLogError, kReadError);
     }
-    return {};
+    return sample;
 }
 
 std::string ISamplesManager::GetSamplesFolder(const std::string& productName)

@@ -224,7 +224,23 @@ void IMCBBrowserItem::CopyFromTemplate(const IMCBBrowserItem& templateItem, int6
 void IMCBBrowserItem::CopyLookFrom(const IMCBBrowserItem& templateItem)
 {
     mToggle = templateItem.mToggle;
+    // The template's off text colour becomes this row's, shown at once.
+    SetTextColorInactive(templateItem.GetTextColorInactive());
     SetToggleAttributes(mToggle);
+    SetColour(templateItem.GetBackgroundColorActive());
+    // The text's look (not its text): the font size is kept in unscaled
+    // units, so the row shows it at its own scale.
+    TextDrawable& text = GetTextDrawable();
+    const TextDrawable& source = templateItem.GetTextDrawable();
+    for (const auto& [name, entry] : source.GetAttributeDescriptions().descriptions) {
+        if (name == "text" || name == "text-fontsize" || (entry.flags & AttributeDescription::NotCopied) != 0)
+            continue;
+        const AttributeValue value = entry.getter(source);
+        if (!(TypeOfValue(value) == TypeOfValue(text.GetAttribute(name)) && value == text.GetAttribute(name)))
+            text.SetAttribute(name, value);
+    }
+    text.SetScaledFontSize(source.GetScaledFontSize() / source.GetScale() * text.GetScale());
+    UpdateTextLayout();
     mHasPreSelectedColours = templateItem.mHasPreSelectedColours;
     mPreSelectedText = templateItem.mPreSelectedText;
     mPreSelectedBackground = templateItem.mPreSelectedBackground;

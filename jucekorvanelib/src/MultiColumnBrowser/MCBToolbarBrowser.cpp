@@ -170,7 +170,7 @@ MCBTreeNode* MCBToolbarBrowser::GetInitialNode()
     if (root == nullptr)
         return nullptr;
     const bool filtering = IsFiltering();
-    const std::vector<std::string>& types = c.GetTypeSelection();
+    const std::vector<std::string> types = c.GetTypeSelection();
     const bool oneType = types.size() == 1;
     const bool filterOrSearch = c.HasFilterOrSearch();
     const PresetDataId current = mPresetManager != nullptr ? mPresetManager->GetCurrentPreset().mId : PresetDataId{};
@@ -271,7 +271,7 @@ void MCBToolbarBrowser::SelectNode(MCBTreeNode* node, bool browse, bool byNaviga
                 c.SetSubtypeSelection({wanted});
             else if (category != mFixedCategoryNames[0])
                 c.SetTypeSelection({category});
-            c.RefreshFilters(true);
+            c.RefreshActiveFilters();
             c.UpdatePresetList(true, true);
         } else if (IPresetBrowserAttachedView* view = c.GetAttachedView();
                    view != nullptr && view->WantsBrowserNotification()) {

@@ -741,11 +741,52 @@ void PresetBrowserController::NextPreset(int32_t mode)
         BrowseResults(1);
 }
 
+IPresetBrowserController* PresetBrowserController::FilteringBrowser() const
+{
+    IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr;
+    return browser != nullptr && browser->HasTypeFilters() ? browser : nullptr;
+}
+
+void PresetBrowserController::SetTypeSelection(std::vector<std::string> types)
+{
+    if (IPresetBrowserController* browser = FilteringBrowser())
+        browser->SetTypeFilterSelection(false, types);
+    else
+        mTypeSelection = std::move(types);
+}
+
+void PresetBrowserController::SetSubtypeSelection(std::vector<std::string> subtypes)
+{
+    if (IPresetBrowserController* browser = FilteringBrowser())
+        browser->SetTypeFilterSelection(true, subtypes);
+    else
+        mSubtypeSelection = std::move(subtypes);
+}
+
+std::vector<std::string> PresetBrowserController::GetTypeSelection() const
+{
+    const IPresetBrowserController* browser = FilteringBrowser();
+    return browser != nullptr ? browser->GetTypeFilterSelection(false) : mTypeSelection;
+}
+
+std::vector<std::string> PresetBrowserController::GetSubtypeSelection() const
+{
+    const IPresetBrowserController* browser = FilteringBrowser();
+    return browser != nullptr ? browser->GetTypeFilterSelection(true) : mSubtypeSelection;
+}
+
+void PresetBrowserController::RefreshActiveFilters()
+{
+    if (IPresetBrowserController* browser = FilteringBrowser())
+        browser->RefreshActiveFilters();
+}
+
 PresetBrowserController::FilterState PresetBrowserController::GetCurrentFilterState() const
 {
     FilterState state;
-    state.names = mTypeSelection;
-    state.names.insert(state.names.end(), mSubtypeSelection.begin(), mSubtypeSelection.end());
+    state.names = GetTypeSelection();
+    const std::vector<std::string> subtypes = GetSubtypeSelection();
+    state.names.insert(state.names.end(), subtypes.begin(), subtypes.end());
     return state;
 }
 
@@ -804,10 +845,11 @@ PresetDataId PresetBrowserController::ResetBrowsingState(bool resetShown)
 
 void PresetBrowserController::ClearFilters(int32_t)
 {
-    mTypeSelection.clear();
-    mSubtypeSelection.clear();
+    SetTypeSelection({});
+    SetSubtypeSelection({});
     mTextFilter = false;
     mMultiFilter = false;
+    RefreshActiveFilters();
     Refresh();
 }
 
@@ -830,11 +872,13 @@ PresetBrowserController::FilterState PresetBrowserController::ValidateFilterSele
     if (mFilterSelection >= 0 && static_cast<size_t>(mFilterSelection) < mFilterNames.size())
     {
         const std::string& name = mFilterNames[static_cast<size_t>(mFilterSelection)];
-        const auto it = std::find(mTypeSelection.begin(), mTypeSelection.end(), name);
-        if (it == mTypeSelection.end())
-            mTypeSelection.push_back(name);
+        std::vector<std::string> types = GetTypeSelection();
+        const auto it = std::find(types.begin(), types.end(), name);
+        if (it == types.end())
+            types.push_back(name);
         else
-            mTypeSelection.erase(it);
+            types.erase(it);
+        SetTypeSelection(std::move(types));
         Refresh();
     }
     return GetCurrentFilterState();

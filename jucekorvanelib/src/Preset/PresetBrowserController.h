@@ -541,15 +541,24 @@ public:
                                                                 int32_t productId, const std::string& subtype,
                                                                 const std::vector<std::string>& characteristics,
                                                                 bool list) const;
-    // Filter state: selected types and subtypes, the result list.
-    void SetTypeSelection(std::vector<std::string> types) { mTypeSelection = std::move(types); }
-    void SetSubtypeSelection(std::vector<std::string> subtypes) { mSubtypeSelection = std::move(subtypes); }
-    const std::vector<std::string>& GetTypeSelection() const { return mTypeSelection; }
-    const std::vector<std::string>& GetSubtypeSelection() const { return mSubtypeSelection; }
+    // Filter state: selected types and subtypes, the result list. Over a
+    // preset database whose browser has type and subtype filters, the
+    // selections are those filters' (set without telling their listeners);
+    // otherwise this controller keeps them.
+    void SetTypeSelection(std::vector<std::string> types);
+    void SetSubtypeSelection(std::vector<std::string> subtypes);
+    std::vector<std::string> GetTypeSelection() const;
+    std::vector<std::string> GetSubtypeSelection() const;
+    // Rebuilds the browser's row of active filters from its filters
+    // (nothing without a preset database).
+    void RefreshActiveFilters();
     // Any type, subtype or text filter.
-    virtual bool IsFiltered() const { return !mTypeSelection.empty() || !mSubtypeSelection.empty() || mTextFilter; }
+    virtual bool IsFiltered() const
+    {
+        return !GetTypeSelection().empty() || !GetSubtypeSelection().empty() || mTextFilter;
+    }
     // Any filter but the type filter, or a search.
-    virtual bool HasFilterOrSearch() const { return !mSubtypeSelection.empty() || mTextFilter || mMultiFilter; }
+    virtual bool HasFilterOrSearch() const { return !GetSubtypeSelection().empty() || mTextFilter || mMultiFilter; }
     void SetTextFilter(bool on) { mTextFilter = on; }
     void SetResultList(std::vector<PresetDataId> list) { mResultList = std::move(list); }
     const std::vector<PresetDataId>& GetResultList() const { return mResultList; }
@@ -574,6 +583,8 @@ public:
 
 protected:
     static std::string Key(const PresetDataId& id);
+    // The preset database's browser when it has type and subtype filters.
+    IPresetBrowserController* FilteringBrowser() const;
 
     IPresetManager* mPresetManager;
     std::string mDatabasePath;

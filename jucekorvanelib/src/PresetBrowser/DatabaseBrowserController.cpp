@@ -660,6 +660,19 @@ void DatabaseBrowserController::RefreshActiveFilters()
         mBrowser->RefreshActiveFilters();
 }
 
+std::vector<std::string> DatabaseBrowserController::GetTypeFilterSelection(bool subtypes) const
+{
+    return subtypes ? mSubtypes.GetSelectedItems() : mTypes.GetSelectedItems();
+}
+
+void DatabaseBrowserController::SetTypeFilterSelection(bool subtypes, const std::vector<std::string>& names)
+{
+    if (subtypes)
+        mSubtypes.SetSelectedItems(names, false);
+    else
+        mTypes.SetSelectedItems(names, false);
+}
+
 // ---- the editor's browser and toolbar ----
 
 void DatabaseBrowserController::setToolbarComponent(BrowserToolbarPreset* toolbar)

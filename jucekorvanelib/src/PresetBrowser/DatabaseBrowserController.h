@@ -396,7 +396,10 @@ public:
     int RunQuery(const SqlPiece& sql, const Database::RowReader& reader) const;
     void ReportUsageEvent(const std::string& category, const std::string& action, const std::string& value) const;
     virtual void OnFilterSelectionChanged(SmartFilledController& controller);
-    void RefreshActiveFilters();
+    void RefreshActiveFilters() override;
+    bool HasTypeFilters() const override { return true; }
+    std::vector<std::string> GetTypeFilterSelection(bool subtypes) const override;
+    void SetTypeFilterSelection(bool subtypes, const std::vector<std::string>& names) override;
     void EmitShowHideResultButton(bool show);
     void ClosePanels();
 

@@ -220,6 +220,24 @@ public:
     // The result list's header shows again what the preferences keep.
     virtual void ApplyResultListPreferences() {}
 
+    // ---- the type and subtype filters, as a preset picker outside the browser sets them ----
+    // Whether the browser has type and subtype filters at all.
+    virtual bool HasTypeFilters() const { return false; }
+    // The names selected in the type filter (or in the subtype filter).
+    virtual std::vector<std::string> GetTypeFilterSelection(bool subtypes) const
+    {
+        (void)subtypes;
+        return {};
+    }
+    // Replaces the selection of the type (or the subtype) filter without
+    // telling the filter's listeners.
+    virtual void SetTypeFilterSelection(bool subtypes, const std::vector<std::string>& names)
+    {
+        (void)subtypes, (void)names;
+    }
+    // Rebuilds the row of active filters from the filter categories.
+    virtual void RefreshActiveFilters() {}
+
     // ---- controller keyboards ----
     // Null when the browser offers no browse tree.
     virtual IKeyboardBrowseTree* GetBrowseTree() { return nullptr; }

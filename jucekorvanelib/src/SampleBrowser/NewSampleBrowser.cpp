@@ -63,7 +63,7 @@ NewSampleBrowser::NewSampleBrowser(const std::string& name, DeclarativeUI::IPara
         if (!GetParameterController(id)->IsSamplePath())
             throw CException("SampleBrowser : Param '" + GetParamName(id) + "' must be an audio sample path.",
                              kNewSource, __LINE__);
-    if (mSettings.sampleRoot.empty())
+    if (mSampleRoot.empty())
         throw CException("SampleBrowser : sample root folder not defined.", kNewSource, __LINE__);
     setWantsKeyboardFocus(true);
 }
@@ -107,12 +107,12 @@ void NewSampleBrowser::UpdateAfterChildrenLoading()
     for (NewSampleBankList* list : {mFactoryBankList, mUserBankList})
     {
         list->SetOwner(this);
-        list->SetDefaultUserBank(mSettings.defaultUserBank);
-        list->SetBankSubfolder(mSettings.bankSubfolder);
+        list->SetDefaultUserBank(mDefaultUserBank);
+        list->SetBankSubfolder(mBankSubfolder);
         list->SetFactory(list == mFactoryBankList);
     }
     mSampleList->SetOwner(this);
-    mSampleList->SetDefaultRowText(mSettings.defaultSample);
+    mSampleList->SetDefaultRowText(mDefaultSample);
     ListenToButtons(close, importFolder, importSample);
     mCurrentBankList = mFactoryBankList;
 }
@@ -127,16 +127,16 @@ void NewSampleBrowser::InitAfterAllGUILoaded()
 
 void NewSampleBrowser::Refresh(bool reloadBanks, bool reloadSamples, bool updateSamples, bool markCue)
 {
-    const std::string bank = mShownBank.empty() ? mSettings.defaultBank : mShownBank;
+    const std::string bank = mShownBank.empty() ? mDefaultBank : mShownBank;
     if (mCurrentBankList != nullptr)
     {
-        mCurrentBankList->SetFolder(mSettings.sampleRoot, reloadBanks, true, false);
+        mCurrentBankList->SetFolder(mSampleRoot, reloadBanks, true, false);
         mCurrentBankList->SelectByName(bank, false);
         const int64_t selected = mCurrentBankList->GetIndex(true);
         if (selected >= 0 && static_cast<std::size_t>(selected) < mCurrentBankList->GetRows().size())
         {
             const NewSampleBrowserItem* row = mCurrentBankList->GetRows()[static_cast<std::size_t>(selected)];
-            mShownIsFactory = row->IsFactory() && row->GetName() != mSettings.defaultUserBank;
+            mShownIsFactory = row->IsFactory() && row->GetName() != mDefaultUserBank;
         }
     }
     if (mSampleList == nullptr)
@@ -148,8 +148,8 @@ void NewSampleBrowser::Refresh(bool reloadBanks, bool reloadSamples, bool update
         else
         {
             const bool withDefault =
-                mShownIsFactory && bank == mSettings.defaultBank && !mSettings.defaultSample.empty();
-            mSampleList->SetFolder(files::JoinPath({mSettings.sampleRoot, mShownRoot, bank}), reloadSamples,
+                mShownIsFactory && bank == mDefaultBank && !mDefaultSample.empty();
+            mSampleList->SetFolder(files::JoinPath({mSampleRoot, mShownRoot, bank}), reloadSamples,
                                    mShownIsFactory, withDefault);
         }
     }
@@ -180,10 +180,10 @@ void NewSampleBrowser::UpdateViewFromModel(int paramId)
     const std::string path = ParamText(paramId);
     if (!path.empty())
     {
-        const std::size_t l = mSettings.sampleRoot.size();
+        const std::size_t l = mSampleRoot.size();
         std::error_code ec;
         const bool underRoot = fs::equivalent(files::PathFromUtf8(path.substr(0, std::min(l, path.size()))),
-                                              files::PathFromUtf8(mSettings.sampleRoot), ec) &&
+                                              files::PathFromUtf8(mSampleRoot), ec) &&
                                !ec;
         (current ? mLoadedSample : mCueSample) = files::ForwardSlashes(path);
         fs::path folder = files::PathFromUtf8(files::ForwardSlashes(path)).parent_path();
@@ -196,7 +196,7 @@ void NewSampleBrowser::UpdateViewFromModel(int paramId)
         else
             mLoadedBank = files::Utf8FromPath(folder.filename());
         const fs::path above = folder.parent_path();
-        if (!mSettings.bankSubfolder.empty())
+        if (!mBankSubfolder.empty())
             mLoadedRoot = mExplorerMode ? files::GenericPath(files::Utf8FromPath(above))
                                         : files::Utf8FromPath(above.parent_path().filename()) + SubfolderSuffix();
         else if (!mExplorerMode)
@@ -204,18 +204,18 @@ void NewSampleBrowser::UpdateViewFromModel(int paramId)
         if (underRoot && mLoadedRoot != FactoryRoot() && mLoadedRoot != UserRoot())
         {
             mLoadedRoot = FactoryRoot();
-            mLoadedBank = mSettings.defaultBank;
+            mLoadedBank = mDefaultBank;
         }
     }
     else
     {
-        if (!mSettings.defaultSample.empty())
+        if (!mDefaultSample.empty())
         {
             mLoadedRoot = FactoryRoot();
-            mLoadedBank = mSettings.defaultBank;
+            mLoadedBank = mDefaultBank;
         }
         if (current)
-            mLoadedSample = mSettings.defaultSample;
+            mLoadedSample = mDefaultSample;
     }
     if (cue)
     {
@@ -274,7 +274,7 @@ void NewSampleBrowser::ShowBankList(bool factory)
     NewSampleBankList* list = mExplorerMode ? mUserBankList : mFactoryBankList;
     std::string bank = mCurrentBankList != nullptr ? mCurrentBankList->GetSelectedName() : std::string();
     if (bank.empty())
-        bank = factory ? mSettings.defaultBank : mSettings.defaultUserBank;
+        bank = factory ? mDefaultBank : mDefaultUserBank;
     if (category == mShownRoot && list == mCurrentBankList && bank == mShownBank)
         return;
     mShownRoot = category;
@@ -315,8 +315,8 @@ void NewSampleBrowser::DeleteSample(const std::string& path)
 {
     // The user samples, the explorer's folder and, with the sound-design
     // rights, the factory samples may be deleted; never through a link.
-    const std::string user = files::JoinPath({mSettings.sampleRoot, UserRoot()});
-    const std::string factory = files::JoinPath({mSettings.sampleRoot, FactoryRoot()});
+    const std::string user = files::JoinPath({mSampleRoot, UserRoot()});
+    const std::string factory = files::JoinPath({mSampleRoot, FactoryRoot()});
     std::string allowed;
     if (files::IsInsideWithoutLinks(path, user))
         allowed = user;
@@ -344,16 +344,16 @@ void NewSampleBrowser::DeleteBank(const std::string& name)
     }
     if (!files::IsPlainName(name))
         return;
-    const std::string user = files::JoinPath({mSettings.sampleRoot, UserRoot()});
+    const std::string user = files::JoinPath({mSampleRoot, UserRoot()});
     const std::string folder = files::JoinPath({user, name});
     if (!files::DeleteInside(folder, user))
         return;
     if (name == mShownBank)
-        ShowBank(true, mSettings.defaultBank);
+        ShowBank(true, mDefaultBank);
     if (name == mLoadedBank)
     {
         mLoadedRoot = FactoryRoot();
-        mLoadedBank = mSettings.defaultBank;
+        mLoadedBank = mDefaultBank;
         mLoadedSample.clear();
     }
     postMessage(new NewSampleBrowserMessage(kBankDeleted));
@@ -407,14 +407,14 @@ bool NewSampleBrowser::keyPressed(const juce::KeyPress& key)
 
 void NewSampleBrowser::AddExplorerFolder(const std::string& path)
 {
-    files::LinkedFolders(mSettings.sampleRoot).Add(path);
+    files::LinkedFolders(mSampleRoot).Add(path);
 }
 
 void NewSampleBrowser::RemoveExplorerFolder(const std::string& path)
 {
     // A removal that could not be written leaves the folder linked: nothing
     // to tell then.
-    if (files::LinkedFolders(mSettings.sampleRoot).Remove(path) == files::LinkedFolders::Outcome::kWritten)
+    if (files::LinkedFolders(mSampleRoot).Remove(path) == files::LinkedFolders::Outcome::kWritten)
         mRemovedFolder(path);
 }
 
@@ -436,7 +436,7 @@ void NewSampleBrowser::ImportFolder(const std::string& path, bool refresh)
 void NewSampleBrowser::ImportSample(const std::string& path, bool refresh, bool load)
 {
     if ((mShownRoot == FactoryRoot() && !SoundDesignRights()) || mShownRoot.empty())
-        ShowBank(false, mSettings.defaultUserBank);
+        ShowBank(false, mDefaultUserBank);
     ImportIntoShownBank(path, refresh, load);
 }
 
@@ -448,7 +448,7 @@ std::vector<std::string> NewSampleBrowser::AcceptedExtensions() const
 void NewSampleBrowser::LoadFromBank(const std::string& bank, const std::string& sample)
 {
     OnBankChosen(bank, true);
-    LoadSample(sample, sample == mSettings.defaultSample, 0);
+    LoadSample(sample, sample == mDefaultSample, 0);
 }
 
 void NewSampleBrowser::ClearSelectionSlot()

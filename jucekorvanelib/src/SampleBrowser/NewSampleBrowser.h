@@ -24,7 +24,9 @@ public:
     int mKind;
 };
 
-class NewSampleBrowser : public SampleBrowserBase, public NewSampleBankList::Owner, public NewSampleList::Owner
+class NewSampleBrowser : public SampleBrowserBase<SampleBrowserPanel>,
+                         public NewSampleBankList::Owner,
+                         public NewSampleList::Owner
 {
 public:
     struct Roles

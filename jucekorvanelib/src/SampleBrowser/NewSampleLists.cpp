@@ -49,25 +49,25 @@ void ReadCommon(NewSampleBrowserList& list, const XmlNode* node, SShared& shared
 {
     const XmlNode* style = shared.GetStyle(node);
     list.mShared = &shared;
-    NewSampleItemStyle& look = list.mStyle;
+    ItemStyle& look = list.mStyle;
     look.selectedTextColour =
         AColour::GetColourAttribute("text-color-selected", node, style, juce::Colour(0xFFFFFFFFu), shared).getARGB();
     look.selectedBorderColour = AColour::GetColourAttribute("border-color-selected", node, style,
-                                                            juce::Colour(NewSampleItemStyle::kNone), shared)
+                                                            juce::Colour(ItemStyle::kNone), shared)
                                     .getARGB();
     look.selectedBackgroundColour = AColour::GetColourAttribute("bg-color-selected", node, style,
-                                                                juce::Colour(NewSampleItemStyle::kNone), shared)
+                                                                juce::Colour(ItemStyle::kNone), shared)
                                         .getARGB();
     look.displayIcon = GetLiteralBoolAttribute("display-icon", node, style, true);
     look.fontSize = static_cast<float>(
         GetAttributeValue<double>("fontsize", node, style, 14.0, shared.mNumericConstants, 1.0e6));
     look.sampleIcon = Resolved("sample-icon", node, shared, look.sampleIcon);
     look.folderIcon = Resolved("folder-icon", node, shared, look.folderIcon);
-    list.mItemHeight =
+    look.itemHeight =
         static_cast<float>(GetAttributeValue<double>("item-height", node, style, 0.0, shared.mNumericConstants, 1.0e6));
-    list.mItemMarginX = static_cast<float>(
+    look.itemMarginX = static_cast<float>(
         GetAttributeValue<double>("item-padding-x", node, style, -1.0, shared.mNumericConstants, 1.0e6));
-    list.mItemMarginY = static_cast<float>(
+    look.itemMarginY = static_cast<float>(
         GetAttributeValue<double>("item-padding-y", node, style, -1.0, shared.mNumericConstants, 1.0e6));
     list.SetSampleType(Resolved("sample-type", node, shared, "sample"));
 }
@@ -76,13 +76,13 @@ void ReadCommon(NewSampleBrowserList& list, const XmlNode* node, SShared& shared
 
 // ------------------------------------------------------------------ row
 
-NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFactory, bool isBank, bool showFullName,
-                                           bool isDefault, bool isFolderRow, bool explorerIcons, bool removable,
-                                           const NewSampleItemStyle& style)
-    : SmartComponent(text), mIsFactory(isFactory), mIsDefault(isDefault), mIsFolderRow(isFolderRow)
+NewSampleBrowserItem::NewSampleBrowserItem(const std::string& text, bool isFactory, bool isBank, const ItemStyle& style,
+                                           bool isDefault, bool isFolderRow, bool explorerIcons)
+    : SmartComponent(text), MouseEnterGroup(static_cast<juce::Component&>(*this)), mIsFactory(isFactory),
+      mIsDefault(isDefault), mIsFolderRow(isFolderRow)
 {
-    SetText(RowText(text, showFullName || isFolderRow));
-    if (removable)
+    SetText(RowText(text, style.showFullName || isFolderRow));
+    if ((!explorerIcons && !isFactory) || style.soundDesignRights)
         mRemoveButton = SampleListParts::AddRemoveGlyph(*this, *this);
     if (!style.displayIcon)
         return;
@@ -123,15 +123,16 @@ void NewSampleBrowserItem::SetRowTextColour(uint32_t colour)
     repaint();
 }
 
-void NewSampleBrowserItem::ApplyColours(uint32_t text, uint32_t border, uint32_t background)
+void NewSampleBrowserItem::ApplyColours(uint32_t text, uint32_t border, uint32_t background, uint32_t row)
 {
     SetRowTextColour(text);
     SetBorderColour(juce::Colour(border));
     SetBackgroundColour(juce::Colour(background));
+    SetDrawableColour(row);
     repaint();
 }
 
-void NewSampleBrowserItem::ApplyStyle(const NewSampleItemStyle& style)
+void NewSampleBrowserItem::ApplyStyle(const ItemStyle& style)
 {
     SetBackgroundColour(juce::Colour(style.backgroundColour));
     SetTextColour(juce::Colour(style.textColour));
@@ -139,6 +140,7 @@ void NewSampleBrowserItem::ApplyStyle(const NewSampleItemStyle& style)
     GetTextDrawable().SetScaledFontSize(style.fontSize * style.scale);
     if (GetTextDrawable().GetJustification() != style.justification)
         GetTextDrawable().SetJustification(style.justification);
+    SetDrawableColour(style.rowColour);
     if (style.borderThickness > 0.0f)
     {
         GetBorder().SetScaledThickness(style.borderThickness);
@@ -186,20 +188,16 @@ void NewSampleBrowserItem::resized()
     SampleListParts::PlaceRowText(*this, mTextOffsetX + i, mRemoveButton != nullptr ? mRemoveButton->getWidth() : 0);
 }
 
-void NewSampleBrowserItem::mouseEnter(const juce::MouseEvent& e)
+void NewSampleBrowserItem::OnGroupEnter(const juce::MouseEvent&)
 {
-    SmartComponent::mouseEnter(e);
     if (mRemoveButton != nullptr)
         mRemoveButton->setVisible(true);
     SetHoverState(true);
     repaint();
 }
 
-void NewSampleBrowserItem::mouseExit(const juce::MouseEvent& e)
+void NewSampleBrowserItem::OnGroupExit(const juce::MouseEvent&)
 {
-    SmartComponent::mouseExit(e);
-    if (isMouseOver(true))
-        return;
     if (mRemoveButton != nullptr)
         mRemoveButton->setVisible(false);
     SetHoverState(false);
@@ -210,11 +208,6 @@ void NewSampleBrowserItem::onSmartComponentClicked(SmartComponent* component)
 {
     if (component != nullptr && component == mRemoveButton && mContainer != nullptr)
         mContainer->RemoveItem(this);
-}
-
-void NewSampleBrowserItem::onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&)
-{
-    SampleListParts::LeftOverGlyph(*this, component, mRemoveButton);
 }
 
 void NewSampleBrowserItem::onSmartComponentDeleted(SmartComponent* component)
@@ -291,7 +284,14 @@ void NewSampleBrowserList::SelectByName(const std::string& name, bool)
 
 void NewSampleBrowserList::ApplyNormalColours(NewSampleBrowserItem& row) const
 {
-    row.ApplyColours(mStyle.textColour, mStyle.borderColour, mStyle.backgroundColour);
+    row.ApplyColours(mStyle.textColour, mStyle.borderColour, mStyle.backgroundColour, mStyle.rowColour);
+}
+
+ItemStyle NewSampleBrowserList::RowStyle() const
+{
+    ItemStyle style = mStyle;
+    style.soundDesignRights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
+    return style;
 }
 
 int64_t NewSampleBrowserList::GetIndex(bool) const { return mSelectedIndex; }
@@ -369,7 +369,12 @@ void NewSampleBrowserList::InitAfterAllGUILoaded()
 {
     SmartComponent::InitAfterAllGUILoaded();
     if (mShared != nullptr)
-        mMessagePopup = mShared->GetRequiredComponentAs<MessagePopup>("MessagePopup", GetName(), "");
+    {
+        const auto it = mShared->mComponents.find("MessagePopup");
+        mMessagePopup = it != mShared->mComponents.end() ? dynamic_cast<MessagePopup*>(it->second) : nullptr;
+        if (mMessagePopup == nullptr)
+            throw std::runtime_error(std::string("Mandatory component ") + "MessagePopup" + " not found");
+    }
     mViewport = &SampleListParts::RequireZoomParent(*this, GetName());
 }
 
@@ -390,7 +395,8 @@ void NewSampleBrowserList::RefreshStyleFromDrawable(bool all)
             mStyle.textColour = colour;
         mStyle.borderColour = GetBorder().GetColour().getARGB();
         const std::optional<juce::Colour>& background = GetBackground().GetOwnColour();
-        mStyle.backgroundColour = background ? background->getARGB() : NewSampleItemStyle::kNone;
+        mStyle.backgroundColour = background ? background->getARGB() : ItemStyle::kNone;
+        mStyle.rowColour = GetDrawableColour();
     }
     mStyle.font = text.GetFont();
     mStyle.textOffsetX = static_cast<int>(text.GetLocalBounds().getX());
@@ -416,7 +422,8 @@ void NewSampleBrowserList::ApplyStyleToRows()
 void NewSampleBrowserList::MarkSelected(NewSampleBrowserItem& row, bool selected)
 {
     if (selected)
-        row.ApplyColours(mStyle.selectedTextColour, mStyle.selectedBorderColour, mStyle.selectedBackgroundColour);
+        row.ApplyColours(mStyle.selectedTextColour, mStyle.selectedBorderColour, mStyle.selectedBackgroundColour,
+                         mStyle.selectedBackgroundColour);
     else
         ApplyNormalColours(row);
 }
@@ -444,13 +451,13 @@ void NewSampleBrowserList::SetSelected(bool selected)
 bool NewSampleBrowserList::RegisterSlotImpl(const std::string& name)
 {
     using Text = void(const std::string&);
-    uint32_t NewSampleItemStyle::* field = nullptr;
+    uint32_t ItemStyle::* field = nullptr;
     if (name == "SetTextColorSelected")
-        field = &NewSampleItemStyle::selectedTextColour;
+        field = &ItemStyle::selectedTextColour;
     else if (name == "SetBorderColorSelected")
-        field = &NewSampleItemStyle::selectedBorderColour;
+        field = &ItemStyle::selectedBorderColour;
     else if (name == "SetBgColorSelected")
-        field = &NewSampleItemStyle::selectedBackgroundColour;
+        field = &ItemStyle::selectedBackgroundColour;
     else
         return SmartComponent::RegisterSlotImpl(name);
     RegisterSlot<Text>(name, [this, field](const std::string& text) {
@@ -498,10 +505,10 @@ void NewSampleBankList::SelectByName(const std::string& name, bool cue)
         mSelectedRow = mRows[static_cast<std::size_t>(mSelectedIndex)];
 }
 
-std::vector<std::string> NewSampleBankList::ListSubfolders(const std::string& folder) const
+std::vector<std::string> NewSampleBankList::ListSubfolders(const std::string& folder, std::error_code* error) const
 {
     std::vector<std::string> names;
-    for (const std::string& bank : files::ListBanks(folder))
+    for (const std::string& bank : files::ListBanks(folder, error))
         if (std::find(mIgnoredBanks.begin(), mIgnoredBanks.end(), bank) == mIgnoredBanks.end())
             names.push_back(files::ForwardSlashes(bank));
     return names;
@@ -511,10 +518,11 @@ void NewSampleBankList::Populate(bool, bool)
 {
     if (!mIsFactory)
     {
+        const ItemStyle style = RowStyle();
         for (const std::string& folder : files::LinkedFolders(mFolder).Read())
         {
             // A linked folder is no bank: its row shows the folder icon.
-            auto* row = new NewSampleBrowserItem(folder, false, false, true, false, true, false, true, mStyle);
+            auto* row = new NewSampleBrowserItem(folder, false, false, style, false, true, false);
             row->SetContainer(this);
             AddRow(row, mRows.size());
         }
@@ -522,24 +530,28 @@ void NewSampleBankList::Populate(bool, bool)
     }
     // A factory row shows its remove glyph only with the sound-design rights,
     // and has no container: the factory banks are never deleted from here.
-    const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
+    const ItemStyle style = RowStyle();
     for (const std::string& bank : ListSubfolders(files::JoinPath({mFolder, files::kFactoryFolder, mBankSubfolder})))
-        AddRow(new NewSampleBrowserItem(bank, true, true, true, false, true, false, rights, mStyle), mRows.size());
+        AddRow(new NewSampleBrowserItem(bank, true, true, style, false, true, false), mRows.size());
     const std::size_t factoryRows = mRows.size();
     const std::string user = files::JoinPath({mFolder, files::kUserFolder, mBankSubfolder});
     std::error_code ec;
     fs::create_directories(files::PathFromUtf8(user), ec);
     if (!ec && !mDefaultUserBank.empty())
         fs::create_directories(files::PathFromUtf8(files::JoinPath({user, mDefaultUserBank})), ec);
+    // A user folder that cannot be read makes no user row either.
+    std::vector<std::string> banks;
+    if (!ec)
+        banks = ListSubfolders(user, &ec);
     if (ec)
     {
         KLOG("sample", kLogError, "Failed to create sample default user bank directory: ", ec.message());
         return;
     }
-    for (const std::string& bank : ListSubfolders(user))
+    for (const std::string& bank : banks)
     {
         const bool isDefault = bank == mDefaultUserBank;
-        auto* row = new NewSampleBrowserItem(bank, false, true, true, isDefault, true, false, true, mStyle);
+        auto* row = new NewSampleBrowserItem(bank, false, true, style, isDefault, true, false);
         row->SetContainer(this);
         AddRow(row, isDefault ? factoryRows : mRows.size());
     }
@@ -549,10 +561,10 @@ int NewSampleBankList::Layout()
 {
     const auto w = static_cast<float>(getWidth());
     const float s = GetScaleFactor();
-    const float h = mItemHeight != 0.0f ? mItemHeight * s : w * 0.17f;
-    const int p = mItemMarginX >= 0.0f ? static_cast<int>(s * mItemMarginX) : static_cast<int>(w * 0.084f);
-    const int g = mItemMarginY >= 0.0f ? static_cast<int>(s * mItemMarginY)
-                                       : static_cast<int>(static_cast<float>(static_cast<int>(h)) * 0.2f);
+    const float h = mStyle.itemHeight != 0.0f ? mStyle.itemHeight * s : w * 0.17f;
+    const int p = mStyle.itemMarginX >= 0.0f ? static_cast<int>(s * mStyle.itemMarginX) : static_cast<int>(w * 0.084f);
+    const int g = mStyle.itemMarginY >= 0.0f ? static_cast<int>(s * mStyle.itemMarginY)
+                                             : static_cast<int>(static_cast<float>(static_cast<int>(h)) * 0.2f);
     const int pitch = g + static_cast<int>(h);
     for (std::size_t i = 0; i < mRows.size(); ++i)
         mRows[i]->setBounds(0, pitch * static_cast<int>(i), getWidth() - p, static_cast<int>(h));
@@ -620,8 +632,8 @@ void NewSampleList::ReadAttributes(NewSampleList& list, const XmlNode* node, SSh
     list.mHighlightLastLine = GetLiteralBoolAttribute("highlight-last-line", node, style, true);
     list.mCloseOnDoubleClick = GetLiteralBoolAttribute("close-on-item-double-click", node, style, false);
     ReadCommon(list, node, shared);
-    if (list.mItemHeight == 0.0f)
-        list.mItemHeight = 30.0f;
+    if (list.mStyle.itemHeight == 0.0f)
+        list.mStyle.itemHeight = 30.0f;
 }
 
 NewSampleList* NewSampleList::Create(const XmlNode* node, const std::string& title, SShared& shared)
@@ -663,6 +675,7 @@ void NewSampleList::MarkSelected(NewSampleBrowserItem& row, bool selected)
     // With a cued row the border marks the cue, not the selection.
     row.SetRowTextColour(selected ? mStyle.selectedTextColour : mStyle.textColour);
     row.SetBackgroundColour(juce::Colour(selected ? mStyle.selectedBackgroundColour : mStyle.backgroundColour));
+    row.SetDrawableColour(selected ? mStyle.selectedBackgroundColour : mStyle.rowColour);
     if (!mUseCueItem)
         row.SetBorderColour(juce::Colour(selected ? mStyle.selectedBorderColour : mStyle.borderColour));
     else if (!mCuedName.empty() && files::ForwardSlashes(row.GetName()) == mCuedName)
@@ -702,14 +715,16 @@ void NewSampleList::Populate(bool isFactory, bool withDefault)
 {
     // With the sound-design rights factory samples can be removed too; the
     // default row has no container, so its glyph does nothing.
-    const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
+    const ItemStyle style = RowStyle();
     if (withDefault)
-        AddRow(new NewSampleBrowserItem(mDefaultRowText, true, false, true, true, false, false, rights, mStyle),
-               mRows.size());
+    {
+        ItemStyle full = style;
+        full.showFullName = true;
+        AddRow(new NewSampleBrowserItem(mDefaultRowText, true, false, full, true, false, false), mRows.size());
+    }
     for (const std::string& path : files::ListSamples(mFolder, mExtensions))
     {
-        auto* row = new NewSampleBrowserItem(path, isFactory, false, mShowFullName, false, false, false,
-                                             !isFactory || rights, mStyle);
+        auto* row = new NewSampleBrowserItem(path, isFactory, false, style, false, false, false);
         row->SetContainer(this);
         AddRow(row, mRows.size());
     }
@@ -717,12 +732,12 @@ void NewSampleList::Populate(bool isFactory, bool withDefault)
 
 int NewSampleList::Layout()
 {
-    mShowFullName = false;
+    mStyle.showFullName = false;
     const float s = GetScaleFactor();
-    const int h = static_cast<int>(mItemHeight * s);
-    const int p = mItemMarginX >= 0.0f ? static_cast<int>(s * mItemMarginX)
-                                       : static_cast<int>(static_cast<float>(getWidth()) * 0.031f);
-    const int g = mItemMarginY >= 0.0f ? static_cast<int>(s * mItemMarginY) : 0;
+    const int h = static_cast<int>(mStyle.itemHeight * s);
+    const int p = mStyle.itemMarginX >= 0.0f ? static_cast<int>(s * mStyle.itemMarginX)
+                                             : static_cast<int>(static_cast<float>(getWidth()) * 0.031f);
+    const int g = mStyle.itemMarginY >= 0.0f ? static_cast<int>(s * mStyle.itemMarginY) : 0;
     for (std::size_t i = 0; i < mRows.size(); ++i)
     {
         mRows[i]->ShowFullName(mRows[i]->IsDefault());
@@ -818,10 +833,7 @@ SampleFolderExplorer::SampleFolderExplorer(const std::string& name) : NewSampleL
 void SampleFolderExplorer::InsertRow(const std::string& path, std::size_t index, bool isFolder, uint64_t depth,
                                      bool isFactory)
 {
-    // The explorer's rows can be removed only with the sound-design rights.
-    const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
-    auto* row = new NewSampleBrowserItem(path, isFactory, !mExplorerMode, mShowFullName, false, isFolder, mExplorerMode,
-                                         rights, mStyle);
+    auto* row = new NewSampleBrowserItem(path, isFactory, !mExplorerMode, RowStyle(), false, isFolder, mExplorerMode);
     row->SetFolderDepth(depth);
     row->SetContainer(this);
     AddRow(row, index);
@@ -935,12 +947,12 @@ void SampleFolderExplorer::ActivateItem(NewSampleBrowserItem* row, bool load)
 
 int SampleFolderExplorer::Layout()
 {
-    mShowFullName = false;
+    mStyle.showFullName = false;
     const float s = GetScaleFactor();
-    const int h = static_cast<int>(mItemHeight * s);
-    const int p = mItemMarginX >= 0.0f ? static_cast<int>(s * mItemMarginX)
-                                       : static_cast<int>(static_cast<float>(getWidth()) * 0.031f);
-    const int g = mItemMarginY >= 0.0f ? static_cast<int>(s * mItemMarginY) : 0;
+    const int h = static_cast<int>(mStyle.itemHeight * s);
+    const int p = mStyle.itemMarginX >= 0.0f ? static_cast<int>(s * mStyle.itemMarginX)
+                                             : static_cast<int>(static_cast<float>(getWidth()) * 0.031f);
+    const int g = mStyle.itemMarginY >= 0.0f ? static_cast<int>(s * mStyle.itemMarginY) : 0;
     for (std::size_t i = 0; i < mRows.size(); ++i)
     {
         const int x = static_cast<int>(static_cast<float>(mRows[i]->GetFolderDepth()) * mFolderIndent);

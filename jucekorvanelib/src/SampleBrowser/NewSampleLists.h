@@ -7,9 +7,11 @@
 // a folder as a tree of rows opening in place.
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -27,7 +29,7 @@ inline constexpr const char* kFolderClosedGlyph = "\xee\xa9\x88"; // U+EA48
 // The look every row of a list takes: read from the list's element and its
 // own drawable set, and changed by the list's colour slots. Colours are ARGB;
 // 0x00FFFFFF stands for none.
-struct NewSampleItemStyle
+struct ItemStyle
 {
     static constexpr uint32_t kNone = 0x00FFFFFFu;
     juce::Font font{14.0f};
@@ -35,20 +37,35 @@ struct NewSampleItemStyle
     uint32_t selectedTextColour = 0xFFFFFFFFu;
     int justification = 1;
     int textOffsetX = 0;
+    // The list's own colour setting, which its rows take as theirs.
+    uint32_t rowColour = kNone;
     float borderThickness = 0.0f;
     uint32_t borderColour = kNone;
     uint32_t selectedBorderColour = kNone;
     uint32_t backgroundColour = kNone;
     uint32_t selectedBackgroundColour = kNone;
     float cornerSize = 0.0f;
+    // Rows show their file names with the extension; a sample list's
+    // layout clears it.
+    bool showFullName = true;
     bool displayIcon = true;
+    // The unscaled row height (0: automatic), the right margin and the gap
+    // below a row (negative: automatic).
+    float itemHeight = 0.0f;
     float fontSize = 14.0f;
     float scale = 1.0f;
+    float itemMarginX = -1.0f;
+    float itemMarginY = -1.0f;
     std::string sampleIcon = "\xee\xa8\x96"; // U+EA16
     std::string folderIcon = "\xee\xa7\xb2"; // U+E9F2
+    // The internal sound-design mode with its full rights, as the list read
+    // it when it made its rows: every row then has its remove button.
+    bool soundDesignRights = false;
 };
 
-class NewSampleBrowserItem : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
+class NewSampleBrowserItem : public DeclarativeUI::SmartComponent,
+                             public DeclarativeUI::ISmartComponentListener,
+                             public MouseEnterGroup
 {
 public:
     class Container
@@ -58,9 +75,12 @@ public:
         virtual void RemoveItem(NewSampleBrowserItem* row) = 0;
     };
 
-    NewSampleBrowserItem(const std::string& text, bool isFactory, bool isBank, bool showFullName, bool isDefault,
-                         bool isFolderRow, bool explorerIcons, bool removable,
-                         const NewSampleItemStyle& style = NewSampleItemStyle());
+    // The row's name is its text; it shows the text's last component (without
+    // its extension unless the style shows full names). A row that is not
+    // factory and has no explorer icons has a remove button shown while the
+    // mouse is over it, and so has every row with the sound-design rights.
+    NewSampleBrowserItem(const std::string& text, bool isFactory, bool isBank, const ItemStyle& style, bool isDefault,
+                         bool isFolderRow, bool explorerIcons);
     ~NewSampleBrowserItem() override;
 
     bool IsFactory() const { return mIsFactory; }
@@ -75,8 +95,9 @@ public:
     DeclarativeUI::SmartComponent* GetExplorerIcon() const { return mExplorerIcon; }
     // Text, logo and explorer icon in the colour; the remove button at 70 %.
     void SetRowTextColour(uint32_t colour);
-    void ApplyColours(uint32_t text, uint32_t border, uint32_t background);
-    void ApplyStyle(const NewSampleItemStyle& style);
+    // The row's colour setting is `row` (0x00FFFFFF: none).
+    void ApplyColours(uint32_t text, uint32_t border, uint32_t background, uint32_t row);
+    void ApplyStyle(const ItemStyle& style);
     void ShowFullName(bool full);
     // Folder rows of the explorer.
     bool mOpen = false;
@@ -85,13 +106,13 @@ public:
     void SetOpenGlyph(bool open);
 
     void resized() override;
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
+    // The mouse came over the row or one of its children (the remove
+    // button shows), or left them all.
+    void OnGroupEnter(const juce::MouseEvent& e) override;
+    void OnGroupExit(const juce::MouseEvent& e) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     // The remove button deleted by someone else: the row forgets it.
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
-    // Leaving the row over its remove glyph is leaving the row.
-    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
 private:
     bool mIsFactory;
@@ -153,16 +174,15 @@ public:
     const std::string& GetSelectedName() const { return mSelectedName; }
     void SetSampleType(const std::string& type) { mSampleType = type; }
     DeclarativeUI::SShared* mShared = nullptr;
-    float mItemHeight = 0.0f;
-    float mItemMarginX = -1.0f;
-    float mItemMarginY = -1.0f;
-    NewSampleItemStyle mStyle;
+    ItemStyle mStyle;
 
 protected:
     // The parts of the style that follow the list's own drawable set and scale.
     void RefreshStyleFromDrawable(bool all);
     void ApplyStyleToRows();
     void ApplyNormalColours(NewSampleBrowserItem& row) const;
+    // The style of the rows about to be made: the sound-design rights read now.
+    ItemStyle RowStyle() const;
     virtual void MarkSelected(NewSampleBrowserItem& row, bool selected);
     void AddRow(NewSampleBrowserItem* row, std::size_t position);
     void DeleteRow(std::size_t position);
@@ -177,7 +197,6 @@ protected:
     ZoomableComponent* mViewport = nullptr;
     MessagePopup* mMessagePopup = nullptr;
     bool mLayingOut = false;
-    bool mShowFullName = true;
     bool mSavedWantsFocus = true;
 };
 
@@ -217,7 +236,9 @@ public:
     std::vector<std::string> mIgnoredBanks;
 
 private:
-    std::vector<std::string> ListSubfolders(const std::string& folder) const;
+    // The bank names in the folder, sorted, without the ignored ones; a
+    // listing error goes to `error` when asked for.
+    std::vector<std::string> ListSubfolders(const std::string& folder, std::error_code* error = nullptr) const;
 
     Owner* mOwner = nullptr;
     NewSampleBrowserItem* mSelectedRow = nullptr;

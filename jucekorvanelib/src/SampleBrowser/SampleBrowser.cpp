@@ -43,7 +43,7 @@ SampleBrowser::SampleBrowser(const std::string& name, DeclarativeUI::IParameterC
     for (int slot = 0; slot < mNbSlots; ++slot)
         if (!IsParamData(GetPathParamId(slot)))
             throw CException("SampleBrowser : Sample path param must be a data.", kSource, 68);
-    if (mSettings.sampleRoot.empty())
+    if (mSampleRoot.empty())
         throw CException("SampleBrowser : sample root folder not defined.", kSource, 73);
     setWantsKeyboardFocus(true);
 }
@@ -78,12 +78,12 @@ void SampleBrowser::UpdateAfterChildrenLoading()
         if (list == nullptr)
             continue;
         list->SetOwner(this);
-        list->SetDefaultUserBank(mSettings.defaultUserBank);
-        list->SetBankSubfolder(mSettings.bankSubfolder);
+        list->SetDefaultUserBank(mDefaultUserBank);
+        list->SetBankSubfolder(mBankSubfolder);
         list->SetRoles(list == mFactoryBankList, list == mUserBankList);
     }
     mSampleList->SetOwner(this);
-    mSampleList->SetDefaultItemName(mSettings.defaultSample);
+    mSampleList->SetDefaultItemName(mDefaultSample);
     ListenToButtons(close, importFolder, importSample);
     const int present = (mUserBankList != nullptr) + (mImportFolderButton != nullptr) + (mImportSampleButton != nullptr);
     if (present != 0 && present != 3)
@@ -117,7 +117,7 @@ void SampleBrowser::ShowLoadedLocation(const std::string& root, const std::strin
     if (!mAdditionalParams || !root.empty() || !bank.empty())
         ShowBank(root == FactoryRoot(), bank);
     else
-        ShowBank(true, mSettings.defaultBank);
+        ShowBank(true, mDefaultBank);
 }
 
 void SampleBrowser::ShowBankList(bool factory)
@@ -128,7 +128,7 @@ void SampleBrowser::ShowBankList(bool factory)
     mShownRoot = useFactory ? FactoryRoot() : UserRoot();
     mActiveBankList = useFactory ? mFactoryBankList : mUserBankList;
     const std::string& selected = mActiveBankList->GetSelectedName();
-    mShownBank = !selected.empty() ? selected : (useFactory ? mSettings.defaultBank : mSettings.defaultUserBank);
+    mShownBank = !selected.empty() ? selected : (useFactory ? mDefaultBank : mDefaultUserBank);
     Refresh(true, true);
 }
 
@@ -142,15 +142,15 @@ void SampleBrowser::Refresh(bool forceBanks, bool forceSamples)
                                        : 0);
     if (mActiveBankList != nullptr)
     {
-        mActiveBankList->SetFolder(mSettings.sampleRoot, forceBanks, true, false);
+        mActiveBankList->SetFolder(mSampleRoot, forceBanks, true, false);
         mActiveBankList->SelectByName(mShownBank);
     }
     mShownIsFactory = mActiveBankList == mFactoryBankList;
     if (mSampleList != nullptr)
     {
         const bool withDefault =
-            mShownIsFactory && mShownBank == mSettings.defaultBank && !mSettings.defaultSample.empty();
-        mSampleList->SetFolder(files::JoinPath({mSettings.sampleRoot, mShownRoot, mShownBank}), forceSamples,
+            mShownIsFactory && mShownBank == mDefaultBank && !mDefaultSample.empty();
+        mSampleList->SetFolder(files::JoinPath({mSampleRoot, mShownRoot, mShownBank}), forceSamples,
                                mShownIsFactory, withDefault);
         if (mShownRoot == mLoadedRoot && mShownBank == mLoadedBank)
             mSampleList->SelectByName(mLoadedSample);
@@ -178,13 +178,13 @@ void SampleBrowser::UpdateViewFromModel(int paramId)
             if (additional < 0.5f)
             {
                 mLoadedRoot = FactoryRoot();
-                mLoadedBank = mSettings.defaultBank;
-                ShowBank(true, mSettings.defaultBank);
+                mLoadedBank = mDefaultBank;
+                ShowBank(true, mDefaultBank);
                 Refresh(true, true);
                 mSlotChanging = false;
                 return;
             }
-            if (mLoadedBank == mSettings.defaultBank && mLoadedRoot == FactoryRoot())
+            if (mLoadedBank == mDefaultBank && mLoadedRoot == FactoryRoot())
             {
                 mLoadedBank = SampleBankFiles::kFactoryFolder;
                 ShowBank(true, SampleBankFiles::kFactoryFolder);
@@ -200,11 +200,11 @@ void SampleBrowser::UpdateViewFromModel(int paramId)
         const std::string d = ParamText(paramId);
         if (!d.empty())
         {
-            const std::size_t l = mSettings.sampleRoot.size();
+            const std::size_t l = mSampleRoot.size();
             const std::string prefix = d.substr(0, std::min(l, d.size()));
             std::error_code ec;
             bool valid = false;
-            if (!prefix.empty() && fs::equivalent(SampleBankFiles::PathFromUtf8(prefix), SampleBankFiles::PathFromUtf8(mSettings.sampleRoot), ec) && !ec)
+            if (!prefix.empty() && fs::equivalent(SampleBankFiles::PathFromUtf8(prefix), SampleBankFiles::PathFromUtf8(mSampleRoot), ec) && !ec)
             {
                 const fs::path rest = SampleBankFiles::PathFromUtf8(files::GenericPath(d.substr(std::min(l, d.size()))));
                 mLoadedSample = SampleBankFiles::Utf8FromPath(rest.stem());
@@ -220,18 +220,18 @@ void SampleBrowser::UpdateViewFromModel(int paramId)
                 mLoadedSample = SampleBankFiles::Utf8FromPath(SampleBankFiles::PathFromUtf8(files::GenericPath(d)).stem());
             if (!valid)
             {
-                mLoadedBank = mSettings.defaultBank;
+                mLoadedBank = mDefaultBank;
                 mLoadedRoot = FactoryRoot();
             }
         }
         else
         {
-            if (!mSettings.defaultSample.empty())
+            if (!mDefaultSample.empty())
             {
                 mLoadedRoot = FactoryRoot();
-                mLoadedBank = mSettings.defaultBank;
+                mLoadedBank = mDefaultBank;
             }
-            mLoadedSample = mSettings.defaultSample;
+            mLoadedSample = mDefaultSample;
         }
         if (!mSlotChanging || mSingleSlot)
             ShowLoadedLocation(mLoadedRoot, mLoadedBank);
@@ -280,18 +280,18 @@ void SampleBrowser::DeleteBank(const std::string& name)
 {
     if (mActiveBankList == nullptr || mActiveBankList != mUserBankList || !files::IsPlainName(name))
         return;
-    const std::string folder = files::JoinPath({mSettings.sampleRoot, UserRoot(), name});
+    const std::string folder = files::JoinPath({mSampleRoot, UserRoot(), name});
     if (!files::DeleteInside(folder, CategoryFolder(UserRoot())))
         return;
     if (name == mShownBank)
     {
-        ShowBank(false, mSettings.defaultUserBank);
-        mActiveBankList->SelectByName(mSettings.defaultUserBank);
+        ShowBank(false, mDefaultUserBank);
+        mActiveBankList->SelectByName(mDefaultUserBank);
     }
     if (name == mLoadedBank)
     {
         mLoadedRoot = FactoryRoot();
-        mLoadedBank = mSettings.defaultBank;
+        mLoadedBank = mDefaultBank;
         mLoadedSample.clear();
     }
     postMessage(new SampleBrowserMessage(SampleBrowserMessage::kBankDeleted));
@@ -360,7 +360,7 @@ bool SampleBrowser::keyPressed(const juce::KeyPress& key)
 void SampleBrowser::ImportSample(const std::string& path, bool refresh, bool load)
 {
     if (mShownRoot == FactoryRoot() && !SoundDesignRights())
-        ShowBank(false, mSettings.defaultUserBank);
+        ShowBank(false, mDefaultUserBank);
     ImportIntoShownBank(path, refresh, load);
 }
 
@@ -374,7 +374,7 @@ std::vector<std::string> SampleBrowser::AcceptedExtensions() const
 void SampleBrowser::LoadFromBank(const std::string& bank, const std::string& sample)
 {
     BankSelected(bank, false);
-    LoadSample(sample, sample == mSettings.defaultSample);
+    LoadSample(sample, sample == mDefaultSample);
 }
 
 void SampleBrowser::StepBank(int direction)
@@ -456,7 +456,7 @@ bool SampleBrowser::RegisterSlotImpl(const std::string& name)
                 return;
             const int id = GetParamIdFromIdx(mSingleSlot ? 1 : GetCurrentSlot() + mNbSlots + 1);
             GetParameterController(id)->SetValueFromGui(
-                mFactoryBankList->GetSelectedName() == mSettings.defaultBank ? 0.0f : 1.0f, false);
+                mFactoryBankList->GetSelectedName() == mDefaultBank ? 0.0f : 1.0f, false);
         });
     else
         return SampleBrowserBase::RegisterSlotImpl(name);

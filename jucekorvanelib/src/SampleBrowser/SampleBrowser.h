@@ -29,7 +29,9 @@ public:
     int mKind;
 };
 
-class SampleBrowser : public SampleBrowserBase, public SampleBankList::Owner, public SampleList::Owner
+class SampleBrowser : public SampleBrowserBase<ATopLevelComponent>,
+                      public SampleBankList::Owner,
+                      public SampleList::Owner
 {
 public:
     static constexpr const char* kSource = "jucekorvanelib/src/SampleBrowser/SampleBrowser";

@@ -47,10 +47,11 @@ std::string RequiredText(const char* name, const XmlNode* node, SShared& shared,
 
 }  // namespace
 
-SampleBrowserBase::Settings SampleBrowserBase::ReadSettings(const XmlNode* node, const std::string& title,
-                                                            SShared& shared)
+template <class Panel>
+SampleBrowserSettings SampleBrowserBase<Panel>::ReadSettings(const XmlNode* node, const std::string& title,
+                                                             SShared& shared)
 {
-    Settings settings;
+    SampleBrowserSettings settings;
     settings.defaultBank = RequiredText("default-bank", node, shared, title);
     settings.defaultSample = RequiredText("default-sample", node, shared, title);
     settings.defaultUserBank = RequiredText("default-user-bank", node, shared, title);
@@ -61,39 +62,48 @@ SampleBrowserBase::Settings SampleBrowserBase::ReadSettings(const XmlNode* node,
     return settings;
 }
 
-SampleBrowserBase::SampleBrowserBase(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-                                     const std::vector<int>& parameterIds, Settings settings)
-    : SmartComponent(name), IViewControlled(generator, parameterIds, this), mSettings(std::move(settings))
+template <class Panel>
+SampleBrowserBase<Panel>::SampleBrowserBase(const std::string& name,
+                                            DeclarativeUI::IParameterControllerGenerator* generator,
+                                            const std::vector<int>& parameterIds, const Settings& settings)
+    : Panel(name), IViewControlled(generator, parameterIds, this), mSampleRoot(settings.sampleRoot),
+      mDefaultBank(settings.defaultBank), mDefaultSample(settings.defaultSample),
+      mDefaultUserBank(settings.defaultUserBank), mBankSubfolder(settings.bankSubfolder)
 {
 }
 
-SampleBrowserBase::~SampleBrowserBase()
+template <class Panel>
+SampleBrowserBase<Panel>::~SampleBrowserBase()
 {
     for (SmartComponent* button : {mCloseButton, mImportFolderButton, mImportSampleButton})
         if (button != nullptr)
             button->RemoveListener(this);
 }
 
-std::string SampleBrowserBase::SubfolderSuffix() const
+template <class Panel>
+std::string SampleBrowserBase<Panel>::SubfolderSuffix() const
 {
-    if (mSettings.bankSubfolder.empty())
+    if (mBankSubfolder.empty())
         return {};
-    return std::string(1, static_cast<char>(fs::path::preferred_separator)) + mSettings.bankSubfolder;
+    return std::string(1, static_cast<char>(fs::path::preferred_separator)) + mBankSubfolder;
 }
 
-std::string SampleBrowserBase::CategoryFolder(const std::string& root) const
+template <class Panel>
+std::string SampleBrowserBase<Panel>::CategoryFolder(const std::string& root) const
 {
-    return files::JoinPath({mSettings.sampleRoot, root});
+    return files::JoinPath({mSampleRoot, root});
 }
 
-int SampleBrowserBase::SelectorSlot(int selectorId)
+template <class Panel>
+int SampleBrowserBase<Panel>::SelectorSlot(int selectorId)
 {
     DeclarativeUI::IParameterController* selector = GetParameterController(selectorId);
     const int count = std::max(1, selector->GetNbValues());
     return std::clamp(static_cast<int>(static_cast<float>(count) * selector->GetValue()), 0, count - 1);
 }
 
-std::string SampleBrowserBase::ParamText(int paramId)
+template <class Panel>
+std::string SampleBrowserBase<Panel>::ParamText(int paramId)
 {
     const DeclarativeUI::DataView data = GetParameterController(paramId)->GetData();
     if (data.data == nullptr || data.size <= 0)
@@ -103,7 +113,8 @@ std::string SampleBrowserBase::ParamText(int paramId)
     return text;
 }
 
-bool SampleBrowserBase::WritePath(int paramId, const std::string& text, const std::string& shownPath)
+template <class Panel>
+bool SampleBrowserBase<Panel>::WritePath(int paramId, const std::string& text, const std::string& shownPath)
 {
     if (!files::FitsSampleParameter(text))
     {
@@ -122,7 +133,8 @@ bool SampleBrowserBase::WritePath(int paramId, const std::string& text, const st
     return true;
 }
 
-void SampleBrowserBase::FindMessagePopup()
+template <class Panel>
+void SampleBrowserBase<Panel>::FindMessagePopup()
 {
     if (mShared == nullptr)
         return;
@@ -133,7 +145,8 @@ void SampleBrowserBase::FindMessagePopup()
     mMessagePopup = popup;
 }
 
-void SampleBrowserBase::ListenToButtons(SmartComponent* close, SmartComponent* importFolder,
+template <class Panel>
+void SampleBrowserBase<Panel>::ListenToButtons(SmartComponent* close, SmartComponent* importFolder,
                                         SmartComponent* importSample)
 {
     mCloseButton = close;
@@ -144,7 +157,8 @@ void SampleBrowserBase::ListenToButtons(SmartComponent* close, SmartComponent* i
             button->AddListener(this);
 }
 
-void SampleBrowserBase::ShowLoadingFailed(const std::string& reason)
+template <class Panel>
+void SampleBrowserBase<Panel>::ShowLoadingFailed(const std::string& reason)
 {
     if (mMessagePopup == nullptr)
         return;
@@ -157,13 +171,15 @@ void SampleBrowserBase::ShowLoadingFailed(const std::string& reason)
     mMessagePopup->Show();
 }
 
-void SampleBrowserBase::Hide()
+template <class Panel>
+void SampleBrowserBase<Panel>::Hide()
 {
-    setWantsKeyboardFocus(false);
-    setVisible(false);
+    this->setWantsKeyboardFocus(false);
+    this->setVisible(false);
 }
 
-void SampleBrowserBase::onSmartComponentClicked(SmartComponent* component)
+template <class Panel>
+void SampleBrowserBase<Panel>::onSmartComponentClicked(SmartComponent* component)
 {
     if (component == nullptr)
         return;
@@ -175,19 +191,22 @@ void SampleBrowserBase::onSmartComponentClicked(SmartComponent* component)
         mOpenFileNavigator();
 }
 
-void SampleBrowserBase::onSmartComponentDeleted(SmartComponent* component)
+template <class Panel>
+void SampleBrowserBase<Panel>::onSmartComponentDeleted(SmartComponent* component)
 {
     for (SmartComponent** button : {&mCloseButton, &mImportFolderButton, &mImportSampleButton})
         if (*button == component)
             *button = nullptr;
 }
 
-bool SampleBrowserBase::SoundDesignRights() const
+template <class Panel>
+bool SampleBrowserBase<Panel>::SoundDesignRights() const
 {
     return mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
 }
 
-bool SampleBrowserBase::ImportFolderAsUserBank(const std::string& path, bool refresh)
+template <class Panel>
+bool SampleBrowserBase<Panel>::ImportFolderAsUserBank(const std::string& path, bool refresh)
 {
     const files::BankImport result = files::ImportFolderAsBank(path, CategoryFolder(UserRoot()), AcceptedExtensions());
     if (!result.ok)
@@ -208,7 +227,8 @@ bool SampleBrowserBase::ImportFolderAsUserBank(const std::string& path, bool ref
     return true;
 }
 
-void SampleBrowserBase::ImportIntoShownBank(const std::string& path, bool refresh, bool load)
+template <class Panel>
+void SampleBrowserBase<Panel>::ImportIntoShownBank(const std::string& path, bool refresh, bool load)
 {
     // Imports go into the user banks only, or with the sound-design rights
     // into the shown factory bank too.
@@ -218,7 +238,7 @@ void SampleBrowserBase::ImportIntoShownBank(const std::string& path, bool refres
         ShowLoadingFailed("This bank does not take imported samples.");
         return;
     }
-    const std::string folder = files::JoinPath({mSettings.sampleRoot, mShownRoot, mShownBank});
+    const std::string folder = files::JoinPath({mSampleRoot, mShownRoot, mShownBank});
     const files::ImportResult result = files::ImportFile(path, folder);
     if (!result.ok && result.folderFailed)
     {
@@ -236,7 +256,8 @@ void SampleBrowserBase::ImportIntoShownBank(const std::string& path, bool refres
         RefreshSamples();
 }
 
-void SampleBrowserBase::ImportPaths(const std::string& list)
+template <class Panel>
+void SampleBrowserBase<Panel>::ImportPaths(const std::string& list)
 {
     const std::vector<std::string> pieces = files::SplitOn(list, ';', false);
     const std::vector<std::string> extensions = AcceptedExtensions();
@@ -254,7 +275,8 @@ void SampleBrowserBase::ImportPaths(const std::string& list)
     RefreshAll();
 }
 
-void SampleBrowserBase::LoadInSampleRoot(const std::string& text)
+template <class Panel>
+void SampleBrowserBase<Panel>::LoadInSampleRoot(const std::string& text)
 {
     const auto pieces = files::SplitBankAndSample(text);
     if (!pieces)
@@ -262,34 +284,36 @@ void SampleBrowserBase::LoadInSampleRoot(const std::string& text)
     LoadFromBank(pieces->first, pieces->second);
 }
 
-bool SampleBrowserBase::RegisterSignalImpl(const std::string& name)
+template <class Panel>
+bool SampleBrowserBase<Panel>::RegisterSignalImpl(const std::string& name)
 {
     if (name == "FileNameChanged")
-        RegisterSignal(name, &mFileNameChanged);
+        this->RegisterSignal(name, &mFileNameChanged);
     else if (name == "OpenFolderNavigator")
-        RegisterSignal(name, &mOpenFolderNavigator);
+        this->RegisterSignal(name, &mOpenFolderNavigator);
     else if (name == "OpenFileNavigator")
-        RegisterSignal(name, &mOpenFileNavigator);
+        this->RegisterSignal(name, &mOpenFileNavigator);
     else if (name == "RemovedSample")
-        RegisterSignal(name, &mRemovedSample);
+        this->RegisterSignal(name, &mRemovedSample);
     else if (name == "RemovedFolder")
-        RegisterSignal(name, &mRemovedFolder);
+        this->RegisterSignal(name, &mRemovedFolder);
     else if (name == "SwitchedToFactoryBankList")
-        RegisterSignal(name, &mSwitchedToFactoryBankList);
+        this->RegisterSignal(name, &mSwitchedToFactoryBankList);
     else
-        return SmartComponent::RegisterSignalImpl(name);
+        return Panel::RegisterSignalImpl(name);
     return true;
 }
 
-bool SampleBrowserBase::RegisterSlotImpl(const std::string& name)
+template <class Panel>
+bool SampleBrowserBase<Panel>::RegisterSlotImpl(const std::string& name)
 {
     using Text = void(const std::string&);
     if (name == "AddFolder")
-        RegisterSlot<Text>(name, [this](const std::string& p) { ImportFolder(p, true); });
+        this->template RegisterSlot<Text>(name, [this](const std::string& p) { ImportFolder(p, true); });
     else if (name == "AddSample")
-        RegisterSlot<Text>(name, [this](const std::string& p) { ImportSample(p, true, true); });
+        this->template RegisterSlot<Text>(name, [this](const std::string& p) { ImportSample(p, true, true); });
     else if (name == "AddSamples")
-        RegisterSlot<Text>(name, [this](const std::string& text) {
+        this->template RegisterSlot<Text>(name, [this](const std::string& text) {
             const std::vector<std::string> pieces = files::SplitOn(text, ';', true);
             const bool one = pieces.size() == 1;
             for (const std::string& piece : pieces)
@@ -297,14 +321,17 @@ bool SampleBrowserBase::RegisterSlotImpl(const std::string& name)
             RefreshSamples();
         });
     else if (name == "AddMultipleSamples")
-        RegisterSlot<Text>(name, [this](const std::string& text) { ImportPaths(text); });
+        this->template RegisterSlot<Text>(name, [this](const std::string& text) { ImportPaths(text); });
     else if (name == "LoadingFailed")
-        RegisterSlot<void()>(name, [this] { ShowLoadingFailed({}); });
+        this->template RegisterSlot<void()>(name, [this] { ShowLoadingFailed({}); });
     else if (name == "LoadInSampleRoot")
-        RegisterSlot<Text>(name, [this](const std::string& text) { LoadInSampleRoot(text); });
+        this->template RegisterSlot<Text>(name, [this](const std::string& text) { LoadInSampleRoot(text); });
     else
-        return SmartComponent::RegisterSlotImpl(name);
+        return Panel::RegisterSlotImpl(name);
     return true;
 }
+
+template class SampleBrowserBase<ATopLevelComponent>;
+template class SampleBrowserBase<SampleBrowserPanel>;
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -1,8 +1,9 @@
 #pragma once
-// What both sample browser panels ("samplebrowser" and "newsamplebrowser")
-// are made of: the attributes they read, the folder layout under the sample
-// root (the "Factory" and "User" categories, each with the optional bank
-// subfolder), what is loaded and what is shown, the writing of a chosen path
+// What both sample browser panels ("samplebrowser", a top-level panel, and
+// "newsamplebrowser", a plain one) are made of: the attributes they read,
+// the folder layout under the sample root (the "Factory" and "User"
+// categories, each with the optional bank subfolder), what is loaded and
+// what is shown, the writing of a chosen path
 // into a path parameter, the loading-failed popup, the close and import
 // buttons, the imports into the user banks and the signals and slots that
 // have the same names and effects in both. Each browser keeps its own
@@ -17,33 +18,46 @@
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/SampleBrowser/SampleBankFiles.h"
+#include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 class MessagePopup;
 
-class SampleBrowserBase : public DeclarativeUI::SmartComponent,
-                          public DeclarativeUI::IViewControlled,
-                          public DeclarativeUI::ISmartComponentListener,
-                          public juce::MessageListener
+// The attributes "default-bank", "default-sample", "default-user-bank"
+// (required) and "bank-subfolder", and the samples manager's root folder.
+struct SampleBrowserSettings
+{
+    std::string sampleRoot;
+    std::string defaultBank;
+    std::string defaultSample;
+    std::string defaultUserBank;
+    std::string bankSubfolder;
+};
+
+// A plain panel that hears its children: the component the second sample
+// browser is.
+class SampleBrowserPanel : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
 {
 public:
-    struct Settings
-    {
-        std::string sampleRoot;
-        std::string defaultBank;
-        std::string defaultSample;
-        std::string defaultUserBank;
-        std::string bankSubfolder;
-    };
+    explicit SampleBrowserPanel(const std::string& name) : SmartComponent(name) {}
+};
 
-    // The attributes "default-bank", "default-sample", "default-user-bank"
-    // (required) and "bank-subfolder", resolved against the string
-    // constants, and the samples manager's root folder (empty without one).
+// `Panel` is the component the browser is: a top-level panel
+// (ATopLevelComponent) or a plain one (SampleBrowserPanel); both hear
+// their children.
+template <class Panel>
+class SampleBrowserBase : public Panel, public DeclarativeUI::IViewControlled, public juce::MessageListener
+{
+public:
+    using Settings = SampleBrowserSettings;
+
+    // The attributes resolved against the string constants, and the samples
+    // manager's root folder (empty without one).
     static Settings ReadSettings(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
 
     SampleBrowserBase(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-                      const std::vector<int>& parameterIds, Settings settings);
+                      const std::vector<int>& parameterIds, const Settings& settings);
     // Stops listening to its buttons.
     ~SampleBrowserBase() override;
 
@@ -69,6 +83,7 @@ public:
     void LoadInSampleRoot(const std::string& text);
     void ShowLoadingFailed(const std::string& reason);
 
+    // Clears the wants-keyboard-focus flag and hides the panel.
     void Hide() override;
     bool RegisterSignalImpl(const std::string& name) override;
     bool RegisterSlotImpl(const std::string& name) override;
@@ -85,6 +100,8 @@ public:
     void SetMessagePopup(MessagePopup* popup) { mMessagePopup = popup; }
 
 protected:
+    using DeclarativeUI::ISmartComponentListener::onSmartComponentClicked;
+
     // The browser's own steps behind the shared operations.
     virtual std::vector<std::string> AcceptedExtensions() const = 0;
     virtual void RefreshAll() = 0;
@@ -111,7 +128,11 @@ protected:
     // asked; a bank that is not a plain user bank takes nothing.
     void ImportIntoShownBank(const std::string& path, bool refresh, bool load);
 
-    Settings mSettings;
+    std::string mSampleRoot;
+    std::string mDefaultBank;
+    std::string mDefaultSample;
+    std::string mDefaultUserBank;
+    std::string mBankSubfolder;
     std::string mLoadedRoot, mLoadedBank, mLoadedSample;
     std::string mShownRoot, mShownBank;
     bool mShownIsFactory = true;
@@ -128,5 +149,9 @@ protected:
     boost::signals2::signal<void(const std::string&)> mRemovedFolder;
     boost::signals2::signal<void(int)> mSwitchedToFactoryBankList;
 };
+
+// Made for the two panels in SampleBrowserBase.cpp.
+extern template class SampleBrowserBase<ATopLevelComponent>;
+extern template class SampleBrowserBase<SampleBrowserPanel>;
 
 }  // namespace Korvane::JuceKorvaneLib

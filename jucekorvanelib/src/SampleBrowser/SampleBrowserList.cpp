@@ -79,12 +79,13 @@ juce::Font RowGlyphFont()
 
 // ------------------------------------------------------------------ row
 
-SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isFactory, bool showLogo, bool keepExtension,
-                                     bool isDefault, bool removable)
-    : SmartComponent(name), mIsFactory(isFactory), mIsDefault(isDefault)
+SampleBrowserItem::SampleBrowserItem(const std::string& name, bool isFactory, bool showLogo, const ItemLook& look,
+                                     bool isDefault)
+    : SmartComponent(name), MouseEnterGroup(static_cast<juce::Component&>(*this)), mIsFactory(isFactory),
+      mIsDefault(isDefault)
 {
-    SetText(ShownName(name, keepExtension));
-    if (removable)
+    SetText(ShownName(name, look.keepExtension));
+    if (!isFactory || look.soundDesignRights)
         mRemoveButton = SampleListParts::AddRemoveGlyph(*this, *this);
     if (isFactory && showLogo)
     {
@@ -101,11 +102,6 @@ SampleBrowserItem::~SampleBrowserItem()
 {
     if (mRemoveButton != nullptr)
         mRemoveButton->RemoveListener(this);
-}
-
-void SampleBrowserItem::onSmartComponentMouseExit(SmartComponent* component, const juce::MouseEvent&)
-{
-    SampleListParts::LeftOverGlyph(*this, component, mRemoveButton);
 }
 
 void SampleBrowserItem::onSmartComponentDeleted(SmartComponent* component)
@@ -159,9 +155,8 @@ void SampleBrowserItem::resized()
     SampleListParts::PlaceRowText(*this, mTextOffsetX + logoSpace, mRemoveButton != nullptr ? h : 0);
 }
 
-void SampleBrowserItem::mouseEnter(const juce::MouseEvent& e)
+void SampleBrowserItem::OnGroupEnter(const juce::MouseEvent&)
 {
-    SmartComponent::mouseEnter(e);
     if (mRemoveButton != nullptr)
         mRemoveButton->setVisible(true);
     SetHoverState(true);
@@ -169,16 +164,11 @@ void SampleBrowserItem::mouseEnter(const juce::MouseEvent& e)
     repaint();
 }
 
-void SampleBrowserItem::mouseExit(const juce::MouseEvent& e)
+void SampleBrowserItem::OnGroupExit(const juce::MouseEvent&)
 {
-    SmartComponent::mouseExit(e);
-    // Moving onto the remove glyph is still over the row.
-    if (!isMouseOver(true))
-    {
-        if (mRemoveButton != nullptr)
-            mRemoveButton->setVisible(false);
-        SetHoverState(false);
-    }
+    if (mRemoveButton != nullptr)
+        mRemoveButton->setVisible(false);
+    SetHoverState(false);
     repaint();
 }
 
@@ -340,6 +330,13 @@ void SampleBrowserList::RefreshLook(bool all)
     mLook.cornerSize = GetScaledCornerSize();
 }
 
+ItemLook SampleBrowserList::RowLook() const
+{
+    ItemLook look = mLook;
+    look.soundDesignRights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
+    return look;
+}
+
 void SampleBrowserList::ApplyLookToItems()
 {
     for (std::size_t i = 0; i < mItems.size(); ++i)
@@ -395,16 +392,18 @@ SampleList::SampleList(const std::string& name) : SampleBrowserList(name) {}
 
 void SampleList::FillItems(bool isFactory, bool withDefault)
 {
+    // With the sound-design rights factory samples can be removed too; the
+    // default row has no container, so its glyph does nothing.
+    const ItemLook look = RowLook();
     if (withDefault)
     {
-        auto* item = new SampleBrowserItem(mDefaultItemName, true, false, true, true, false);
-        AddItem(item);
+        ItemLook full = look;
+        full.keepExtension = true;
+        AddItem(new SampleBrowserItem(mDefaultItemName, true, false, full, true));
     }
-    // With the sound-design rights factory samples can be removed too.
-    const bool rights = mShared != nullptr && HasSoundDesignRights(mShared->mPresetManager);
     for (const std::string& path : SampleBankFiles::ListSamples(mFolder, mExtensions))
     {
-        auto* item = new SampleBrowserItem(path, isFactory, false, mLook.keepExtension, false, !isFactory || rights);
+        auto* item = new SampleBrowserItem(path, isFactory, false, look, false);
         item->SetContainer(this);
         AddItem(item);
     }
@@ -544,11 +543,15 @@ void SampleBankList::FillItems(bool, bool)
     };
     // The additional entry comes before the factory banks, also when there
     // are none.
+    // Factory entries carry the logo and, with the sound-design rights, a
+    // remove glyph without a container: nothing is deleted from them.
+    ItemLook look = RowLook();
+    look.keepExtension = true;
     if (mListFactoryBanks) {
         if (!mAdditionalElementName.empty())
-            AddItem(new SampleBrowserItem(mAdditionalElementName, true, true, true, false, false));
+            AddItem(new SampleBrowserItem(mAdditionalElementName, true, true, look, false));
         for (const std::string& bank : listed(CategoryFolder(true)))
-            AddItem(new SampleBrowserItem(bank, true, true, true, false, false));
+            AddItem(new SampleBrowserItem(bank, true, true, look, false));
     }
     if (!mListUserBanks)
         return;
@@ -568,9 +571,12 @@ void SampleBankList::FillItems(bool, bool)
     if (listing)
         KLOG("sample", kLogError, "Failed to create sample default user bank directory: ", listing.message());
     for (const std::string& bank : userBanks) {
+        // The default user bank is kept like a factory entry: no logo, no
+        // remove glyph outside the sound-design mode, nothing to delete it.
         const bool removable = bank != mDefaultUserBank;
-        auto* item = new SampleBrowserItem(bank, false, false, true, false, removable);
-        item->SetContainer(this);
+        auto* item = new SampleBrowserItem(bank, !removable, false, look, false);
+        if (removable)
+            item->SetContainer(this);
         AddItem(item);
         if (!removable && mItems.size() - 1 > first)
             std::rotate(mItems.begin() + static_cast<std::ptrdiff_t>(first), mItems.end() - 1, mItems.end());
@@ -601,8 +607,7 @@ void SampleBankList::ChooseItem(SampleBrowserItem* item)
         return;
     const std::string name = item->GetName();
     if (mOwner != nullptr) {
-        const bool isProtected = item->GetRemoveButton() == nullptr;
-        mOwner->BankSelected(name, isProtected && name != mDefaultUserBank);
+        mOwner->BankSelected(name, item->IsFactory() && name != mDefaultUserBank);
         SelectByName(name);
     }
     BringIntoView(item);

@@ -11,6 +11,7 @@
 #include <boost/signals2/signal.hpp>
 
 #include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
+#include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -47,9 +48,14 @@ struct ItemLook
     float cornerSize = 0.0f;
     // Rows show and match full file names; without it, names without extension.
     bool keepExtension = true;
+    // The internal sound-design mode with its full rights, as the list read
+    // it when it made its rows: factory rows then have a remove glyph too.
+    bool soundDesignRights = false;
 };
 
-class SampleBrowserItem : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
+class SampleBrowserItem : public DeclarativeUI::SmartComponent,
+                          public DeclarativeUI::ISmartComponentListener,
+                          public MouseEnterGroup
 {
 public:
     class Container
@@ -61,10 +67,10 @@ public:
 
     // The row's name is its file's generic path (or the default row's text,
     // or a bank's name); the text shows its file name, without extension
-    // unless keepExtension. A removable row has a remove glyph shown while
-    // the mouse is over it; a factory row with a logo shows the logo glyph.
-    SampleBrowserItem(const std::string& name, bool isFactory, bool showLogo, bool keepExtension, bool isDefault,
-                      bool removable);
+    // unless the look keeps it. A row that is not factory, and every row
+    // with the sound-design rights, has a remove glyph shown while the mouse
+    // is over it; a factory row with a logo shows the logo glyph.
+    SampleBrowserItem(const std::string& name, bool isFactory, bool showLogo, const ItemLook& look, bool isDefault);
     ~SampleBrowserItem() override;
 
     bool IsFactory() const { return mIsFactory; }
@@ -78,13 +84,13 @@ public:
     void ApplySelectionLook(uint32_t textColour, uint32_t borderColour);
 
     void resized() override;
-    void mouseEnter(const juce::MouseEvent& e) override;
-    void mouseExit(const juce::MouseEvent& e) override;
+    // The mouse came over the row or one of its children (the remove glyph
+    // shows and the row takes the focus), or left them all.
+    void OnGroupEnter(const juce::MouseEvent& e) override;
+    void OnGroupExit(const juce::MouseEvent& e) override;
     void focusLost(FocusChangeType cause) override;
     void onSmartComponentClicked(DeclarativeUI::SmartComponent* component) override;
     void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
-    // Leaving the row over its remove glyph is leaving the row.
-    void onSmartComponentMouseExit(DeclarativeUI::SmartComponent* component, const juce::MouseEvent& e) override;
 
 private:
     bool mIsFactory;
@@ -156,6 +162,8 @@ protected:
     void RefreshLook(bool all);
     // Gives every row the look, then marks the selected one again.
     void ApplyLookToItems();
+    // The look of the rows about to be made: the sound-design rights read now.
+    ItemLook RowLook() const;
     // The key a row matches names by.
     std::string MatchKey(const SampleBrowserItem& item) const;
     void AddItem(SampleBrowserItem* item);

@@ -27,15 +27,6 @@ Button* AddRemoveGlyph(SmartComponent& row, DeclarativeUI::ISmartComponentListen
     return glyph;
 }
 
-void LeftOverGlyph(SmartComponent& row, const SmartComponent* component, Button* glyph)
-{
-    if (component == nullptr || component != glyph || row.isMouseOver(true))
-        return;
-    glyph->setVisible(false);
-    row.SetHoverState(false);
-    row.repaint();
-}
-
 void ForgetDeletedGlyph(SmartComponent& row, DeclarativeUI::ISmartComponentListener& listener,
                         const SmartComponent* deleted, Button*& glyph)
 {

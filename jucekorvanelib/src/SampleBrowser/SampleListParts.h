@@ -19,10 +19,6 @@ namespace SampleListParts {
 
 // A hidden button "<row name>_Remove" showing the remove glyph, heard by the listener.
 Button* AddRemoveGlyph(DeclarativeUI::SmartComponent& row, DeclarativeUI::ISmartComponentListener& listener);
-// The component the row heard of: when it is the row's remove glyph and the
-// pointer has left the row with it, the glyph hides and the row's hover ends.
-void LeftOverGlyph(DeclarativeUI::SmartComponent& row, const DeclarativeUI::SmartComponent* component,
-                   Button* glyph);
 // When the deleted component is the row's remove glyph: the row stops
 // listening to it, removes it from its children and forgets it.
 void ForgetDeletedGlyph(DeclarativeUI::SmartComponent& row, DeclarativeUI::ISmartComponentListener& listener,

@@ -496,6 +496,36 @@ TEST_F(BrowserTest, RowIconsTakeTheDeclaredRectangleAtTheEditorsScale)
     EXPECT_EQ(organ->GetDeleteIcon()->getBounds(), juce::Rectangle<int>(360, 4, 32, 32));
 }
 
+// An item takes the look of another that it is no copy of: the off text
+// colour (shown at once and again when the row goes back to normal), the on
+// background and the text's look, its font at the item's own scale.
+TEST_F(BrowserTest, AnItemTakesTheLookOfAnother)
+{
+    ASSERT_TRUE(Build("<rootnode><components>"
+                      "<MCBBrowsertextitem title=\"it\" x=\"0\" y=\"0\" w=\"100\" h=\"20\" text-fontsize=\"13\""
+                      " text-justify=\"33\" text-color=\"FFE0E0E0\" text-color-active=\"FFFFFFFF\""
+                      " bg-color=\"FF202830\" bg-active-color=\"FF2080FF\"/></components></rootnode>"))
+        << Error();
+    auto* declared = dynamic_cast<MCBBrowserItem*>(Comp("it"));
+    ASSERT_NE(declared, nullptr);
+    static Korvane::JuceKorvaneLib::RootRenderContext zoomed;
+    zoomed.mUIScale = 2.0f;
+    MCBBrowserItem row("row", &builder->GetShared(), "Piano");
+    row.setBounds(0, 0, 200, 40);
+    row.SetRenderContext(&zoomed);
+    row.CopyLookFrom(*declared);
+    EXPECT_EQ(row.GetTextDrawable().GetTextColour().getARGB(), 0xFFE0E0E0u);
+    EXPECT_EQ(row.GetTextColorInactive(), 0xFFE0E0E0u);
+    EXPECT_EQ(row.GetBackgroundColorActive(), 0xFF2080FFu);
+    EXPECT_EQ(row.GetTextDrawable().GetJustification(), 33);
+    EXPECT_FLOAT_EQ(row.GetTextDrawable().GetScaledFontSize(), 26.0f);
+    row.SetState(*declared, IMCBBrowserItem::kSelected);
+    EXPECT_EQ(row.GetTextDrawable().GetTextColour().getARGB(), 0xFFFFFFFFu);
+    EXPECT_EQ(row.GetBackground().GetColour().getARGB(), 0xFF2080FFu);
+    row.SetState(*declared, IMCBBrowserItem::kNormal);
+    EXPECT_EQ(row.GetTextDrawable().GetTextColour().getARGB(), 0xFFE0E0E0u);
+}
+
 // The slots that connections and the dispatcher call.
 TEST_F(BrowserTest, SlotsDriveTheBrowser)
 {

@@ -11,6 +11,7 @@
 #include "jucekorvanelib/Preset/BasicPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "testsupport/Artefacts.h"
@@ -272,6 +273,47 @@ TEST_F(ToolbarTest, PicksSetAndClearTheFilters)
     browser->SelectNode(Entry("Bass", "Deep"), true, false);
     EXPECT_TRUE(browserController->GetTypeSelection().empty());
     EXPECT_FALSE(browser->DeleteNodeData(Entry("Bass", "Deep")));
+}
+
+// The filters a pick sets are the preset browser's own type and subtype
+// filters, and its row of active filters follows them.
+TEST_F(ToolbarTest, APickSetsThePresetBrowsersFilters)
+{
+    auto* index = dynamic_cast<Korvane::JuceKorvaneLib::PresetDatabaseIndex*>(browserController->GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    Korvane::JuceKorvaneLib::DatabaseBrowserController& database = index->GetBrowser();
+    struct List : Korvane::JuceKorvaneLib::IFilterListView
+    {
+        void FillWithNames(const std::vector<std::string>&, int32_t, bool) override {}
+    };
+    List types, subtypes;
+    database.GetTypesController().AddComponent(&types);
+    database.GetSubtypesController().AddComponent(&subtypes);
+    manager.GetCurrentPreset().mId = Preset("Rhodes", "Keys", "Lofi Keys", 66, 0);
+    ASSERT_TRUE(Make("show-subtypes-for-types=\"Keys\"")) << Error();
+    browser->RefreshData();
+    struct Case
+    {
+        const char* category;
+        const char* preset;
+        std::vector<std::string> types;
+        std::vector<std::string> subtypes;
+        std::vector<std::string> active;
+    };
+    const Case cases[] = {
+        {"Lofi Keys", "Rhodes", {}, {"Lofi Keys"}, {"Lofi Keys"}},
+        {"Bass", "Deep", {"Bass"}, {}, {"Bass"}},
+        {"All", "Bells One", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        browser->SelectNode(Entry(c.category, c.preset), false, false);
+        const std::string what = std::string(c.category) + "/" + c.preset;
+        EXPECT_EQ(database.GetTypesController().GetSelectedItems(), c.types) << what;
+        EXPECT_EQ(database.GetSubtypesController().GetSelectedItems(), c.subtypes) << what;
+        EXPECT_EQ(database.GetActiveFilterList().GetNames(), c.active) << what;
+    }
+    database.GetTypesController().RemoveComponent(&types);
+    database.GetSubtypesController().RemoveComponent(&subtypes);
 }
 
 // Picking under "All" after a type category, with browsing mode 0, clears

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "BuilderTestSupport.h"
 #include "SampleBrowserTestSupport.h"
@@ -35,6 +36,15 @@ std::string Zoomed(const std::string& name, const std::string& element, const st
     return "<zoomablecomponent title=\"" + name + "_zoom\" x=\"" + std::to_string(x) +
            "\" y=\"40\" w=\"200\" h=\"300\" attached_comp=\"" + name + "\" zooming=\"0\"><" + element + " title=\"" +
            name + "\" x=\"0\" y=\"0\" w=\"200\" h=\"300\" " + extra + "/></zoomablecomponent>";
+}
+
+// The texts of a list's rows, top to bottom.
+Strings RowTexts(const NewSampleBrowserList& list)
+{
+    Strings rows;
+    for (const NewSampleBrowserItem* row : list.GetRows())
+        rows.push_back(row->GetText());
+    return rows;
 }
 
 class NewSampleBrowserTest : public BuilderTest::BuilderFixture
@@ -250,7 +260,7 @@ TEST_F(NewSampleBrowserTest, RowsTakeTheListsLookAndTheSelectedColours)
                                      row.GetBorder().GetColour().getARGB(),
                                      row.GetBackground().GetColour().getARGB()};
     };
-    const uint32_t none = NewSampleItemStyle::kNone;
+    const uint32_t none = ItemStyle::kNone;
     EXPECT_FLOAT_EQ(list->GetRows()[1]->GetTextDrawable().GetScaledFontSize(), 20.0f * list->GetScaleFactor());
     ASSERT_NE(list->GetRows()[1]->GetLogo(), nullptr);
     EXPECT_EQ(list->GetRows()[1]->GetLogo()->GetTextDrawable().GetTextColour().getARGB(), 0xFF808080u);
@@ -567,8 +577,8 @@ TEST(NewSampleListsTest, LayoutFiguresIgnoredBanksKeysAndTexts)
               "their slots.");
 
     NewSampleList samples("samples");
-    samples.mItemHeight = 30.0f;
-    samples.mItemMarginY = 5.0f;
+    samples.mStyle.itemHeight = 30.0f;
+    samples.mStyle.itemMarginY = 5.0f;
     samples.setSize(200, 100);
     samples.SetFolder((root.Path() / "Factory" / "A").string(), true, true, false);
     names.clear();
@@ -598,6 +608,106 @@ TEST(NewSampleListsTest, LayoutFiguresIgnoredBanksKeysAndTexts)
         EXPECT_TRUE(samples.keyPressed(juce::KeyPress(c.key)));
         EXPECT_EQ(samples.GetIndex(false), c.to) << c.from << " " << c.key;
     }
+}
+
+// Rows take the list's own colour setting as theirs; the selected row takes
+// the selected background instead, in a bank list as in a sample list.
+TEST(NewSampleListsTest, RowsTakeTheListsColourAndTheSelectedBackground)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    fs::create_directories(root.Path() / "Factory" / "A");
+    fs::create_directories(root.Path() / "Factory" / "B");
+    WriteWav(root.Path() / "Factory" / "A" / "kick.wav");
+    WriteWav(root.Path() / "Factory" / "A" / "snare.wav");
+    constexpr uint32_t own = 0xFF304050u, selected = 0xFF0000FFu;
+    const auto check = [&](NewSampleBrowserList& list, const std::string& folder, const std::string& first) {
+        SCOPED_TRACE(list.GetName());
+        list.SetDrawableColour(own);
+        list.UpdateAfterChildrenLoading();
+        list.mStyle.selectedBackgroundColour = selected;
+        list.setSize(200, 100);
+        list.SetFolder(folder, true, true, false);
+        ASSERT_GE(list.GetRows().size(), 2u);
+        for (const NewSampleBrowserItem* row : list.GetRows())
+            EXPECT_EQ(row->GetDrawableColour(), own) << row->GetText();
+        list.SelectByName(first, false);
+        EXPECT_EQ(list.GetRows()[0]->GetDrawableColour(), selected);
+        EXPECT_EQ(list.GetRows()[1]->GetDrawableColour(), own);
+        list.ClearSelection();
+        EXPECT_EQ(list.GetRows()[0]->GetDrawableColour(), own);
+    };
+    NewSampleBankList banks("banks");
+    check(banks, root.Str(), "A");
+    NewSampleList samples("samples");
+    samples.mStyle.itemHeight = 30.0f;
+    check(samples, (root.Path() / "Factory" / "A").string(),
+          (root.Path() / "Factory" / "A" / "kick.wav").generic_string());
+}
+
+// The folder explorer's rows of a user bank (no explorer icons, not
+// factory) can be removed; a factory bank's rows and the linked folders'
+// rows (explorer icons) cannot, without the sound-design rights.
+TEST(NewSampleListsTest, ExplorerRowsOfAUserBankHaveTheirRemoveButton)
+{
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    WriteWav(root.Path() / "Bank" / "a.wav");
+    fs::create_directories(root.Path() / "Bank" / "Sub");
+    struct Case
+    {
+        bool explorerMode;
+        bool factory;
+        bool removable;
+    };
+    const Case cases[] = {{false, false, true}, {false, true, false}, {true, false, false}};
+    for (const Case& c : cases)
+    {
+        SampleFolderExplorer explorer("explorer");
+        explorer.mStyle.itemHeight = 30.0f;
+        explorer.SetExplorerMode(c.explorerMode);
+        explorer.setSize(200, 100);
+        explorer.SetFolder((root.Path() / "Bank").string(), true, c.factory, false);
+        ASSERT_EQ(RowTexts(explorer), (Strings{"Sub", "a"}));
+        for (const NewSampleBrowserItem* row : explorer.GetRows())
+            EXPECT_EQ(row->GetRemoveButton() != nullptr, c.removable)
+                << row->GetText() << " explorer " << c.explorerMode << " factory " << c.factory;
+    }
+}
+
+// A user folder that cannot be listed is logged and gives no user row; the
+// factory rows stay.
+TEST(NewSampleListsTest, AUserFolderThatCannotBeListedGivesNoUserRow)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "a folder without read permission is read all the same by root";
+    BuilderTest::EnsureToolkit();
+    TempRoot root;
+    fs::create_directories(root.Path() / "Factory" / "A");
+    fs::create_directories(root.Path() / "User" / "Mine");
+    fs::create_directories(root.Path() / "User" / "Other");
+    fs::permissions(root.Path() / "User", fs::perms::owner_write | fs::perms::owner_exec);
+    NewSampleBankList banks("banks");
+    banks.SetDefaultUserBank("Mine");
+    banks.setSize(400, 100);
+    {
+        LogCapture log({"sample"});
+        banks.SetFolder(root.Str(), true, true, false);
+        EXPECT_EQ(log.Count("Failed to create sample default user bank directory: "), 1);
+    }
+    fs::permissions(root.Path() / "User", fs::perms::owner_all);
+    EXPECT_EQ(RowTexts(banks), (Strings{"A"}));
+}
+
+// A list without the editor's message popup fails the build with the text
+// of a missing mandatory component.
+TEST_F(NewSampleBrowserTest, AListWithoutTheMessagePopupFailsTheBuild)
+{
+    RegisterSampleBrowserElements(builder->GetElementRegistry());
+    EXPECT_FALSE(Build("<rootnode><components>" + Zoomed("l", "newsamplelist", "", 0) + "</components></rootnode>"));
+    EXPECT_NE(Error().find("Mandatory component MessagePopup not found"), std::string::npos) << Error();
+    EXPECT_EQ(Error().find("[l]"), std::string::npos) << Error();
+    EXPECT_EQ(Error().find("not found."), std::string::npos) << Error();
 }
 
 // A bank list remembers its selected row until the row goes; a row whose
@@ -654,7 +764,7 @@ TEST(NewSampleListsTest, RowIconsFollowTheListsIconAttributes)
     for (const Case& c : cases)
     {
         NewSampleList samples("samples");
-        samples.mItemHeight = 30.0f;
+        samples.mStyle.itemHeight = 30.0f;
         samples.mStyle.displayIcon = c.displayIcon;
         if (!c.sampleIcon.empty())
             samples.mStyle.sampleIcon = c.sampleIcon;
@@ -681,7 +791,7 @@ TEST(NewSampleListsTest, RowsPlaceTheirPartsAndTheListTakesTheFocusItHadNotAsked
     TempRoot root;
     WriteWav(root.Path() / "A" / "kick.wav");
     NewSampleList samples("samples");
-    samples.mItemHeight = 30.0f;
+    samples.mStyle.itemHeight = 30.0f;
     samples.mStyle.selectedTextColour = 0xFF40C0FFu;
     samples.GetTextDrawable().SetLocalBounds({4.0f, 0.0f, 100.0f, 20.0f});
     samples.setSize(200, 100);
@@ -705,16 +815,20 @@ TEST(NewSampleListsTest, RowsPlaceTheirPartsAndTheListTakesTheFocusItHadNotAsked
     EXPECT_EQ(parts.removeOff, 0xB240C0FFu);
     EXPECT_EQ(parts.removeHover, 0xFF40C0FFu);
 
-    row.mouseEnter(WidgetTest::MouseAt(row, 5, 5));
+    Hover(row, row, true);
     EXPECT_TRUE(row.IsPressedByKey());
     EXPECT_TRUE(row.GetRemoveButton()->isVisible());
-    row.mouseExit(WidgetTest::MouseAt(row, 5, 5));
+    Hover(row, row, false);
     EXPECT_FALSE(row.IsPressedByKey());
     EXPECT_FALSE(row.GetRemoveButton()->isVisible());
-    // Leaving across the remove button at the right edge leaves the row too.
-    row.mouseEnter(WidgetTest::MouseAt(row, 5, 5));
+    // From the row onto its remove button the row stays hovered; leaving
+    // across the button at the right edge leaves the row.
+    Hover(row, row, true);
     ASSERT_TRUE(row.GetRemoveButton()->isVisible());
-    row.GetRemoveButton()->mouseExit(WidgetTest::MouseAt(*row.GetRemoveButton(), 29, 5));
+    row.MouseEnterGroup::mouseExit(WidgetTest::MouseAt(row, 170, 5));
+    Hover(row, *row.GetRemoveButton(), true);
+    EXPECT_TRUE(row.IsPressedByKey());
+    Hover(row, *row.GetRemoveButton(), false, 29, 5);
     EXPECT_FALSE(row.IsPressedByKey());
     EXPECT_FALSE(row.GetRemoveButton()->isVisible());
 

@@ -11,9 +11,21 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include "WidgetTestSupport.h"
+
 namespace SampleBrowserTest {
 
 namespace fs = std::filesystem;
+
+void Hover(Korvane::JuceKorvaneLib::MouseEnterGroup& group, juce::Component& at, bool inside, int x, int y)
+{
+    const juce::MouseEvent e = WidgetTest::MouseAt(at, x, y);
+    if (inside)
+        group.mouseEnter(e);
+    else
+        group.mouseExit(e);
+    group.FlushGroupState();
+}
 
 RowParts ReadRowParts(Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent& row,
                       Korvane::JuceKorvaneLib::Button* remove,

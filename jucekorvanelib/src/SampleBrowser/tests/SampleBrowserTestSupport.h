@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basictools/Log.h"
+#include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -52,6 +53,10 @@ struct RowParts
 RowParts ReadRowParts(Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent& row,
                       Korvane::JuceKorvaneLib::Button* remove,
                       Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent* icon);
+
+// The pointer comes over a row's group at (x, y) of `at` (or leaves it
+// there), as the toolkit reports it to the group; handled at once.
+void Hover(Korvane::JuceKorvaneLib::MouseEnterGroup& group, juce::Component& at, bool inside, int x = 5, int y = 5);
 
 // The names of the entries of a folder, hidden ones included, sorted.
 std::vector<std::string> Entries(const std::filesystem::path& folder);

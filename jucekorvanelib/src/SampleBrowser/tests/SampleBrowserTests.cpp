@@ -26,6 +26,7 @@
 #include "jucekorvanelib/SampleBrowser/SampleBrowserList.h"
 #include "jucekorvanelib/SampleBrowser/SampleBrowserRegistration.h"
 #include "jucekorvanelib/SampleBrowser/SampleListParts.h"
+#include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 
 namespace SampleBrowserTest {
@@ -194,6 +195,11 @@ TEST_F(SampleBrowserTest, TheElementsBuildTheRealWidgets)
     for (const std::string& line : log.lines)
         EXPECT_EQ(line.find("a plain component stands in"), std::string::npos) << line;
     EXPECT_EQ(browser->GetNbSlots(), 3);
+    // A top-level panel whose own keys leave Escape alone: it stays open.
+    EXPECT_NE(dynamic_cast<ATopLevelComponent*>(browser), nullptr);
+    browser->Show();
+    EXPECT_FALSE(browser->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey)));
+    EXPECT_TRUE(browser->isVisible());
 }
 
 // The bank list takes its type word from its own element only, never from
@@ -349,7 +355,7 @@ TEST_F(SampleBrowserTest, AChosenBankTakesTheKeyboardFocusForItsList)
             kicks = item;
     ASSERT_NE(kicks, nullptr);
     // The pointer on the row gives the row the focus; the click chooses it.
-    kicks->mouseEnter(WidgetTest::MouseAt(*kicks, 5, 5));
+    Hover(*kicks, *kicks, true);
     ASSERT_TRUE(kicks->hasKeyboardFocus(false));
     banks->onSmartComponentClicked(kicks);
     EXPECT_EQ(browser->GetShownBank(), "Kicks");
@@ -575,8 +581,10 @@ TEST_F(SampleBrowserTest, SoundDesignRightsReachTheFactoryBanks)
     ASSERT_EQ(browser->GetShownRoot(), "Factory");
     ASSERT_EQ(browser->GetShownBank(), "Pads");
     ASSERT_FALSE(browser->GetSampleList()->GetItems().empty());
+    // Every row has its glyph, the default row's too; that one has no
+    // container and deletes nothing.
     for (const SampleBrowserItem* item : browser->GetSampleList()->GetItems())
-        EXPECT_EQ(item->GetRemoveButton() != nullptr, !item->IsDefault()) << item->GetText();
+        EXPECT_NE(item->GetRemoveButton(), nullptr) << item->GetText();
 
     const std::string a = WriteWav(mRoot->Path() / "outside" / "a.wav").string();
     Call("AddSample", a);
@@ -897,10 +905,10 @@ TEST(SampleBrowserListsTest, RowsPlaceTheirPartsAndTakeTheFocusOnlyMeanwhile)
         }
 
         ASSERT_FALSE(row->getWantsKeyboardFocus());
-        row->mouseEnter(WidgetTest::MouseAt(*row, 5, 5));
+        Hover(*row, *row, true);
         EXPECT_TRUE(row->IsPressedByKey());
         EXPECT_TRUE(row->getWantsKeyboardFocus());
-        row->mouseExit(WidgetTest::MouseAt(*row, 5, 5));
+        Hover(*row, *row, false);
         EXPECT_FALSE(row->IsPressedByKey());
         row->focusLost(juce::Component::focusChangedDirectly);
         EXPECT_FALSE(row->getWantsKeyboardFocus());
@@ -911,12 +919,17 @@ TEST(SampleBrowserListsTest, RowsPlaceTheirPartsAndTakeTheFocusOnlyMeanwhile)
         banks.focusLost(juce::Component::focusChangedDirectly);
         EXPECT_FALSE(banks.getWantsKeyboardFocus());
 
-        // Leaving across the remove glyph at the right edge leaves the row too.
+        // From the row onto its remove glyph the row stays hovered; leaving
+        // across the glyph at the right edge leaves the row.
         if (Button* glyph = row->GetRemoveButton())
         {
-            row->mouseEnter(WidgetTest::MouseAt(*row, 5, 5));
+            Hover(*row, *row, true);
             ASSERT_TRUE(glyph->isVisible());
-            glyph->mouseExit(WidgetTest::MouseAt(*glyph, 29, 5));
+            row->MouseEnterGroup::mouseExit(WidgetTest::MouseAt(*row, 170, 5));
+            Hover(*row, *glyph, true);
+            EXPECT_TRUE(row->IsPressedByKey());
+            EXPECT_TRUE(glyph->isVisible());
+            Hover(*row, *glyph, false, 29, 5);
             EXPECT_FALSE(row->IsPressedByKey());
             EXPECT_FALSE(glyph->isVisible());
         }
@@ -930,8 +943,8 @@ TEST(SampleBrowserListsTest, RowsPlaceTheirPartsAndTakeTheFocusOnlyMeanwhile)
             EXPECT_EQ(row->GetRemoveButton(), nullptr);
             EXPECT_EQ(row->getNumChildComponents(), children - 1);
             row->ApplyLook(banks.mLook);
-            row->mouseEnter(WidgetTest::MouseAt(*row, 5, 5));
-            row->mouseExit(WidgetTest::MouseAt(*row, 5, 5));
+            Hover(*row, *row, true);
+            Hover(*row, *row, false);
         }
     }
 }

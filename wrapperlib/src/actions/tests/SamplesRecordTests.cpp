@@ -136,21 +136,38 @@ TEST(AudioSampleArchiveTest, EmptyTextIsTheEmptyRecordWithoutALogLine)
     }
 }
 
-TEST(AudioSampleArchiveTest, ATruncatedRecordIsNoSampleAndLogs)
+// A record cut short keeps the fields read before the cut, the others
+// empty: the path only once its 256 bytes are all read.
+TEST(AudioSampleArchiveTest, ATruncatedRecordKeepsTheFieldsReadBeforeTheCut)
 {
-    const std::string full = ISamplesManager::SerializeAudioSample(Make("Factory/Pads/a.wav", 0, 3));
-    ASSERT_EQ(full.size(), 290u);
-    // Header 29 bytes, path 256, length 2, kind 1, folder 2: a cut anywhere,
-    // also after the path, its length or the kind, keeps none of them.
-    LogCapture log({"parameters"});
-    for (std::size_t n = 1; n < full.size(); ++n)
+    const AudioSample full = Make("Factory/Pads/a.wav", 0, 3);
+    const std::string text = ISamplesManager::SerializeAudioSample(full);
+    ASSERT_EQ(text.size(), 290u);
+    AudioSample path;
+    path.mPath = full.mPath;
+    AudioSample length = path;
+    length.mPathLength = full.mPathLength;
+    AudioSample kind = length;
+    kind.mKind = 0;
+    // Header 29 bytes, path 256, length 2, kind 1, folder 2.
+    struct Case
     {
-        const AudioSample read = ISamplesManager::DeserializeAudioSample(full.substr(0, n));
-        EXPECT_EQ(read, AudioSample{}) << n;
-        EXPECT_EQ(read.GetPath(), "") << n;
+        std::size_t from, to;
+        AudioSample read;
+    };
+    const Case cases[] = {{1, 285, AudioSample{}}, {285, 287, path}, {287, 288, length}, {288, 290, kind}};
+    {
+        LogCapture log({"parameters"});
+        for (const Case& c : cases)
+            for (std::size_t n = c.from; n < c.to; ++n)
+                EXPECT_EQ(ISamplesManager::DeserializeAudioSample(text.substr(0, n)), c.read) << n;
+        EXPECT_EQ(
+            log.Count("[AudioSample]: Unable to deserialize audio sample data, boost exception: input stream error"),
+            static_cast<int>(text.size() - 1));
     }
-    EXPECT_EQ(log.Count("[AudioSample]: Unable to deserialize audio sample data, boost exception: input stream error"),
-              static_cast<int>(full.size() - 1));
+    // The path reads as a text only with its length.
+    EXPECT_EQ(ISamplesManager::DeserializeAudioSample(text.substr(0, 286)).GetPath(), "");
+    EXPECT_EQ(ISamplesManager::DeserializeAudioSample(text.substr(0, 287)).GetPath(), "Factory/Pads/a.wav");
 }
 
 // The header names library version 10; a reader refuses a newer one, except
@@ -183,6 +200,15 @@ TEST(AudioSampleArchiveTest, TheHeaderNamesVersionTenAndANewerOneIsRefused)
 TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsKeepNoPathBeyondItsEnd)
 {
     const std::string body = Bytes({0x00, 0x00});
+    // What a reading keeps: the path bytes alone (a length refused), or
+    // with their length (the kind refused).
+    const auto pathOnly = [](const std::string& text) {
+        AudioSample s;
+        std::copy(text.begin(), text.end(), s.mPath.begin());
+        return s;
+    };
+    AudioSample withLength = pathOnly("a.wav");
+    withLength.mPathLength = 5;
     struct Case
     {
         const char* what;
@@ -192,19 +218,19 @@ TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsKeepNoPathBeyondItsEnd)
     };
     const Case cases[] = {
         {"length 256 points past the text", Header() + body + PathBytes("a.wav") + Bytes({0x02, 0x00, 0x01, 0x00, 0x00}),
-         "with error : path length 256"},
+         "with error : path length 256", pathOnly("a.wav")},
         {"length far beyond the text", Header() + body + PathBytes("a.wav") + Bytes({0x04, 0, 0, 0, 0x10, 0x00, 0x00}),
-         "with error : path length"},
+         "with error : path length", pathOnly("a.wav")},
         {"negative length", Header() + body + PathBytes("a.wav") + Bytes({0xFF, 0x05, 0x00, 0x00}),
-         "with error : path length"},
-        {"no terminating zero at the length", Header() + body + std::string(256, 'q') + Bytes({0x01, 0xFF, 0x00, 0x00}),
+         "with error : path length", pathOnly("a.wav")},
+        {"no terminating zero in the path", Header() + body + std::string(256, 'q') + Bytes({0x01, 0xFF, 0x00, 0x00}),
          "without its terminating zero"},
         {"text longer than its length field", Header() + body + PathBytes("abcdef") + Bytes({0x01, 0x03, 0x00, 0x00}),
-         "without its terminating zero"},
+         "beyond the path's end", pathOnly("abcdef")},
         {"wrong signature", Bytes({0x01, 0x16}) + "serialization::arkhive" + Bytes({0x01, 0x12, 0x00}),
          "boost exception: invalid signature"},
         {"integer wider than its field", Header() + body + PathBytes("a.wav") + Bytes({0x01, 0x05, 0x05, 1, 2, 3, 4, 5}),
-         "boost exception: integer cannot be represented"},
+         "boost exception: integer cannot be represented", withLength},
         {"class version from the future", Header() + Bytes({0x00, 0x01, 0x01}) + PathBytes("a.wav") +
                                               Bytes({0x01, 0x05, 0x00, 0x00}),
          "boost exception: unsupported class version"},
@@ -214,7 +240,9 @@ TEST(AudioSampleArchiveTest, DamagedOrHostileRecordsKeepNoPathBeyondItsEnd)
     for (const Case& c : cases)
     {
         LogCapture log({"parameters"});
-        EXPECT_EQ(ISamplesManager::DeserializeAudioSample(c.text), c.expected) << c.what;
+        const AudioSample read = ISamplesManager::DeserializeAudioSample(c.text);
+        EXPECT_EQ(read, c.expected) << c.what;
+        EXPECT_LE(read.GetPath().size(), 5u) << c.what;
         EXPECT_EQ(log.Count(std::string("[AudioSample]: Unable to deserialize audio sample data")), 1) << c.what;
         EXPECT_EQ(log.Count(c.log), 1) << c.what;
     }
