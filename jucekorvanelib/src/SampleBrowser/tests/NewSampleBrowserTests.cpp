@@ -825,7 +825,7 @@ TEST(NewSampleListsTest, RowsPlaceTheirPartsAndTheListTakesTheFocusItHadNotAsked
     // across the button at the right edge leaves the row.
     Hover(row, row, true);
     ASSERT_TRUE(row.GetRemoveButton()->isVisible());
-    row.MouseEnterGroup::mouseExit(WidgetTest::MouseAt(row, 170, 5));
+    row.GetGroupListener().mouseExit(WidgetTest::MouseAt(row, 170, 5));
     Hover(row, *row.GetRemoveButton(), true);
     EXPECT_TRUE(row.IsPressedByKey());
     Hover(row, *row.GetRemoveButton(), false, 29, 5);

@@ -21,9 +21,9 @@ void Hover(Korvane::JuceKorvaneLib::MouseEnterGroup& group, juce::Component& at,
 {
     const juce::MouseEvent e = WidgetTest::MouseAt(at, x, y);
     if (inside)
-        group.mouseEnter(e);
+        group.GetGroupListener().mouseEnter(e);
     else
-        group.mouseExit(e);
+        group.GetGroupListener().mouseExit(e);
     group.FlushGroupState();
 }
 

@@ -925,7 +925,7 @@ TEST(SampleBrowserListsTest, RowsPlaceTheirPartsAndTakeTheFocusOnlyMeanwhile)
         {
             Hover(*row, *row, true);
             ASSERT_TRUE(glyph->isVisible());
-            row->MouseEnterGroup::mouseExit(WidgetTest::MouseAt(*row, 170, 5));
+            row->GetGroupListener().mouseExit(WidgetTest::MouseAt(*row, 170, 5));
             Hover(*row, *glyph, true);
             EXPECT_TRUE(row->IsPressedByKey());
             EXPECT_TRUE(glyph->isVisible());
