@@ -1107,6 +1107,9 @@ public:
         if (component == nullptr || component->isShowing())
             return;
         component->Emit<void()>("OpenGuiPageLibrary");
+        // The browser's visible state, refreshed and told.
+        if (auto* widget = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(component))
+            widget->RefreshVisibleState();
         browser->RequestRefresh();
     }
     bool FilterLevelUp() override

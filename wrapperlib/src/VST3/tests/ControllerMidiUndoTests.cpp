@@ -22,6 +22,7 @@
 #include "wrapperlib/VST3/BaseControllerUndo.h"
 #include "wrapperlib/VST3/HostStateChunk.h"
 #include "wrapperlib/VST3/PresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
@@ -1123,6 +1124,36 @@ TEST_F(ControllerTest, BrowsingFiltersFromTheTastrelOpensTheHiddenBrowserOnce)
     keyboard->SetBrowsingMode(false);
     keyboard->SetBrowsingMode(true);
     EXPECT_EQ(page.opened, 2);
+    browser.SetBrowserComponent(nullptr);
+}
+
+// The editor's preset browser that a "Tastrel Essential mk3" brings up
+// hears its library page asked for and then its refresh: it records that
+// it is not visible (the search bar then takes the focus) and opens its
+// explore page.
+TEST_F(ControllerTest, TheBrowserATastrelBringsUpIsRefreshedAfterItsLibraryPage)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    JuceKorvaneLib::PresetBrowser widget("Preset Browser", *mController->GetPresetManager());
+    std::vector<std::string> pages;
+    std::vector<boost::signals2::scoped_connection> wires;
+    for (const char* name : {"OpenGuiPageLibrary", "OpenGuiPageExplore"})
+    {
+        JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(widget.GetSignal(name, entry)) << name;
+        wires.emplace_back(boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&pages, name] {
+            pages.push_back(name);
+        }));
+    }
+    browser.SetBrowserComponent(&widget);
+    widget.skipSearchFocus = true;
+    UseControllerModel("Tastrel Essential mk3");
+    mController->SetUpOutputHWManager();
+    OutputHWManager* keyboard = mController->GetOutputHWManager();
+    ASSERT_NE(keyboard, nullptr);
+    keyboard->SetBrowsingMode(true);
+    EXPECT_EQ(pages, (std::vector<std::string>{"OpenGuiPageLibrary", "OpenGuiPageExplore"}));
+    EXPECT_FALSE(widget.skipSearchFocus);
     browser.SetBrowserComponent(nullptr);
 }
 
