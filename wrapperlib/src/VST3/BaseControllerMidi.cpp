@@ -1488,11 +1488,15 @@ public:
     }
     void AddWatcher(int32_t id, Watcher* watcher) override
     {
-        auto& relay = mRelays[{id, watcher}];
-        if (relay)
+        if (mRelays.count({id, watcher}) != 0)
             return;
+        // A component follows only a parameter the controller has (asking
+        // for another one would throw out of the screen's construction).
+        if (id < 0 || mController.FindParamInterface(static_cast<uint32_t>(id)) == nullptr)
+            return;
+        auto& relay = mRelays[{id, watcher}];
         relay = std::make_unique<Relay>(mController, watcher);
-        mController.RegisterController(id, relay.get());
+        mController.GetParamInterfaceForAction(static_cast<uint32_t>(id), *relay);
     }
     void RemoveWatcher(int32_t id, Watcher* watcher) override
     {
