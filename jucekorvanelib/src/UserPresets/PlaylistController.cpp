@@ -481,8 +481,9 @@ std::string PlaylistController::GetPresetDisplayName(const PlaylistPresetInfo& p
     // Two keyboard models mark the loaded entry their own way: one puts the
     // mark first, the other shows none.
     const IOutputHWManager* keyboard = mPresetManager != nullptr ? mPresetManager->GetOutputHWManager() : nullptr;
-    const bool modelA = keyboard != nullptr && keyboard->IsModelA();
-    const bool modelB = keyboard != nullptr && keyboard->IsModelB();
+    const auto* models = dynamic_cast<const IKeyboardModelTests*>(keyboard);
+    const bool modelA = models != nullptr && models->IsModelA();
+    const bool modelB = models != nullptr && models->IsModelB();
     const bool loaded = mCurrentItem == mSelectedItem;
     std::string text = loaded && modelB ? "*" : "";
     if (withNumber)

@@ -1173,6 +1173,10 @@ public:
         const std::wstring& current = mController.mPresetManager->GetCurrentPath();
         return ShownPreset::FromPreset(mController.mPresetManager->GetCurrentPreset(), std::filesystem::path(current).string());
     }
+    JuceKorvaneLib::PresetData GetLoadedPresetData() const override
+    {
+        return mController.mPresetManager ? mController.mPresetManager->GetCurrentPreset() : JuceKorvaneLib::PresetData{};
+    }
     ShownPreset GetBrowsedPreset() const override
     {
         const auto* browser = Browser();
@@ -1371,19 +1375,13 @@ public:
             return -1;
         return mController.GetParamDescriptor(static_cast<uint32_t>(paramId)).mTooltipNumber;
     }
-    bool WriteTooltipNumber(int32_t paramId, int32_t number) override
+    std::optional<uint32_t> FindSlotParam(int32_t paramId, const std::string& name) const override
     {
-        const std::optional<uint32_t> id = SlotParamNamed(paramId, kTooltipUpdate);
-        if (!id)
-            return false;
-        ParamValue value(static_cast<float>(number));
-        mController.SetParamValue(kInternal, *id, value);
-        return true;
+        return SlotParamNamed(paramId, name.c_str());
     }
-    std::optional<std::string> ReadTooltipText(int32_t paramId) const override
+    std::optional<std::string> ReadParamText(uint32_t id) const override
     {
-        const std::optional<uint32_t> id = SlotParamNamed(paramId, kTooltipText);
-        const auto bytes = id ? mController.GetParamData(*id) : std::nullopt;
+        const auto bytes = mController.GetParamData(id);
         if (!bytes)
             return std::nullopt;
         const auto* data = static_cast<const char*>(bytes->first);
@@ -1410,7 +1408,6 @@ public:
 
 private:
     static constexpr const char* kTooltipUpdate = "TOOLTIP_UPDATE";
-    static constexpr const char* kTooltipText = "TOOLTIP_TEXT";
     // The id of a parameter of the instrument in the slot of `paramId`, by
     // name; none when that instrument has no such parameter.
     std::optional<uint32_t> SlotParamNamed(int32_t paramId, const char* name) const

@@ -85,7 +85,7 @@ public:
 };
 
 // A controller keyboard of a model given by the two model tests.
-class ModelKeyboard : public IOutputHWManager
+class ModelKeyboard : public IOutputHWManager, public IKeyboardModelTests
 {
 public:
     bool modelA = false, modelB = false;

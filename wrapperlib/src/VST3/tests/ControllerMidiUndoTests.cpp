@@ -1133,6 +1133,22 @@ TEST_F(ControllerTest, BrowsingFiltersFromTheTastrelOpensTheHiddenBrowserOnce)
     browser.SetBrowserComponent(nullptr);
 }
 
+// A keyboard manager made while a preset is loaded keeps a copy of that
+// preset's record as the last preset shown, parameters and all.
+TEST_F(ControllerTest, ANewKeyboardManagerKeepsACopyOfTheLoadedPreset)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    JuceKorvaneLib::PresetData& current = mController->GetPresetManager()->GetCurrentPreset();
+    current.mId.mName = "Dusk";
+    current.mParameters["Cutoff"] = 0.3f;
+    UseControllerModel("Tastrel Essential mk3");
+    mController->SetUpOutputHWManager();
+    OutputHWManager* keyboard = mController->GetOutputHWManager();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->GetLastPresetData().mId.mName, "Dusk");
+    EXPECT_EQ(keyboard->GetLastPresetData().mParameters, current.mParameters);
+}
+
 // The editor's preset browser that a "Tastrel Essential mk3" brings up
 // hears its library page asked for and then its refresh: it records that
 // it is not visible (the search bar then takes the focus) and opens its
