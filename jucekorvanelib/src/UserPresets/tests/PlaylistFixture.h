@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "LibraryFixture.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/PresetBrowser/IOutputHWManager.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 
@@ -69,17 +71,23 @@ public:
     }
 };
 
-class RecordingManager : public IPlaylistPresetManager
+// The preset manager as the playlists report to it: usage events, playlist
+// positions, whether it keeps the current item over a load, and its
+// controller keyboard.
+class RecordingManager : public BasicPresetManager
 {
 public:
     std::vector<std::string> events;
     std::vector<double> positions;
-    void AddEvent(const std::string& category, const std::string& action, const nlohmann::json& value) override
+    using BasicPresetManager::AddUsageEvent;
+    void AddUsageEvent(const std::string& category, const std::string& action, const nlohmann::json& value,
+                       int32_t) override
     {
         events.push_back(category + " " + action + " " + value.get<std::string>());
     }
     void SetPlaylistPosition(double position) override { positions.push_back(position); }
-    void SetUndoRecording(bool) override {}
+    bool keepsItem = true;
+    bool KeepsPlaylistItemOnLoad() override { return keepsItem; }
     IOutputHWManager* GetOutputHWManager() override { return keyboard; }
     IOutputHWManager* keyboard = nullptr;
 };
@@ -122,7 +130,7 @@ public:
 class ControllerTest : public LibraryTest
 {
 protected:
-    ControllerTest() : controller(std::make_unique<PlaylistController>(host, &manager, &browser))
+    ControllerTest() : controller(std::make_unique<PlaylistController>(host.GetModel(), &manager, &browser))
     {
         // The menu notifications run at once.
         controller->SetPoster([](std::function<void()> call) { call(); });

@@ -22,7 +22,6 @@
 #include "wrapperlib/Remote/RemoteController.h"
 #include "RuntimeFolder.h"
 #include "jucekorvanelib/UserPresets/PlaylistAccess.h"
-#include "jucekorvanelib/Json/RecordFileHost.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "ControllerTestSupport.h"
@@ -533,8 +532,7 @@ TEST_F(ConsoleBrowser, PlaylistImportGoesThroughThePlaylistController)
     using namespace Korvane::JuceKorvaneLib;
     const std::filesystem::path library = Temp("library/db.db3").parent_path();
     PresetBrowserModel model((library / "db.db3").string(), {"Quirvel V"});
-    ModelRecordFileHost files(model);
-    PlaylistController playlists(files, nullptr, &browser);
+    PlaylistController playlists(model, nullptr, &browser);
     playlists.SetPoster([](std::function<void()> call) { call(); });
     browser.playlists = &playlists;
     std::string name = "Set";
