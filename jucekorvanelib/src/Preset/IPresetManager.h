@@ -306,6 +306,9 @@ public:
     // The playlists switch the recording of undo steps for the preset load
     // that follows; nothing by default.
     virtual void SetUndoRecording(bool on) { (void)on; }
+    // While false, a playlist item's load forgets the current item's uuid
+    // first; true by default.
+    virtual bool KeepsPlaylistItemOnLoad() { return true; }
     // The observer of the preset browser; none by default.
     virtual IBrowserObserver* GetBrowserObserver() { return nullptr; }
     virtual void UpdateControllerText(const std::string& text);

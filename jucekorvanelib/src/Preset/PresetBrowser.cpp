@@ -420,6 +420,11 @@ void PresetBrowser::SetLikedFilter(bool on)
         mOpenGuiPageLiked();
         return;
     }
+    RefreshVisibleState();
+}
+
+void PresetBrowser::RefreshVisibleState()
+{
     skipSearchFocus = IsBrowserVisible();
     mOpenGuiPageExplore();
 }

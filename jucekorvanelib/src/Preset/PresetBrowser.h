@@ -80,6 +80,10 @@ public:
     // The controller keyboard's liked filter: on opens the liked page
     // ("OpenGuiPageLiked"), off the explore page ("OpenGuiPageExplore").
     void SetLikedFilter(bool on);
+    // The browser's visible state refreshed and told: it records whether it
+    // is visible (the next search-bar focus request then leaves the focus
+    // where it is) and opens the explore page ("OpenGuiPageExplore").
+    void RefreshVisibleState();
     bool skipSearchFocus = false;
 
     // ---- IPresetBrowserView ----

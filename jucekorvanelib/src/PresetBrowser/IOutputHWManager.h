@@ -44,14 +44,23 @@ public:
     virtual bool IsTSE3Controller() const = 0;
     virtual bool IsPocklet3Controller() const = 0;
     virtual bool IsTS3Controller() const = 0;
-    // The two models whose playlist names mark the loaded entry their own
-    // way: A ("Tastrel mk3") shows no mark, B ("Tastrel Essential mk3") puts
-    // it first.
-    virtual bool IsModelA() const = 0;
-    virtual bool IsModelB() const = 0;
     virtual bool ControllerSkipsBrowsedPreset() const = 0;
     virtual void RefreshBrowsingDisplay(bool flag) = 0;
     virtual void RepaintBrowser() = 0;
+};
+
+// The two model tests of the plug-in's controller-keyboard manager that the
+// playlists ask it (through the manager the preset manager hands out): the
+// two models whose playlist names mark the loaded entry their own way, A
+// ("Tastrel mk3") with no mark, B ("Tastrel Essential mk3") with the mark
+// first. The manager lives in the plug-in's library above this one, so the
+// playlists reach these tests through this interface.
+class IKeyboardModelTests
+{
+public:
+    virtual ~IKeyboardModelTests() = default;
+    virtual bool IsModelA() const = 0;
+    virtual bool IsModelB() const = 0;
 };
 
 } // namespace Korvane::JuceKorvaneLib

@@ -102,51 +102,14 @@ private:
     IPresetBrowserController& mDatabase;
 };
 
-class ManagerReports : public IPlaylistPresetManager
-{
-public:
-    explicit ManagerReports(IPresetManager* manager) : mManager(manager) {}
-    void AddEvent(const std::string& category, const std::string& action, const nlohmann::json& value) override
-    {
-        if (mManager != nullptr)
-            mManager->AddUsageEvent(category, action, value, 0);
-    }
-    void SetPlaylistPosition(double position) override
-    {
-        if (mManager != nullptr)
-            mManager->SetPlaylistPosition(position);
-    }
-    void SetUndoRecording(bool on) override
-    {
-        if (mManager != nullptr)
-            mManager->SetUndoRecording(on);
-    }
-    bool HasPlaylistDisplay() override { return mManager != nullptr && mManager->HasPlaylistDisplay(); }
-    IOutputHWManager* GetOutputHWManager() override
-    {
-        return mManager != nullptr ? mManager->GetOutputHWManager() : nullptr;
-    }
-    void ShowPlaylistInfo(const std::string& item, const std::string& song) override
-    {
-        if (mManager != nullptr)
-            mManager->ShowPlaylistInfo(item, song);
-    }
-
-private:
-    IPresetManager* mManager;
-};
-
 // Everything the controller works with, owned together.
 struct Bundle
 {
     Bundle(PresetDatabaseIndex& index, PresetBrowserController& browser, IPresetManager* manager)
-        : files(index.GetModel()), loads(browser, index.GetBrowser()), reports(manager),
-          controller(files, &reports, &loads)
+        : loads(browser, index.GetBrowser()), controller(index.GetModel(), manager, &loads)
     {
     }
-    ModelRecordFileHost files;
     BrowserLoads loads;
-    ManagerReports reports;
     PlaylistController controller;
 };
 

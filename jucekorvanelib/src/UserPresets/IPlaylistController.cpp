@@ -7,6 +7,7 @@
 
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetNameValidity.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 
@@ -44,8 +45,9 @@ bool NameRefused(const std::string& name, const std::string& label, std::string&
 
 }  // namespace
 
-IPlaylistController::IPlaylistController(IRecordFileHost& files, IPlaylistPresetManager* presetManager, bool copyPresets)
-    : mFiles(files), mPresetManager(presetManager), mCopyPresets(copyPresets)
+IPlaylistController::IPlaylistController(PresetBrowserModel& model, IPresetManager* presetManager,
+                                         IPresetBrowserController& browserController, bool copyPresets)
+    : mModel(model), mPresetManager(presetManager), mBrowserController(browserController), mCopyPresets(copyPresets)
 {
 }
 
@@ -473,7 +475,7 @@ bool IPlaylistController::CreatePlaylist(std::string& name, std::string& error, 
     if (!ValidateNewPlaylistName(name, error, autoName))
         return false;
     if (mPresetManager != nullptr)
-        mPresetManager->AddEvent("Playlist", "Add", name);
+        mPresetManager->AddUsageEvent("Playlist", "Add", nlohmann::json(name), 0);
     PlaylistFile file = OpenFile(name);
     file.AddPresets(presets);
     file.Save(true);

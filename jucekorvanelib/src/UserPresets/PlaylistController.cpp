@@ -12,8 +12,10 @@
 
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
+#include "jucekorvanelib/PresetBrowser/IOutputHWManager.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/UserPresets/PlaylistArchive.h"
 
@@ -55,20 +57,29 @@ private:
 
 }  // namespace
 
-PlaylistController::PlaylistController(IRecordFileHost& files, IPlaylistPresetManager* presetManager,
-                                       IPresetBrowserController* browser, bool copyPresets)
-    : IPlaylistController(files, presetManager, copyPresets), mBrowser(browser)
+namespace {
+
+IPresetBrowserController& RequireBrowser(IPresetBrowserController* browser)
 {
     if (browser == nullptr)
         throw std::runtime_error("Creating a PlaylistController without a PresetBrowserController is not allowed !");
+    return *browser;
+}
+
+}  // namespace
+
+PlaylistController::PlaylistController(PresetBrowserModel& model, IPresetManager* presetManager,
+                                       IPresetBrowserController* browser, bool copyPresets)
+    : IPlaylistController(model, presetManager, RequireBrowser(browser), copyPresets)
+{
 }
 
 fs::path PlaylistController::GetPlaylistsFolder() const
 {
-    return fs::path(LibraryFolderText(mFiles.GetModel())) / mInstrumentName / PlaylistFile::kFolderName;
+    return fs::path(LibraryFolderText(mModel)) / mInstrumentName / PlaylistFile::kFolderName;
 }
 
-fs::path PlaylistController::GetWorkFolder() const { return fs::path(LibraryFolderText(mFiles.GetModel())) / kTmpFolderName; }
+fs::path PlaylistController::GetWorkFolder() const { return fs::path(LibraryFolderText(mModel)) / kTmpFolderName; }
 
 bool PlaylistController::IsPresetRow(int32_t row) const
 {
@@ -101,18 +112,18 @@ fs::path PlaylistController::GetCurrentEntryPath() const
 void PlaylistController::RefreshPlaylists()
 {
     IPlaylistController::RefreshPlaylists();
-    mBrowser->RebuildPlaylistEntries();
+    mBrowserController.RebuildPlaylistEntries();
 }
 
 void PlaylistController::OnPlaylistsMenuClicked()
 {
-    mBrowser->NotifyPlaylistClicked();
+    mBrowserController.NotifyPlaylistClicked();
 }
 
 void PlaylistController::SetCurrentPlaylist(const std::string& name)
 {
     if (mPresetManager != nullptr)
-        mPresetManager->AddEvent("Playlist", "Set", name);
+        mPresetManager->AddUsageEvent("Playlist", "Set", nlohmann::json(name), 0);
     IPlaylistController::SetCurrentPlaylist(name);
 }
 
@@ -136,7 +147,7 @@ bool PlaylistController::LoadItem(int32_t row, bool selectOnly)
         }
         else
         {
-            if (mPresetManager != nullptr && !mPresetManager->KeepsCurrentItemOnLoad())
+            if (mPresetManager != nullptr && !mPresetManager->KeepsPlaylistItemOnLoad())
                 mCurrentPresetUuid.clear();
             if (mPresetManager != nullptr)
                 mPresetManager->SetUndoRecording(false);
@@ -144,7 +155,7 @@ bool PlaylistController::LoadItem(int32_t row, bool selectOnly)
             const std::string previousUuid = mCurrentPresetUuid;
             mCurrentItem = row;
             mCurrentPresetUuid = preset.uuid;
-            if (!mBrowser->LoadPresetFromPath(1, 0, preset.filePath, 2))
+            if (!mBrowserController.LoadPresetFromPath(1, 0, preset.filePath, 2))
             {
                 mCurrentItem = previousItem;
                 mCurrentPresetUuid = previousUuid;
@@ -227,7 +238,7 @@ bool PlaylistController::PasteCopiedElements(int32_t targetRow, const std::strin
         preset.filePath = destination.generic_string();
         PresetDataId id;
         PresetData::ReadPresetId(destination, id, 3);
-        mFiles.AddPresetFile(id, preset.filePath, 0, true);
+        mHost.AddPresetFile(id, preset.filePath, 0, true);
     }
     if (fixed)
     {
@@ -481,8 +492,9 @@ std::string PlaylistController::GetPresetDisplayName(const PlaylistPresetInfo& p
     // Two keyboard models mark the loaded entry their own way: one puts the
     // mark first, the other shows none.
     const IOutputHWManager* keyboard = mPresetManager != nullptr ? mPresetManager->GetOutputHWManager() : nullptr;
-    const bool modelA = keyboard != nullptr && keyboard->IsModelA();
-    const bool modelB = keyboard != nullptr && keyboard->IsModelB();
+    const auto* models = dynamic_cast<const IKeyboardModelTests*>(keyboard);
+    const bool modelA = models != nullptr && models->IsModelA();
+    const bool modelB = models != nullptr && models->IsModelB();
     const bool loaded = mCurrentItem == mSelectedItem;
     std::string text = loaded && modelB ? "*" : "";
     if (withNumber)
@@ -732,7 +744,7 @@ void PlaylistController::DropImportedPlaylist(const std::string& name)
 
 void PlaylistController::CollectKnownPresetFiles(PathsAndStamps& files)
 {
-    mBrowser->GetKnownPresetFiles(files, GetInstrumentKey());
+    mBrowserController.GetKnownPresetFiles(files, GetInstrumentKey());
 }
 
 bool PlaylistController::ProcessPresetsFromImport()
@@ -742,7 +754,7 @@ bool PlaylistController::ProcessPresetsFromImport()
         PathsAndStamps known;
         CollectKnownPresetFiles(known);
         const fs::path folder = fs::path(LibraryFolderText(GetModel())) / mInstrumentName;
-        mBrowser->ProcessPresetsFiles(fs::path(folder.generic_string()), known, std::string(), false);
+        mBrowserController.ProcessPresetsFiles(fs::path(folder.generic_string()), known, std::string(), false);
     }
     catch (const std::exception& e)
     {
@@ -773,7 +785,7 @@ bool PlaylistController::RegisterPlaylistFolder(const std::string& name)
                     KLOG_LOC(kControllerChannel, kLogError, "[PlaylistController::Import] Preset could not be read : ", full);
                     continue;
                 }
-                mFiles.AddPresetFile(id, full, 0, false);
+                mHost.AddPresetFile(id, full, 0, false);
             }
         if (!file.Save(true))
             return false;

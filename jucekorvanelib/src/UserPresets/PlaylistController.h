@@ -13,21 +13,34 @@
 #include <vector>
 
 #include "jucekorvanelib/PresetBrowser/PresetFileStamps.h"
+#include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "jucekorvanelib/UserPresets/PlaylistLegacyImporter.h"
 #include "jucekorvanelib/UserPresets/IPlaylistController.h"
 
 namespace Korvane::JuceKorvaneLib {
 
-class IPresetBrowserController;
-
-class PlaylistController : public IPlaylistController
+// The console's interface (IPlaylistAccess) is what the preset browser
+// controller of the library below holds of the playlists; the model's own
+// operations come first.
+class PlaylistController : public IPlaylistController, public IPlaylistAccess
 {
 public:
     // Throws std::runtime_error without a browser controller.
-    PlaylistController(IRecordFileHost& files, IPlaylistPresetManager* presetManager,
-                       IPresetBrowserController* browser, bool copyPresets = true);
+    PlaylistController(PresetBrowserModel& model, IPresetManager* presetManager, IPresetBrowserController* browser,
+                       bool copyPresets = true);
 
     // ---- the console's interface ----
+    std::string GetPlaylistFileExtension() const override { return IPlaylistController::GetPlaylistFileExtension(); }
+    std::string GetCurrentItemUuid() const override { return IPlaylistController::GetCurrentItemUuid(); }
+    bool HasItems() const override { return IPlaylistController::HasItems(); }
+    bool IsPlaylistOpen() const override { return IPlaylistController::IsPlaylistOpen(); }
+    std::string GetOpenPlaylistName() const override { return IPlaylistController::GetOpenPlaylistName(); }
+    void ClosePlaylist() override { IPlaylistController::ClosePlaylist(); }
+    void ClearPlaylistHighlight() override { IPlaylistController::ClearPlaylistHighlight(); }
+    void HighlightPlaylist(const std::string& name) override { IPlaylistController::HighlightPlaylist(name); }
+    bool LoadNextPreset() override { return IPlaylistController::LoadNextPreset(); }
+    bool LoadPreviousPreset() override { return IPlaylistController::LoadPreviousPreset(); }
+    void LoadAdjacentSong(bool forward) override { IPlaylistController::LoadAdjacentSong(forward); }
     bool ImportPlaylist(const std::filesystem::path& path) override { return Import(path); }
     bool RestoreCurrentItem(const std::string& uuid) override;
     std::filesystem::path GetSelectedEntryPath() const override;
@@ -94,8 +107,6 @@ public:
 
     std::filesystem::path GetPlaylistsFolder() const;
     std::filesystem::path GetWorkFolder() const;
-    // The browser controller that the items load through.
-    IPresetBrowserController* GetBrowserController() const { return mBrowser; }
 
 protected:
     // The database rows of a playlist folder that lies in place: its preset
@@ -119,7 +130,6 @@ private:
     void RefreshPlaylistsOnMessageThread();
     bool IsPresetRow(int32_t row) const;
 
-    IPresetBrowserController* mBrowser = nullptr;
     int32_t mNumberingSong = -1;
 };
 

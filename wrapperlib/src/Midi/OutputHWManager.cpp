@@ -79,7 +79,7 @@ OutputHWManager::OutputHWManager(Host* host)
                  {"Template", {51, 0}}}
 {
     if (mController != nullptr && mController->HasPresetManager())
-        mLastPreset = mController->GetLoadedPreset();
+        mLastPreset = mController->GetLoadedPresetData();
 }
 
 uint16_t OutputHWManager::GetTypeIcon(const std::string& type, bool first) const
@@ -94,6 +94,9 @@ OutputHWManager::~OutputHWManager()
 {
     for (int32_t id = 0; id < kTimerCount; ++id)
         stopTimer(id);
+    // The screen tree reports to this manager while it goes.
+    mSysexBrowser = nullptr;
+    mSysexTree.reset();
 }
 
 int64_t OutputHWManager::Now() const
@@ -131,9 +134,9 @@ std::string OutputHWManager::BuildTypedScreen(uint8_t type, const std::map<int, 
 }
 
 std::string OutputHWManager::BuildParameterScreenTSE3(const std::string& name, const std::string& valueText,
-                                                      float value, bool knobTakeover)
+                                                      float value, bool knobTakeover, size_t nameWidth)
 {
-    const std::string shown = name.size() >= kNameWidth ? name.substr(0, kNameWidth - 1) + "..." : name;
+    const std::string shown = nameWidth > 0 && name.size() >= nameWidth ? name.substr(0, nameWidth - 1) + "..." : name;
     std::string out = BuildTypedScreen(knobTakeover ? 0x14 : 0x15,
                                        {{1, shown}, {2, valueText}, {3, std::string(1, Byte(Value127(value)))}});
     out += '\x01';
@@ -183,7 +186,7 @@ void OutputHWManager::ShowScreen(const std::string& screen, const std::string& h
         return;
     }
     SendScreen();
-    StartTimer(kTimerScreen, kRefreshMs);
+    StartTimer(kTimerScreen, mRefreshMs);
 }
 
 void OutputHWManager::SendScreen()
@@ -197,7 +200,7 @@ void OutputHWManager::RefreshPresetDisplay(bool returnToBrowsing)
 {
     if (mController == nullptr || !mController->HasPresetManager())
         return;
-    ShowPreset(mController->GetLoadedPreset(), returnToBrowsing, true);
+    ShowPresetFile(mController->GetLoadedPresetData(), mController->GetLoadedPreset().path, returnToBrowsing, true);
 }
 
 void OutputHWManager::NotifyPresetChanged(const JuceKorvaneLib::PresetData& preset, bool returnToBrowsing,
@@ -243,17 +246,60 @@ ShownPreset ShownPreset::FromPreset(const JuceKorvaneLib::PresetData& preset, co
     return shown;
 }
 
+JuceKorvaneLib::PresetData ShownPreset::ToPresetData() const
+{
+    JuceKorvaneLib::PresetData data;
+    JuceKorvaneLib::PresetDataId& id = data.mId;
+    id.mName = name;
+    id.mPack = pack;
+    id.mType = type;
+    id.mSubtype = subtype;
+    id.mInstrumentId = instrumentId;
+    id.mInstrumentPart1 = part1Id;
+    id.mInstrumentPart2 = part2Id;
+    id.mMode = multi ? JuceKorvaneLib::PresetDataId::eMode_Multi : JuceKorvaneLib::PresetDataId::eMode_Single;
+    id.mIsFavorite = liked;
+    id.mVariationIndex = index;
+    for (const Identity& part : parts)
+    {
+        JuceKorvaneLib::PresetDataId child;
+        child.mName = part.name;
+        child.mPack = part.pack;
+        child.mVariationIndex = part.index;
+        data.mChildren.push_back(std::move(child));
+    }
+    return data;
+}
+
+std::string OutputHWManager::PathOf(const JuceKorvaneLib::PresetDataId& id) const
+{
+    if (mController == nullptr)
+        return {};
+    const ShownPreset wanted = ShownPreset::FromId(id);
+    for (const ShownPreset& known : {mController->GetLoadedPreset(), mController->GetBrowsedPreset()})
+        if (known.SameAs(wanted))
+            return known.path;
+    return {};
+}
+
 void OutputHWManager::ShowPreset(const JuceKorvaneLib::PresetData& preset, bool returnToBrowsing, bool asLoaded)
 {
-    ShowPreset(ShownPreset::FromPreset(preset), returnToBrowsing, asLoaded);
+    ShowPresetFile(preset, PathOf(preset.mId), returnToBrowsing, asLoaded);
 }
 
 void OutputHWManager::ShowPreset(const ShownPreset& preset, bool returnToBrowsing, bool asLoaded)
 {
+    ShowPresetFile(preset.ToPresetData(), preset.path, returnToBrowsing, asLoaded);
+}
+
+void OutputHWManager::ShowPresetFile(const JuceKorvaneLib::PresetData& data, const std::string& path,
+                                     bool returnToBrowsing, bool asLoaded)
+{
     if (mSysexBrowser != nullptr && mSysexTree != nullptr &&
         !Guarded("preset screen", [&] { return mSysexTree->CanShowPreset(); }))
         return;
-    mLastPreset = preset;
+    mLastPreset = data;
+    const ShownPreset preset = ShownPreset::FromPreset(data, path);
     const ShownPreset loaded = mController != nullptr ? mController->GetLoadedPreset() : ShownPreset{};
     const int32_t part = GetBrowserSelectedPart();
     if (asLoaded || mController == nullptr)
@@ -457,7 +503,7 @@ bool OutputHWManager::TakeParamLock(int32_t paramId)
     // The display stays with one parameter for a while.
     if (IsTimerRunning(kTimerParamLock))
         return paramId == mParamId;
-    StartTimer(kTimerParamLock, kParamLockMs);
+    StartTimer(kTimerParamLock, mParamLockMs);
     return true;
 }
 
@@ -507,14 +553,19 @@ void OutputHWManager::ShowParameterChange(int32_t paramId, float value, int32_t 
 void OutputHWManager::AwaitTooltip(int32_t paramId, std::string& valueText)
 {
     // An instrument that explains a parameter by a tooltip gives its text a
-    // little later.
-    if (const int32_t number = mController->GetTooltipNumber(paramId);
-        number != -1 && mController->WriteTooltipNumber(paramId, number))
+    // little later: the tooltip number written into its "TOOLTIP_UPDATE",
+    // the text read from its "TOOLTIP_TEXT".
+    const int32_t number = mController->GetTooltipNumber(paramId);
+    const std::optional<uint32_t> update = mController->FindSlotParam(paramId, "TOOLTIP_UPDATE");
+    if (number == -1 || !update)
+        return;
+    mController->WriteParam(*update, ParamValue(static_cast<float>(number)));
+    valueText.clear();
+    mTooltipNumber = number;
+    if (const std::optional<uint32_t> text = mController->FindSlotParam(paramId, "TOOLTIP_TEXT"))
     {
-        valueText.clear();
-        mTooltipNumber = number;
-        if (mController->ReadTooltipText(paramId).has_value())
-            mTooltipTextId = paramId;
+        mTooltipTextId = static_cast<int32_t>(*text);
+        mTooltipUpdateId = static_cast<int32_t>(*update);
     }
 }
 
@@ -533,7 +584,7 @@ void OutputHWManager::ShowParameterTexts(int32_t paramId, const std::string& nam
     {
         if (!IsPerformanceController(sourceCC))
             FlushParameterDisplay();
-        StartTimer(kTimerRefresh1, kRefreshMs);
+        StartTimer(kTimerRefresh1, mRefreshMs);
     }
     if (IsTooltipAwaited())
         StartTimer(kTimerTooltip, kTooltipMs);
@@ -544,12 +595,13 @@ void OutputHWManager::BuildPendingParamScreen(float value)
 {
     // the screen tree draws the change from its record
     mParamEvent.kind = SysexEvent::kParamChange;
+    mParamEventPending = true;
     mParamEvent.pressed = !mKnobTakeover;
     mParamEvent.name = mParamName;
     mParamEvent.valueText = mParamValueText;
     mParamEvent.value = static_cast<float>(Value127(value));
     if (!mParamValueText.empty())
-        mPendingParamScreen = IsTSE3() ? BuildParameterScreenTSE3(mParamName, mParamValueText, value, mKnobTakeover)
+        mPendingParamScreen = IsTSE3() ? BuildParameterScreenTSE3(mParamName, mParamValueText, value, mKnobTakeover, mNameWidth)
                                        : BuildParameterText(mParamName, mParamValueText, value, mSourceCC);
 }
 
@@ -559,8 +611,9 @@ void OutputHWManager::ParamRefreshTick(bool flush)
         return;
     if (IsTooltipAwaited())
     {
-        mController->WriteTooltipNumber(mTooltipTextId, mTooltipNumber);
-        std::string text = mController->ReadTooltipText(mTooltipTextId).value_or(std::string());
+        mController->WriteParam(static_cast<uint32_t>(mTooltipUpdateId),
+                                ParamValue(static_cast<float>(mTooltipNumber)));
+        std::string text = mController->ReadParamText(static_cast<uint32_t>(mTooltipTextId)).value_or(std::string());
         text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
         mParamValueText = text;
         BuildPendingParamScreen(mController->GetAnyParamValue(mParamId));
@@ -592,7 +645,7 @@ void OutputHWManager::FlushParameterDisplay()
 {
     if (mSysexBrowser != nullptr)
     {
-        if (mParamEvent.kind == SysexEvent::kParamChange)
+        if (mParamEventPending)
             DeliverSysexEvent(mParamEvent);
         return;
     }
@@ -772,13 +825,13 @@ std::vector<std::string> OutputHWManager::GetFilterList(int32_t mode, const std:
 
 std::string OutputHWManager::GetRememberedFilter(int32_t category) const
 {
-    return category >= 0 && category < 5 ? mFilterEntries[static_cast<size_t>(category)] : std::string();
+    return category >= 0 && category < 5 ? mFilterEntries[static_cast<size_t>(category)].value : std::string();
 }
 
 void OutputHWManager::SetRememberedFilter(int32_t category, const std::string& text)
 {
     if (category >= 0 && category < 5)
-        mFilterEntries[static_cast<size_t>(category)] = text;
+        mFilterEntries[static_cast<size_t>(category)].value = text;
 }
 
 void OutputHWManager::BrowseFilter(int32_t delta, float value, bool flag)
@@ -943,7 +996,7 @@ void OutputHWManager::ToggleLikedBrowsedPreset()
     // the keyboard says what became of the preset
     std::string name = mController->GetBrowsedPreset().name;
     if (name.empty())
-        name = mLastPreset.name;
+        name = mLastPreset.mId.mName;
     ShowLiked(mController->IsBrowsedPresetLiked(), name);
 }
 
@@ -1592,12 +1645,12 @@ void OutputHWManager::OnTimer(int32_t id)
         break;
     case kTimerRefresh1:
         ParamRefreshTick(true);
-        StartTimer(kTimerRefresh2, kRefreshMs);
+        StartTimer(kTimerRefresh2, mRefreshMs);
         break;
     case kTimerRefresh2:
         ParamRefreshTick(true);
         if (IsTooltipAwaited() && IsTimerRunning(kTimerTooltip))
-            StartTimer(kTimerRefresh2, kRefreshMs);
+            StartTimer(kTimerRefresh2, mRefreshMs);
         break;
     case kTimerTooltip:
         ParamRefreshTick(true);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ struct ShownPreset
     // From a preset's identity (no parts known), or from a whole preset.
     static ShownPreset FromId(const JuceKorvaneLib::PresetDataId& id, const std::string& path = {});
     static ShownPreset FromPreset(const JuceKorvaneLib::PresetData& preset, const std::string& path = {});
+    // The preset record of what is shown: the identity and the parts'
+    // identities (FromPreset gives it back, its file aside).
+    JuceKorvaneLib::PresetData ToPresetData() const;
 };
 
 // A browse step: a move when either part is not 0.
@@ -84,7 +88,8 @@ struct BrowseStep
 
 class OutputHWManager : public JuceKorvaneLib::IOutputHWManager,
                         public juce::MultiTimer,
-                        public JuceKorvaneLib::IUndoSystem::Listener
+                        public JuceKorvaneLib::IUndoSystem::Listener,
+                        public JuceKorvaneLib::IKeyboardModelTests
 {
 public:
     // What the keyboard integration asks of the controller.
@@ -169,6 +174,8 @@ public:
         // ---- what the screen tree shows of the browser ----
         // The loaded preset, and the preset selected in the browser.
         virtual ShownPreset GetLoadedPreset() const { return {}; }
+        // A copy of the loaded preset record.
+        virtual JuceKorvaneLib::PresetData GetLoadedPresetData() const { return GetLoadedPreset().ToPresetData(); }
         virtual ShownPreset GetBrowsedPreset() const { return {}; }
         // The name of part 1 or 2 of the loaded preset; empty when it holds
         // no such part.
@@ -257,16 +264,16 @@ public:
         }
         // The current normalised value of any parameter.
         virtual float GetAnyParamValue(int32_t paramId) const { return (void)paramId, 0.0f; }
-        // The tooltip text of a parameter shown by its instrument: the
-        // parameter's tooltip number (-1 for none), the number written to
-        // the instrument, and the instrument's text for it (none when the
-        // instrument offers no text).
+        // The tooltip number of a parameter shown by its instrument (-1 for
+        // none), the id of a parameter of that name of the instrument in
+        // the parameter's slot (none when the instrument has none), and the
+        // text a data parameter holds (none without data).
         virtual int32_t GetTooltipNumber(int32_t paramId) const { return (void)paramId, -1; }
-        virtual bool WriteTooltipNumber(int32_t paramId, int32_t number) { return (void)paramId, (void)number, false; }
-        virtual std::optional<std::string> ReadTooltipText(int32_t paramId) const
+        virtual std::optional<uint32_t> FindSlotParam(int32_t paramId, const std::string& name) const
         {
-            return (void)paramId, std::nullopt;
+            return (void)paramId, (void)name, std::nullopt;
         }
+        virtual std::optional<std::string> ReadParamText(uint32_t id) const { return (void)id, std::nullopt; }
         // The editor's hardware status text ("" clears it).
         virtual void SetHardwareStatusText(const std::string& text) { (void)text; }
         // Screen-reader announcements: a preset manager exists, the
@@ -290,13 +297,10 @@ public:
         kTimerParamLock = 9,
         kTimerCount = 10,
     };
-    static constexpr int64_t kRefreshMs = 33;
-    static constexpr int64_t kParamLockMs = 200;
     static constexpr int64_t kRestoreMs = 2000;
     static constexpr int64_t kTooltipMs = 300;
     static constexpr int64_t kDelayedLoadMs = 300;
     static constexpr int64_t kLEDsMs = 100;
-    static constexpr size_t kNameWidth = 14;
 
     OutputHWManager() = default;
     explicit OutputHWManager(Host* host);
@@ -451,8 +455,10 @@ public:
     void SelectPresetByDelta(int32_t delta, bool loadLater);
     // The validate button: the browsed preset loads when it is let go.
     void ValidatePreset(bool pressed) override;
-    // The last preset shown and whether it is another than the loaded one.
-    const ShownPreset& GetLastPreset() const { return mLastPreset; }
+    // The last preset shown (a copy of its record; as shown, without its
+    // file) and whether it is another than the loaded one.
+    const JuceKorvaneLib::PresetData& GetLastPresetData() const { return mLastPreset; }
+    ShownPreset GetLastPreset() const { return ShownPreset::FromPreset(mLastPreset); }
     ShownPreset GetLoadedPreset() const { return mController ? mController->GetLoadedPreset() : ShownPreset{}; }
     bool IsBrowsedDiffers() const { return mBrowsedDiffers; }
     // The name the preset screens show: the preset's own name, or, with a
@@ -590,9 +596,10 @@ public:
 
     // Payloads.
     static std::string BuildTypedScreen(uint8_t type, const std::map<int, std::string>& lines);
-    // The pending parameter screen of a "Tastrel Essential mk3".
+    // The pending parameter screen of a "Tastrel Essential mk3"; a name of
+    // nameWidth characters or more is cut with "...".
     static std::string BuildParameterScreenTSE3(const std::string& name, const std::string& valueText, float value,
-                                                bool knobTakeover);
+                                                bool knobTakeover, size_t nameWidth);
     // The generic one: name, value text, and the source controller with the
     // value 0-127.
     static std::string BuildParameterText(const std::string& name, const std::string& valueText, float value,
@@ -618,6 +625,12 @@ private:
     void OnTimer(int32_t id);
     int64_t Now() const;
     bool IsTSE3() const { return IsTSE3Controller(); }
+    // Shows a preset record whose file is `path` (empty when none).
+    void ShowPresetFile(const JuceKorvaneLib::PresetData& preset, const std::string& path, bool returnToBrowsing,
+                        bool asLoaded);
+    // The file of a preset: the loaded preset's or the browsed preset's
+    // when it is one of them; empty otherwise.
+    std::string PathOf(const JuceKorvaneLib::PresetDataId& id) const;
     // The keyboard's own preset screens.
     void ShowPresetScreenTSE3(const ShownPreset& preset, bool returnToBrowsing);
     void ShowPresetText(const ShownPreset& preset);
@@ -696,56 +709,69 @@ private:
         OutputHWManager& mOwner;
     };
 
+    bool mFilterRestorePending = false;
+    int32_t mFilterCategory = 0;
+    // The remembered filter text of each category 0-4 is the value text of
+    // its entry.
+    std::array<BrowseEntry, 5> mFilterEntries;
     // The controller that made the manager, through the keyboard's interface
     // to it (not owned).
     Host* mController = nullptr;
-    std::function<int64_t()> mClock;
-    int64_t mFiringTime = -1;
-    std::array<int64_t, kTimerCount> mDue{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     std::string mCurrentText;
     std::string mPendingParamScreen;
     std::string mScreen;
     std::string mHeader;
     std::string mButtons;
-    bool mScreenPending = false;
-    int32_t mParamId = -1;
-    int32_t mSourceCC = 0;
-    bool mKnobTakeover = false;
     std::string mParamName;
     std::string mParamValueText;
+    int32_t mSourceCC = 0;
+    bool mKnobTakeover = false;
+    int32_t mTooltipTextId = -1;
+    int32_t mParamId = -1;
+    int32_t mTooltipUpdateId = -1;
+    int32_t mTooltipNumber = -1;
     bool mNameChanged = true;
     int64_t mLastAnnounceTime = 0;
-    int32_t mTooltipTextId = -1;
-    int32_t mTooltipNumber = -1;
-    int32_t mUndoLEDState = -1;
-    int32_t mRedoLEDState = -1;
+    JuceKorvaneLib::PresetData mLastPreset;
+    bool mBrowsedDiffers = false;
+    bool mScreenPending = false;
+    bool mLEDsPending = false;
     bool mBrowsingMode = false;
     bool mPresetDirty = false;
-    // The state the Save light was last given (0 unlit, 1 lit, 2 pressed).
-    int32_t mSaveLEDState = 0;
-    bool mLEDsPending = false;
-    int32_t mPartTwoActive = 0;
-    int32_t mControlledPart = 0;
-    int32_t mRangeItem = 0;
-    bool mRangeEditing = false;
+    // The last parameter change, as the screen tree receives it; pending
+    // from the first change on.
+    SysexEvent mParamEvent;
+    bool mParamEventPending = false;
     std::string mPartActionText;
-    std::map<std::string, std::pair<uint16_t, uint16_t>> mTypeIcons;
-    int32_t mFilterCategory = 0;
-    std::array<std::string, 5> mFilterEntries;
-    bool mFilterRestorePending = false;
-    ShownPreset mLastPreset;
-    JuceKorvaneLib::PresetData mNotifiedPreset;
-    bool mBrowsedDiffers = false;
+    int32_t mPartTwoActive = 0;
+    bool mPartShortcutHeld = false;
+    int32_t mUndoLEDState = -1;
+    int32_t mRedoLEDState = -1;
+    // The root component of the screen tree with the build context of its
+    // description (none without a tree); the destructor drops it first,
+    // while the manager it reports to still exists.
+    std::unique_ptr<SysexTree> mSysexTree;
+    MidiControllerBrowser* mSysexBrowser = nullptr;
+    // What the TSE3 states do through this integration, then the states.
     TSE3Actions mTSE3Actions{*this};
     TSE3Browser mTSE3Browser{mTSE3Actions};
-    MidiControllerBrowser* mSysexBrowser = nullptr;
-    bool mPartShortcutHeld = false;
+    int32_t mRangeItem = 0;
+    bool mRangeEditing = false;
+    int32_t mControlledPart = 0;
+    uint8_t mNameWidth = 14;
+    uint8_t mRefreshMs = 33;
+    uint8_t mParamLockMs = 200;
+    std::map<std::string, std::pair<uint16_t, uint16_t>> mTypeIcons;
+
+    // The clock the timers run by and their due times (-1: not running).
+    std::function<int64_t()> mClock;
+    int64_t mFiringTime = -1;
+    std::array<int64_t, kTimerCount> mDue{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // The state the Save light was last given (0 unlit, 1 lit, 2 pressed).
+    int32_t mSaveLEDState = 0;
+    JuceKorvaneLib::PresetData mNotifiedPreset;
     bool mReady = false;
-    // The last parameter change, as the screen tree receives it.
-    SysexEvent mParamEvent;
     SysexTreeBuilder mSysexTreeBuilder;
-    // Last: the tree goes first, while the manager it reports to still exists.
-    std::unique_ptr<SysexTree> mSysexTree;
 };
 
 } // namespace Korvane::WrapperLib

@@ -1114,6 +1114,9 @@ public:
         if (component == nullptr || component->isShowing())
             return;
         component->Emit<void()>("OpenGuiPageLibrary");
+        // The browser's visible state, refreshed and told.
+        if (auto* widget = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(component))
+            widget->RefreshVisibleState();
         browser->RequestRefresh();
     }
     bool FilterLevelUp() override
@@ -1176,6 +1179,10 @@ public:
             return {};
         const std::wstring& current = mController.mPresetManager->GetCurrentPath();
         return ShownPreset::FromPreset(mController.mPresetManager->GetCurrentPreset(), std::filesystem::path(current).string());
+    }
+    JuceKorvaneLib::PresetData GetLoadedPresetData() const override
+    {
+        return mController.mPresetManager ? mController.mPresetManager->GetCurrentPreset() : JuceKorvaneLib::PresetData{};
     }
     ShownPreset GetBrowsedPreset() const override
     {
@@ -1375,19 +1382,13 @@ public:
             return -1;
         return mController.GetParamDescriptor(static_cast<uint32_t>(paramId)).mTooltipNumber;
     }
-    bool WriteTooltipNumber(int32_t paramId, int32_t number) override
+    std::optional<uint32_t> FindSlotParam(int32_t paramId, const std::string& name) const override
     {
-        const std::optional<uint32_t> id = SlotParamNamed(paramId, kTooltipUpdate);
-        if (!id)
-            return false;
-        ParamValue value(static_cast<float>(number));
-        mController.SetParamValue(kInternal, *id, value);
-        return true;
+        return SlotParamNamed(paramId, name.c_str());
     }
-    std::optional<std::string> ReadTooltipText(int32_t paramId) const override
+    std::optional<std::string> ReadParamText(uint32_t id) const override
     {
-        const std::optional<uint32_t> id = SlotParamNamed(paramId, kTooltipText);
-        const auto bytes = id ? mController.GetParamData(*id) : std::nullopt;
+        const auto bytes = mController.GetParamData(id);
         if (!bytes)
             return std::nullopt;
         const auto* data = static_cast<const char*>(bytes->first);
@@ -1414,7 +1415,6 @@ public:
 
 private:
     static constexpr const char* kTooltipUpdate = "TOOLTIP_UPDATE";
-    static constexpr const char* kTooltipText = "TOOLTIP_TEXT";
     // The id of a parameter of the instrument in the slot of `paramId`, by
     // name; none when that instrument has no such parameter.
     std::optional<uint32_t> SlotParamNamed(int32_t paramId, const char* name) const
@@ -1492,11 +1492,15 @@ public:
     }
     void AddWatcher(int32_t id, Watcher* watcher) override
     {
-        auto& relay = mRelays[{id, watcher}];
-        if (relay)
+        if (mRelays.count({id, watcher}) != 0)
             return;
+        // A component follows only a parameter the controller has (asking
+        // for another one would throw out of the screen's construction).
+        if (id < 0 || mController.FindParamInterface(static_cast<uint32_t>(id)) == nullptr)
+            return;
+        auto& relay = mRelays[{id, watcher}];
         relay = std::make_unique<Relay>(mController, watcher);
-        mController.RegisterController(id, relay.get());
+        mController.GetParamInterfaceForAction(static_cast<uint32_t>(id), *relay);
     }
     void RemoveWatcher(int32_t id, Watcher* watcher) override
     {

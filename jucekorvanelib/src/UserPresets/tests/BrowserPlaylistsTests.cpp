@@ -333,32 +333,31 @@ TEST(BrowserPlaylists, TheirBrowserControllerLooksUpDeletesAndSavesThroughTheDat
     PresetDatabaseIndex* index = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartBrowser(manager, root, dir / "Resources", playlists, index));
 
-    IPresetBrowserController* browser = playlists->GetBrowserController();
-    ASSERT_NE(browser, nullptr);
-    const std::vector<PresetCandidate> found = browser->FindPresetsByName("Lead One", "", 0);
+    IPresetBrowserController& browser = playlists->GetBrowserController();
+    const std::vector<PresetCandidate> found = browser.FindPresetsByName("Lead One", "", 0);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(fs::path(found[0].path), lead);
     EXPECT_EQ(found[0].instrumentId, 66);
-    EXPECT_TRUE(browser->FindPresetsByName("Lead One", "Elsewhere", 0).empty());
-    EXPECT_EQ(browser->CompletePresetNames("Lead", "", 0), (std::vector<std::string>{"Lead One", "Lead Two"}));
-    EXPECT_EQ(browser->CompleteBankNames("Ba", "", 0), std::vector<std::string>{"Bank"});
-    EXPECT_EQ(browser->CompleteInstrumentNames("Quirvel", "", ""),
+    EXPECT_TRUE(browser.FindPresetsByName("Lead One", "Elsewhere", 0).empty());
+    EXPECT_EQ(browser.CompletePresetNames("Lead", "", 0), (std::vector<std::string>{"Lead One", "Lead Two"}));
+    EXPECT_EQ(browser.CompleteBankNames("Ba", "", 0), std::vector<std::string>{"Bank"});
+    EXPECT_EQ(browser.CompleteInstrumentNames("Quirvel", "", ""),
               index->GetBrowser().CompleteInstrumentNames("Quirvel", "", ""));
-    EXPECT_FALSE(browser->CompleteInstrumentNames("Quirvel", "", "").empty());
+    EXPECT_FALSE(browser.CompleteInstrumentNames("Quirvel", "", "").empty());
 
     std::vector<bool> saved;
     index->GetBrowser().SetSaveAction([&saved](bool saveAs) { saved.push_back(saveAs); });
-    browser->TriggerToolbarSave(0);
-    browser->TriggerToolbarSave(1);
+    browser.TriggerToolbarSave(0);
+    browser.TriggerToolbarSave(1);
     EXPECT_EQ(saved, (std::vector<bool>{false, true}));
 
-    EXPECT_FALSE(browser->DeleteUserBank("Factory"));
-    EXPECT_FALSE(browser->DeleteUserBank("No Such Bank"));
+    EXPECT_FALSE(browser.DeleteUserBank("Factory"));
+    EXPECT_FALSE(browser.DeleteUserBank("No Such Bank"));
     EXPECT_TRUE(fs::exists(lead));
-    EXPECT_TRUE(browser->DeleteUserBank("Bank"));
+    EXPECT_TRUE(browser.DeleteUserBank("Bank"));
     EXPECT_FALSE(fs::exists(lead));
-    EXPECT_TRUE(browser->FindPresetsByName("Lead One", "", 0).empty());
-    EXPECT_FALSE(browser->BankExists("Bank"));
+    EXPECT_TRUE(browser.FindPresetsByName("Lead One", "", 0).empty());
+    EXPECT_FALSE(browser.BankExists("Bank"));
 }
 
 }  // namespace

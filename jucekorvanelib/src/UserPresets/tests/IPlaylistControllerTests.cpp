@@ -437,7 +437,7 @@ public:
 void IPlaylistControllerTest::OpenFixedGig(const std::vector<std::pair<std::string, std::vector<std::string>>>& songs)
 {
     MakePlaylist("Gig", songs);
-    controller = std::make_unique<FixedLayoutController>(host, &manager, &browser);
+    controller = std::make_unique<FixedLayoutController>(host.GetModel(), &manager, &browser);
     controller->SetPoster([](std::function<void()> call) { call(); });
     controller->ReadPlaylists();
     controller->SetCurrentPlaylist("Gig");

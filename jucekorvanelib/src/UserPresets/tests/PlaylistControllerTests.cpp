@@ -17,7 +17,7 @@ TEST_F(PlaylistControllerTest, NeedsABrowserController)
 {
     try
     {
-        PlaylistController alone(host, nullptr, nullptr);
+        PlaylistController alone(host.GetModel(), nullptr, nullptr);
         FAIL();
     }
     catch (const std::runtime_error& e)
@@ -59,6 +59,28 @@ TEST_F(PlaylistControllerTest, LoadItemKeepsTheCurrentItemUnlessTheLoadSucceeds)
     EXPECT_EQ(controller->GetCurrentItem(), -1);
     EXPECT_EQ(controller->GetCurrentItemUuid(), "");
     EXPECT_EQ(manager.positions.size(), notified);
+}
+
+// A preset manager that does not keep the current item over a load has
+// the current item's uuid forgotten before the load is asked for: a load
+// that fails then leaves the item without its uuid.
+TEST_F(PlaylistControllerTest, APresetManagerThatKeepsNoItemOverALoadLetsItsUuidGo)
+{
+    MakePlaylist("Gig", {{"A", {"a1", "a2"}}});
+    for (const bool keeps : {true, false})
+    {
+        SCOPED_TRACE(keeps ? "kept" : "not kept");
+        manager.keepsItem = true;
+        browser.answer = true;
+        ASSERT_TRUE(controller->LoadItem(1, false));
+        const std::string uuid = controller->GetCurrentItemUuid();
+        ASSERT_FALSE(uuid.empty());
+        manager.keepsItem = keeps;
+        browser.answer = false;
+        EXPECT_FALSE(controller->LoadItem(2, false));
+        EXPECT_EQ(controller->GetCurrentItem(), 1);
+        EXPECT_EQ(controller->GetCurrentItemUuid(), keeps ? uuid : std::string());
+    }
 }
 
 TEST_F(PlaylistControllerTest, PastedRowsGoAfterTheTargetRow)
@@ -268,7 +290,7 @@ TEST_F(PlaylistControllerTest, TheCurrentItemIsRestoredFromItsUuid)
     ASSERT_TRUE(controller->LoadItem(3, false));
     const std::string uuid = controller->GetCurrentItemUuid();
 
-    PlaylistController fresh(host, nullptr, &browser);
+    PlaylistController fresh(host.GetModel(), nullptr, &browser);
     fresh.SetPoster([](std::function<void()> call) { call(); });
     fresh.ReadPlaylists();
     const size_t loads = browser.loads.size();

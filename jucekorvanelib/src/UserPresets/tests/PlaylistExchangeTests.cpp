@@ -355,9 +355,8 @@ TEST_F(PlaylistExchangeTest, AKilledImportLeavesAWholePlaylistOrNone)
         if (child == 0)
         {
             PresetBrowserModel own(databasePath, {"Quirvel V"});
-            ModelRecordFileHost files(own);
             RecordingBrowser browserInChild;
-            PlaylistController importer(files, nullptr, &browserInChild);
+            PlaylistController importer(own, nullptr, &browserInChild);
             importer.SetPoster([](std::function<void()> call) { call(); });
             // One import after the other, so that the kill finds one under way.
             for (int i = 0; i < 50; ++i)

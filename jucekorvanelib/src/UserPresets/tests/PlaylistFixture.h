@@ -9,6 +9,8 @@
 
 #include "LibraryFixture.h"
 #include "PresetTestSupport.h"
+#include "jucekorvanelib/Preset/BasicPresetManager.h"
+#include "jucekorvanelib/PresetBrowser/IOutputHWManager.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 
@@ -70,23 +72,29 @@ public:
     }
 };
 
-class RecordingManager : public IPlaylistPresetManager
+// The preset manager as the playlists report to it: usage events, playlist
+// positions, whether it keeps the current item over a load, and its
+// controller keyboard.
+class RecordingManager : public BasicPresetManager
 {
 public:
     std::vector<std::string> events;
     std::vector<double> positions;
-    void AddEvent(const std::string& category, const std::string& action, const nlohmann::json& value) override
+    using BasicPresetManager::AddUsageEvent;
+    void AddUsageEvent(const std::string& category, const std::string& action, const nlohmann::json& value,
+                       int32_t) override
     {
         events.push_back(category + " " + action + " " + value.get<std::string>());
     }
     void SetPlaylistPosition(double position) override { positions.push_back(position); }
-    void SetUndoRecording(bool) override {}
+    bool keepsItem = true;
+    bool KeepsPlaylistItemOnLoad() override { return keepsItem; }
     IOutputHWManager* GetOutputHWManager() override { return keyboard; }
     IOutputHWManager* keyboard = nullptr;
 };
 
 // A controller keyboard of a model given by the two model tests.
-class ModelKeyboard : public IOutputHWManager
+class ModelKeyboard : public IOutputHWManager, public IKeyboardModelTests
 {
 public:
     bool modelA = false, modelB = false;
@@ -124,7 +132,7 @@ class ControllerTest : public LibraryTest
 {
 protected:
     ControllerTest()
-        : presetsRoot(Library()), controller(std::make_unique<PlaylistController>(host, &manager, &browser))
+        : presetsRoot(Library()), controller(std::make_unique<PlaylistController>(host.GetModel(), &manager, &browser))
     {
         // The menu notifications run at once.
         controller->SetPoster([](std::function<void()> call) { call(); });

@@ -22,8 +22,7 @@ namespace {
 // unless the database's population runs (its transaction holds them).
 void DeleteUnreferencedRows(PlaylistController& playlists)
 {
-    const IPresetBrowserController* browser = playlists.GetBrowserController();
-    playlists.GetModel().DeleteUnreferencedRows(browser == nullptr || !browser->IsPopulating());
+    playlists.GetModel().DeleteUnreferencedRows(!playlists.GetBrowserController().IsPopulating());
 }
 
 constexpr const char* kLogChannel = "playlists";

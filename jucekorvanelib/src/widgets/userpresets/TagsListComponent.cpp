@@ -70,19 +70,9 @@ juce::Colour TagDetailComponent::GetCircleColour() const
     return juce::Colour(kNeutralColour);
 }
 
-void TagDetailComponent::SetLabelStyle(juce::Colour colour, const juce::Font& font)
-{
-    mLabelColour = colour;
-    mLabelFont = font;
-}
-
 void TagDetailComponent::PaintContent(juce::Graphics& g)
 {
-    // The button's background and border; the name is drawn after the
-    // circle, left aligned.
-    ADrawable& d = GetCurrentDrawable();
-    d.FillBackground(g);
-    d.DrawBorder(g);
+    Button::PaintContent(g);
     const float w = static_cast<float>(getWidth());
     const float h = static_cast<float>(getHeight());
     const int c = getHeight() / 3;
@@ -93,12 +83,6 @@ void TagDetailComponent::PaintContent(juce::Graphics& g)
         g.fillEllipse(circle);
     else
         g.drawEllipse(circle, 1.0f);
-    const int textX = mIconX + c + static_cast<int>(2.0f * std::max(mMargin, 5.0f));
-    const int textRight = mEditMode ? static_cast<int>(0.8f * w) : getWidth();
-    g.setColour(mLabelColour);
-    g.setFont(mLabelFont);
-    g.drawFittedText(juce::String::fromUTF8(mTag.display_name.c_str()), textX, 0, std::max(0, textRight - textX),
-                     getHeight(), juce::Justification::centredLeft, 1);
     if (!mEditMode)
         return;
     const float knob = 0.47f * h - 2.0f * mMargin;
@@ -254,8 +238,9 @@ void TagsListComponent::UpdateChildrenBounds()
             continue;
         item->setBounds(0, y, getWidth(), h);
         ApplyRowInset(*item);
+        item->GetTextDrawable().SetFont(GetTextDrawable().GetBaseFont());
+        item->GetTextDrawable().SetScaledFontSize(GetTextDrawable().GetScaledFontSize());
         item->SetText(item->GetTag().display_name);
-        item->SetLabelStyle(GetTextDrawable().GetTextColour(), GetTextDrawable().GetFont());
         item->SetLook(5.0f * s, item->GetTag().name == selected, static_cast<int>(s * static_cast<float>(mTagIconX)),
                       editMode, mSwitchColour);
         y += h;

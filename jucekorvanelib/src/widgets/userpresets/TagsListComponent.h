@@ -34,13 +34,14 @@ public:
     const TagEntry& GetTag() const { return mTag; }
     void SetShownInMenu(bool shown) { mTag.show_in_menu = shown; }
     void SetLook(float margin, bool selected, int iconX, bool editMode, uint32_t switchColour);
-    // The name's colour and font (the list's).
-    void SetLabelStyle(juce::Colour colour, const juce::Font& font);
     bool IsSelected() const { return mSelected; }
     // The colour the circle is painted in (neutral for a malformed text).
     juce::Colour GetCircleColour() const;
 
 protected:
+    // The button's own content (its background, border and name in the
+    // colours of its toggle state), then the circle and, in edit mode, the
+    // menu switch over it.
     void PaintContent(juce::Graphics& g) override;
 
 private:
@@ -50,8 +51,6 @@ private:
     int mIconX = 0;
     bool mEditMode = false;
     uint32_t mSwitchColour = 0;
-    juce::Colour mLabelColour{0xFFFFFFFFu};
-    juce::Font mLabelFont;
 };
 
 class TagsListComponent : public UserPresetsViewBase, public TagsModel::IView

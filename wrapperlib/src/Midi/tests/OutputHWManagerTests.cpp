@@ -1233,6 +1233,19 @@ TEST_F(OutputHWManagerTest, TheEssentialPresetScreenTypeFollowsThePresetsFile)
         ASSERT_FALSE(mHost.Displays().empty());
         EXPECT_EQ(mHost.Displays()[0][0], c.type);
     }
+    // Shown again from the last preset's record once the liked message
+    // expires, the loaded preset's screen keeps its type: the record's file
+    // is the loaded preset's.
+    mHost.browsed = mHost.loaded;
+    mHost.entries = {"Dusk"};
+    At(t += 1000);
+    mKeyboard.ShowBrowsedPreset();
+    ASSERT_TRUE(mKeyboard.ShowLiked(true, "Dusk"));
+    mHost.browsed = ShownPreset{};
+    mHost.writes.clear();
+    At(t += 2000);
+    ASSERT_FALSE(mHost.Displays().empty());
+    EXPECT_EQ(mHost.Displays()[0][0], 31);
 }
 
 // A reset of the browsing position: nothing without an output port; the
@@ -1478,12 +1491,26 @@ struct DescribingHost : KeyboardHost
         auto it = tooltipNumbers.find(paramId);
         return it == tooltipNumbers.end() ? -1 : it->second;
     }
-    bool WriteTooltipNumber(int32_t paramId, int32_t number) override
+    // The instrument's "TOOLTIP_UPDATE" of a parameter with a tooltip number
+    // is 1000 + its id, its "TOOLTIP_TEXT" (while it has a text) 2000 + it.
+    std::optional<uint32_t> FindSlotParam(int32_t paramId, const std::string& name) const override
     {
-        tooltipWrites.emplace_back(paramId, number);
-        return true;
+        if (name == "TOOLTIP_UPDATE" && tooltipNumbers.count(paramId) != 0)
+            return static_cast<uint32_t>(1000 + paramId);
+        if (name == "TOOLTIP_TEXT" && tooltipText)
+            return static_cast<uint32_t>(2000 + paramId);
+        return std::nullopt;
     }
-    std::optional<std::string> ReadTooltipText(int32_t) const override { return tooltipText; }
+    std::optional<std::string> ReadParamText(uint32_t id) const override
+    {
+        return id >= 2000 ? tooltipText : std::nullopt;
+    }
+    void WriteParam(uint32_t id, const ParamValue& value) override
+    {
+        if (id >= 1000 && id < 2000)
+            tooltipWrites.emplace_back(static_cast<int32_t>(id) - 1000, static_cast<int32_t>(value.GetFloat()));
+        KeyboardHost::WriteParam(id, value);
+    }
     void SetHardwareStatusText(const std::string& text) override { status.push_back(text); }
     bool HasPresetManager() const override { return presetManager; }
     bool IsAccessibilityOn() const override { return accessibility; }
@@ -1546,7 +1573,7 @@ TEST_F(DescribedParameterTest, ControlsShowTheirMappingOrUnassignedAndPlainParam
         mKeyboard.ShowParameterChange(c.param, c.value, 74, false, c.takenOver);
         const std::string expected = std::string(c.controller) == "Pocklet 3"
                                          ? OutputHWManager::BuildParameterText(c.name, c.text, c.value, 74)
-                                         : OutputHWManager::BuildParameterScreenTSE3(c.name, c.text, c.value, false);
+                                         : OutputHWManager::BuildParameterScreenTSE3(c.name, c.text, c.value, false, 14);
         const std::vector<std::string> shown = mHost.Displays();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(Hex(MidiBytes(shown[0].begin(), shown[0].end())), Hex(MidiBytes(expected.begin(), expected.end())));
@@ -1748,8 +1775,10 @@ TEST_F(OutputHWManagerTest, APresetRecordShownThroughTheLibrarysInterfaceIsThePr
     record.mId.mVariationIndex = 1;
     record.mChildren.resize(1);
     record.mChildren[0].mName = "Part";
+    record.mParameters["Cutoff"] = 0.25f;
     Korvane::JuceKorvaneLib::IOutputHWManager& library = mKeyboard;
     library.ShowPreset(record, false, false);
+    EXPECT_EQ(mKeyboard.GetLastPresetData().mParameters, record.mParameters) << "the last preset is a copy of the record";
     EXPECT_EQ(mKeyboard.GetLastPreset().Id(), (ShownPreset::Identity{"Pad", "Factory", 1}));
     ASSERT_EQ(mKeyboard.GetLastPreset().parts.size(), 1u);
     EXPECT_EQ(mKeyboard.GetLastPreset().parts[0].name, "Part");

@@ -22,7 +22,6 @@
 #include "wrapperlib/Remote/RemoteController.h"
 #include "RuntimeFolder.h"
 #include "jucekorvanelib/UserPresets/PlaylistAccess.h"
-#include "jucekorvanelib/Json/RecordFileHost.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "ControllerTestSupport.h"
@@ -536,8 +535,7 @@ TEST_F(ConsoleBrowser, PlaylistImportGoesThroughThePlaylistController)
     // An import's name is made unique in the process's presets root.
     const PresetTest::ScopedPresetsRoot presetsRoot(library);
     PresetBrowserModel model((library / "db.db3").string(), {"Quirvel V"});
-    ModelRecordFileHost files(model);
-    PlaylistController playlists(files, nullptr, &browser);
+    PlaylistController playlists(model, nullptr, &browser);
     playlists.SetPoster([](std::function<void()> call) { call(); });
     browser.playlists = &playlists;
     std::string name = "Set";

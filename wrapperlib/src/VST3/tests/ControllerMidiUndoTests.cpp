@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "wrapperlib/VST3/BaseControllerUndo.h"
 #include "wrapperlib/VST3/HostStateChunk.h"
 #include "wrapperlib/VST3/PresetManager.h"
+#include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetLoader.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
@@ -35,6 +37,10 @@
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
 #include "wrapperlib/Midi/TSE3Browser.h"
+#include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
+#include "wrapperlib/Midi/Controllers/SysexComponent.h"
+#include "wrapperlib/Midi/Controllers/Tastrel3/TS3ParamScreens.h"
+#include "basictools/Resources.h"
 #include "basictools/XmlTools.h"
 
 namespace Korvane::WrapperLib {
@@ -1198,6 +1204,113 @@ TEST_F(ControllerTest, BrowsingFiltersFromTheTastrelOpensTheHiddenBrowserOnce)
     keyboard->SetBrowsingMode(true);
     EXPECT_EQ(page.opened, 2);
     browser.SetBrowserComponent(nullptr);
+}
+
+// A keyboard manager made while a preset is loaded keeps a copy of that
+// preset's record as the last preset shown, parameters and all.
+TEST_F(ControllerTest, ANewKeyboardManagerKeepsACopyOfTheLoadedPreset)
+{
+    mController->UsePresetManager<FakeBrowser>();
+    JuceKorvaneLib::PresetData& current = mController->GetPresetManager()->GetCurrentPreset();
+    current.mId.mName = "Dusk";
+    current.mParameters["Cutoff"] = 0.3f;
+    UseControllerModel("Tastrel Essential mk3");
+    mController->SetUpOutputHWManager();
+    OutputHWManager* keyboard = mController->GetOutputHWManager();
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->GetLastPresetData().mId.mName, "Dusk");
+    EXPECT_EQ(keyboard->GetLastPresetData().mParameters, current.mParameters);
+}
+
+// The editor's preset browser that a "Tastrel Essential mk3" brings up
+// hears its library page asked for and then its refresh: it records that
+// it is not visible (the search bar then takes the focus) and opens its
+// explore page.
+TEST_F(ControllerTest, TheBrowserATastrelBringsUpIsRefreshedAfterItsLibraryPage)
+{
+    FakeBrowser& browser = mController->UsePresetManager<FakeBrowser>();
+    JuceKorvaneLib::PresetBrowser widget("Preset Browser", *mController->GetPresetManager());
+    std::vector<std::string> pages;
+    std::vector<boost::signals2::scoped_connection> wires;
+    for (const char* name : {"OpenGuiPageLibrary", "OpenGuiPageExplore"})
+    {
+        JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(widget.GetSignal(name, entry)) << name;
+        wires.emplace_back(boost::any_cast<boost::signals2::signal<void()>*>(entry.mValue)->connect([&pages, name] {
+            pages.push_back(name);
+        }));
+    }
+    browser.SetBrowserComponent(&widget);
+    widget.skipSearchFocus = true;
+    UseControllerModel("Tastrel Essential mk3");
+    mController->SetUpOutputHWManager();
+    OutputHWManager* keyboard = mController->GetOutputHWManager();
+    ASSERT_NE(keyboard, nullptr);
+    keyboard->SetBrowsingMode(true);
+    EXPECT_EQ(pages, (std::vector<std::string>{"OpenGuiPageLibrary", "OpenGuiPageExplore"}));
+    EXPECT_FALSE(widget.skipSearchFocus);
+    browser.SetBrowserComponent(nullptr);
+}
+
+// The edit screen of a "Tastrel mk3" follows its four keyboard parameters
+// as actions of the controller: each is asked for by id with the screen's
+// relay, whose changes reach the screen.
+TEST(KeyboardScreenParams, TheEditScreenFollowsItsKeyboardParametersAsControllerActions)
+{
+    static std::atomic<int32_t> next{3300};
+    FixtureInstrument instrument(next);
+    auto [discrete, vst, internal] = instrument.Adders();
+    std::vector<uint32_t> ids;
+    for (const char* name : {"Low 1", "High 1", "Low 2", "High 2"})
+        ids.push_back(vst(Float(name)));
+    internal(Control("Hardware Display"));
+    struct ActionsController : TestController
+    {
+        std::vector<uint32_t> followed;
+        BaseParameter& GetParamInterfaceForAction(uint32_t id, IParamListener& action) override
+        {
+            followed.push_back(id);
+            return TestController::GetParamInterfaceForAction(id, action);
+        }
+    };
+    Steinberg::IPtr<ActionsController> controller{new ActionsController, false};
+    controller->Load(instrument.id);
+
+    const std::string resources = TestSupport::MakeTempFolder("qv-kbscreens");
+    std::filesystem::create_directories(resources + "/controllers/browser");
+    std::ofstream(resources + "/controllers/browser/Tastrel mk3-generated.xml")
+        << "<rootnode><syxcomponents><ts3_browser title=\"Browser\">"
+           "<ts3_edit_preset title=\"Edit\" keyboard_params=\"Low 1;High 1;Low 2;High 2\"/>"
+           "</ts3_browser></syxcomponents></rootnode>";
+    Resources::GetInstance().SetResourcesFolder(resources + "/");
+    auto out = std::make_unique<OutputMidiManager>();
+    out->Definitions().push_back({"Tastrel mk3", 0, {}, {}, {}});
+    out->SetCurrentControllerName("Tastrel mk3");
+    controller->SetOutputMidiManager(std::move(out));
+    controller->SetUpOutputHWManager();
+    OutputHWManager* keyboard = controller->GetOutputHWManager();
+    ASSERT_NE(keyboard, nullptr);
+    const bool built = keyboard->BuildSysexBrowser("Tastrel mk3", false);
+    Resources::GetInstance().SetResourcesFolder("");
+    ASSERT_TRUE(built);
+    ASSERT_NE(keyboard->GetSysexBrowser(), nullptr);
+    EXPECT_EQ(controller->followed, ids);
+
+    auto* tree = dynamic_cast<SysexBrowserTree*>(keyboard->GetSysexTree());
+    ASSERT_NE(tree, nullptr);
+    std::function<SysexComponent*(SysexComponent&)> find = [&](SysexComponent& c) -> SysexComponent* {
+        if (c.GetName() == "Edit")
+            return &c;
+        for (const auto& child : c.GetChildren())
+            if (SysexComponent* found = find(*child))
+                return found;
+        return nullptr;
+    };
+    auto* edit = dynamic_cast<TS3EditPresetScreen*>(find(tree->GetRoot()));
+    ASSERT_NE(edit, nullptr);
+    ParamValue half(0.5f);
+    controller->SetParamValue(kHostAutomation, ids[1], half);
+    EXPECT_EQ(edit->GetKeyboardValue(1), 64);
 }
 
 // ------------------------------------------------------------ undo recording

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -19,6 +20,10 @@
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
+#include "jucekorvanelib/Preset/PresetLoader.h"
+#include "wrapperlib/Midi/OutputHWManager.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
+#include "wrapperlib/VST3/PresetManager.h"
 
 namespace {
 
@@ -293,6 +298,44 @@ TEST(HostStatePlaylist, BankSelectAndProgramChangeLoadAPlaylistItem)
     EXPECT_FALSE(item.isSong);
     EXPECT_EQ(item.preset.songName, "Encore");
     EXPECT_NE(item.preset.filePath.find("Pad"), std::string::npos) << item.preset.filePath;
+}
+
+// A part removed from the keyboard goes at once: the browser over the
+// preset database asks for the empty path in that part, on the live set,
+// with the read flags of a load (less the sanitising one), before the call
+// returns; another value removes nothing.
+TEST(HostStatePlaylist, AKeyboardRemovesAPartOfTheCurrentPresetAtOnce)
+{
+    Library library;
+    Instance instance(library);
+    // The browser's database reports to the preset manager, as once the
+    // manager has taken the browser over.
+    instance.browser->GetPresetIndex()->AttachPresetManager(instance.controller.GetPresetManager());
+    auto out = std::make_unique<OutputMidiManager>();
+    out->Definitions().push_back({"Tastrel Essential mk3", 0, {}, {}, {}});
+    out->SetCurrentControllerName("Tastrel Essential mk3");
+    instance.controller.SetOutputMidiManager(std::move(out));
+    instance.controller.SetUpOutputHWManager();
+    OutputHWManager* keyboard = instance.controller.GetOutputHWManager();
+    ASSERT_NE(keyboard, nullptr);
+    JuceKorvaneLib::PresetLoader* loader = instance.controller.GetPresetManager()->GetPresetLoader();
+    ASSERT_NE(loader, nullptr);
+    JuceKorvaneLib::PresetData& current = instance.controller.GetPresetManager()->GetCurrentPreset();
+    current.mId.mName = "Duo";
+    current.mId.mMode = 1;
+    current.mChildren.resize(2);
+
+    // Nothing for a part that is not 1 or 2.
+    keyboard->RemoveSlotOnCurrentPreset(0);
+    EXPECT_FALSE(loader->IsRequestStored());
+
+    keyboard->RemoveSlotOnCurrentPreset(2);
+    ASSERT_TRUE(loader->IsRequestStored()) << "the removal waits for the loader's thread";
+    const JuceKorvaneLib::PresetLoadRequest request = loader->GetCurrentRequest();
+    EXPECT_EQ(request.setIndex, 0) << "the removal is not asynchronous";
+    EXPECT_EQ(request.slot, 2);
+    EXPECT_TRUE(request.path.empty());
+    EXPECT_EQ(request.readOption, 3 & ~2);
 }
 
 // The older program's projects are taken over when this instance's population

@@ -622,6 +622,43 @@ TEST_F(BrowserWidgetTest, TheControllersMidiNoticesAndTheKeyboardsLikedFilterRea
     EXPECT_EQ(heard, (std::vector<std::string>{"controller Tastrel", "link 1", "focus 1"}));
 }
 
+// The browser's visible state refreshed: the browser records whether its
+// home page is on screen (the search bar then keeps its focus) and tells
+// it by opening the explore page.
+TEST_F(BrowserWidgetTest, TheBrowsersVisibleStateIsRecordedAndToldByTheExplorePage)
+{
+    ASSERT_TRUE(BuildBrowser(true, "<button title=\"Home Page Button\" x=\"0\" y=\"500\" w=\"60\" h=\"20\"/>"
+                                   "<smartcomponent title=\"Home Panel\" x=\"0\" y=\"520\" w=\"60\" h=\"20\"/>"))
+        << Error();
+    auto* home = dynamic_cast<Button*>(Comp("Home Page Button"));
+    ASSERT_NE(home, nullptr);
+    int explore = 0;
+    boost::signals2::scoped_connection wire = Listen<void()>(*browser, "OpenGuiPageExplore", [&] { ++explore; });
+    struct Case
+    {
+        const char* what;
+        bool onScreen;
+        bool homePage;
+        bool visible;
+    };
+    for (const Case c : {Case{"off screen", false, true, false}, Case{"on the home page", true, true, true},
+                         Case{"on another page", true, false, false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.onScreen) {
+            root->addToDesktop(0);
+            root->setVisible(true);
+        }
+        home->SetToggleState(c.homePage);
+        browser->skipSearchFocus = !c.visible;
+        explore = 0;
+        browser->RefreshVisibleState();
+        EXPECT_EQ(browser->skipSearchFocus, c.visible);
+        EXPECT_EQ(explore, 1);
+        if (c.onScreen)
+            root->removeFromDesktop();
+    }
+}
+
 // The sound store's pack page is open only where the browser's controller
 // is the store's, it has a store page, and that page shows a pack; the
 // preset manager's browser hook hears of each question.

@@ -180,6 +180,42 @@ TEST_F(TagsListTest, TheMenuTagsAreLaidOutAndASelectionOpensTheirView)
     EXPECT_TRUE(signals.empty());
 }
 
+// An item paints the button's own content first: its name in the list's
+// font, from the list's left text margin on, in the text colour of its
+// toggle state; the circle lies over it at the icon's place.
+TEST_F(TagsListTest, AnItemPaintsItsNameAsTheButtonWithTheListsMarginAndItsStateColour)
+{
+    ASSERT_TRUE(Build("<rootnode><components x=\"0\" y=\"0\" w=\"300\" h=\"400\">"
+                      "<tagslistcomponent title=\"Tags\" x=\"0\" y=\"0\" w=\"280\" h=\"200\" item-h=\"40\" "
+                      "tag-icon-x=\"240\" text-x=\"60\" text-color=\"0xFFFF00FF\" text-color-active=\"0xFF00FFFF\" "
+                      "font=\"&lt;Sans-Serif&gt;\" fontsize=\"30\" text-justify=\"l\"/></components></rootnode>"))
+        << Error();
+    list = dynamic_cast<TagsListComponent*>(Comp("Tags"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->GetItems().empty());
+    TagDetailComponent& item = *list->GetItems()[0];
+    EXPECT_EQ(item.GetTextDrawable().GetText(), item.GetTag().display_name);
+    EXPECT_EQ(item.GetTextDrawable().GetFont(), list->GetTextDrawable().GetFont());
+    // The first column left of the circle that holds a pixel of that colour
+    // (-1 when none does).
+    const auto firstColumnOf = [&](juce::Colour colour) {
+        const juce::Image image = item.createComponentSnapshot(item.getLocalBounds());
+        for (int x = 0; x < 230; ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt(x, y) == colour)
+                    return x;
+        return -1;
+    };
+    root->setVisible(true);
+    const int off = firstColumnOf(juce::Colour(0xFFFF00FFu));
+    EXPECT_GE(off, 60) << "the name starts at the list's margin";
+    EXPECT_LT(off, 80);
+    EXPECT_EQ(firstColumnOf(juce::Colour(0xFF00FFFFu)), -1);
+    item.SetToggleState(true);
+    EXPECT_GE(firstColumnOf(juce::Colour(0xFF00FFFFu)), 60) << "the name in the active text colour";
+    EXPECT_EQ(firstColumnOf(juce::Colour(0xFFFF00FFu)), -1);
+}
+
 // The editor's tag keys toggle one tag at a time: a second press on the
 // selected tag clears it, a press on another moves the selection there;
 // places outside the tags do nothing; clearing also drops the liked

@@ -133,7 +133,7 @@ void TS3Browser::OnEnterState(uint64_t to)
     // manager's modified state
     if (to == kBrowsingPresets && mManager) {
         mManager->ReadPresetModified();
-        mManager->ShowPreset(mManager->GetLastPreset(), false, false);
+        mManager->ShowPreset(mManager->GetLastPresetData(), false, false);
     }
     // a part is about to be replaced: the preset as it is now is kept
     if (to == kAddingOrReplacingPart && mManager) {
