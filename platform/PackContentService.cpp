@@ -223,8 +223,8 @@ const std::vector<std::string>& ReservedPackFolderNames()
             kSharedLibraryFolder,                // the shared libraries and the web view's runtime
             "features.xml",                      // the feature set of the products
             // The presets folder and the instrument folders.
-            J::kSharedFolderName, J::kTagsFolderName, J::kFactoryFolderName, J::kUserFolderName,
-            J::kFactoryEditFolderName, "tmp"};
+            J::SharedFolderName, J::TagsFolderName, J::FactoryFolderName, J::UserFolderName,
+            J::FactoryEditFolderName, "tmp"};
         // Each of the maker's products, by every name its folders take (its
         // display name with and without its version, its bare name, and the
         // former names of its preset folders).

@@ -413,6 +413,17 @@ bool ExpandPathMacros(std::string& path, const std::string& configFolder)
 
 } // namespace Korvane::CLogConfig
 
+namespace {
+
+// The console sink on the process's standard output; the formatter writes
+// the colour escapes itself.
+spdlog::sink_ptr MakeConsoleSink()
+{
+    return std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::never);
+}
+
+} // namespace
+
 CLog::ConsoleGuard::ConsoleGuard() : savedOutputBuffer(std::cout.rdbuf()) {}
 
 void CLog::ConsoleGuard::Restore()
@@ -438,9 +449,8 @@ CLog::CLog()
     mFilters.push_back(std::make_unique<const CategoryFilter>());
     mFilter.store(mFilters.back().get());
     mRegistry = std::make_unique<Korvane::LoggerRegistry>();
-    // No console sink yet: the host's standard output stays quiet until a
-    // configuration asks for the console (LogInRelease).
-    mRegistry->SetSinks({});
+    // The console sink from the start; nothing reaches it while logging is off.
+    mRegistry->SetSinks({MakeConsoleSink()});
     Korvane::LoggerRegistry::ClearThreadCache();
 }
 
@@ -523,11 +533,7 @@ void CLog::SetupSinks(const std::string& path, bool extended, int32_t rotate)
     const Korvane::CLogConfig::Settings& settings = GetSettings();
     if (settings.asyncLogging)
         CreateAsyncThreadPool();
-    // The lines go to the host's standard output only with LogInRelease;
-    // otherwise a release build writes its log file and nothing else.
-    std::vector<spdlog::sink_ptr> sinks;
-    if (settings.logInRelease)
-        sinks.push_back(std::make_shared<spdlog::sinks::ansicolor_stdout_sink_mt>(spdlog::color_mode::never));
+    std::vector<spdlog::sink_ptr> sinks{MakeConsoleSink()};
     mFileOpened = false;
     if (!path.empty())
     {

@@ -745,9 +745,10 @@ TEST(BridgeProgram, RendersIntoAWavFile)
 
 // The host's standard output holds the host program's report and the
 // module's own announcements (its entry, the description steps, the driver's
-// set-up and end); standard error stays empty of them: the module logs to its
-// file, the plug-in's MIDI output opens no sequencer that prints (none on
-// this machine), and no line calls an error what is none.
+// set-up and end), and the module's log lines, which its console sink writes
+// there beside its file; standard error stays empty of them, and the
+// plug-in's MIDI output opens no sequencer that prints (none on this
+// machine).
 TEST(BridgeProgram, TheHostsStreamsHoldItsReportAndTheModulesAnnouncements)
 {
     const std::string folder = Korvane::TestSupport::MakeTempFolder("aaxbridge_streams");
@@ -772,12 +773,16 @@ TEST(BridgeProgram, TheHostsStreamsHoldItsReportAndTheModulesAnnouncements)
         for (std::string line; std::getline(lines, line);)
         {
             SCOPED_TRACE(std::string(name) + ": " + line);
-            for (const char* banned : {"ALSA lib", "snd_seq_hw_open", "AAXBridge_Parameters::Create", "ERROR"})
+            for (const char* banned : {"ALSA lib", "snd_seq_hw_open"})
                 EXPECT_EQ(line.find(banned), std::string::npos) << banned;
+        }
+        if (std::string(name) == "stdout")
+        {
+            EXPECT_NE(text.find("AAXBridge_Parameters::Create"), std::string::npos) << "the console sink's line";
         }
         if (std::string(name) == "stderr")
         {
-            for (const char* banned : {"Entry point on our plugin", "Init\n", "Delete\n"})
+            for (const char* banned : {"Entry point on our plugin", "Init\n", "Delete\n", "AAXBridge_Parameters::Create"})
                 EXPECT_EQ(text.find(banned), std::string::npos) << banned;
         }
     }

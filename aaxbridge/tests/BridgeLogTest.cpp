@@ -1,6 +1,7 @@
 // The AAX module's own logger, resource search and path tools, in temporary
 // folders.
 #include <atomic>
+#include <cstdio>
 #include <ctime>
 #include <cstdlib>
 #include <fstream>
@@ -249,6 +250,22 @@ TEST(BridgeLog, TheOutputFileIsAnnouncedEvenWhenItCannotBeOpened)
         EXPECT_EQ(CLog::IsEnabled("x", kLogError), c.opened) << c.conf;
     }
     CSingleton<CLog>::DestroyInstance();
+}
+
+// A line goes to the console as well as to the configured file, whether or
+// not the configuration logs in release.
+TEST(BridgeLog, ALineReachesTheConsoleBesideTheFile)
+{
+    const std::string folder = TempFolder();
+    testing::internal::CaptureStdout();
+    Configure("ExtendedFilename 0\nOutputFile " + folder + "/both.log\n");
+    CLog::Log("x", kLogError, "written both ways");
+    CSingleton<CLog>::DestroyInstance();
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("written both ways"), std::string::npos) << printed;
+    const std::string text = Read(folder + "/both.log");
+    EXPECT_NE(text.find("written both ways"), std::string::npos) << text;
 }
 
 // The parameters object's creation is an error-level line: a configuration

@@ -135,11 +135,11 @@ tresult HeldNoteEvents::queryInterface(const TUID iid, void** obj)
     return kNoInterface;
 }
 
-// --- ParamValueQueue ---
+// --- ParameterValueQueue ---
 
-ParamValueQueue::ParamValueQueue(int32 capacity) : mPoints(static_cast<size_t>(std::max<int32>(capacity, 1))) {}
+ParameterValueQueue::ParameterValueQueue(int32 capacity) : mPoints(static_cast<size_t>(std::max<int32>(capacity, 1))) {}
 
-tresult ParamValueQueue::getPoint(int32 index, int32& sampleOffset, Vst::ParamValue& value)
+tresult ParameterValueQueue::getPoint(int32 index, int32& sampleOffset, Vst::ParamValue& value)
 {
     if (index < 0 || index >= mCount)
         return kInvalidArgument;
@@ -148,7 +148,7 @@ tresult ParamValueQueue::getPoint(int32 index, int32& sampleOffset, Vst::ParamVa
     return kResultOk;
 }
 
-tresult ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue value, int32& index)
+tresult ParameterValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue value, int32& index)
 {
     // Points are kept ordered by offset; a point at an existing offset
     // replaces it.
@@ -171,7 +171,7 @@ tresult ParamValueQueue::addPoint(int32 sampleOffset, Vst::ParamValue value, int
     return kResultOk;
 }
 
-tresult ParamValueQueue::queryInterface(const TUID iid, void** obj)
+tresult ParameterValueQueue::queryInterface(const TUID iid, void** obj)
 {
     if (FUnknownPrivate::iidEqual(iid, Vst::IParamValueQueue::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid))
     {

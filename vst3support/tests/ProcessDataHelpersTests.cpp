@@ -13,11 +13,11 @@ using Korvane::vst3support::EventList;
 using Korvane::vst3support::HeldNoteEvents;
 using Korvane::vst3support::HostBlock;
 using Korvane::vst3support::HostProcessData;
-using Korvane::vst3support::ParamValueQueue;
+using Korvane::vst3support::ParameterValueQueue;
 
-TEST(ParamValueQueue, PointsStayOrderedAndBounded)
+TEST(ParameterValueQueue, PointsStayOrderedAndBounded)
 {
-    ParamValueQueue q(3);
+    ParameterValueQueue q(3);
     q.reset(7);
     int32 index = -1;
     EXPECT_EQ(q.addPoint(30, 0.3, index), kResultOk);

@@ -30,17 +30,7 @@ void ReportIfFailed(AAX::Result res, int line)
 CFakeHostVST2::CFakeHostVST2(AAXBridge_Parameters* owner, const std::string& path) : IFakeHost(owner)
 {
     CLog::Log("bundle", kLogInfo, "HOST> Load library...");
-    library = new SharedLibrary();
-    MainEntry entry = nullptr;
-    if (SharedLibrary::LoadLib(*library, path))
-    {
-        CLog::Log("process", kLogNotice, "Loaded.");
-        for (const char* name : {"VSTPluginMain", "main", "main_macho"})
-            if ((entry = reinterpret_cast<MainEntry>(Platform::FindSymbol(library->handle, name))) != nullptr)
-                break;
-    }
-    else
-        CLog::Log("process", kLogNotice, "Library not found - Path = ", path);
+    const MainEntry entry = loadPluginLibrary(path);
     if (entry == nullptr)
     {
         CLog::Log("bundle", kLogError, "VST Plugin main entry not found (", path, ")");
@@ -52,6 +42,22 @@ CFakeHostVST2::CFakeHostVST2(AAXBridge_Parameters* owner, const std::string& pat
         CLog::Log("bundle", kLogNotice, "Audio Effect ok");
     else
         CLog::Log("bundle", kLogError, "Failed to create effect instance (", path, ")");
+}
+
+CFakeHostVST2::MainEntry CFakeHostVST2::loadPluginLibrary(const std::string& path)
+{
+    SharedLibrary::FreeLib(library);
+    library = new SharedLibrary();
+    if (!SharedLibrary::LoadLib(*library, path))
+    {
+        CLog::Log("process", kLogNotice, "Library not found - Path = ", path);
+        return nullptr;
+    }
+    CLog::Log("process", kLogNotice, "Loaded.");
+    for (const char* name : {"VSTPluginMain", "main", "main_macho"})
+        if (auto entry = reinterpret_cast<MainEntry>(Platform::FindSymbol(library->handle, name)); entry != nullptr)
+            return entry;
+    return nullptr;
 }
 
 CFakeHostVST2::CFakeHostVST2(AAXBridge_Parameters* owner, MainEntry entry) : IFakeHost(owner)
@@ -88,8 +94,8 @@ void CFakeHostVST2::Load()
         CLog::Log("init", kLogDebug, "VstIntPtr = ", sizeof(VstIntPtr), " Bytes, VstInt32 = ", sizeof(VstInt32),
                   " Bytes, Pointer = ", sizeof(void*), " Bytes, AEffect = ", sizeof(AEffect), " Bytes");
         CLog::Log("init", kLogDebug, "HOST> Init check sequence...");
-        GatherProperties();
-        RunTestBlocks();
+        gatherProperties();
+        runTestBlocks();
         CLog::Log("init", kLogDebug, "HOST> Done...");
     }
     Dispatch(effSetProgram, 0, 0);
@@ -97,7 +103,7 @@ void CFakeHostVST2::Load()
     std::memset(midiEvent.get(), 0, sizeof(VstMidiEvent));
 }
 
-void CFakeHostVST2::GatherProperties()
+void CFakeHostVST2::gatherProperties()
 {
     CLog::Log("init", kLogDebug, "HOST> Gathering properties...");
     char name[256] = {}, vendor[256] = {}, product[256] = {};
@@ -144,7 +150,7 @@ void CFakeHostVST2::GatherProperties()
     CLog::Log("init", kLogDebug, "Can-Do OK");
 }
 
-void CFakeHostVST2::RunTestBlocks()
+void CFakeHostVST2::runTestBlocks()
 {
     std::vector<std::vector<float>> inputs(static_cast<size_t>(std::max(0, effect->numInputs)),
                                            std::vector<float>(512, 0.0f));
@@ -292,13 +298,13 @@ void CFakeHostVST2::Process(AAX::Context context)
         timeInfo.timeSigDenominator = denominator;
         timeInfo.ppqPos = static_cast<double>(ticks) / 960000.0;
     }
-    PushInputEvents(static_cast<AAX_IMIDINode*>(context[kFieldMidiIn]));
+    pushInputEvents(static_cast<AAX_IMIDINode*>(context[kFieldMidiIn]));
     const auto* frames = static_cast<const int32_t*>(context[kFieldBufferLength]);
     effect->processReplacing(effect, static_cast<float**>(context[kFieldAudioIn]),
                               static_cast<float**>(context[kFieldAudioOut]), frames != nullptr ? *frames : 0);
 }
 
-void CFakeHostVST2::PushInputEvents(AAX_IMIDINode* node)
+void CFakeHostVST2::pushInputEvents(AAX_IMIDINode* node)
 {
     const AAX_CMidiStream* stream = node != nullptr ? node->GetNodeBuffer() : nullptr;
     if (stream == nullptr || stream->mBuffer == nullptr || stream->mBufferSize == 0 || !midiEvent)

@@ -61,9 +61,11 @@ private:
                                           float opt = 0.0f);
     vst3support::vst2::VstIntPtr HostCallback(vst3support::vst2::VstInt32 opcode, vst3support::vst2::VstInt32 index,
                                               vst3support::vst2::VstIntPtr value, void* ptr, float opt);
-    void PushInputEvents(AAX_IMIDINode* node);
-    void GatherProperties();
-    void RunTestBlocks();
+    // Loads the plug-in library at path in a fresh library object and finds its main entry (null when none).
+    MainEntry loadPluginLibrary(const std::string& path);
+    void pushInputEvents(AAX_IMIDINode* node);
+    void gatherProperties();
+    void runTestBlocks();
     const vst3support::vst2::ERect* EditorRect();
 
     SharedLibrary* library = nullptr;

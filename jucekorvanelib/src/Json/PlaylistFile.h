@@ -20,7 +20,7 @@ namespace Korvane::JuceKorvaneLib {
 class PlaylistFile : public JsonFile<JsonData::Playlist>
 {
 public:
-    static constexpr const char* kFolderName = kPlaylistsFolderName;
+    static constexpr const char* kFolderName = PlaylistsFolderName;
     static constexpr const char* kExtension = ".json";
     static constexpr const char* kUuidPattern = "%%%%-%%%%-%%%%-%%%%";
 

@@ -63,7 +63,7 @@ TagFile::TagFile(const std::string& name, IRecordFileHost& host) : JsonFile(host
 {
     mLibraryText = LibraryFolderText(*mModel);
     std::error_code error;
-    const fs::path file = fs::path(mLibraryText) / kSharedFolderName / kTagsFolderName / (name + ".json");
+    const fs::path file = fs::path(mLibraryText) / SharedFolderName / TagsFolderName / (name + ".json");
     const fs::path absolute = fs::absolute(file, error);
     mPath = (error ? file : absolute).lexically_normal().generic_string();
     mName = name;
@@ -201,7 +201,7 @@ void TagFile::SetDisplayName(const std::string& displayName)
 
 void SyncBuiltInTagFiles(IRecordFileHost& host)
 {
-    const fs::path folder = fs::path(LibraryFolderText(host.GetModel())) / kSharedFolderName / kTagsFolderName;
+    const fs::path folder = fs::path(LibraryFolderText(host.GetModel())) / SharedFolderName / TagsFolderName;
     std::error_code error;
     if (!fs::is_directory(folder, error))
         fs::create_directories(folder, error);

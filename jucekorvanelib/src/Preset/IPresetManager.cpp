@@ -956,7 +956,7 @@ bool IPresetManager::WriteTempPresetFile(std::string& out, const PresetData& pre
 {
     // The names become path components below "tmp": only names that could be
     // saved as presets may, so none leads outside the folder.
-    fs::path path = GetPresetFilesRoot() / kTmpFolderName;
+    fs::path path = GetPresetFilesRoot() / TmpFolderName;
     for (const std::string& name : names)
     {
         if (GetNameValidity(name) != NameValidity::Valid || CheckFileNameCharacters(name) != kFileNameCharactersValid ||
@@ -1077,7 +1077,7 @@ PresetModeFlags ReadPresetModeFiles()
 bool RemoveTempPresetFolder()
 {
     std::error_code ec;
-    const auto removed = fs::remove_all(fs::path(GetPresetsRootFolder()) / kTmpFolderName, ec);
+    const auto removed = fs::remove_all(fs::path(GetPresetsRootFolder()) / TmpFolderName, ec);
     return !ec && removed != static_cast<std::uintmax_t>(-1) && removed > 0;
 }
 

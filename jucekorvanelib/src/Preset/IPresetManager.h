@@ -368,7 +368,7 @@ public:
     void SetCurrentIdentityForHost(const PresetDataId& id, int32_t hostProduct);
     void SetPartPresetName(const std::string& name, int32_t slot, int32_t part);
     std::vector<PresetDataId>& GetEditedPartList();
-    std::string GetModifiedMarker() const { return mModified ? kModifiedPresetMarker : ""; }
+    std::string GetModifiedMarker() const { return mModified ? ModifiedPresetMarker : ""; }
     void CheckPresetParamWrapper() const;
 
     bool CopyPartParameters(int32_t fromPart, int32_t toPart);

@@ -361,7 +361,7 @@ void PresetDataId::Load(TextArchiveReader& ar)
         mSoundDesigner = ar.ReadString();
         mLegacyType = ar.ReadString();
         mIsFactory = ar.ReadBool();
-        mPack = mIsFactory ? kFactoryFolderName : kUserFolderName;
+        mPack = mIsFactory ? FactoryFolderName : UserFolderName;
         return;
     }
     mName = ar.ReadString();

@@ -24,10 +24,10 @@ namespace fs = std::filesystem;
 
 namespace Korvane::JuceKorvaneLib {
 
-const char* const kFactoryFolderName = "Factory";
-const char* const kUserFolderName = "User";
-const char* const kFactoryEditFolderName = "FactoryEdit";
-const char* const kHardwarePresetsFolderName = "HardwarePresets";
+const char* const FactoryFolderName = "Factory";
+const char* const UserFolderName = "User";
+const char* const FactoryEditFolderName = "FactoryEdit";
+const char* const HardwarePresetsFolderName = "HardwarePresets";
 
 namespace {
 
@@ -157,7 +157,7 @@ bool IsSafePathComponent(const std::string& name)
 
 fs::path GetPresetFilePath(const PresetDataId& id, const fs::path& root, bool factory)
 {
-    return root / (factory ? kFactoryFolderName : kUserFolderName) / id.mPack / id.mName;
+    return root / (factory ? FactoryFolderName : UserFolderName) / id.mPack / id.mName;
 }
 
 // ------------------------------------------------------------------ reading
@@ -382,8 +382,8 @@ fs::path GetFactoryEditInfoPath(const fs::path& presetPath)
     const fs::path holder = rootFolder.parent_path();       // A
     std::string pack = packFolder.filename().string();
     if (pack == "Vintage Factory")
-        pack = kFactoryFolderName;
-    return holder / kFactoryEditFolderName / rootFolder.filename() / treeFolder.filename() / pack /
+        pack = FactoryFolderName;
+    return holder / FactoryEditFolderName / rootFolder.filename() / treeFolder.filename() / pack /
            (presetPath.filename().string() + ".info");
 }
 

@@ -25,18 +25,18 @@ constexpr uint32_t kPresetClassVersion = 7;
 constexpr uint32_t kPresetMaxReadVersion = 9;
 
 // Folder words of the presets tree.
-extern const char* const kFactoryFolderName;     // "Factory"
-extern const char* const kUserFolderName;        // "User"
-extern const char* const kFactoryEditFolderName; // "FactoryEdit"
-extern const char* const kHardwarePresetsFolderName; // "HardwarePresets"
+extern const char* const FactoryFolderName;     // "Factory"
+extern const char* const UserFolderName;        // "User"
+extern const char* const FactoryEditFolderName; // "FactoryEdit"
+extern const char* const HardwarePresetsFolderName; // "HardwarePresets"
 // Beside them: the shared folder of the browser's data root with its tag
 // files, the playlists, and the working folder.
-inline constexpr char kSharedFolderName[] = "Shared";
-inline constexpr char kTagsFolderName[] = "Tags";
-inline constexpr char kPlaylistsFolderName[] = "Playlists";
-inline constexpr char kTmpFolderName[] = "tmp";
+inline constexpr char SharedFolderName[] = "Shared";
+inline constexpr char TagsFolderName[] = "Tags";
+inline constexpr char PlaylistsFolderName[] = "Playlists";
+inline constexpr char TmpFolderName[] = "tmp";
 // Appended, with no blank, to the name of a preset changed since it was loaded.
-inline constexpr char kModifiedPresetMarker[] = "*";
+inline constexpr char ModifiedPresetMarker[] = "*";
 
 // The instrument's four macro names when nothing else names them, in macro order.
 inline constexpr const char* kDefaultMacroNames[4] = {"Brightness", "Timbre", "Time", "Movement"};

@@ -73,8 +73,8 @@ std::string GetHardwarePresetsFolder()
     // The presets taken from the unit are the user's: they live in the
     // product's own folder under the program-data folder, not in the bundle.
     const std::string user = GetUserProductFolder();
-    const std::string path = user.empty() ? ResourcesBase() + "/" + kHardwarePresetsFolderName
-                                          : user + "/" + kHardwarePresetsFolderName;
+    const std::string path = user.empty() ? ResourcesBase() + "/" + HardwarePresetsFolderName
+                                          : user + "/" + HardwarePresetsFolderName;
     if (!Exists(path))
         fs::create_directories(path);
     KLOG(kPresetFoldersChannel, kLogInfo, "[CONF] Hardware Presets located on ", path);
@@ -92,12 +92,12 @@ std::string DefaultPresetFileName(const std::string& suffix)
 std::string GetDefaultPresetPath(const std::string& suffix)
 {
     const std::string user = GetUserProductFolder();
-    return (user.empty() ? ResourcesBase() : user) + "/" + kTmpFolderName + "/" + DefaultPresetFileName(suffix);
+    return (user.empty() ? ResourcesBase() : user) + "/" + TmpFolderName + "/" + DefaultPresetFileName(suffix);
 }
 
 std::string GetInstalledDefaultPresetPath(const std::string& suffix)
 {
-    return ResourcesBase() + "/" + kTmpFolderName + "/" + DefaultPresetFileName(suffix);
+    return ResourcesBase() + "/" + TmpFolderName + "/" + DefaultPresetFileName(suffix);
 }
 
 } // namespace Korvane::JuceKorvaneLib

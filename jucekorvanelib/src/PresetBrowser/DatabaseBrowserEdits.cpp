@@ -561,7 +561,7 @@ bool DatabaseBrowserController::ApplyPresetInfoChanges(const PresetEntry& edited
     } else {
         const fs::path folder = GetPresetsRoot() /
                                 GetProductDisplayName(ProductTableId(id.mInstrumentId), true) /
-                                (id.mIsFactory ? kFactoryFolderName : kUserFolderName) / id.mPack;
+                                (id.mIsFactory ? FactoryFolderName : UserFolderName) / id.mPack;
         std::error_code error;
         fs::create_directories(folder, error);
         if (error)
@@ -641,7 +641,7 @@ bool DatabaseBrowserController::CreatePack(const std::string& name, fs::path& fo
 {
     if (!IsNameUsableAsFileName(name))
         throw std::runtime_error("Cannot create pack: the name cannot name a folder");
-    folder = GetPresetsRoot() / GetProductDisplayName(kOwnProductId, true) / kUserFolderName / name;
+    folder = GetPresetsRoot() / GetProductDisplayName(kOwnProductId, true) / UserFolderName / name;
     std::error_code error;
     const auto status = fs::status(folder, error);
     if (fs::exists(status) && !fs::is_directory(status))
@@ -818,12 +818,12 @@ void DatabaseBrowserController::DeletePackPresetsAndFiles(const std::string& nam
         // the user gave a bank; and a store pack may only own one by a name a
         // pack may take, never one of the product's own ("x64", "images", ...).
         if (storePack && Platform::IsPackName(name))
-            removeIfThere(root.parent_path() / kSharedFolderName / name, true);
+            removeIfThere(root.parent_path() / SharedFolderName / name, true);
         // The bank's folders of each product go only when nothing is left in
         // them.
         for (const std::string& product : products) {
-            removeIfThere(root / product / kFactoryFolderName / name, false);
-            removeIfThere(root / product / kUserFolderName / name, false);
+            removeIfThere(root / product / FactoryFolderName / name, false);
+            removeIfThere(root / product / UserFolderName / name, false);
         }
     } else {
         KLOG(kEditLog, kLogError, "The folders of bank:`", name, "` are left: the name cannot name a folder");
@@ -879,8 +879,8 @@ void DatabaseBrowserController::MovePackFiles(const std::string& oldName, const 
             if (error)
                 KLOG(kEditLog, kLogDebug, "No image found for this preset bank. error : ", error.message());
         }
-        const fs::path oldFolder = root / product / kUserFolderName / oldName;
-        const fs::path newFolder = root / product / kUserFolderName / newName;
+        const fs::path oldFolder = root / product / UserFolderName / oldName;
+        const fs::path newFolder = root / product / UserFolderName / newName;
         if (fs::exists(oldFolder, error)) {
             fs::rename(oldFolder, newFolder, error);
             if (error)
@@ -896,7 +896,7 @@ void DatabaseBrowserController::MovePackFiles(const std::string& oldName, const 
     // What is left of the old folder goes, unless it still holds files: a
     // folder that could not be moved keeps the user's presets.
     std::error_code error;
-    const fs::path leftover = root / GetProductDisplayName(kOwnProductId, true) / kUserFolderName / oldName;
+    const fs::path leftover = root / GetProductDisplayName(kOwnProductId, true) / UserFolderName / oldName;
     if (!fs::exists(leftover, error))
         return;
     bool holdsFiles = false;

@@ -32,8 +32,8 @@ namespace Q = PresetListQuery;
 // Folders of the presets folder that hold no product's presets.
 bool IsSkippedProductFolder(const std::string& name)
 {
-    return name == GetOwnProductDisplayName() || name == kFactoryEditFolderName || name == kTmpFolderName ||
-           name == kSharedFolderName;
+    return name == GetOwnProductDisplayName() || name == FactoryEditFolderName || name == TmpFolderName ||
+           name == SharedFolderName;
 }
 
 bool EqualsIgnoringCase(const std::string& a, const std::string& b)
@@ -477,7 +477,7 @@ bool PresetDatabaseScanner::ProcessPresetsFiles(const fs::path& folderGiven, Pat
 
     std::vector<FolderPlaylist> playlists;
     for (const auto& group : directories(folder)) {
-        if (group.path().filename() == kPlaylistsFolderName) {
+        if (group.path().filename() == PlaylistsFolderName) {
             // Folder playlists: playlist / song / item folder; the first
             // preset accepted in each item folder is listed, hidden. Files
             // lying loose in the folder belong to no playlist.
@@ -846,7 +846,7 @@ void PresetDatabaseScanner::RepairPresetsWithoutType()
 
 void PresetDatabaseScanner::ImportFavorites()
 {
-    const fs::path marker = mModel.GetPresetsFolder() / kFactoryEditFolderName / GetOwnProductDisplayName() / "info.txt";
+    const fs::path marker = mModel.GetPresetsFolder() / FactoryEditFolderName / GetOwnProductDisplayName() / "info.txt";
     // Only a marker known to exist stops the import.
     std::error_code error;
     if (fs::exists(marker, error))

@@ -145,13 +145,13 @@ void SoundDesignerModeController::ConvertToMulti()
 }
 
 bool SoundDesignerModeController::EditEachPresetToProcess(
-    const std::function<EditOutcome(const std::string& file, PresetData& preset)>& edit)
+    const std::function<EditOutcome(const std::string& file, PresetData& preset)>& edit, bool stoppable)
 {
     const std::vector<PresetDataId> presets = GetPresetsToProcess();
     const double step = presets.empty() ? 0.0 : 1.0 / static_cast<double>(presets.size());
     for (const PresetDataId& id : presets)
     {
-        if (mTaskState.load() == kTaskStopRequested)
+        if (stoppable && mTaskState.load() == kTaskStopRequested)
             return false;
         const std::string file = PresetFileOf(id);
         PresetData preset;
@@ -223,7 +223,7 @@ void SoundDesignerModeController::ResetMacros(std::optional<int> macro)
             return EditOutcome::Stop;
         ReplacePreset(file, preset);
         return EditOutcome::Edited;
-    });
+    }, false);
     if (done)
         SetMessage(kStatusSuccess, "Reset Macros Done");
     RefreshBottomInfoBar();
@@ -246,7 +246,7 @@ void SoundDesignerModeController::RenameMacros(std::optional<int> macro, const s
     const bool done = EditEachPresetToProcess([&](const std::string& file, PresetData& preset) {
         preset.SetMacroNames(macro, given);
         return WriteRenamedMacros(*this, file, preset) ? EditOutcome::Edited : EditOutcome::Stop;
-    });
+    }, false);
     if (done)
         SetMessage(kStatusSuccess, "Rename Macros Done");
     RefreshBottomInfoBar();
@@ -258,7 +258,7 @@ void SoundDesignerModeController::ReformatMacroNames()
     const bool done = EditEachPresetToProcess([this](const std::string& file, PresetData& preset) {
         preset.NormalizeMacroNames();
         return WriteRenamedMacros(*this, file, preset) ? EditOutcome::Edited : EditOutcome::Stop;
-    });
+    }, false);
     if (done)
         SetMessage(kStatusSuccess, "Reformat Macros Done");
     RefreshBottomInfoBar();

@@ -178,10 +178,12 @@ public:
     // left as it was (it does not), or the pass ends (having said why).
     enum class EditOutcome { Edited, Left, Stop };
     // One pass of a batch edit: each preset to process read from its file
-    // and handed to `edit`, a stop request honoured between presets. A preset
-    // that cannot be read ends the pass with its error message. True when
-    // every preset was handed over.
-    bool EditEachPresetToProcess(const std::function<EditOutcome(const std::string& file, PresetData& preset)>& edit);
+    // and handed to `edit`, a stop request honoured between presets when
+    // `stoppable` (the macro edits run to the end once begun). A preset that
+    // cannot be read ends the pass with its error message. True when every
+    // preset was handed over.
+    bool EditEachPresetToProcess(const std::function<EditOutcome(const std::string& file, PresetData& preset)>& edit,
+                                 bool stoppable = true);
 
     // ---- filters ----
     void FilterBySoundDesigner(const std::string& designer);

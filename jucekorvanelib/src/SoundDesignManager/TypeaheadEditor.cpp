@@ -236,7 +236,7 @@ void TypeaheadEditor::OnTaskEnded(const int& currentTab)
     if (manager != nullptr && presets.front().mName == manager->GetCurrentPreset().mId.mName)
         return;
     DatabaseBrowserController& browser = mController.GetBrowser();
-    browser.LoadPresetFromPath(0, mParameterSlot, browser.GetPresetFilePath(presets.front(), true), 3);
+    browser.LoadPresetFromPath(0, 0, browser.GetPresetFilePath(presets.front(), true), 3);
 }
 
 }  // namespace Korvane::JuceKorvaneLib::SoundDesignManager

@@ -65,7 +65,7 @@ bool IsPackOwnEntry(PackTree tree, const fs::path& relative, bool isFolder, cons
     case PackTree::Presets:
         if (parts.size() == 1)
             return isFolder || parts[0] == pack + ".json"; // an instrument folder, or the marker
-        if (parts[1] != kFactoryFolderName)
+        if (parts[1] != FactoryFolderName)
             return false;
         if (parts.size() == 2)
             return isFolder;
@@ -134,7 +134,7 @@ bool WasInstalledBefore(const fs::path& presets, const std::string& pack)
     {
         std::error_code entryError;
         if (!it->is_symlink(entryError) && it->is_directory(entryError) &&
-            fs::is_directory(fs::symlink_status(it->path() / kFactoryFolderName / pack, entryError)))
+            fs::is_directory(fs::symlink_status(it->path() / FactoryFolderName / pack, entryError)))
             return true;
     }
     return false;

@@ -79,7 +79,7 @@ fs::path PlaylistController::GetPlaylistsFolder() const
     return fs::path(LibraryFolderText(mModel)) / mInstrumentName / PlaylistFile::kFolderName;
 }
 
-fs::path PlaylistController::GetWorkFolder() const { return fs::path(LibraryFolderText(mModel)) / kTmpFolderName; }
+fs::path PlaylistController::GetWorkFolder() const { return fs::path(LibraryFolderText(mModel)) / TmpFolderName; }
 
 bool PlaylistController::IsPresetRow(int32_t row) const
 {

@@ -58,7 +58,7 @@ fs::path PlaylistLegacyImporter::PlaylistsFolder() { return PlaylistsFolderOf(fs
 
 fs::path PlaylistLegacyImporter::PlaylistsFolderOf(const fs::path& root)
 {
-    return root / kInstrument / kPlaylistsFolderName;
+    return root / kInstrument / PlaylistsFolderName;
 }
 
 bool PlaylistLegacyImporter::IsPlainName(const std::string& name)
@@ -146,7 +146,7 @@ void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name)
         for (uint32_t id = 0; id <= 110; ++id)
         {
             const std::string product = GetProductDisplayName(id, true);
-            const fs::path folder = product.empty() ? fs::path(kPlaylistsFolderName) : fs::path(product) / kPlaylistsFolderName;
+            const fs::path folder = product.empty() ? fs::path(PlaylistsFolderName) : fs::path(product) / PlaylistsFolderName;
             if (!ExistsUnder(root, folder / name))
                 continue;
             clash = true;
@@ -213,7 +213,7 @@ bool PlaylistLegacyImporter::CopyPlaylists(const PresetsToMove& moves)
         return true;
     const fs::path root(GetPresetsRootFolder());
     const fs::path target = PlaylistsFolderOf(root) / moves.name;
-    const fs::path staging = root / kTmpFolderName / ("legacy-" + FillRandomHex("%%%%%%%%"));
+    const fs::path staging = root / TmpFolderName / ("legacy-" + FillRandomHex("%%%%%%%%"));
     const auto staged = [&](const std::string& path) {
         return staging / fs::path(path).lexically_relative(target);
     };

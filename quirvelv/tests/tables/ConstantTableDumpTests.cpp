@@ -156,13 +156,13 @@ void VariationTable(TableDump& fixed, TableDump& authored)
 void PresetFilesTables(TableDump& fixed)
 {
     const std::pair<const char*, std::string> folders[] = {
-        {"FactoryFolderName", kFactoryFolderName},   {"UserFolderName", kUserFolderName},
-        {"FactoryEditFolderName", kFactoryEditFolderName}, {"SharedFolderName", kSharedFolderName},
-        {"TagsFolderName", kTagsFolderName},         {"PlaylistsFolderName", kPlaylistsFolderName},
-        {"HardwarePresetsFolderName", kHardwarePresetsFolderName}, {"TmpFolderName", kTmpFolderName}};
+        {"FactoryFolderName", FactoryFolderName},   {"UserFolderName", UserFolderName},
+        {"FactoryEditFolderName", FactoryEditFolderName}, {"SharedFolderName", SharedFolderName},
+        {"TagsFolderName", TagsFolderName},         {"PlaylistsFolderName", PlaylistsFolderName},
+        {"HardwarePresetsFolderName", HardwarePresetsFolderName}, {"TmpFolderName", TmpFolderName}};
     for (const auto& [name, text] : folders)
         fixed.Line(std::string("PresetFolderNames\t") + name, text);
-    fixed.Line("ModifiedPresetMarker", kModifiedPresetMarker);
+    fixed.Line("ModifiedPresetMarker", ModifiedPresetMarker);
     const std::pair<const char*, std::string> keys[] = {
         {"PlaylistPresetKey", PlaylistPresetKey},
         {"InstrumentPart1Key", InstrumentPart1Key},

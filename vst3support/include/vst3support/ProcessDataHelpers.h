@@ -99,11 +99,11 @@ private:
 };
 
 // One parameter's points in a block.
-class ParamValueQueue : public Vst::IParamValueQueue
+class ParameterValueQueue : public Vst::IParamValueQueue
 {
 public:
-    explicit ParamValueQueue(int32 capacity = 64);
-    virtual ~ParamValueQueue() = default;
+    explicit ParameterValueQueue(int32 capacity = 64);
+    virtual ~ParameterValueQueue() = default;
     void reset(Vst::ParamID id)
     {
         mId = id;
@@ -147,7 +147,7 @@ public:
     uint32 PLUGIN_API release() override { return 1; }
 
 private:
-    std::vector<ParamValueQueue> mQueues;
+    std::vector<ParameterValueQueue> mQueues;
     int32 mCount = 0;
 };
 

@@ -117,6 +117,38 @@ TEST_F(BatchFixture, MacroNameEditsPassEveryPresetOrEndAtAnUnreadableOne)
     }
 }
 
+// A stop asked while an edit runs ends the name edits between presets; the
+// macro edits, once begun, go through the whole pack.
+TEST_F(BatchFixture, AStopEndsTheNameEditsButNotTheMacroEdits)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(SoundDesignerModeController&)> edit;
+        bool runsToTheEnd;
+        std::string endMessage;
+    };
+    const std::array<std::string, 4> names = {"Cutoff", "Drive", "Decay", "Wobble"};
+    const std::vector<Case> cases = {
+        {"affix", [](auto& c) { c.SetAffix(true, true, "KV "); }, false, "Affix Changed"},
+        {"rename", [&](auto& c) { c.RenameMacros(std::nullopt, names); }, true, "Rename Macros Done"},
+        {"reformat", [](auto& c) { c.ReformatMacroNames(); }, true, "Reformat Macros Done"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PresetLibrary fresh;
+        fresh.Add({.name = "Lead"});
+        fresh.Add({.name = "Pad"});
+        SoundDesignerModeController run(&fresh.Manager(), 66);
+        run.mSelectedPack = "My Pack";
+        run.mTaskState = kTaskStopRequested;
+        c.edit(run);
+        EXPECT_EQ(run.GetMessage().second == c.endMessage, c.runsToTheEnd) << run.GetMessage().second;
+        EXPECT_EQ(run.mProgress.load() == 1.0, c.runsToTheEnd);
+    }
+}
+
 // Host presets are already multis: only the others are converted, and only
 // they move the progress on.
 TEST_F(BatchFixture, ConvertToMultiStepsOnlyForThePresetsItConverts)

@@ -83,8 +83,15 @@ struct TestPresetManager : BasicPresetManager
         preparedProducts.push_back(productId);
         return true;
     }
+    // Every load request, recorded before the manager serves it.
+    void RequestPresetLoad(const PresetLoadRequest& request) override
+    {
+        loadRequests.push_back(request);
+        BasicPresetManager::RequestPresetLoad(request);
+    }
     bool soundDesign = true;
     bool validator = false;
+    std::vector<PresetLoadRequest> loadRequests;
     std::vector<int32_t> preparedProducts;
     std::function<void(PresetData&, std::vector<FileToExport>&)> collectFiles;
     std::vector<std::string> macroCalls;

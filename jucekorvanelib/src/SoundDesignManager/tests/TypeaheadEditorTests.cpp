@@ -157,4 +157,28 @@ TEST(TypeaheadEditor, BeforeTheInstrumentCheckTheFieldWarns)
     EXPECT_EQ(field.editor.GetTextField().getText().toStdString(), warning);
 }
 
+// After the Utilities tab's check the field loads the selection's first
+// preset as the whole preset, so its parameter names can be listed; a
+// preset already loaded, or another tab, loads nothing.
+TEST(TypeaheadEditor, TheUtilitiesCheckLoadsTheFirstPresetAsTheWholePreset)
+{
+    PresetLibrary library;
+    const std::string lead = library.Add({.name = "Lead"});
+    library.Add({.name = "Pad"});
+    SoundDesignerModeController controller(&library.Manager(), 66);
+    controller.mSelectedPack = "My Pack";
+    controller.mSameInstrument = true;
+    TypeaheadEditor editor(controller);
+    editor.OnTaskEnded(0);
+    EXPECT_TRUE(library.Manager().loadRequests.empty());
+    editor.OnTaskEnded(1);
+    ASSERT_EQ(library.Manager().loadRequests.size(), 1u);
+    const PresetLoadRequest& request = library.Manager().loadRequests.front();
+    EXPECT_EQ(request.slot, 0);
+    EXPECT_EQ(request.setIndex, 0) << "a synchronous load";
+    const std::string first = controller.GetPresetsToProcess().front().mName;
+    EXPECT_NE(fs::path(request.path).filename().string().find(first), std::string::npos)
+        << fs::path(request.path).string();
+}
+
 }  // namespace

@@ -4,8 +4,8 @@
 
 namespace Korvane::Quirvel {
 
-QuirvelPresetComponent::QuirvelPresetComponent(const std::string& name, uint32_t numberColour)
-    : Button(name, true), mNumberColour(numberColour)
+QuirvelPresetComponent::QuirvelPresetComponent(const std::string& name, uint32_t textColour)
+    : Button(name, true), mTextColour(textColour)
 {
     // A row takes clicks anywhere on it, whatever its background shows.
     mNoAlphaHitTest = true;
@@ -70,7 +70,7 @@ void QuirvelPresetComponent::PaintContent(juce::Graphics& g)
     const juce::Justification justification(Justification());
     juce::Font font = text.GetFont();
     g.setFont(font);
-    g.setColour(juce::Colour(mNumberColour));
+    g.setColour(juce::Colour(mTextColour));
     g.drawText(juce::String(static_cast<int>(mSlot) + 1), GetNumberColumn(), justification, true);
 
     juce::Colour colour = text.GetTextColour();

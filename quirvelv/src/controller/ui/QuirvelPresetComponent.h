@@ -16,7 +16,7 @@ class QuirvelPresetComponent : public JuceKorvaneLib::Button
 public:
     static constexpr float kNumberColumnWidth = 75.0f;
 
-    QuirvelPresetComponent(const std::string& name, uint32_t numberColour);
+    QuirvelPresetComponent(const std::string& name, uint32_t textColour);
 
     void SetSlot(bool isInit, uint16_t slot, std::string presetName, std::string type, std::string soundDesigner);
     bool IsInit() const { return mIsInit; }
@@ -24,7 +24,7 @@ public:
     const std::string& GetPresetName() const { return mName; }
     const std::string& GetType() const { return mType; }
     const std::string& GetSoundDesigner() const { return mSoundDesigner; }
-    uint32_t GetNumberColour() const { return mNumberColour; }
+    uint32_t GetTextColour() const { return mTextColour; }
 
     // The text colour of the row and its selected background (the colour at
     // alpha 204), where the texts take the colour's contrast.
@@ -50,7 +50,7 @@ private:
     std::string mName;
     std::string mType;
     std::string mSoundDesigner;
-    uint32_t mNumberColour;
+    uint32_t mTextColour;
     float mZoom = -1.0f;
 };
 

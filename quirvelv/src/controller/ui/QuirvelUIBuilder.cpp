@@ -41,7 +41,6 @@
 #include "jucekorvanelib/debug/DebugWindow.h"
 #include "jucekorvanelib/Tutorials/ITutorialHost.h"
 #include "jucekorvanelib/Tutorials/TutorialRegistration.h"
-#include "wrapperlib/Slots/InternalSlot.h"
 #include "jucekorvanelib/widgets/midiconfig/MidiConfigRegistration.h"
 #include "jucekorvanelib/widgets/combobox/ComboboxRegistration.h"
 #include "jucekorvanelib/widgets/curves/CurveRegistration.h"
@@ -102,44 +101,6 @@ using JuceKorvaneLib::DeclarativeUI::ElementRequest;
 using JuceKorvaneLib::DeclarativeUI::ISmartComponentListener;
 using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 
-namespace {
-
-// The tutorial player's host in the product: the tour offers are recorded in
-// the preferences of the controller's first slot, which are saved with the
-// other editor preferences.
-class ProductTutorialHost : public JuceKorvaneLib::PresetManagerTutorialHost
-{
-public:
-    explicit ProductTutorialHost(QuirvelController& controller)
-        : PresetManagerTutorialHost(controller.GetPresetManagerInterface()), mController(controller)
-    {
-    }
-    std::optional<float> GetPreference(const std::string& name) override
-    {
-        float value = 0.0f;
-        if (WrapperLib::Preferences* preferences = MainPreferences(); preferences != nullptr)
-            return preferences->GetGuiFloat(name, value) ? std::optional<float>(value) : std::nullopt;
-        return PresetManagerTutorialHost::GetPreference(name);
-    }
-    void SetPreference(const std::string& name, float value) override
-    {
-        if (WrapperLib::Preferences* preferences = MainPreferences(); preferences != nullptr)
-            preferences->SetGuiFloat(name, value);
-        else
-            PresetManagerTutorialHost::SetPreference(name, value);
-    }
-
-private:
-    WrapperLib::Preferences* MainPreferences()
-    {
-        auto* slot = dynamic_cast<WrapperLib::InternalSlot*>(mController.GetSlot(0, 0).first);
-        return slot != nullptr ? &slot->GetPreferences() : nullptr;
-    }
-    QuirvelController& mController;
-};
-
-}  // namespace
-
 QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, JuceKorvaneLib::DeclarativeUI::SmartComponent* root,
                                    int32_t slot)
     : HwVstUIBuilder(controller, root, slot), mProductController(controller)
@@ -197,7 +158,9 @@ QuirvelUIBuilder::QuirvelUIBuilder(QuirvelController& controller, JuceKorvaneLib
     JuceKorvaneLib::RegisterSampleElements(GetElementRegistry());
     JuceKorvaneLib::RegisterTutorialElements(GetElementRegistry());
     JuceKorvaneLib::RegisterUIActions(GetActionRegistry());
-    auto tutorialHost = std::make_shared<ProductTutorialHost>(controller);
+    // The tour offers are recorded through the preset manager, which keeps
+    // them in the preference file.
+    auto tutorialHost = std::make_shared<JuceKorvaneLib::PresetManagerTutorialHost>(controller.GetPresetManagerInterface());
     JuceKorvaneLib::RegisterTutorialActions(
         GetActionRegistry(), [tutorialHost](JuceKorvaneLib::DeclarativeUI::UIBuilder&) { return tutorialHost.get(); });
     RegisterProductElements();

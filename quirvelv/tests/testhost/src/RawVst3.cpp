@@ -151,12 +151,12 @@ void EventList::NoteOff(int offset, int pitch, int channel)
 
 // --- Parameter changes ------------------------------------------------------
 
-tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID iid, void** obj)
+tresult PLUGIN_API ParameterValueQueue::queryInterface(const TUID iid, void** obj)
 {
     return Answer<IParamValueQueue>(this, iid, obj);
 }
 
-tresult PLUGIN_API ParamValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value)
+tresult PLUGIN_API ParameterValueQueue::getPoint(int32 index, int32& sampleOffset, ParamValue& value)
 {
     if (index < 0 || index >= getPointCount())
         return kInvalidArgument;
@@ -165,7 +165,7 @@ tresult PLUGIN_API ParamValueQueue::getPoint(int32 index, int32& sampleOffset, P
     return kResultOk;
 }
 
-tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index)
+tresult PLUGIN_API ParameterValueQueue::addPoint(int32 sampleOffset, ParamValue value, int32& index)
 {
     index = getPointCount();
     points.emplace_back(sampleOffset, value);
@@ -193,7 +193,7 @@ IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& i
         }
     }
     index = getParameterCount();
-    queues.push_back(std::make_unique<ParamValueQueue>(id));
+    queues.push_back(std::make_unique<ParameterValueQueue>(id));
     return queues.back().get();
 }
 

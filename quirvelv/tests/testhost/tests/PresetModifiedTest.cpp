@@ -244,7 +244,7 @@ TEST_F(PresetModified, AnEditMarksThePresetShownUnlessThePresetStaysAsItIs)
     EXPECT_FALSE(Modified()) << "the started instance";
     ASSERT_TRUE(HostLoadsPresetB(0.5f));
     const std::string name = kPresetB;
-    const std::string marked = name + JuceKorvaneLib::kModifiedPresetMarker;
+    const std::string marked = name + JuceKorvaneLib::ModifiedPresetMarker;
     const uint32_t cutoff = Id(kCutoff);
     const uint32_t preference = Id(kTakeoverPreference);
     ASSERT_TRUE(WaitFor([&] { return Shown() == name; }, 10000ms, 10ms))
@@ -387,7 +387,7 @@ TEST_F(PresetModified, AMacroDestinationGivenOrRemovedMarksThePresetShown)
 {
     ASSERT_TRUE(HostLoadsPresetB(0.5f));
     const std::string name = kPresetB;
-    const std::string marked = name + JuceKorvaneLib::kModifiedPresetMarker;
+    const std::string marked = name + JuceKorvaneLib::ModifiedPresetMarker;
     ASSERT_TRUE(WaitFor([&] { return Shown() == name; }, 10000ms, 10ms)) << Shown();
     auto& mappings = controller->GetParamMappingMgr();
     bool assigned = false;

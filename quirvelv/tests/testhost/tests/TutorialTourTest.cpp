@@ -204,6 +204,22 @@ TEST_F(TutorialTour, OfferedOnceThenRunFromTheListPanel)
     testhost::PumpMessages(500);
     shot = Screen();
     EXPECT_TRUE(AreaOf(shot, kNo).isEmpty()) << "the tour was offered again";
+
+    // It is in the preference file: a new instance, which reads that file,
+    // does not make it either.
+    window.reset();
+    testhost::PumpMessages(200);
+    std::string error;
+    std::unique_ptr<juce::AudioPluginInstance> second = host.Create(BundleFolder(), 48000.0, 256, error);
+    ASSERT_NE(second, nullptr) << error;
+    window = std::make_unique<EditorWindow>(*second);
+    ASSERT_TRUE(window->IsOpen());
+    shot = ScreenWhere([](const juce::Image& s) { return !AreaOf(s, kLitPanel).isEmpty(); });
+    testhost::PumpMessages(500);
+    shot = Screen();
+    EXPECT_TRUE(AreaOf(shot, kNo).isEmpty()) << "a new instance offered the tour again";
+    window.reset();
+    second.reset();
 }
 
 // The stand-alone application asks for the tour's offer to close (its host

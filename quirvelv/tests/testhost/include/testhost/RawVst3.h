@@ -75,9 +75,9 @@ public:
     std::vector<Steinberg::Vst::Event> events;
 };
 
-class ParamValueQueue : public HostObject<Steinberg::Vst::IParamValueQueue> {
+class ParameterValueQueue : public HostObject<Steinberg::Vst::IParamValueQueue> {
 public:
-    explicit ParamValueQueue(Steinberg::Vst::ParamID id) : paramId(id) {}
+    explicit ParameterValueQueue(Steinberg::Vst::ParamID id) : paramId(id) {}
     tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return paramId; }
     Steinberg::int32 PLUGIN_API getPointCount() override { return static_cast<Steinberg::int32>(points.size()); }
@@ -100,7 +100,7 @@ public:
 
     void Add(Steinberg::Vst::ParamID id, int offset, double value);
 
-    std::vector<std::unique_ptr<ParamValueQueue>> queues;
+    std::vector<std::unique_ptr<ParameterValueQueue>> queues;
 };
 
 // The host context handed to `initialize`: it answers IHostApplication with
