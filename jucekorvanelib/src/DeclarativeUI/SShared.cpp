@@ -8,6 +8,8 @@ namespace Korvane::JuceKorvaneLib::DeclarativeUI {
 namespace {
 
 constexpr const char* kSSharedSource = "jucekorvanelib/src/DeclarativeUI/UIBuilderUtils";
+// The line the parameter-name error reports, as the builder's tools have always reported it.
+constexpr int kParamNameNotFoundLine = 220;
 
 std::string MandatoryText(const std::string& what, const std::string& name, const std::string& context,
                           const std::string& detail, const char* ending)
@@ -29,7 +31,8 @@ int32_t SShared::GetParamIdFromName(const std::string& name, const std::string& 
         throw std::bad_function_call();
     const auto [id, found] = mParamIdResolver(name);
     if (!found)
-        throw CException(" Parameter name \"" + name + "\" not found for component " + component, kSSharedSource, __LINE__);
+        throw CException(" Parameter name \"" + name + "\" not found for component " + component, kSSharedSource,
+                         kParamNameNotFoundLine);
     return id;
 }
 

@@ -592,6 +592,22 @@ bool SmartComponent::IsHovered() const
     return isMouseOver(false) || mPressedByKey;
 }
 
+ShapeDescription SmartComponent::GetOutline(std::optional<juce::Rectangle<float>> r) const
+{
+    const ADrawable& current = GetCurrentDrawable();
+    if (&current == static_cast<const ADrawable*>(this))
+        return ADrawable::GetOutline(r);
+    return current.GetOutline(r);
+}
+
+ShapeDescription SmartComponent::GetInnerOutline() const
+{
+    const ADrawable& current = GetCurrentDrawable();
+    if (&current == static_cast<const ADrawable*>(this))
+        return ADrawable::GetInnerOutline();
+    return current.GetInnerOutline();
+}
+
 ADrawable& SmartComponent::GetCurrentDrawable()
 {
     return const_cast<ADrawable&>(static_cast<const SmartComponent*>(this)->GetCurrentDrawable());

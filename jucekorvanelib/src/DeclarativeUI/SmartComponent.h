@@ -185,7 +185,13 @@ public:
 
     // ---- ADrawable ----
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;
+    // The context reaches every drawable of the component (SetRenderContext).
+    void SetRootContext(RootRenderContext* context) override { SetRenderContext(context); }
     void SetText(const std::string& text) override;
+    // The outlines of the drawable the component now shows (hover, disabled
+    // or a named state's).
+    ShapeDescription GetOutline(std::optional<juce::Rectangle<float>> r = std::nullopt) const override;
+    ShapeDescription GetInnerOutline() const override;
 
     // ---- repaint requests of the drawables ----
     void Repaint(const IDrawable& drawable) override;

@@ -594,8 +594,9 @@ const XmlNode* UIBuilder::LoadKeptFile(const XmlNode* node, const char* elementN
                                        std::vector<std::unique_ptr<XmlDocument>>& kept)
 {
     const std::string name = mShared.GetRequiredAttribute("filename", node, nullptr, elementName);
+    // The file as named is the current one, also when it is not found.
+    mCurrentFile = name;
     const std::string path = ResolveIncludedFile(name);
-    mCurrentFile = path;
     EnterFile(path);
     kept.push_back(LoadCompatibleFile(path).document);
     return kept.back()->mRoot;

@@ -80,8 +80,6 @@ bool HasAttributeWithPrefix(std::string_view prefix, const XmlNode* node, const 
     return (node && HasPrefixIn(node, prefix)) || (style && HasPrefixIn(style, prefix));
 }
 
-namespace {
-
 std::string RequiredNotDefinedMessage(std::string_view name, std::string_view context)
 {
     std::string message;
@@ -89,8 +87,6 @@ std::string RequiredNotDefinedMessage(std::string_view name, std::string_view co
         message = std::string(context) + ": ";
     return message + "Attribute (" + std::string(name) + ") required not defined";
 }
-
-}  // namespace
 
 void ThrowRequiredNotDefined(std::string_view name, std::string_view context)
 {

@@ -31,6 +31,8 @@ const XmlAttribute* FindPrefixedAttribute(std::string_view name, std::string_vie
 bool HasAttributeWithPrefix(std::string_view prefix, const XmlNode* node, const XmlNode* style);
 
 // ---- texts and booleans ----------------------------------------------------------
+// "(context): Attribute (name) required not defined" ("context: " left out when empty).
+std::string RequiredNotDefinedMessage(std::string_view name, std::string_view context);
 std::string GetRequiredStringAttribute(std::string_view name, const XmlNode* node, const XmlNode* style,
                                        std::string_view context);
 std::string GetStringAttribute(std::string_view name, const XmlNode* node, const XmlNode* style,

@@ -281,8 +281,6 @@ AccessibilityLayersManager::AccessibilityLayersManager()
     : giveFocus([](SmartComponent* c) { c->grabKeyboardFocus(); }),
       isShowing([](const SmartComponent* c) { return c->isShowing(); })
 {
-    // The main layer is there before any declaration; a declared one fills it.
-    mDescriptions.emplace(kMainLayerName, LayerDescription{kMainLayerName, {}, "", 0, false});
 }
 
 AccessibilityLayersManager::~AccessibilityLayersManager()

@@ -38,7 +38,7 @@ ISmartComponentListener* CopySelector::Create(const XmlNode* node, const std::st
     const auto copied = Actions::OwnValue(node, "copied-text");
     const auto paste = Actions::OwnValue(node, "paste-text");
     if (copy && copied && paste)
-        selector->SetTexts({*copy, *copied, *paste});
+        selector->SetTexts(*copy, *copied, *paste);
     for (const XmlNode* child : DeclarativeUI::ElementChildren(node)) {
         if (DeclarativeUI::NodeNameOf(child) != "component")
             continue;
@@ -80,7 +80,7 @@ void CopySelector::AddIcon(SmartComponent* icon)
 {
     mIcons.push_back(icon);
     icon->AddListener(this);
-    icon->SetDrawableName(mTexts.copy);
+    icon->SetDrawableName(mCopyText);
 }
 
 void CopySelector::SelectCopyIndex(int64_t n)
@@ -174,9 +174,9 @@ void CopySelector::RefreshIcons()
         ICopyIcon* icon = IconOf(component);
         icon->SetPasteMode(mState == 1);
         if (mState == 0)
-            component->SetDrawableName(mTexts.copy);
+            component->SetDrawableName(mCopyText);
         else
-            component->SetDrawableName(icon->GetCopyIndex() == mCopyIndex ? mTexts.copied : mTexts.paste);
+            component->SetDrawableName(icon->GetCopyIndex() == mCopyIndex ? mCopiedText : mPasteText);
         component->repaint();
     }
 }

@@ -36,13 +36,6 @@ class CopySelector : public ISmartComponentListener, public DeclarativeUI::IView
                      public Slots
 {
 public:
-    struct Texts
-    {
-        std::string copy;
-        std::string copied;
-        std::string paste;
-    };
-
     static ISmartComponentListener* Create(const XmlNode* node, const std::string& title, SShared& shared);
 
     CopySelector(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
@@ -58,7 +51,13 @@ public:
     void SelectCopyIndex(int64_t n);
     void PasteDone();
 
-    void SetTexts(Texts texts) { mTexts = std::move(texts); }
+    // The icon texts: idle, the source while armed, the other icons while armed.
+    void SetTexts(std::string copy, std::string copied, std::string paste)
+    {
+        mCopyText = std::move(copy);
+        mCopiedText = std::move(copied);
+        mPasteText = std::move(paste);
+    }
     void SetTransactionName(std::string name) { mTransactionName = std::move(name); }
     void SetResetToFirstIndex(bool reset) { mResetToFirstIndex = reset; }
 
@@ -81,7 +80,9 @@ private:
     int64_t mCopyIndex = 0;
     int32_t mState = 0;
     std::vector<SmartComponent*> mIcons;
-    Texts mTexts;
+    std::string mCopyText;
+    std::string mCopiedText;
+    std::string mPasteText;
     std::size_t mNbComponents;
     std::vector<bool> mLinkBits;
     bool mTransactionOpen = false;

@@ -3,7 +3,9 @@
 // and apply of a state, and the files themselves with their error codes.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include <juce_core/juce_core.h>
@@ -147,7 +149,12 @@ int32_t MiniPresetManager::ReadAndNotifyValue(const std::string& key, const std:
                               " cannot decode float value for key ", key);
         return kContentCorrupted;
     }
-    SetParamValue(entry.paramId, NormalizedOf(c, std::stof(text)), false);
+    // Read as a double: a number beyond the float range (1e-50, 1e50) is
+    // still a number, taken to the nearest float.
+    const double number = std::strtod(text.c_str(), nullptr);
+    const float value = static_cast<float>(std::clamp(number, -static_cast<double>(std::numeric_limits<float>::max()),
+                                                      static_cast<double>(std::numeric_limits<float>::max())));
+    SetParamValue(entry.paramId, NormalizedOf(c, value), false);
     return kOk;
 }
 

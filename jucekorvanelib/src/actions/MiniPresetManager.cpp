@@ -48,6 +48,15 @@ struct Walk
     std::vector<Condition> open;
     std::vector<Param> params;
 
+    // A required attribute of the walk, resolved; missing, the error is the
+    // walk's own.
+    std::string Required(const char* name, const XmlNode* node) const
+    {
+        if (FindAttribute(name, node, nullptr) == nullptr)
+            throw CException(RequiredNotDefinedMessage(name, ""), kCreateImpl, __LINE__);
+        return shared.GetRequiredAttribute(name, node, nullptr, "");
+    }
+
     void Children(const XmlNode* node, const std::string& prefix)
     {
         DeclarativeUI::ForEachMacroItem(
@@ -58,8 +67,8 @@ struct Walk
     {
         const std::string element = DeclarativeUI::NodeNameOf(child);
         if (element == "param") {
-            const std::string key = prefix + shared.GetRequiredAttribute("key", child, nullptr, "");
-            const std::string name = shared.GetRequiredAttribute("name", child, nullptr, "");
+            const std::string key = prefix + Required("key", child);
+            const std::string name = Required("name", child);
             if (!keys.insert(key).second)
                 throw CException("[MiniPresetManager] Key: " + key + " already found. [" + title + "]", kCreateImpl,
                                  __LINE__);
@@ -79,7 +88,7 @@ struct Walk
 
     Condition ReadCondition(const XmlNode* node)
     {
-        const std::string name = shared.GetRequiredAttribute("param", node, nullptr, "");
+        const std::string name = Required("param", node);
         Condition condition;
         condition.paramId = shared.GetParamIdFromName(name, title);
         int n = 1;
@@ -114,7 +123,7 @@ struct Walk
 
     void OtherFile(const XmlNode* node, const std::string& prefix)
     {
-        const std::string fileName = shared.GetRequiredAttribute("filename", node, nullptr, "");
+        const std::string fileName = Required("filename", node);
         std::string folder;
         std::string path;
         if (Resources::GetInstance().FindFile(fileName, folder, false))

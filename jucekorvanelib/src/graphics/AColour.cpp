@@ -38,7 +38,7 @@ std::optional<juce::Colour> FindConstantOrResolved(const BasicShared& shared, st
 {
     if (auto c = FindConstant(shared, text))
         return c;
-    return FindConstant(shared, shared.ResolveText(text, shared.mStringConstants));
+    return FindConstant(shared, shared.ResolveTextValue(text, shared.mStringConstants));
 }
 
 const std::regex& MixPattern()

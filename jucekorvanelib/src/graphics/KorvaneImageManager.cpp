@@ -534,7 +534,7 @@ void KorvaneImageManager::InitSharedFolder()
     if (candidate.empty() || !Platform::PathExists(candidate)) {
         candidate = resources.GetProgramDataPath() + "\\Korvane\\Shared";
         if (!Platform::PathExists(candidate))
-            candidate = GetDirectory(GetDirectory(resourcesFolder)) + "\\Shared";
+            candidate = GetDirectory(resourcesFolder) + "\\Shared";
     }
     if (candidate != mSharedFolder) {
         mSharedFolder = candidate;

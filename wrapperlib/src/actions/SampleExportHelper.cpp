@@ -152,7 +152,7 @@ std::optional<SampleExportInfo> WalkActions(const XmlNode* rootnode, SShared& co
                 const XmlNode* included = LoadRootnode(folder + filename, document, text);
                 if (included == nullptr)
                     throw CException("Node (rootnode) required not defined ", kSampleExportHelperSource, __LINE__);
-                reader.ParseActionConstants(included, context, GetDirectory(folder + filename));
+                reader.ParseActionConstants(included, context, fs::path(folder + filename).parent_path().string());
                 found = WalkActions(included, context, reader, samplesFolder);
             }
             else if (name == "samplesmanager")
@@ -225,7 +225,7 @@ std::optional<SampleExportInfo> SampleExportHelper::ReadSampleExportInfo(int32_t
             return std::nullopt;
         SShared context;
         InfoReader reader;
-        reader.ParseActionConstants(rootnode, context, GetDirectory(path));
+        reader.ParseActionConstants(rootnode, context, fs::path(path).parent_path().string());
         std::string samplesFolder = ISamplesManager::GetSamplesFolder(product);
         std::replace(samplesFolder.begin(), samplesFolder.end(), '\\', '/');
         return WalkActions(rootnode, context, reader, samplesFolder);

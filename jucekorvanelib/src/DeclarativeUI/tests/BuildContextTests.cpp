@@ -156,6 +156,12 @@ TEST_F(BuildTest, ItemListExpandsToTheItemsOfADiscreteParameter)
               "item_list(param) needs a discrete parameter. Cutoff is not discrete.");
     EXPECT_EQ(ErrorOf([&] { shared.ExpandText("item_list(Nope)"); }),
               " Parameter name \"Nope\" not found for component with");
+    try {
+        shared.GetParamIdFromName("Nope", "k");
+        ADD_FAILURE() << "no error";
+    } catch (const Korvane::CException& e) {
+        EXPECT_TRUE(std::string(e.what()).ends_with("(jucekorvanelib/src/DeclarativeUI/UIBuilderUtils:220)")) << e.what();
+    }
 }
 
 TEST_F(BuildTest, StringListAttributesAreSplitAfterTheConstants)

@@ -375,6 +375,19 @@ TEST_F(BuilderGapsTest, ABuilderFindsTheSharedImagesBesideTheResources)
     EXPECT_TRUE(std::filesystem::equivalent(Korvane::Platform::ToNativePath(shared), folder->Path("Shared")));
 }
 
+// With no shared folder anywhere, the last candidate is still the one beside
+// the resources folder, not one a level further up.
+TEST_F(BuilderGapsTest, WithoutASharedFolderTheLastCandidateIsBesideTheResources)
+{
+    folder->Write("res/v_gui.xml", kMinimal);
+    Korvane::Resources::GetInstance().AddNewResourcesPath(folder->Path("res/"));
+    NewBuilder();
+    const std::string shared = KorvaneImageManager::GetInstance().GetSharedFolder();
+    ASSERT_FALSE(std::filesystem::exists(Korvane::Platform::ToNativePath(shared))) << shared;
+    EXPECT_EQ(std::filesystem::weakly_canonical(Korvane::Platform::ToNativePath(shared)),
+              std::filesystem::weakly_canonical(folder->Path("Shared")));
+}
+
 TEST_F(BuilderGapsTest, TheMessageManagerDrawsInTheEditorsRenderContext)
 {
     ViewComp view("View Component");

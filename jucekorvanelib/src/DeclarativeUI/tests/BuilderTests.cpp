@@ -243,6 +243,12 @@ TEST_F(BuilderBuildTest, IncludeErrors)
         {"missing file", R"(<rootnode><components><xmlfile_component title="x" filename="gui_xml/none.xml"/>
             </components></rootnode>)",
          "[XML] Error on parse file main_gui.xml : template-xml-file: File gui_xml/none.xml not found"},
+        {"missing style file", R"(<rootnode><predefined-styles><predef-xml-file filename="gui_xml/none.xml"/>
+            </predefined-styles><components/></rootnode>)",
+         "[XML] Error on parse file gui_xml/none.xml : template-xml-file: File gui_xml/none.xml not found"},
+        {"missing template file", R"(<rootnode><templates><template-xml-file filename="gui_xml/none.xml"/></templates>
+            <components/></rootnode>)",
+         "[XML] Error on parse file gui_xml/none.xml : template-xml-file: File gui_xml/none.xml not found"},
         {"other version", R"(<rootnode><components><xmlfile_component title="x" filename="gui_xml/v2.xml"/>
             </components></rootnode>)",
          "[XML] Error on parse file gui_xml/v2.xml : The file has an incompatible syntax version.\n  main_gui.xml uses "

@@ -32,6 +32,28 @@ protected:
     }
 };
 
+// Asked through its drawable part, a component answers the outline of the
+// drawable it shows (here the disabled one, inset by its own border offset),
+// and a render context given there reaches its other drawables too.
+TEST_F(SmartComponentTest, TheDrawablePartAnswersForTheDrawableShown)
+{
+    SmartComponent comp("btn");
+    comp.setSize(40, 20);
+    comp.SetAttribute("disable-border-offset", AttributeValue(3.0));
+    const ADrawable& drawable = comp;
+    EXPECT_EQ(drawable.GetOutline().rect, juce::Rectangle<float>(0, 0, 40, 20));
+    comp.setEnabled(false);
+    EXPECT_EQ(drawable.GetOutline().rect, juce::Rectangle<float>(3, 3, 34, 14));
+    EXPECT_EQ(drawable.GetInnerOutline().rect, comp.GetCurrentDrawable().GetInnerOutline().rect);
+
+    RootRenderContext context;
+    static_cast<ADrawable&>(comp).SetRootContext(&context);
+    EXPECT_EQ(comp.GetCurrentDrawable().GetRootContext(), &context) << "the disabled drawable";
+    comp.setEnabled(true);
+    EXPECT_EQ(comp.GetCurrentDrawable().GetRootContext(), &context);
+    static_cast<ADrawable&>(comp).SetRootContext(nullptr);
+}
+
 TEST_F(SmartComponentTest, ChildrenFollowTheParentByScaleMode)
 {
     struct Case

@@ -83,12 +83,15 @@ struct TestPresetManager : BasicPresetManager
         preparedProducts.push_back(productId);
         return true;
     }
-    // Every load request, recorded before the manager serves it.
+    // Every load request, recorded; served by the manager unless the test
+    // only looks at the requests.
     void RequestPresetLoad(const PresetLoadRequest& request) override
     {
         loadRequests.push_back(request);
-        BasicPresetManager::RequestPresetLoad(request);
+        if (serveLoads)
+            BasicPresetManager::RequestPresetLoad(request);
     }
+    bool serveLoads = true;
     bool soundDesign = true;
     bool validator = false;
     std::vector<PresetLoadRequest> loadRequests;

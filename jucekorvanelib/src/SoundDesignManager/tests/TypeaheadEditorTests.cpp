@@ -165,6 +165,7 @@ TEST(TypeaheadEditor, TheUtilitiesCheckLoadsTheFirstPresetAsTheWholePreset)
     PresetLibrary library;
     const std::string lead = library.Add({.name = "Lead"});
     library.Add({.name = "Pad"});
+    library.Manager().serveLoads = false;
     SoundDesignerModeController controller(&library.Manager(), 66);
     controller.mSelectedPack = "My Pack";
     controller.mSameInstrument = true;

@@ -205,15 +205,18 @@ TEST_F(AccessibilityTest, DeclarationsMergeAndOrphanTopLevelLayersAreNotBuilt)
     EXPECT_EQ(manager->FirstOrLast(false), Comp("a"));
 }
 
-// A GUI that declares no layer still has the main layer; an editor built,
-// rebuilt and closed over a view that outlives its builders leaves no layer
-// listening to the view or in the listener table.
-TEST_F(AccessibilityTest, TheMainLayerExistsWithoutDeclarationsAndLeavesWithItsBuilder)
+// A GUI that declares no main layer has none, and nothing to walk; an
+// editor built, rebuilt and closed over a view that outlives its builders
+// leaves no layer listening to the view or in the listener table.
+TEST_F(AccessibilityTest, TheMainLayerIsTheDeclaredOneAndLeavesWithItsBuilder)
 {
-    ASSERT_TRUE(BuildLayers("")) << Error();
-    ASSERT_NE(main, nullptr);
-    EXPECT_TRUE(main->GetComponents().empty());
-    EXPECT_TRUE(main->GetChildLayers().empty());
+    ASSERT_TRUE(BuildLayers(R"(<accessibilitylayer title="Panel"><smartcomponent title="c"/></accessibilitylayer>)"))
+        << Error();
+    EXPECT_EQ(main, nullptr);
+    auto* built = dynamic_cast<AccessibilityLayersManager*>(builder->GetLayersManager());
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(built->GetMainLayer(), nullptr);
+    EXPECT_EQ(built->FirstOrLast(true), nullptr);
 
     builder.reset();
     SmartComponent view("View");

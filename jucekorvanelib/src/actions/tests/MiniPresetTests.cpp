@@ -169,6 +169,18 @@ TEST_F(MiniPresetTest, PathLongerThanTheParameterHoldsFailsAndKeepsTheParameter)
     EXPECT_EQ(before, model.Get(53).bytes);
 }
 
+// A number too small for a float is still a number: the entry is read, not
+// thrown out of the load; one too large is no number and is refused.
+TEST_F(MiniPresetTest, ANumberBeyondTheFloatRangeIsReadOrRefusedNeverThrown)
+{
+    Manager* m = BuildManager({}, kParams);
+    ASSERT_NE(nullptr, m) << Message();
+    for (const char* text : {"1e-50", "1e-40"})
+        EXPECT_EQ(0, m->ReadAndNotifyValue("freq", text)) << text;
+    for (const char* text : {"1e50", "-1e50"})
+        EXPECT_EQ(3, m->ReadAndNotifyValue("freq", text)) << text;
+}
+
 TEST_F(MiniPresetTest, CorruptedSecondEntryAppliesTheOthersAndShowsTheError)
 {
     Manager* m = BuildManager({}, kParams, Placed(R"(<testpopup title="MessagePopup"/>)"));
@@ -401,6 +413,14 @@ TEST_F(MiniPresetTest, DescriptionErrors)
         NewABBuilder();
         EXPECT_EQ(nullptr, BuildManager(c.attributes, c.children));
         EXPECT_EQ(c.message, Message());
+    }
+    // A required attribute missing in the description is the walk's error.
+    for (const char* children : {R"(<param name="Shape"/>)", R"(<param key="a"/>)", R"(<condition value="1"/>)",
+                                 R"(<xmlfile_parameters keys-prefix="x_"/>)"}) {
+        NewABBuilder();
+        EXPECT_EQ(nullptr, BuildManager({}, children));
+        EXPECT_NE(std::string::npos, Message().find(") required not defined")) << children << ": " << Message();
+        EXPECT_NE(std::string::npos, Error().find("MiniPresetManager::CreateImpl")) << children << ": " << Error();
     }
     NewABBuilder();
     folder->Write("no_root.xml", "<other/>");

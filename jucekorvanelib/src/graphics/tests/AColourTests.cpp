@@ -92,6 +92,16 @@ TEST_F(ColourSyntaxTest, MalformedTextsNameTheProblem)
         EXPECT_NE(ErrorOf(text).find(message), std::string::npos) << text << " -> " << ErrorOf(text);
 }
 
+// With constant references on, an unknown reference before the alpha is no
+// colour constant; it is not an error of the reference itself.
+TEST_F(ColourSyntaxTest, AnUnknownReferenceBeforeTheAlphaIsNoColourConstant)
+{
+    shared.mUseConstantReferences = true;
+    EXPECT_NE(ErrorOf("${NOPE}/50").find("${NOPE} is not a valid color constant name."), std::string::npos)
+        << ErrorOf("${NOPE}/50");
+    shared.mUseConstantReferences = false;
+}
+
 TEST(ColourStringTest, StringToColourNeverThrows)
 {
     EXPECT_FALSE(AColour::StringToColour("").has_value());

@@ -265,13 +265,15 @@ TEST_F(SampleExportTest, ExportInfoOfAnotherInstrumentsActionsFile)
     Resources::GetInstance().SetResourcesFolder(Utf8(resources) + "/");
     const std::string name = "Quirvel V_actions.xml";
     WriteFile(resources / name, R"(<rootnode>
-        <constants><string name="SUB" value="Osc"/></constants>
+        <constants><xmlfile filename="more_constants.xml"/></constants>
         <param_forcer/>
         <xmlfile_actions filename="missing.xml"/>
         <xmlfile_actions filename="empty.xml"/>
         <xmlfile_actions filename="samples.xml"/>
         <xmlfile_actions filename="never.xml"/>
       </rootnode>)");
+    // The constants come from a file beside the actions file.
+    WriteFile(resources / "more_constants.xml", R"(<rootnode><constants><string name="SUB" value="Osc"/></constants></rootnode>)");
     WriteFile(resources / "empty.xml", "<top><rootnode><other/></rootnode></top>");
     WriteFile(resources / "samples.xml", R"(<top><rootnode>
         <samplesmanager ignore-export-ext=".kvrx;.x" full-inapp-export="0">
