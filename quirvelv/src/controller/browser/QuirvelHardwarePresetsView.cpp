@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "QuirvelPresetBrowserController.h"
@@ -136,8 +137,12 @@ void QuirvelHardwarePresetsView::InitPopups(JuceKorvaneLib::DeclarativeUI::SShar
     UserPresetsViewBase::InitPopups(shared);
     // The bank chooser of "Add To Bank" is part of every GUI that shows the
     // view.
-    mBankCombobox =
-        shared.GetRequiredComponentAs<JuceKorvaneLib::BrowserComboboxMessagePopup>(kBankChooser, GetName(), kClassName);
+    const auto found = shared.mComponents.find(kBankChooser);
+    mBankCombobox = found == shared.mComponents.end()
+                        ? nullptr
+                        : dynamic_cast<JuceKorvaneLib::BrowserComboboxMessagePopup*>(found->second);
+    if (mBankCombobox == nullptr)
+        throw std::runtime_error(std::string("Mandatory component ") + kBankChooser + " not found.");
 }
 
 void QuirvelHardwarePresetsView::InitAfterAllGUILoaded()

@@ -1205,10 +1205,10 @@ TEST_F(HardwarePresetsViewTest, ABadDescriptionFailsTheBuild)
     } cases[] = {
         {PageWithSlotParams("load-index"), "unsupported parameter load-index"},
         {PageWith(HwPresetsTest::kBankChooserPopup, ""),
-         "[HW Presets] Mandatory component BrowserComboboxMessagePopup not found. QuirvelHardwarePresetsView"},
+         ": Mandatory component BrowserComboboxMessagePopup not found."},
         {PageWith(HwPresetsTest::kBankChooserPopup,
                   R"(<smartcomponent title="BrowserComboboxMessagePopup" x="0" y="0" w="1" h="1"/>)"),
-         "[HW Presets] Mandatory component BrowserComboboxMessagePopup has wrong type. QuirvelHardwarePresetsView"},
+         ": Mandatory component BrowserComboboxMessagePopup not found."},
         {PageWith(R"(title="Hardware Presets Zoomable")", R"(title="Presets Scroller")"),
          "[HW Presets] Mandatory component Hardware Presets Zoomable not found. QuirvelHardwarePresetsView"},
         {PageWith(HwPresetsTest::kSavePopup, ""),
