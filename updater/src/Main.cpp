@@ -28,8 +28,8 @@ namespace {
 // Process-wide state of the start, the shutdown and the relaunch (message thread only).
 CommandLine gCommandLine;
 Settings gSettings;
-std::vector<std::string> gRelaunchArguments;
-bool gRelaunchRequested = false;
+std::vector<std::string> relaunchArguments;
+bool relaunchRequested = false;
 } // namespace
 
 class JUCEUpdaterApplication : public juce::JUCEApplication
@@ -76,8 +76,8 @@ public:
     {
         if (window != nullptr)
         {
-            gRelaunchRequested = window->relaunch;
-            gRelaunchArguments = FinalRelaunch(gCommandLine.relaunch, window->updateSucceeded);
+            relaunchRequested = window->relaunch;
+            relaunchArguments = FinalRelaunch(gCommandLine.relaunch, window->updateSucceeded);
         }
         window.reset();
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
@@ -111,11 +111,11 @@ int Run(int argc, char** argv)
     const int code = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));
     if (code != 0)
         return code;
-    if (gRelaunchRequested && !gRelaunchArguments.empty())
+    if (relaunchRequested && !relaunchArguments.empty())
     {
-        CLog::Log(UpdateManager::kCatInit, kLogInfo, "Relaunch ", QuotedForLog(gRelaunchArguments));
+        CLog::Log(UpdateManager::kCatInit, kLogInfo, "Relaunch ", QuotedForLog(relaunchArguments));
         std::vector<char*> args;
-        for (auto& a : gRelaunchArguments)
+        for (auto& a : relaunchArguments)
             args.push_back(a.data());
         args.push_back(nullptr);
         ::execv(args[0], args.data());

@@ -803,7 +803,7 @@ juce::Path IMultiPointEnvelopeEditor::BuildClippedFillPath(float x, float width,
         };
         if (previous.x < lo && p.x >= lo)
             out.lineTo(cross(lo));
-        if (previous.x <= hi && p.x > hi && previous.x >= lo) {
+        if (previous.x <= hi && p.x > hi) {
             const auto c = cross(hi);
             out.lineTo(c);
             lastY = c.y;
@@ -833,7 +833,9 @@ void IMultiPointEnvelopeEditor::PaintEnvelope(juce::Graphics& g)
     const float e = mReferenceHeight > 0 ? h / static_cast<float>(mReferenceHeight) : 1.0f;
     const float glow = mSegmentThickness * 8.0f * e;
     const float grow = mDrawGlow ? std::ceil(glow) : std::ceil(e * mSegmentThickness);
-    const juce::Rectangle<float> area = getLocalBounds().toFloat().expanded(grow);
+    // The visible part: the clip (a partial repaint, an editor wider than its
+    // viewport) grown by the line's reach.
+    const juce::Rectangle<float> area = g.getClipBounds().toFloat().expanded(grow);
     juce::Path clipped;
     const juce::Path* path = &mPath;
     const juce::Path* glowPath = &mGlowPath;

@@ -107,6 +107,34 @@ TEST_F(MultipointTest, PointsAndCurvesComeFromTheParameterLayout)
     EXPECT_EQ(env->GetPoint(3), nullptr);
 }
 
+// The fill path of a visible range inside one line crosses both of its
+// borders, and the closing edge starts at the right crossing's level.
+TEST_F(MultipointTest, TheClippedFillPathCrossesBothBordersOfALineSpanningThem)
+{
+    EnvelopeSetup setup;
+    setup.count = 3;
+    setup.xs = {0.0f, 0.25f, 1.0f};
+    setup.ys = {0.0f, 1.0f, 0.5f};
+    auto* env = Make(setup);
+    ASSERT_NE(env, nullptr) << Error();
+    const juce::Rectangle<float> bounds = env->GetEnvelopePath().getBounds();
+    const float lo = bounds.getX() + bounds.getWidth() * 0.05f, hi = bounds.getX() + bounds.getWidth() * 0.15f;
+    const juce::Path clipped = env->BuildClippedFillPath(lo, hi - lo, false, static_cast<float>(env->getHeight()), true);
+    std::vector<juce::Point<float>> points;
+    juce::Path::Iterator it(clipped);
+    while (it.next())
+        if (it.elementType != juce::Path::Iterator::closePath)
+            points.emplace_back(it.x1, it.y1);
+    const auto at = [&](float x) {
+        return std::find_if(points.begin(), points.end(), [x](auto p) { return std::abs(p.x - x) < 0.01f; });
+    };
+    ASSERT_NE(at(lo), points.end());
+    ASSERT_NE(at(hi), points.end()) << "the right crossing";
+    ASSERT_NE(at(hi + 5.0f), points.end());
+    EXPECT_FLOAT_EQ(at(hi + 5.0f)->y, at(hi)->y);
+    EXPECT_LT(at(hi)->y, at(lo)->y) << "the line rises to the second point";
+}
+
 TEST_F(MultipointTest, BendsBelowTheThresholdDrawStraightAndEqualCentresAVerticalLine)
 {
     struct Case
