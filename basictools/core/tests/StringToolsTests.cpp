@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <stdexcept>
 
 #include "TestHelpers.h"
 #include "basictools/CException.h"
@@ -287,4 +288,17 @@ TEST(RegistryTest, ClassesRootDefaultValueOrTheDefaultText)
               "C:\\Windows\\System32\\unitapi.dll");
     EXPECT_EQ(GetClassesRootDefaultValue("CLSID\\{empty}\\InprocServer32", "fallback"), "");
     EXPECT_EQ(GetClassesRootDefaultValue("CLSID\\{5678}\\InprocServer32", "fallback"), "fallback");
+}
+
+// UTF-8 and wide texts convert both ways; malformed UTF-8 (a cut sequence,
+// a stray continuation byte, an over-long form, a surrogate) is refused.
+TEST(StringToolsTest, Utf8AndWideTextsConvertBothWays)
+{
+    for (const std::string& text : {std::string(), std::string("plain"), std::string("caf\xc3\xa9"),
+                                   std::string("\xe2\x82\xac 5"), std::string("\xf0\x9f\x8e\xb9 keys")})
+        EXPECT_EQ(Korvane::WideToUtf8(Korvane::Utf8ToWide(text)), text);
+    EXPECT_EQ(Korvane::Utf8ToWide("caf\xc3\xa9"), std::wstring(L"caf\u00e9"));
+    EXPECT_EQ(Korvane::Utf8ToWide("\xf0\x9f\x8e\xb9").size(), 1u);
+    for (const char* bad : {"\xc3", "\x80", "\xc0\xaf", "\xed\xa0\x80", "a\xe2\x82"})
+        EXPECT_THROW(Korvane::Utf8ToWide(bad), std::range_error) << bad;
 }

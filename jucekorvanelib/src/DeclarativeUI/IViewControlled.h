@@ -109,6 +109,19 @@ public:
     // The data block of a data parameter (the block last delivered); empty
     // for value parameters.
     virtual DataView GetData() const { return {}; }
+    // The value of a data parameter as text: its bytes up to the first zero.
+    std::string GetDataAsString() const
+    {
+        const DataView data = GetData();
+        if (data.data == nullptr || data.size <= 0)
+            return {};
+        const char* begin = reinterpret_cast<const char*>(data.data);
+        const char* end = begin + data.size;
+        const char* zero = begin;
+        while (zero != end && *zero != '\0')
+            ++zero;
+        return std::string(begin, zero);
+    }
     // The owning controller is applying a preset or a state, or replaying an
     // undo or redo step: values arrive one after the other and must not be
     // combined into new writes.

@@ -41,6 +41,10 @@ using NamedValues = std::unordered_map<std::string, double>;
 std::string FormatNamedArgs(std::string text, const NamedValues& values,
                             const std::vector<std::string>& excluded = {});
 std::string FillRandomHex(std::string_view pattern);
+// UTF-8 and wide texts (UTF-32 on this system); malformed input raises
+// std::range_error.
+std::wstring Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::wstring_view wide);
 
 // ---- numbers ----
 bool IsNumber(const std::string& text);

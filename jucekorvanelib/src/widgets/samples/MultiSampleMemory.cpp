@@ -10,6 +10,7 @@
 #include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "basictools/StringTools.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
@@ -36,25 +37,6 @@ constexpr const char* kSamplePathPrefix = "sample-path-";
 constexpr uint64_t kTrustedHeaderFrames = uint64_t{1} << 22;
 // Frames de-interleaved per read.
 constexpr int64_t kReadChunkFrames = 4096;
-
-// The bytes of a data parameter up to the first zero byte.
-std::string DataText(const IParameterController* controller)
-{
-    if (controller == nullptr)
-        return {};
-    const DeclarativeUI::DataView data = controller->GetData();
-    if (data.data == nullptr || data.size <= 0)
-        return {};
-    const char* begin = reinterpret_cast<const char*>(data.data);
-    const char* end = begin + data.size;
-    return std::string(begin, std::find(begin, end, '\0'));
-}
-
-std::wstring Utf8ToWide(const std::string& utf8)
-{
-    const juce::String text = juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
-    return std::wstring(text.toWideCharPointer());
-}
 
 }  // namespace
 
@@ -159,7 +141,8 @@ void MultiSampleMemory::UpdateViewFromModel(int paramId)
     if (it == mSamplePathIds.end())
         return;
     const auto k = static_cast<uint64_t>(it - mSamplePathIds.begin());
-    const std::string text = DataText(GetParameterController(paramId));
+    const IParameterController* controller = GetParameterController(paramId);
+    const std::string text = controller != nullptr ? controller->GetDataAsString() : std::string();
     bool changed = false;
     bool tell = true;
     if (!text.empty()) {
@@ -242,7 +225,7 @@ bool MultiSampleMemory::LoadSampleFile(const std::string& path, SampleSlotData& 
     bool result = false;
     const std::string invalid = InvalidFileText(path);
     try {
-        const bool opened = !path.empty() && OpenSoundFile(Utf8ToWide(path), file) && file.handle != nullptr;
+        const bool opened = !path.empty() && OpenSoundFile(Korvane::Utf8ToWide(path), file) && file.handle != nullptr;
         if (!opened || file.info.frames <= 0 || file.info.samplerate <= 0 || file.info.samplerate > kMaxSampleRate) {
             error = invalid;
         } else {

@@ -9,6 +9,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include "basictools/Log.h"
+#include "basictools/StringTools.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/graphics/AColour.h"
@@ -24,16 +25,6 @@ namespace {
 
 constexpr const char* kWaveformSource = "jucekorvanelib/src/widgets/samples/SampleWaveformViewer";
 constexpr int64_t kViewerChunkFrames = 4096;
-
-std::string WideToUtf8(const std::wstring& wide)
-{
-    return juce::String(wide.c_str()).toStdString();
-}
-
-std::wstring ViewerUtf8ToWide(const char* bytes, std::size_t size)
-{
-    return std::wstring(juce::String::fromUTF8(bytes, static_cast<int>(size)).toWideCharPointer());
-}
 
 void Colour(uint32_t argb, int alpha)
 {
@@ -196,13 +187,14 @@ void SampleWaveformViewer::UpdateViewFromModel(int paramId)
     DeclarativeUI::IParameterController* controller = GetParameterController(paramId);
     if (controller == nullptr)
         return;
-    const DeclarativeUI::DataView data = controller->GetData();
-    const auto* bytes = reinterpret_cast<const char*>(data.data);
-    std::size_t size = data.data != nullptr && data.size > 0 ? static_cast<std::size_t>(data.size) : 0;
     // The bytes of a data parameter may be padded with zeros.
-    if (bytes != nullptr)
-        size = static_cast<std::size_t>(std::find(bytes, bytes + size, '\0') - bytes);
-    mPendingPath = size > 0 ? ViewerUtf8ToWide(bytes, size) : std::wstring();
+    const std::string text = controller->GetDataAsString();
+    try {
+        mPendingPath = Korvane::Utf8ToWide(text);
+    } catch (const std::range_error&) {
+        KLOG("internal", kLogError, "The sample path of parameter ", paramId, " is no UTF-8 text");
+        mPendingPath.clear();
+    }
     mEmptySample(mPendingPath.empty() ? 1 : 0);
     if (!isTimerRunning(kLoadTimer))
         startTimer(kLoadTimer, 0);

@@ -21,7 +21,7 @@ namespace Korvane::JuceKorvaneLib {
 
 namespace {
 
-constexpr const char* kRollSource = "jucekorvanelib/src/widgets/steps/RezirRoll";
+constexpr const char* kRollSource = "jucekorvanelib/src/widgets/RezirRoll";
 
 DeclarativeUI::ParamList MakeList(DeclarativeUI::IParameterControllerGenerator* generator,
                                   const std::vector<int>& ids, const std::vector<std::string>& names)
