@@ -213,6 +213,9 @@ public:
     // timing and its refusal while the info panel saves. False without one.
     bool LoadPresetFromPath(int32_t kind, int32_t slot, const std::string& path, int32_t flags);
     virtual bool CanLoadPresets() const { return true; }
+    // Whether the hardware view is the source of the current preset (a
+    // browser of a unit's presets answers; the others never are).
+    virtual bool IsLoadedFromHardware() const { return false; }
 
     // Hooks: empty in this product.
     virtual void OnPresetLoaded(const PresetData& preset);

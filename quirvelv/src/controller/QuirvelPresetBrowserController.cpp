@@ -292,7 +292,6 @@ void QuirvelPresetBrowserController::MarkLoadedFromHardware(bool sendToUnit)
 {
     mState.hardwareTransfer = true;
     mState.mLoadedFromHardwareSlot = true;
-    mState.shownAsHardware = true;
     mState.mSendLoadedPresetToHardware = sendToUnit;
     mState.mKeepHardwareSlotSelection = true;
 }

@@ -75,7 +75,6 @@ public:
     // The instance's preset was loaded from a slot or the unit's edit buffer
     // (or a bank was selected).
     std::atomic<bool> mLoadedFromHardwareSlot{false};
-    std::atomic<bool> shownAsHardware{false};
     std::atomic<uint64_t> transfersDone{0};
     std::atomic<bool> lastTransferResult{false};
     std::atomic<bool> hardwareBrowsing{false};
@@ -199,10 +198,7 @@ public:
     void OnPresetSelected(const std::string& text, int32_t kind) override;
     // Whether the instance's undo history is replaying a step.
     bool IsUndoReplaying() const;
-    bool IsLoadedFromHardware() const
-    {
-        return mState.mLoadedFromHardwareSlot.load() && mState.shownAsHardware.load();
-    }
+    bool IsLoadedFromHardware() const override { return mState.mLoadedFromHardwareSlot.load(); }
     // Transfers ended and the last one's result.
     uint64_t GetTransfersDone() const { return mState.transfersDone.load(); }
     bool GetLastTransferResult() const { return mState.lastTransferResult.load(); }

@@ -507,6 +507,7 @@ TEST_F(HardwarePresetsViewTest, LeavingTheViewDropsTheMarkOfAPresetFromTheUnit)
     ASSERT_EQ(BuildPage(), "");
     ShowBank("Live", {3});
     stubengine::OnMessageThread([&] {
+        EXPECT_TRUE(browser->IsLoadedFromHardware()) << "a bank shown is the source of the preset";
         browser->MarkLoadedFromHardware(true);
         ASSERT_TRUE(browser->IsLoadedFromHardware());
         JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
