@@ -53,7 +53,7 @@ int IntegerValueOf(const DeclarativeUI::IParameterController& controller, int sc
     const int n = controller.GetNbValues();
     const float v = controller.GetValue();
     if (n > 1)
-        return std::clamp(static_cast<int>(std::lround(v * static_cast<float>(n - 1))), 0, n - 1);
+        return controller.GetValueIndex();
     return static_cast<int>(std::lround(v * static_cast<float>(scale)));
 }
 

@@ -47,7 +47,8 @@ struct FloatStepLayout
 };
 
 // The integer value of a parameter: its value index when it has discrete
-// values, else the normalized value times `scale`, rounded.
+// values (`IParameterController::GetValueIndex`), else the normalized value
+// times `scale`, rounded.
 int IntegerValueOf(const DeclarativeUI::IParameterController& controller, int scale);
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -596,6 +596,18 @@ TEST_F(FloatRollFixture, BindsTheProductsParametersByTitleAndShowsTheirNotes)
     EXPECT_TRUE(NotesOf(roll->GetStateGrid(), kSteps64).empty());
 }
 
+// A pitch value between two steps shows the note of its value index (the
+// values count times the value, cut), as every discrete widget reads it.
+TEST_F(FloatRollFixture, APitchBetweenStepsShowsTheNoteOfItsValueIndex)
+{
+    RezirRollWithFloatParams* roll = Make("");
+    ASSERT_NE(roll, nullptr) << Message();
+    Engine(5, 0, 60, 3);
+    model.Set(PitchId(5, 0), 120.45f / 128.0f);  // 129 values: index 121
+    EXPECT_FLOAT_EQ(roll->State(127 - 121, 5), 4.0f);
+    EXPECT_FLOAT_EQ(roll->State(127 - 120, 5), 0.0f);
+}
+
 TEST_F(FloatRollFixture, WholeStepLengthsSurviveAWriteUnchanged)
 {
     RezirRollWithFloatParams* roll = Make("");
