@@ -225,7 +225,7 @@ protected:
             id.mPack = name;
             id.mName = preset;
             PresetTest::WriteAll(pack / "Presets" / GetOwnProductDisplayName() / GetPresetFilePath(id, "", true),
-                                 StoreTest::PresetFileBytes(name, preset, dir.Path()));
+                                 StoreTest::PresetFileBytes(name, ctrl->GetPackProductId(name), preset, dir.Path()));
         }
     }
 
