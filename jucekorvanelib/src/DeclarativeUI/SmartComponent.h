@@ -237,6 +237,7 @@ public:
     bool GetFitHeightToText() const { return mFitHeight; }
     bool GetFitWidthToText() const { return mFitWidth; }
     void SetTextMargin(uint32_t margin) { mTextMargin = margin; }
+    uint32_t GetTextMargin() const { return mTextMargin; }
     void FitHeightToText(const std::string& text, int extra);
     void FitWidthToText();
 

@@ -154,6 +154,8 @@ bool IPresetManager::IsInstrumentIdC(int32_t) { return false; }
 bool IPresetManager::IsInstrumentIdD(int32_t) { return false; }
 bool IPresetManager::IsInstrumentIdE(int32_t) { return false; }
 void IPresetManager::UpdatePurchasablePacks() {}
+void IPresetManager::StreamAudioFromUrl(const std::string&) {}
+
 void IPresetManager::StopAudioDemo() {}
 
 void IPresetManager::NotifyDatabaseUpdated()

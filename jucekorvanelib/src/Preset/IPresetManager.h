@@ -155,6 +155,9 @@ public:
     virtual bool IsInstrumentIdD(int32_t productId);
     virtual bool IsInstrumentIdE(int32_t productId);
     virtual void UpdatePurchasablePacks();
+    // Plays the audio at that address on the controller's URL player (a
+    // store's demo song); nothing without a controller or a player.
+    virtual void StreamAudioFromUrl(const std::string& url);
     // Stops the store's demo song playing (nothing without a player).
     virtual void StopAudioDemo();
     // The preset database was updated (a population ended): unless the

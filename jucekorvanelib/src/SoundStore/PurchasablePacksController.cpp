@@ -15,7 +15,7 @@
 
 namespace Korvane::JuceKorvaneLib {
 
-void PurchasablePacksController::InitList(SoundStoreController& store, int32_t listKind)
+void PurchasablePacksController::InitList(SoundStoreController& store, PurchasableListKind listKind)
 {
     FilterTableInfo info;
     info.table = "Purchasable_Packs";

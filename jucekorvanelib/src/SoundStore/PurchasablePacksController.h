@@ -18,6 +18,19 @@ namespace Korvane::JuceKorvaneLib {
 
 class SoundStoreController;
 
+// What a pack list holds, newest first: every pack, the owned packs, the
+// promotions, the packs at their regular price, the cart (by name), the free
+// packs.
+enum PurchasableListKind : int32_t
+{
+    kListAll = 0,
+    kListOwned = 1,
+    kListPromotions = 2,
+    kListRegularPrice = 3,
+    kListCart = 4,
+    kListFree = 5,
+};
+
 // What a list of pack tiles takes from its pack list, by pack name.
 class IPackTileView
 {
@@ -34,9 +47,8 @@ public:
 class PurchasablePacksController : public PacksController
 {
 public:
-    // What the list holds (kinds of SoundStoreController::ListKind).
-    void InitList(SoundStoreController& store, int32_t listKind);
-    int32_t GetListKind() const { return mListKind; }
+    void InitList(SoundStoreController& store, PurchasableListKind listKind);
+    PurchasableListKind GetListKind() const { return mListKind; }
     SoundStoreController* GetStoreController() const { return mStoreController; }
 
     // The packs of its kind again from the store tables, under the store's
@@ -90,7 +102,7 @@ private:
     template <typename F> void ForEachTileView(F&& f);
 
     SoundStoreController* mStoreController = nullptr;
-    int32_t mListKind = 0;
+    PurchasableListKind mListKind = kListAll;
     std::string mExtraOrder;
 };
 

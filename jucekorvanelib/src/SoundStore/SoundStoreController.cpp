@@ -785,13 +785,10 @@ std::string SoundStoreController::GetCurrentPackDemoSongUrl() const
     return url;
 }
 
-bool SoundStoreController::PlayCurrentPackDemoSong()
+void SoundStoreController::PlayCurrentPackDemoSong()
 {
-    // A pack without a demo song hands the player the empty address: the
-    // last pack's song is not played for this one.
-    const std::string url = GetCurrentPackDemoSongUrl();
-    const bool taken = mDemoSongPlayer && mDemoSongPlayer(url);
-    return taken && !url.empty();
+    if (IPresetManager* manager = FindPresetManager())
+        manager->StreamAudioFromUrl(GetCurrentPackDemoSongUrl());
 }
 
 void SoundStoreController::LeaveState(int32_t oldState)

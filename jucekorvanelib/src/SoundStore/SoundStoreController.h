@@ -316,19 +316,9 @@ public:
     int32_t SelectPreviousPreviewPreset();
     int32_t GetStoreViewUpdateCount() const { return mStoreViewUpdates; }
 
-    // The pack names of a list of the store, newest first: kind 0 every
-    // pack, 1 owned packs, 2 promotions, 3 packs at their regular price, 4 the
-    // cart (by name), 5 free packs;
+    // The pack names of a list of the store (its PurchasableListKind),
     // narrowed to names, baselines or designers holding the search text.
-    enum ListKind : int32_t
-    {
-        kListAll = 0,
-        kListOwned = 1,
-        kListPromotions = 2,
-        kListRegularPrice = 3,
-        kListCart = 4,
-        kListFree = 5,
-    };
+    using enum PurchasableListKind;
     // The store's list (kind 0) and the promotions follow the genre and
     // sub-genre filters as well. A search ranks the packs by where the text
     // is found (name, baseline, designer, description, parent packs); the
@@ -391,13 +381,10 @@ public:
     // The database's cart mark of the shown pack.
     bool IsCurrentPackInCart() const;
 
-    // The player of demo songs (the plug-in's preview player); it answers
-    // whether it took the address.
-    void SetDemoSongPlayer(std::function<bool(const std::string&)> player) { mDemoSongPlayer = std::move(player); }
-    // The first demo song of the shown pack, handed to the player (the
-    // empty address when it has none); false when it has none or the player
-    // refused it.
-    bool PlayCurrentPackDemoSong();
+    // The first demo song of the shown pack, streamed through the preset
+    // manager (the empty address when it has none, so the last pack's song
+    // is not played for this one).
+    void PlayCurrentPackDemoSong();
     std::string GetCurrentPackDemoSongUrl() const;
 
     // ---- cart and actions ----
@@ -559,7 +546,6 @@ private:
     int32_t mDownloadRetries = 1;
     std::map<int32_t, PackMarks> mPackMarks;
     std::deque<int32_t> mInstallQueue;
-    std::function<bool(const std::string&)> mDemoSongPlayer;
     std::function<void(bool)> mStoreShownListener;
     std::function<void(bool)> mPreviewModeListener;
     bool mPreviewMode = false;

@@ -725,13 +725,13 @@ std::vector<StorePresetRow> SoundStoreController::GetCurrentPackPresetRows() con
     // the allowed mark it sorts on).
     if (condition.empty())
         return rows;
-    // A preset file of the pack that names none of its product ids is
-    // found by its pack's name.
-    std::vector<Value> values;
+    // A pack's presets are those whose files name one of its product ids.
+    std::string where = " WHERE " + condition.text;
+    if (const std::string hidden = GetHiddenPresetsCondition(false); !hidden.empty())
+        where += " AND " + hidden;
+    const std::vector<Value> values;
     std::string sql = PresetListQuery::PresetListHead() + PresetListQuery::kFromPresets +
-                      PresetListQuery::BuildPresetJoins(kInstrumentId) + joins.text + " WHERE (" + condition.text +
-                      " OR p.name IN (" + Placeholders(mCurrentList->GetSelectedItems(), values) + ")) AND " +
-                      GetHiddenPresetsCondition(false);
+                      PresetListQuery::BuildPresetJoins(kInstrumentId) + joins.text + where;
     static const char* const kSortColumns[] = {"pi.name", "sd.name", "i.name", "t.name"};
     const std::string column = mSortColumn >= 0 && mSortColumn < 4 ? kSortColumns[mSortColumn] : "pi.name";
     const std::string direction = mSortAscending ? "ASC" : "DESC";

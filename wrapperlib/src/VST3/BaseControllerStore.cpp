@@ -184,7 +184,6 @@ void BaseController::ConnectSoundStore(JuceKorvaneLib::SoundStoreController& sto
 {
     // Delivered samples go where the slots' samples managers find them.
     store.SetSamplesFolder(JuceKorvaneLib::ISamplesManager::GetSamplesFolder(""));
-    store.SetDemoSongPlayer([this](const std::string& url) { return PlayStorePreview(url); });
     store.SetPreviewModeListener([this](bool on) { OnPreviewModeChanged(on); });
     store.SetStoreShownListener([this](bool shown) {
         if (mPresetManager)

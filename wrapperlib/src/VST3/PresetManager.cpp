@@ -125,6 +125,13 @@ void PresetManager::UpdatePurchasablePacks()
         mController->UpdatePurchasablePacks(true, false);
 }
 
+void PresetManager::StreamAudioFromUrl(const std::string& url)
+{
+    if (mController == nullptr || mController->GetUrlAudioStreamer() == nullptr)
+        return;
+    mController->PlayStorePreview(url);
+}
+
 void PresetManager::StopAudioDemo()
 {
     if (mController != nullptr)

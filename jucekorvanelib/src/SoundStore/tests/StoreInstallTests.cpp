@@ -53,7 +53,7 @@ protected:
     fs::path Sample() const { return dir / "samples" / kPack / "loop.wav"; }
 
     HttpsTestServer server;
-    const std::string zip = StoreTest::PackArchive(kPack, {"Warm Pad", "Deep"}, dir.Path());
+    const std::string zip = StoreTest::PackArchive(kPack, 7, {"Warm Pad", "Deep"}, dir.Path());
 };
 
 TEST_F(StoreInstall, ABoughtPackIsDownloadedAuditionedAndInstalled)
@@ -131,6 +131,13 @@ TEST_F(StoreInstall, TheShownPacksPresetsAreListedLoadableFirstInTheirSortOrder)
         store->SetPresetSort(0, ascending);
         EXPECT_EQ(names(), (Names{"Deep", "Warm Pad (not allowed)"})) << ascending;
     }
+
+    // A preset in a bank of the pack's name that names another product id
+    // is not the pack's.
+    ASSERT_EQ(Db().Execute("UPDATE Preset_ProductIds SET product_id=99 WHERE preset_key IN "
+                           "(SELECT key_id FROM Preset_Id WHERE name='Deep')"),
+              Database::kOk);
+    EXPECT_EQ(names(), (Names{"Warm Pad (not allowed)"}));
 }
 
 TEST_F(StoreInstall, APresetOfThePackJustInstalledStaysLoadedWhenTheStoreCloses)
@@ -262,7 +269,7 @@ protected:
         id.mPack = name;
         id.mName = "One";
         PresetTest::WriteAll(pack / "Presets" / GetOwnProductDisplayName() / GetPresetFilePath(id, "", true),
-                             StoreTest::PresetFileBytes(name, "One", dir.Path()));
+                             StoreTest::PresetFileBytes(name, store->GetPackProductId(name), "One", dir.Path()));
         if (!preview)
             PresetTest::WriteAll(pack / "Samples" / "one.wav", StoreTest::WavBytes(100));
     }
@@ -315,7 +322,7 @@ TEST_F(StoreFlow, InstallingKeepsTheUsersSamplesAndReplacesPresets)
     };
     const Case cases[] = {
         {"sample kept", to.samples / "one.wav", "the user's own"},
-        {"preset replaced", installedPreset, StoreTest::PresetFileBytes(kPack, "One", dir.Path())},
+        {"preset replaced", installedPreset, StoreTest::PresetFileBytes(kPack, 7, "One", dir.Path())},
         {"marker", to.presets / (kPack + ".json"), "{\"version\":\"1\",\"is_preview\":false}"},
         {"delivery's presets removed", download / "Presets", ""},
         {"delivery's samples removed", download / "Samples", ""},
@@ -524,18 +531,14 @@ TEST(StoreDownloadFolder, EachControllerHasItsOwnAndRemovesItOnDestruction)
     EXPECT_FALSE(fs::exists(b));
 }
 
-TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
+TEST_F(StoreFlow, TheSelectedPacksDemoSongIsStreamedThroughThePresetManager)
 {
     PurchasableContent offer = TestOffers::Offer(7);
     offer.mName = kPack;
     offer.mDemoSongs = {DemoSong{{"https://store/night.mp3", "Night", "", ""}},
                         DemoSong{{"https://store/second.mp3", "Second", "", ""}}};
     store->SetPurchasablePacks(MakePurchasablePacks({offer}, "quirvelv"));
-    std::vector<std::string> played;
-    store->SetDemoSongPlayer([&played](const std::string& url) {
-        played.push_back(url);
-        return true;
-    });
+    const std::vector<std::string>& played = manager.streamed;
     ISoundStoreView view;
     store->SetSoundStore(&view);
     store->SelectPurchasablePack(kPack);
@@ -543,13 +546,12 @@ TEST_F(StoreFlow, TheSelectedPacksDemoSongGoesToThePreviewPlayer)
     // The shown pack chosen again is announced again: its song starts over.
     store->SelectPurchasablePack(kPack);
     EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3", "https://store/night.mp3"}));
-    // A pack without a demo song hands the player no address: the last
-    // pack's song is not played for it.
+    // A pack without a demo song streams the empty address: the last pack's
+    // song is not played for it.
     store->SelectPurchasablePack({});
     store->SetPurchasablePacks(MakePurchasablePacks({TestOffers::Offer(3)}, "quirvelv"));
     store->SelectPurchasablePack("Pack 3");
     EXPECT_EQ(played, (std::vector<std::string>{"https://store/night.mp3", "https://store/night.mp3", ""}));
-    EXPECT_FALSE(store->PlayCurrentPackDemoSong());
     store->SetSoundStore(nullptr);
 }
 

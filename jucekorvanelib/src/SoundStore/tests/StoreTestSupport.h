@@ -58,8 +58,10 @@ inline std::string Sha256Hex(const std::string& bytes)
     return text;
 }
 
-// The bytes of a real preset file of this product in a factory pack.
-inline std::string PresetFileBytes(const std::string& pack, const std::string& name, const fs::path& scratch)
+// The bytes of a real preset file of this product in a factory pack; as a
+// store pack's presets do, it names the pack's product id.
+inline std::string PresetFileBytes(const std::string& pack, int32_t packId, const std::string& name,
+                                   const fs::path& scratch)
 {
     PresetData data;
     data.mId.mName = name;
@@ -70,7 +72,7 @@ inline std::string PresetFileBytes(const std::string& pack, const std::string& n
     data.mId.mSoundDesigner = "Designer";
     data.mId.mType = "Pad";
     data.mId.mSubtype = "Warm";
-    data.mId.mProductIds = {66};
+    data.mId.mProductIds = {packId};
     data.mParameters["Cutoff"] = 0.25f;
     const fs::path path = scratch / "preset-scratch" / name;
     fs::create_directories(path.parent_path());
@@ -113,7 +115,7 @@ inline std::string Zip(const std::vector<ZipItem>& items)
 
 // A whole pack: its presets under the product's factory folder, its pack file
 // and one sample.
-inline std::string PackArchive(const std::string& pack, const std::vector<std::string>& presets,
+inline std::string PackArchive(const std::string& pack, int32_t packId, const std::vector<std::string>& presets,
                                const fs::path& scratch, bool preview = false)
 {
     std::vector<ZipItem> items;
@@ -123,7 +125,7 @@ inline std::string PackArchive(const std::string& pack, const std::vector<std::s
         PresetDataId id;
         id.mPack = pack;
         id.mName = name;
-        items.push_back({folder + GetPresetFilePath(id, "", true).generic_string(), PresetFileBytes(pack, name, scratch)});
+        items.push_back({folder + GetPresetFilePath(id, "", true).generic_string(), PresetFileBytes(pack, packId, name, scratch)});
     }
     items.push_back({"Presets/" + pack + ".json",
                      std::string("{\"version\":\"1\",\"is_preview\":") + (preview ? "true" : "false") + "}"});
@@ -159,6 +161,8 @@ public:
     }
     void UpdatePurchasablePacks() override { ++catalogueLoads; }
     void StopAudioDemo() override { ++demoStops; }
+    void StreamAudioFromUrl(const std::string& url) override { streamed.push_back(url); }
+    std::vector<std::string> streamed;
     void RequestPresetLoad(const PresetLoadRequest& request) override
     {
         loads.push_back(request.path);

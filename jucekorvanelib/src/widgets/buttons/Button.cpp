@@ -386,6 +386,42 @@ void Button::UpdateIconColour(bool state)
     }
 }
 
+void Button::CopyStateLook(const Button& from)
+{
+    mTextOn = from.mTextOn;
+    mTextOff = from.mTextOff;
+    mIconTextOn = from.mIconTextOn;
+    mIconTextOff = from.mIconTextOff;
+    mTextColoursSet = from.mTextColoursSet;
+    mTextColourOff = from.mTextColourOff;
+    mTextColourOn = from.mTextColourOn;
+    mTextColourHover = from.mTextColourHover;
+    mTextColourHoverOn = from.mTextColourHoverOn;
+    mTextColourForced = from.mTextColourForced;
+    mForcedTextColour = from.mForcedTextColour;
+    mIconColourForced = from.mIconColourForced;
+    mForcedIconColour = from.mForcedIconColour;
+    mIconColour = from.mIconColour;
+    mEnabledForeground = from.mEnabledForeground;
+    mBackgroundColoursSet = from.mBackgroundColoursSet;
+    mBackgroundOn = from.mBackgroundOn;
+    mBackgroundOff = from.mBackgroundOff;
+    mBorderColoursSet = from.mBorderColoursSet;
+    mBorderOn = from.mBorderOn;
+    mBorderOff = from.mBorderOff;
+    mBorderHover = from.mBorderHover;
+    mBorderHoverOn = from.mBorderHoverOn;
+    mHoverBackgroundCaptured = from.mHoverBackgroundCaptured;
+    mHoverBackgroundOff = from.mHoverBackgroundOff;
+    mHoverBackgroundOn = from.mHoverBackgroundOn;
+    mGlowWhenOn = from.mGlowWhenOn;
+    UpdateTextColour(mState);
+    UpdateIconColour(mState);
+    UpdateBorderColour(mState);
+    ApplyStateBackground(mState);
+    repaint();
+}
+
 void Button::UpdateBorderColour(bool state)
 {
     const auto apply = [](ADrawable& d, uint32_t c) {

@@ -135,6 +135,10 @@ public:
     void SetBorderColorActive(uint32_t colour);
     void SetIconText(const std::string& text);
     void SetSwitchColour(uint32_t colour);
+    // Takes another button's look of both toggle states: the on and off
+    // texts, the icon's and image's tints, and the text, background, border
+    // and hover colours of each state; applied to the current state.
+    void CopyStateLook(const Button& from);
 
     // ---- state read by derived widgets, actions and tests ----
     bool IsToggleMode() const { return mToggleMode; }

@@ -68,13 +68,13 @@ PackInfoViewer::PackInfoViewer(const std::string& name, SoundStoreController& co
                                Fonts fonts, Colours colours)
     : SmartComponent(name),
       ISmartComponentListener(name + "_Listener"),
-      mController(controller),
+      mStoreController(controller),
       mManager(manager),
       mFonts(std::move(fonts)),
       mColours(std::move(colours))
 {
-    RegisterSlot<void(int)>("UpdatePackInfo", [this](int) { UpdatePackInfo(mController.GetCurrentPack()); });
-    RegisterSlot<void()>("PackStateChanged", [this] { ShowInstallState(mController.GetStoreState()); });
+    RegisterSlot<void(int)>("UpdatePackInfo", [this](int) { UpdatePackInfo(mStoreController.GetCurrentPack()); });
+    RegisterSlot<void()>("PackStateChanged", [this] { ShowInstallState(mStoreController.GetStoreState()); });
 }
 
 PackInfoViewer::~PackInfoViewer()
@@ -149,7 +149,7 @@ void PackInfoViewer::UpdatePackInfo(const StorePackRecord& pack)
         mInstrumentIcons->FillWithNames(icons, false, true);
     }
     mPresetCount = pack.presetCount;
-    ShowInstallState(mController.GetStoreState());
+    ShowInstallState(mStoreController.GetStoreState());
     ShowPackStatus(pack.state);
     repaint();
     if (mDescriptionText != nullptr)
@@ -203,7 +203,7 @@ void PackInfoViewer::UpdateChildrenBounds()
 void PackInfoViewer::Show()
 {
     SmartComponent::Show();
-    UpdatePackInfo(mController.GetCurrentPack());
+    UpdatePackInfo(mStoreController.GetCurrentPack());
 }
 
 void PackInfoViewer::ShowPackStatus(int32_t status)
@@ -232,7 +232,7 @@ void PackInfoViewer::ShowProgress(float progress)
 void PackInfoViewer::onSmartComponentClicked(DeclarativeUI::SmartComponent* component)
 {
     if (component != nullptr && component == mActionButton)
-        mController.PackInfoViewerAction();
+        mStoreController.PackInfoViewerAction();
 }
 
 } // namespace Korvane::JuceKorvaneLib

@@ -72,7 +72,7 @@ public:
     Button* GetActionButton() const { return mActionButton; }
 
 private:
-    SoundStoreController& mController;
+    SoundStoreController& mStoreController;
     IPresetManager* mManager = nullptr;
     Fonts mFonts;
     Colours mColours;

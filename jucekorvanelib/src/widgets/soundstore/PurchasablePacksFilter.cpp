@@ -61,9 +61,9 @@ juce::Rectangle<int> Scaled(const SmartComponent& templ, float scale)
 }
 
 // What a tile's control takes over from its template: text, font and text
-// layout, the colours of its background, border and text, its border, corner
-// and mouse behaviour, and for buttons the texts and backgrounds of both
-// states.
+// layout (justification, size, margin), the colours of its background, border
+// and text, its border, corner and mouse behaviour, and for buttons the texts,
+// tints and colours of both toggle states.
 void CopyLook(SmartComponent& to, SmartComponent& from)
 {
     to.SetText(from.GetText());
@@ -75,6 +75,7 @@ void CopyLook(SmartComponent& to, SmartComponent& from)
         text.SetScaledFontSize(source.GetScaledFontSize() / source.GetScale() * text.GetScale());
     text.SetTextColour(source.GetTextColour());
     text.SetJustification(source.GetJustification());
+    to.SetTextMargin(from.GetTextMargin());
     to.GetBackground().SetColour(from.GetBackground().GetColour());
     to.GetBorder().SetColour(from.GetBorder().GetColour());
     to.GetBorder().SetScaledThickness(from.GetBorder().GetScaledThickness());
@@ -98,6 +99,7 @@ void CopyLook(SmartComponent& to, SmartComponent& from)
     const auto* templ = dynamic_cast<const Button*>(&from);
     if (button != nullptr && templ != nullptr)
     {
+        button->CopyStateLook(*templ);
         button->SetInactiveText(templ->GetTextOff().empty() ? from.GetText() : templ->GetTextOff());
         button->SetActiveText(templ->GetTextOn().empty() ? from.GetText() : templ->GetTextOn());
         button->SetTextColorInactive(source.GetTextColour().getARGB());

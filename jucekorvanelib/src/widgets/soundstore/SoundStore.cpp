@@ -33,7 +33,7 @@ DeclarativeUI::SmartComponent* SoundStore::Create(const std::string& name, IPres
 }
 
 SoundStore::SoundStore(const std::string& name, SoundStoreController& controller)
-    : SmartComponent(name), mController(controller)
+    : SmartComponent(name), mStoreController(controller)
 {
     RegisterSignal<void(int)>("PackDownloading", &mPackDownloading);
     RegisterSignal<void(int)>("StoreInitializing", &mStoreInitializing);
@@ -51,12 +51,12 @@ SoundStore::SoundStore(const std::string& name, SoundStoreController& controller
     RegisterSlot<void(int)>("SoundStoreOpened", [this](int open) { StoreOpened(open != 0); });
     RegisterSlot<void()>("SoundStoreFreeTabOpened", [this] { HideBadge(mNewFreePacksBadge); });
     RegisterSlot<void(const std::string&)>("FilterBanks", [this](const std::string& text) {
-        mController.SetSearchText(text);
-        mController.UpdateStoreLists(false);
+        mStoreController.SetSearchText(text);
+        mStoreController.UpdateStoreLists(false);
     });
     RegisterSlot<void(const std::string&)>("OpenPackPage",
-                                           [this](const std::string& pack) { mController.SelectPurchasablePack(pack); });
-    RegisterSlot<void()>("StopPlayingAudioDemo", [this] { mController.GetPresetManager().StopAudioDemo(); });
+                                           [this](const std::string& pack) { mStoreController.SelectPurchasablePack(pack); });
+    RegisterSlot<void()>("StopPlayingAudioDemo", [this] { mStoreController.GetPresetManager().StopAudioDemo(); });
 }
 
 SoundStore::~SoundStore()
@@ -69,10 +69,10 @@ SoundStore::~SoundStore()
         if (holder != nullptr)
             holder->removeComponentListener(this);
     // Leaving an open store: what it showed counts as seen.
-    if (mAttached && mController.IsStoreShown())
-        mController.MarkAllPacksAsSeen();
+    if (mAttached && mStoreController.IsStoreShown())
+        mStoreController.MarkAllPacksAsSeen();
     if (mAttached)
-        mController.SetSoundStore(nullptr);
+        mStoreController.SetSoundStore(nullptr);
 }
 
 DeclarativeUI::SmartComponent* SoundStore::FindInEditor(const std::string& name) const
@@ -101,7 +101,7 @@ void SoundStore::StoreOpened(bool open)
         HideBadge(mNewPacksPanelBadge);
         HideBadge(mNewPacksToolbarBadge);
     }
-    mController.SetStoreOpened(open);
+    mStoreController.SetStoreOpened(open);
 }
 
 void SoundStore::HideBadge(const Badge& badge)
@@ -130,10 +130,10 @@ void SoundStore::UpdateNewPackCounts()
 {
     if (!mAttached)
         return;
-    const int32_t all = mController.CountNewPacks(false);
+    const int32_t all = mStoreController.CountNewPacks(false);
     ApplyCount(mNewPacksPanelBadge, all);
     ApplyCount(mNewPacksToolbarBadge, all);
-    ApplyCount(mNewFreePacksBadge, mController.CountNewPacks(true));
+    ApplyCount(mNewFreePacksBadge, mStoreController.CountNewPacks(true));
 }
 
 void SoundStore::InitAfterAllGUILoaded()
@@ -145,7 +145,7 @@ void SoundStore::FindStoreComponents()
 {
     // Only the first store view that finishes loading serves the controller:
     // a second one in the same editor stays apart and leaves the first bound.
-    if (mAttached || mController.GetSoundStoreView() != nullptr)
+    if (mAttached || mStoreController.GetSoundStoreView() != nullptr)
         return;
     mPackInfoViewer = dynamic_cast<PackInfoViewer*>(GetChild("Pack Info Viewer", true));
     mPresetList = dynamic_cast<StoreResultList*>(GetChild("Store PRL Body", true));
@@ -175,16 +175,16 @@ void SoundStore::FindStoreComponents()
         mCartTotal = mCartPopup->GetChild("Store Cart Total", true);
     }
     if (mPackInfoViewer != nullptr)
-        mPackInfoViewer->setVisible(!mController.GetCurrentPackName().empty());
+        mPackInfoViewer->setVisible(!mStoreController.GetCurrentPackName().empty());
     mAttached = true;
-    mController.SetSoundStore(this);
+    mStoreController.SetSoundStore(this);
     for (juce::Component* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
     {
         c->addComponentListener(this);
         mHolders.emplace_back(c);
     }
     FollowVisibility();
-    mController.UpdateStoreLists(false);
+    mStoreController.UpdateStoreLists(false);
 }
 
 IFilterListView* SoundStore::FindStoreList(const std::string& name)
@@ -234,8 +234,8 @@ void SoundStore::FollowVisibility()
     // On screen: a page built visible but not shown yet (the tabs choose
     // one only once the editor is complete) does not open the store.
     const bool shown = isShowing();
-    const bool closing = mController.IsTimerRunning(SoundStoreController::kCloseTimer);
-    if (shown ? (!mController.IsStoreShown() || closing) : (mController.IsStoreShown() && !closing))
+    const bool closing = mStoreController.IsTimerRunning(SoundStoreController::kCloseTimer);
+    if (shown ? (!mStoreController.IsStoreShown() || closing) : (mStoreController.IsStoreShown() && !closing))
         StoreOpened(shown);
 }
 
@@ -252,24 +252,24 @@ void SoundStore::OnStoreStateChanged(int32_t state)
 
 void SoundStore::OnPackStatusChanged(int32_t productId, int32_t status)
 {
-    if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
+    if (mPackInfoViewer != nullptr && productId == mStoreController.GetCurrentPack().productId)
         mPackInfoViewer->ShowPackStatus(status);
-    const std::string name = mController.GetPackName(productId);
+    const std::string name = mStoreController.GetPackName(productId);
     for (int32_t kind : kStoreListKinds)
-        if (PurchasablePacksController* list = mController.FindList(kind))
+        if (PurchasablePacksController* list = mStoreController.FindList(kind))
             list->RefillPackTile(name);
 }
 
 void SoundStore::OnPackProgress(int32_t productId, float progress)
 {
-    const std::string name = mController.GetPackName(productId);
+    const std::string name = mStoreController.GetPackName(productId);
     for (int32_t kind : kStoreListKinds)
-        if (PurchasablePacksController* list = mController.FindList(kind))
+        if (PurchasablePacksController* list = mStoreController.FindList(kind))
         {
             list->SetPackTileProgress(name, progress);
             list->RefreshPackTile(name);
         }
-    if (mPackInfoViewer != nullptr && productId == mController.GetCurrentPack().productId)
+    if (mPackInfoViewer != nullptr && productId == mStoreController.GetCurrentPack().productId)
         mPackInfoViewer->ShowProgress(progress);
 }
 
@@ -283,7 +283,7 @@ void SoundStore::ShowPackDownloading(bool shown)
     mPackDownloading(shown ? 1 : 0);
     // A delivery began or ended: the tiles' download toggles follow.
     for (int32_t kind : kStoreListKinds)
-        if (PurchasablePacksController* list = mController.FindList(kind))
+        if (PurchasablePacksController* list = mStoreController.FindList(kind))
             for (const std::string& name : list->GetItems())
                 list->RefreshPackTile(name);
 }
@@ -348,8 +348,8 @@ void SoundStore::ClearPackPresetArea()
     }
     else
     {
-        mController.SetPresetSort(0, true);
-        mController.UpdateStorePresetList();
+        mStoreController.SetPresetSort(0, true);
+        mStoreController.UpdateStorePresetList();
     }
     ShowPresetComment({});
 }
@@ -386,12 +386,12 @@ void SoundStore::OnCurrentPackChanged()
     if (mPackInfoViewer != nullptr)
     {
         // The pack page shows only while a pack is chosen.
-        mPackInfoViewer->setVisible(!mController.GetCurrentPackName().empty());
-        mPackInfoViewer->UpdatePackInfo(mController.GetCurrentPack());
+        mPackInfoViewer->setVisible(!mStoreController.GetCurrentPackName().empty());
+        mPackInfoViewer->UpdatePackInfo(mStoreController.GetCurrentPack());
     }
     // A pack made current is announced (its page comes up); a pack given up
     // only empties the preset area.
-    if (mController.GetCurrentPackName().empty())
+    if (mStoreController.GetCurrentPackName().empty())
         ClearPackPresetArea();
     else
         ResetPackPresetList();
@@ -421,7 +421,7 @@ void SoundStore::SelectPreviewRow(int32_t row)
         return;
     mPresetList->SetSelection({row}, true);
     if (mPresetComment != nullptr)
-        ShowPresetComment(mController.GetPresetComment(mPresetList->GetRow(row).filePath));
+        ShowPresetComment(mStoreController.GetPresetComment(mPresetList->GetRow(row).filePath));
 }
 
 StorePresetRow SoundStore::GetPreviewRow(int32_t row) const
@@ -449,16 +449,16 @@ void SoundStore::OnRowAction(int row, int action)
         return;
     const StoreResultListRow r = mPresetList->GetRow(row);
     if (r.allowed && !r.filePath.empty())
-        mController.AuditionPreset(r.filePath);
+        mStoreController.AuditionPreset(r.filePath);
     if (mPresetComment != nullptr)
-        ShowPresetComment(mController.GetPresetComment(r.filePath));
+        ShowPresetComment(mStoreController.GetPresetComment(r.filePath));
 }
 
 void SoundStore::OnSortChanged(int column, int64_t choice, bool descending)
 {
     (void)choice;
-    mController.SetPresetSort(column, !descending);
-    mController.UpdateStorePresetList();
+    mStoreController.SetPresetSort(column, !descending);
+    mStoreController.UpdateStorePresetList();
 }
 
 void SoundStore::OnHoveredRowChanged(int row)
@@ -466,11 +466,11 @@ void SoundStore::OnHoveredRowChanged(int row)
     if (mPresetComment == nullptr || mPresetList == nullptr)
         return;
     if (row >= 0)
-        ShowPresetComment(mController.GetPresetComment(mPresetList->GetRow(row).filePath));
+        ShowPresetComment(mStoreController.GetPresetComment(mPresetList->GetRow(row).filePath));
     else if (mPresetList->GetSelection().empty())
         ShowPresetComment({});
     else
-        ShowPresetComment(mController.GetPresetComment(mPresetList->GetRow(mPresetList->GetSelection().front()).filePath));
+        ShowPresetComment(mStoreController.GetPresetComment(mPresetList->GetRow(mPresetList->GetSelection().front()).filePath));
 }
 
 void SoundStore::ShowPresetComment(const std::string& text)
@@ -487,7 +487,7 @@ void SoundStore::ShowPresetComment(const std::string& text)
 void SoundStore::OnStoreClosed()
 {
     // The lists search no more once the store shows again.
-    mController.SetSearchText({});
+    mStoreController.SetSearchText({});
     if (mSearchBar != nullptr)
     {
         mSearchBar->SetText({});

@@ -131,7 +131,7 @@ private:
     // No preset selected, sorted by name ascending, no comment.
     void ClearPackPresetArea();
 
-    SoundStoreController& mController;
+    SoundStoreController& mStoreController;
     std::vector<juce::Component::SafePointer<juce::Component>> mHolders;
     bool mAttached = false;
     PackInfoViewer* mPackInfoViewer = nullptr;

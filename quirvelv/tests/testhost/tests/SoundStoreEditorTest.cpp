@@ -170,7 +170,8 @@ std::string PackArchive(const fs::path& scratch, const std::string& wav)
         data.mId.mInstrumentVersion = "1.0.0";
         data.mId.mSoundDesigner = "Designer";
         data.mId.mType = "Pad";
-        data.mId.mProductIds = {66};
+        // A store pack's presets name its product id.
+        data.mId.mProductIds = {7};
         data.mParameters["Osc1_CoarseTune"] = p.coarseTune;
         const fs::path file = scratch / "presets" / p.name;
         fs::create_directories(file.parent_path());

@@ -212,38 +212,52 @@ private:
     std::shared_ptr<std::mutex> mLock;
 };
 
-// A demo song plays on the controller's URL player; without a player
-// nothing is played, and none is made.
+// A demo song plays on the controller's URL player, whether asked by a wide
+// or a narrow address; without a player nothing is played, and none is made.
 TEST(PresetManagerPreview, APreviewPlaysOnTheControllersUrlPlayerOnly)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
-    TestController controller;
-    PresetManager manager(&controller);
-    manager.PlayPreviewAudio(L"https://store.example/demo.mp3");
-    EXPECT_EQ(controller.GetUrlAudioStreamer(), nullptr);
-
-    auto asked = std::make_shared<std::vector<std::string>>();
-    auto lock = std::make_shared<std::mutex>();
-    controller.SetUrlAudioStreamer(std::make_unique<UrlAudioStreamer>(
-        std::make_unique<AudioCrossfader>(), std::make_unique<NotingStreamFactory>(asked, lock)));
-    // As processing has set it up.
-    controller.GetUrlAudioStreamer()->Prepare(512, 48000.0);
-    manager.PlayPreviewAudio(L"https://store.example/demo.mp3");
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool opened = false;
-    while (!opened && std::chrono::steady_clock::now() < until)
+    const struct
     {
+        const char* what;
+        std::function<void(PresetManager&)> play;
+    } cases[] = {
+        {"preview audio", [](PresetManager& m) { m.PlayPreviewAudio(L"https://store.example/demo.mp3"); }},
+        {"stream from an address", [](PresetManager& m) { m.StreamAudioFromUrl("https://store.example/demo.mp3"); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestController controller;
+        PresetManager manager(&controller);
+        c.play(manager);
+        EXPECT_EQ(controller.GetUrlAudioStreamer(), nullptr);
+
+        auto asked = std::make_shared<std::vector<std::string>>();
+        auto lock = std::make_shared<std::mutex>();
+        controller.SetUrlAudioStreamer(std::make_unique<UrlAudioStreamer>(
+            std::make_unique<AudioCrossfader>(), std::make_unique<NotingStreamFactory>(asked, lock)));
+        // As processing has set it up.
+        controller.GetUrlAudioStreamer()->Prepare(512, 48000.0);
+        c.play(manager);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool opened = false;
+        while (!opened && std::chrono::steady_clock::now() < until)
+        {
+            {
+                std::lock_guard<std::mutex> guard(*lock);
+                opened = !asked->empty();
+            }
+            if (!opened)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        }
+        ASSERT_TRUE(opened);
         {
             std::lock_guard<std::mutex> guard(*lock);
-            opened = !asked->empty();
+            EXPECT_EQ(asked->front(), "https://store.example/demo.mp3");
         }
-        if (!opened)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+        controller.SetUrlAudioStreamer(nullptr);
     }
-    ASSERT_TRUE(opened);
-    std::lock_guard<std::mutex> guard(*lock);
-    EXPECT_EQ(asked->front(), "https://store.example/demo.mp3");
-    controller.SetUrlAudioStreamer(nullptr);
 }
 
 // An event that cannot be appended is logged and dropped; the statistics

@@ -80,7 +80,8 @@ std::string TileList(const std::string& title, const std::string& geometry, cons
            "<button title=\"" + t + " Delete Template\" x=\"116\" y=\"70\" w=\"40\" h=\"22\" text=\"X\" "
            "bg-color=\"0xFF803030\" text-color=\"0xFFFFFFFF\"/>"
            "<button title=\"" + t + " Download Template\" x=\"134\" y=\"6\" w=\"20\" h=\"20\" text=\"v\" "
-           "bg-color=\"0xFF2A5080\" text-color=\"0xFFFFFFFF\"/>"
+           "bg-color=\"0xFF2A5080\" text-color=\"0xFFFFFFFF\" text-color-active=\"0xFF112233\" "
+           "border-color=\"0xFF666666\" border-active-color=\"0xFF445566\"/>"
            "<smartcomponent title=\"" + t + " Downloaded Template\" x=\"134\" y=\"6\" w=\"20\" h=\"20\" "
            "bg-color=\"0xFF21D004\"/>"
            "<circularstatusbar title=\"" + t + " Status Bar Template\" x=\"134\" y=\"6\" w=\"20\" h=\"20\" "
@@ -225,7 +226,7 @@ protected:
             id.mPack = name;
             id.mName = preset;
             PresetTest::WriteAll(pack / "Presets" / GetOwnProductDisplayName() / GetPresetFilePath(id, "", true),
-                                 StoreTest::PresetFileBytes(name, preset, dir.Path()));
+                                 StoreTest::PresetFileBytes(name, ctrl->GetPackProductId(name), preset, dir.Path()));
         }
     }
 
@@ -420,6 +421,23 @@ TEST_F(StoreWidgetTest, TilesCarryTheirOwnControlsMadeOnceFromTheTemplates)
     EXPECT_EQ(action->GetIndex(), pack3);
     EXPECT_EQ(action->GetKind(), F::IndexedButton::kAction);
     EXPECT_EQ(action->getBounds(), Comp("Sound Banks List Action Template")->getBounds()) << "the template's place";
+    // The download toggle looks as its template does in both states.
+    auto* download = dynamic_cast<Button*>(tiles.GetTileControl(pack3, F::kDownload));
+    ASSERT_NE(download, nullptr);
+    const bool downloadState = download->GetToggleState();
+    const struct
+    {
+        bool on;
+        uint32_t text;
+        uint32_t border;
+    } looks[] = {{true, 0xFF112233u, 0xFF445566u}, {false, 0xFFFFFFFFu, 0xFF666666u}};
+    for (const auto& look : looks)
+    {
+        download->SetToggleState(look.on);
+        EXPECT_EQ(download->GetTextDrawable().GetTextColour().getARGB(), look.text) << look.on;
+        EXPECT_EQ(download->GetBorder().GetColour().getARGB(), look.border) << look.on;
+    }
+    download->SetToggleState(downloadState);
 
     // A second layout makes nothing new.
     EditableButton& tile = *tiles.GetTile(pack3);
