@@ -175,9 +175,10 @@ void ViewLinked::Propagate(int paramId)
                 SetParamValue(p, v, true);
             break;
         case kDiscreteIncreasing: {
-            const int m = Actions::DiscreteIndexOf(v, source->GetNbValues());
+            // Indexes as the parameters report them (and their widgets show them).
+            const int m = source->GetValueIndex();
             const int n = target->GetNbValues();
-            const int held = Actions::DiscreteIndexOf(target->GetValue(), n);
+            const int held = target->GetValueIndex();
             const float value = n <= 0 ? 0.0f : std::clamp(static_cast<float>(m) / static_cast<float>(n), 0.0f, 1.0f);
             if ((ii > c && held < m) || (ii < c && held > m))
                 SetParamValue(p, value, true);

@@ -36,17 +36,6 @@ std::string PrintF(double value)
     return buffer;
 }
 
-// The component and its parents are visible and its window, when it has
-// one, is not minimised.
-bool IsShown(const SmartComponent* component)
-{
-    for (const juce::Component* c = component; c != nullptr; c = c->getParentComponent())
-        if (!c->isVisible())
-            return false;
-    const juce::ComponentPeer* peer = component->getPeer();
-    return peer == nullptr || !peer->isMinimised();
-}
-
 // The attribute resolved; an empty result counts as absent.
 std::optional<std::string> Resolved(const XmlNode* node, const char* name, SShared& shared)
 {
@@ -231,7 +220,7 @@ bool LocalPresetManager::InitParamIdsFromTarget(uint32_t target)
             bool shown = true;
             if (mOptions.saveOnlyShownTargets)
                 if (SmartComponent* owner = entry.view->GetOwner())
-                    shown = IsShown(owner);
+                    shown = owner->isShowing();  // visible up to a window that is not minimised
             for (std::size_t k = 0; k < entry.view->GetEntries().size(); ++k) {
                 const WorkEntry work{entry.view->GetParamIdFromIdx(k), shown, entry.view};
                 if (static_cast<int32_t>(k) == mOptions.prioritaryParam)

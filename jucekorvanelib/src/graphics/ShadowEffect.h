@@ -52,47 +52,29 @@ void ShadowEffect::DescribeAttributes(AttributeDescriptionMap& map, std::string_
     auto get = [member](const AttributesHolder& h) -> const ShadowEffect& {
         return dynamic_cast<const C&>(h).*member;
     };
-    // A changed shadow is stored and the holder repainted; the same value
-    // leaves both alone.
-    auto change = [member](AttributesHolder& h, auto&& apply) {
-        C& holder = dynamic_cast<C&>(h);
-        ShadowEffect& shadow = holder.*member;
-        const ShadowEffect before = shadow;
-        apply(shadow);
-        const bool changed = before.enabled != shadow.enabled || before.colour != shadow.colour ||
-                             before.radius != shadow.radius || before.offsetX != shadow.offsetX ||
-                             before.offsetY != shadow.offsetY;
-        if constexpr (requires { holder.repaint(); })
-            if (changed)
-                holder.repaint();
-    };
+    // The entries only store the field: the owner is not repainted.
+    auto set = [member](AttributesHolder& h) -> ShadowEffect& { return dynamic_cast<C&>(h).*member; };
     AttributeDescription d;
     d.type = AttributeType::Bool;
     d.defaultValue = AttributeValue(false);
     d.getter = [get](const AttributesHolder& h) { return AttributeValue(get(h).enabled); };
-    d.setter = [change](AttributesHolder& h, const AttributeValue& v) {
-        change(h, [&](ShadowEffect& s) { s.enabled = v.ToBool(); });
-    };
+    d.setter = [set](AttributesHolder& h, const AttributeValue& v) { set(h).enabled = v.ToBool(); };
     map.AddAttribute(p + "shadow", d);
     d.type = AttributeType::Colour;
     d.defaultValue = AttributeValue(juce::Colour(0xFF000000));
     d.getter = [get](const AttributesHolder& h) { return AttributeValue(get(h).colour); };
-    d.setter = [change](AttributesHolder& h, const AttributeValue& v) {
-        change(h, [&](ShadowEffect& s) { s.colour = static_cast<juce::Colour>(v); });
-    };
+    d.setter = [set](AttributesHolder& h, const AttributeValue& v) { set(h).colour = static_cast<juce::Colour>(v); };
     map.AddAttribute(p + "shadow-color", d);
     d.type = AttributeType::Double;
     d.defaultValue = AttributeValue(0.0f);
     d.getter = [get](const AttributesHolder& h) { return AttributeValue(get(h).radius); };
-    d.setter = [change](AttributesHolder& h, const AttributeValue& v) {
-        change(h, [&](ShadowEffect& s) { s.radius = v.ToFloat(); });
-    };
+    d.setter = [set](AttributesHolder& h, const AttributeValue& v) { set(h).radius = v.ToFloat(); };
     map.AddAttribute(p + "shadow-radius", d);
     d.type = AttributeType::String;
     d.defaultValue = AttributeValue(std::string());
     d.getter = [get](const AttributesHolder& h) { return AttributeValue(get(h).GetOffsetText()); };
-    d.setter = [change](AttributesHolder& h, const AttributeValue& v) {
-        change(h, [&](ShadowEffect& s) { s.SetOffsetFromText(static_cast<const std::string&>(v)); });
+    d.setter = [set](AttributesHolder& h, const AttributeValue& v) {
+        set(h).SetOffsetFromText(static_cast<const std::string&>(v));
     };
     map.AddAttribute(p + "shadow-offset", d);
 }

@@ -118,6 +118,40 @@ TEST_F(ViewLinkedTest, DiscreteIncreasingComparesIndexes)
     EXPECT_FLOAT_EQ(hub.Value("Four"), 0.0f);
 }
 
+// A follower set to k / n reads back as index k, as its widget shows it, also
+// where k / n in single precision lies a hair below the step (0.7f of ten
+// values): switching the link on then leaves the leader at its own index.
+TEST_F(ViewLinkedTest, DiscreteIncreasingReadsTheIndexesTheParametersReport)
+{
+    struct Case
+    {
+        int values;
+        int index;
+    };
+    for (const Case& c : {Case{10, 7}, Case{6, 5}, Case{10, 3}}) {
+        SCOPED_TRACE(std::to_string(c.index) + " of " + std::to_string(c.values));
+        NewBuilderForCase();
+        std::vector<std::string> items;
+        for (int i = 0; i < c.values; ++i)
+            items.push_back(std::to_string(i));
+        const float leader = static_cast<float>(c.index) / static_cast<float>(c.values - 1);
+        const float follower = static_cast<float>(c.index) / static_cast<float>(c.values);
+        hub.Add("A", leader, items);
+        hub.Add("B", follower, items);
+        ASSERT_TRUE(BuildLinked("", R"(<view_linked title="vl" mode="discrete-increasing" start-as-unlinked="1">)" +
+                                        Params({"A", "B"}) + "</view_linked>"))
+            << Message();
+        auto* link = Action<ViewLinked>("vl");
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(Invoke<void(int)>(*link, "ToggleLinkedViewActive", 1));
+        EXPECT_FLOAT_EQ(hub.Value("A"), leader);
+        EXPECT_FLOAT_EQ(hub.Value("B"), follower);
+        // A step down of the follower still lowers the leader.
+        hub.SetFromOutside("B", static_cast<float>(c.index - 1) / static_cast<float>(c.values));
+        EXPECT_FLOAT_EQ(hub.Value("A"), static_cast<float>(c.index - 1) / static_cast<float>(c.values));
+    }
+}
+
 TEST_F(ViewLinkedTest, AffinityWhenTheLinkIsSwitchedOn)
 {
     struct Case

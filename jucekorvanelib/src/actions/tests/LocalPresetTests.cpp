@@ -2,6 +2,7 @@
 // protection, hostile names, save and load as one undo step.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -397,7 +398,7 @@ TEST_F(LocalPresetManagerTest, HiddenWidgetIsNotSavedAndGoesBackToDefaultsOnLoad
 {
     LocalPresetManager* lpm = Build("save-only-shown-targets=\"1\" history-description=\"Env\"");
     ASSERT_NE(lpm, nullptr);
-    root->setVisible(true);
+    const BuilderTest::ScopedOnScreen onScreen(*root, 1000, 600);
     Comp("B")->setVisible(false);
     for (int i = 0; i < 5; ++i)
         store[100 + i].value = 0.75f;
@@ -411,6 +412,40 @@ TEST_F(LocalPresetManagerTest, HiddenWidgetIsNotSavedAndGoesBackToDefaultsOnLoad
     EXPECT_FLOAT_EQ(store[103].value, 0.125f);
     EXPECT_FLOAT_EQ(store[104].value, 0.0f);
     EXPECT_EQ(undo.GetTransactionName(undo.GetCurrentIndex()), "Env Shown");
+}
+
+// Only widgets on a window count as shown: visible widgets of a page that
+// sits on no window (taken out of the editor) are left out of the file.
+TEST_F(LocalPresetManagerTest, WidgetsOffEveryWindowAreNotShown)
+{
+    LocalPresetManager* lpm = Build("save-only-shown-targets=\"1\"");
+    ASSERT_NE(lpm, nullptr);
+    struct Case
+    {
+        const char* name;
+        bool onScreen;
+        bool bVisible;
+        const char* params;
+    };
+    const Case cases[] = {
+        {"OnWindow", true, true, "nb-params=\"5\""},
+        {"OnWindowBHidden", true, false, "nb-params=\"3\""},
+        {"OffWindow", false, true, "nb-params=\"0\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root->setVisible(true);
+        Comp("A")->setVisible(true);
+        Comp("B")->setVisible(c.bVisible);
+        std::optional<BuilderTest::ScopedOnScreen> onScreen;
+        if (c.onScreen)
+            onScreen.emplace(*root, 1000, 600);
+        EXPECT_EQ(Comp("A")->isShowing(), c.onScreen);
+        ASSERT_TRUE(lpm->SavePreset(c.name, 0, false));
+        const std::string text = Korvane::ReadFileToString(
+            (lpm->GetFolder().GetPresetFolder() / "User" / (std::string(c.name) + ".env")).string());
+        EXPECT_NE(text.find(c.params), std::string::npos) << text;
+    }
 }
 
 TEST_F(LocalPresetManagerTest, HostileNamesCreateNothing)

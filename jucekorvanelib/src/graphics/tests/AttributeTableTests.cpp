@@ -235,9 +235,9 @@ TEST(AttributeTable, GettersAndSetters)
     EXPECT_EQ(static_cast<const std::string&>(w.GetAttribute("type")), "fader");
 }
 
-// Each shadow entry stores a new value and repaints its holder; the value
-// it already has changes nothing.
-TEST(AttributeTable, ShadowEntriesRepaintOnlyOnAChange)
+// Each shadow entry stores its value, which its getter reads back; the
+// holder is not repainted.
+TEST(AttributeTable, ShadowEntriesStoreWithoutRepainting)
 {
     struct Case
     {
@@ -251,9 +251,8 @@ TEST(AttributeTable, ShadowEntriesRepaintOnlyOnAChange)
     {
         Shaded s;
         s.SetAttribute(c.name, c.value);
-        EXPECT_EQ(s.repaints, 1) << c.name;
-        s.SetAttribute(c.name, c.value);
-        EXPECT_EQ(s.repaints, 1) << c.name;
+        EXPECT_EQ(s.repaints, 0) << c.name;
+        EXPECT_TRUE(s.GetAttribute(c.name) == c.value) << c.name;
     }
     Shaded s;
     s.SetAttribute("drop-shadow-offset", AttributeValue(std::string("2,3")));

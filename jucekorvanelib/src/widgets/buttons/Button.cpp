@@ -1002,13 +1002,25 @@ const AttributeDescriptionMap& Button::GetAttributeDescriptions() const
         text(
             "hover-text", [](const Button& b) { return AttributeValue(b.mHoverText); },
             [](Button& b, const AttributeValue& v) { b.mHoverText = v.GetString(); });
-        flag("is-icon", &Button::mIconEnabled);
+        // The glyph and the label box around it follow the flag at once.
+        add(
+            "is-icon", AttributeType::Bool, AttributeValue(false),
+            [](const Button& b) { return AttributeValue(b.mIconEnabled); },
+            [](Button& b, const AttributeValue& v) {
+                b.mIconEnabled = v.ToBool();
+                b.UpdateTextLayout();
+                b.repaint();
+            });
         text(
             "icon-text", [](const Button& b) { return AttributeValue(b.mIcon.text); },
             [](Button& b, const AttributeValue& v) { b.SetIconText(v.GetString()); });
         text(
             "icon-text-active", [](const Button& b) { return AttributeValue(b.mIconTextOn); },
-            [](Button& b, const AttributeValue& v) { b.mIconTextOn = v.GetString(); });
+            [](Button& b, const AttributeValue& v) {
+                b.mIconTextOn = v.GetString();
+                b.UpdateTextLayout();
+                b.repaint();
+            });
         text(
             "icon-font", [](const Button& b) { return AttributeValue(b.mIcon.fontName); },
             [](Button& b, const AttributeValue& v) {

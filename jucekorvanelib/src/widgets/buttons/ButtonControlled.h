@@ -105,10 +105,12 @@ public:
 
 protected:
     void PaintButtonOverlay(juce::Graphics& g) override;
-    bool mClickTakenByController = false;
 
 private:
     ButtonTimerReset mTimerReset{this};
+
+protected:
+    bool mClickTakenByController = false;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

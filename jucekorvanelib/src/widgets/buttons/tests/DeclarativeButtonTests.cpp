@@ -292,6 +292,25 @@ TEST_F(DeclarativeButton, HorizontalIconWithTheDefaultMargins)
     EXPECT_NEAR(after->GetLabelBox().getWidth(), 64.0f, 1e-3f);
 }
 
+// Switching the icon back on through the description lays the label out
+// around the glyph at once, here the wider one set while the icon was off.
+TEST_F(DeclarativeButton, IsIconThroughTheDescriptionReLaysOutTheLabel)
+{
+    auto probe = Make<Button>(R"(<icon-button icon-text="M"/>)");
+    const std::string size = std::to_string(SizeForGlyphWidth(probe->GetIcon().font, 19.6f));
+    auto b = Make<Button>("<icon-button text=\"Cut\" icon-text=\"M\" icon-fontsize=\"" + size + "\"/>", 100, 30);
+    auto wide = Make<Button>("<icon-button text=\"Cut\" icon-text=\"MM\" icon-fontsize=\"" + size + "\"/>", 100, 30);
+    const float before = b->GetLabelBox().getX();
+    ASSERT_GT(wide->GetLabelBox().getX(), before + 10.0f);
+    b->SetAttribute("is-icon", AttributeValue(false));
+    EXPECT_FALSE(b->GetAttribute("is-icon").ToBool());
+    b->SetAttribute("icon-text", AttributeValue(std::string("MM")));  // no layout without the icon
+    EXPECT_NEAR(b->GetLabelBox().getX(), before, 1e-3f);
+    b->SetAttribute("is-icon", AttributeValue(true));
+    EXPECT_NEAR(b->GetLabelBox().getX(), wide->GetLabelBox().getX(), 1e-3f);
+    EXPECT_NEAR(b->GetIconBox().getWidth(), wide->GetIconBox().getWidth(), 1e-3f);
+}
+
 TEST_F(DeclarativeButton, IconWithoutLabelIsCentredOrAtItsMargin)
 {
     auto probe = Make<Button>(R"(<icon-button icon-text="M"/>)");

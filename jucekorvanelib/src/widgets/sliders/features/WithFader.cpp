@@ -390,11 +390,9 @@ void WithFader::PaintShape(juce::Graphics& g, juce::Rectangle<float> thumb, juce
                                 {static_cast<int>(scale * mShadowX), static_cast<int>(scale * mShadowY)});
         shadow.drawForPath(g, path);
     }
-    if (mGlow) {
-        CSingleton<ALookAndFeel>::GetInstance().FillGlowingPath(g, path, z * mGlowSize, fill);
-        g.setColour(fill);
-        g.strokePath(path, juce::PathStrokeType(1.0f));
-    }
+    // The glow, then a 1-pixel outline of the path; the fill comes below.
+    if (mGlow)
+        CSingleton<ALookAndFeel>::GetInstance().DrawGlowingPath(g, path, 1.0f, z * mGlowSize, fill);
     juce::Colour colour = fill;
     if (!s->GetEntries().empty())
         colour = fill.overlaidWith(juce::Colour(s->GetMidiAssignable(s->GetPaintedParamId()).GetMidiAssignmentColour()));

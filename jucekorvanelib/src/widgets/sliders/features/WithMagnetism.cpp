@@ -110,7 +110,7 @@ void WithMagnetism::ReadZones(const XmlNode* node, const std::string& name, SSha
                              kWithMagnetismSource, __LINE__);
         std::string tooltip;
         if (const XmlAttribute* t = z->first_attribute("tooltip"))
-            tooltip = shared.ResolveText(std::string_view(t->value(), t->value_size()), shared.mStringConstants);
+            tooltip = shared.ResolveTextValue(std::string_view(t->value(), t->value_size()), shared.mStringConstants);
         prevEnd = e;
         prevValue = b;
         mZones.push_back({d, e, a, b, skip, tooltip});

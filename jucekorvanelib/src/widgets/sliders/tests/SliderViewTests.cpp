@@ -1,5 +1,7 @@
 // The bar, sliding knob, image and digit views built from XML with small
 // image fixtures written to a temporary folder.
+#include <optional>
+
 #include "SliderTestSupport.h"
 #include "jucekorvanelib/widgets/JuceAdapters.h"
 #include "jucekorvanelib/widgets/sliders/views/ImageSlider.h"
@@ -79,6 +81,63 @@ TEST_F(SliderFixture, ImageSliderPaintsTheFrameOfTheValue)
                   Build("<imageslider param=\"p0\" image-nb=\"4\" image-mapping-table=\"0,1.5\" image=\"" + strip + "\"/>");
               }).find("must be bounded between 0 and 1"),
               std::string::npos);
+}
+
+// Under the pointer, the frame is tinted with the component's own
+// "hover-color", also when it is the colour of its background; without one
+// of its own, or away from the pointer, the frame is drawn as it is.
+TEST_F(SliderFixture, ImageSliderTintsTheFrameWithItsOwnHoverColour)
+{
+    TempImages images;
+    const std::string strip = images.Write("knob_4.png", juce::Colours::white);
+    for (int i = 0; i < 4; ++i)
+        images.Write("knob_4" + std::to_string(i + 1) + ".png", juce::Colours::white);
+    struct Case
+    {
+        const char* name;
+        std::optional<uint32_t> hover;
+        bool pointerOver;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"hover colour as the background", 0xFFFF0000u, true, 0xFFFF0000u},
+        {"other hover colour", 0xFF0000FFu, true, 0xFF0000FFu},
+        {"no hover colour", std::nullopt, true, 0xFFFFFFFFu},
+        {"pointer elsewhere", 0xFF0000FFu, false, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto slider = Build("<imageslider param=\"p0\" image=\"" + strip + "\"/>");
+        auto* view = dynamic_cast<ImageSlider*>(slider.get());
+        ASSERT_NE(view, nullptr);
+        view->SetAttribute("bg-color", AttributeValue(juce::Colour(0xFFFF0000u)));
+        if (c.hover)
+            view->SetAttribute("hover-color", AttributeValue(juce::Colour(*c.hover)));
+        // The window is placed under the display's pointer, which is left
+        // where it is: the slider at its left end, or 30 px to its left.
+        const juce::Point<int> pointer = juce::Desktop::getMousePosition();
+        const int left = c.pointerOver ? pointer.x - 5 : pointer.x - 35;
+        juce::Component window;
+        window.setBounds(left, pointer.y - 5, 40, 20);
+        window.addAndMakeVisible(view);
+        view->setBounds(0, 0, 10, 10);
+        window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        window.setVisible(true);
+        juce::ComponentPeer* peer = window.getPeer();
+        ASSERT_NE(peer, nullptr);
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                               (pointer - window.getPosition()).toFloat(), {}, 0.0f, 0.0f,
+                               juce::Time::currentTimeMillis());
+        EXPECT_EQ(view->isMouseOver(false), c.pointerOver);
+        juce::Image out(juce::Image::ARGB, 10, 10, true);
+        {
+            juce::Graphics g(out);
+            view->PaintContent(g);
+        }
+        EXPECT_EQ(out.getPixelAt(5, 5).getARGB(), c.expected);
+        window.removeChildComponent(view);
+        window.removeFromDesktop();
+    }
 }
 
 // An empty hover or marker strip attribute means no strip, as an absent one

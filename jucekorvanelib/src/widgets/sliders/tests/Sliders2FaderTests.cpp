@@ -269,5 +269,32 @@ TEST_F(Sliders2Fixture, FaderPaintsItsThumbAtTheValue)
     EXPECT_EQ(CountPixels(out, juce::Colour(0xff00ff00u)), 16 * 9);
 }
 
+// With the glow on, a translucent thumb is filled once: inside it, away
+// from the outline, it shows as without glow; the glow and its outline lie
+// around the edge.
+TEST_F(Sliders2Fixture, AGlowingThumbIsFilledOnce)
+{
+    P(0).value = 0.25f;
+    const auto paint = [&](const std::string& glow) {
+        auto slider = Build("<slider param=\"p0\" type=\"fader\" fader-size=\"10\" fader-color=\"8000ff00\" "
+                            "fader-padding-width=\"2\" " +
+                            glow + "/>");
+        slider->setBounds(0, 0, 20, 100);
+        juce::Image out(juce::Image::ARGB, 20, 100, true);
+        {
+            juce::Graphics g(out);
+            dynamic_cast<WithFader*>(slider.get())->PaintContent(g);
+        }
+        return out;
+    };
+    const juce::Image plain = paint("");
+    const juce::Image glowing = paint("fader-glow-size=\"2\"");
+    ASSERT_NEAR(plain.getPixelAt(10, 72).getAlpha(), 0x80, 1);
+    EXPECT_EQ(glowing.getPixelAt(10, 72), plain.getPixelAt(10, 72));
+    // Just outside the thumb's left edge (x = 2): only the glow paints there.
+    EXPECT_EQ(plain.getPixelAt(1, 72).getAlpha(), 0);
+    EXPECT_GT(glowing.getPixelAt(1, 72).getAlpha(), 0);
+}
+
 }  // namespace
 }  // namespace SliderTest

@@ -183,6 +183,24 @@ TEST_F(Sliders2Fixture, ZoneTextsWithPlaceholders)
 }
 
 
+// A zone's text resolves nested constant references and keeps those to
+// names that are not constants, as written.
+TEST_F(Sliders2Fixture, ZoneTextsKeepUnknownConstantReferences)
+{
+    shared.mUseConstantReferences = true;
+    shared.mStringConstants["UNIT"] = "Hz";
+    shared.mStringConstants["KIND"] = "UNIT";
+    std::unique_ptr<ISlider> slider;
+    ASSERT_NO_THROW(slider = Build("<slider param=\"p0\" type=\"magnetic\">"
+                                   "<zone val-to=\"0.5\" tooltip=\"${UNIT} ${MISSING}\"/>"
+                                   "<zone val-to=\"1\" tooltip=\"in ${${KIND}}\"/>"
+                                   "</slider>"));
+    const auto& z = Magnets(slider).mZones;
+    ASSERT_EQ(z.size(), 2u);
+    EXPECT_EQ(z[0].tooltip, "Hz ${MISSING}");
+    EXPECT_EQ(z[1].tooltip, "in Hz");
+}
+
 // One magnet at 0.5 with a text: a ramp, the magnet and the ramp after it,
 // all three showing the text (the last magnet always carries it on); a magnet
 // above 1 leaves the final ramp out.

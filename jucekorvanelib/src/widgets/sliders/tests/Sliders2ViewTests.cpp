@@ -280,6 +280,45 @@ TEST_F(Sliders2Fixture, TextSliderKeyboardEntry)
     EXPECT_FALSE(text->mHasFocus);
 }
 
+// A long click opens the editor only from the focused state: a release
+// without the value-entry focus (a press the slider never took) or after a
+// short press leaves the slider as it was.
+TEST_F(Sliders2Fixture, TextSliderLongClickOpensTheEditorOnlyWhenFocused)
+{
+    struct Case
+    {
+        const char* name;
+        bool pressTaken;
+        int pressMs;
+        bool editing;
+    };
+    const Case cases[] = {
+        {"focused, long press", true, 200, true},
+        {"not focused, long press", false, 200, false},
+        {"focused, short press", true, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto slider = Build("<textslider param=\"p0\" show-text-editor-on-click=\"1\"/>");
+        TextSlider* text = AsText(slider);
+        ASSERT_NE(text, nullptr);
+        slider->setBounds(0, 0, 80, 20);
+        slider->UpdateAfterChildrenLoading();
+        int id = 0;
+        if (c.pressTaken)
+            text->HandleMouseEvent(ISlider::kMouseDown, Mouse(*slider, 5, 5), id);
+        EXPECT_EQ(text->mHasFocus, c.pressTaken);
+        const juce::Time up = juce::Time::getCurrentTime();
+        const juce::Point<float> p(5.0f, 5.0f);
+        const juce::MouseEvent release(juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f,
+                                       0.0f, 0.0f, slider.get(), slider.get(), up, p,
+                                       up - juce::RelativeTime::milliseconds(c.pressMs), 1, false);
+        slider->mouseUp(release);
+        EXPECT_EQ(text->mEditing, c.editing);
+        EXPECT_EQ(text->GetEditor().isVisible(), c.editing);
+    }
+}
+
 // The first feature that takes the press (a fader jumping to the pointer)
 // ends the event: the text slider's own press handling does not run, so the
 // slider stays out of typed entry. A press the fader leaves goes on to the

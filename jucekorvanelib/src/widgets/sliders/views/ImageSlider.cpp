@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "basictools/math/ArithmeticExpression.h"
@@ -154,9 +155,10 @@ void ImageSlider::DrawStripFrame(juce::Graphics& g, const juce::Image& image, ju
     };
     if (overlay.getAlpha() != 0)
         tint(overlay);
-    const juce::Colour hover = GetHoverDrawable().GetBackground().GetColour();
-    if (isEnabled() && isMouseOver(false) && hover.getAlpha() != 0 && hover != GetBackground().GetColour())
-        tint(hover);
+    // The component's own "hover-color", whatever its normal background.
+    const std::optional<juce::Colour>& hover = GetHoverDrawable().GetBackground().GetOwnColour();
+    if (isEnabled() && isMouseOver(false) && hover && hover->getAlpha() != 0)
+        tint(*hover);
     const juce::Colour fg = GetForeground().GetColour();
     if (fg.getAlpha() != 0)
         tint(fg);

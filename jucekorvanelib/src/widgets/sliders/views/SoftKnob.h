@@ -57,8 +57,8 @@ public:
     virtual void PaintBackground(juce::Graphics& g);
     virtual void PaintCenter(juce::Graphics& g, bool centreHovered);
     virtual void PaintCenterText(juce::Graphics& g);
-    virtual void PaintCenterShadow(juce::Graphics& g, bool hovered);
     virtual void PaintCenterOutlines(juce::Graphics& g, bool hovered, juce::Colour centreColour);
+    virtual void PaintCenterShadow(juce::Graphics& g, bool hovered);
     virtual void AddRingSegment(juce::Path& path, float x, float y, float w, float h, float from, float to,
                                 float innerProportion);
     virtual void PaintRingTrack(juce::Graphics& g);

@@ -611,6 +611,10 @@ void TextSlider::focusLost(FocusChangeType cause)
 
 void TextSlider::OpenEditor()
 {
+    // Only from the focused state: not without the value-entry focus, and
+    // not again while editing.
+    if (!mHasFocus || mEditing)
+        return;
     const juce::Rectangle<int> b = GetTextDrawable().GetArea().toNearestInt();
     mTextEditor->setBounds(b);
     juce::Font font = GetTextDrawable().GetFont();
@@ -621,8 +625,7 @@ void TextSlider::OpenEditor()
 
 void TextSlider::textEditorTextChanged(juce::TextEditor&)
 {
-    if (mHasFocus && !mEditing)
-        OpenEditor();
+    OpenEditor();
 }
 
 bool TextSlider::CommitTypedText(const std::string& text)

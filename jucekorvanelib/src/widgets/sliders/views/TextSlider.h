@@ -118,6 +118,7 @@ private:
     void ApplyCursor();
     // The value text of the painted parameter as the options ask.
     std::string BuildValueText(int paramId, float v);
+    // Shows the editor over the value text, from the focused state only.
     void OpenEditor();
     void PaintBar(juce::Graphics& g, float fraction, float k);
     bool mGlobalListener = false;
