@@ -373,6 +373,11 @@ public:
 
     // ---- XML ----
     static void GetSmartComponentAttribute(const XmlNode* node, SmartComponent* component, SShared& shared);
+    // The look part of the generic attributes: the drawable sets of the
+    // normal, hover, disabled and custom states, over the component's
+    // current size. A component placed by its owner (no position of its own
+    // in the description) reads only these.
+    void ReadDrawableAttributes(const XmlNode* node, const XmlNode* styleNode, SShared& shared);
     void ReadFlexItemAttributes(const XmlNode* node, const XmlNode* styleNode, SShared& shared);
     static std::unique_ptr<IDrawable> CopyDrawable(const IDrawable* source);
     void AddGraphicItem(const XmlNode* node, SShared& shared);

@@ -292,6 +292,21 @@ const AttributeDescriptionMap& SmartComponent::GetAttributeDescriptions() const
 
 void SmartComponent::ReadWidgetAttributes(const XmlNode*, const XmlNode*, SShared&) {}
 
+void SmartComponent::ReadDrawableAttributes(const XmlNode* node, const XmlNode* style, SShared& shared)
+{
+    ADrawable::SetBounds({0.0f, 0.0f, static_cast<float>(getWidth()), static_cast<float>(getHeight())});
+    ADrawable::InitFromXML(node, style, shared, "", false);
+    if (HasAttributeWithPrefix("hover-", node, style))
+    {
+        mHover.InitFromXML(node, style, shared, "hover-", false);
+        SetRepaintOnMouseActivity(true);
+    }
+    if (HasAttributeWithPrefix("disable-", node, style))
+        mDisabled.InitFromXML(node, style, shared, "disable-", false);
+    for (auto& [name, state] : mStates)
+        state->InitFromXML(node, style, shared, name + "-");
+}
+
 void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartComponent* c, SShared& shared)
 {
     namespace V = PositionVariables;
@@ -486,17 +501,7 @@ void SmartComponent::GetSmartComponentAttribute(const XmlNode* node, SmartCompon
     vars["THIS_H"] = c->getHeight();
 
     // Drawable sets.
-    c->ADrawable::SetBounds({0.0f, 0.0f, static_cast<float>(c->getWidth()), static_cast<float>(c->getHeight())});
-    c->ADrawable::InitFromXML(node, style, shared, "", false);
-    if (HasAttributeWithPrefix("hover-", node, style))
-    {
-        c->mHover.InitFromXML(node, style, shared, "hover-", false);
-        c->SetRepaintOnMouseActivity(true);
-    }
-    if (HasAttributeWithPrefix("disable-", node, style))
-        c->mDisabled.InitFromXML(node, style, shared, "disable-", false);
-    for (auto& [name, state] : c->mStates)
-        state->InitFromXML(node, style, shared, name + "-");
+    c->ReadDrawableAttributes(node, style, shared);
 
     // Excluded region and extended painting bounds.
     if (r.Has("excluded-region"))

@@ -28,8 +28,8 @@ public:
     virtual ~IMessageManagerDisplay() = default;
     // The manager that shows in place of this one; null when none.
     virtual IMessageManagerDisplay* GetRedirectTarget() { return nullptr; }
-    virtual void ShowText(const std::string& text) = 0;
     virtual void ShowPopup(const std::vector<TooltipContent>& entries, DeclarativeUI::SmartComponent* container) = 0;
+    virtual void ShowText(const std::string& text) = 0;
     virtual void HideMessages() = 0;
     // The component the popup belongs to (its tooltip offsets and side).
     virtual void SetTooltipSource(DeclarativeUI::SmartComponent* source) = 0;

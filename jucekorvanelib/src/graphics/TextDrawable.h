@@ -84,6 +84,9 @@ public:
 
     // ---- typed accessors; sizes in screen units ----
     float GetScaledFontSize() const { return Effective(this, &TextDrawable::mFontSize, 14.0f) * GetScale(); }
+    // Whether a font size is set here or inherited (else the size is the
+    // default one).
+    bool HasFontSize() const { return Lookup(this, &TextDrawable::mFontSize) != nullptr; }
     bool SetScaledFontSize(float screen) { return SetOwnSize(mFontSize, screen); }
     juce::Colour GetTextColour() const { return Effective(this, &TextDrawable::mColour, juce::Colour()); }
     bool SetTextColour(juce::Colour c) { return SetOwn(mColour, c); }

@@ -107,9 +107,9 @@ void Combobox::SetComboboxAttributes(const XmlNode* node, DeclarativeUI::SShared
 {
     const XmlNode* style = shared.GetStyle(node);
     const std::string name = GetComponentName();
-    // The combobox keeps the ids it was built with (one, or main and additional).
-    (void)singleParameter;
-    DeclarativeUI::ApplyParameterNames(node, name, shared, params, *this, false);
+    // Built on one id, the combobox takes the node's whole id list when it
+    // names one.
+    DeclarativeUI::ApplyParameterNames(node, name, shared, params, *this, singleParameter);
     InitMidiAssignables(midiManager, this);
     SetComboboxViewAttributes(*this, node, shared);
 
@@ -213,14 +213,14 @@ void Combobox::ResetDisplayOrder()
     mMainCount = static_cast<std::size_t>(n);
 }
 
-void Combobox::ThrowNotWellFormed(const std::string& text, bool tooMany) const
+void Combobox::ThrowNotWellFormed(const std::string& text, bool tooMany, const char* source) const
 {
     throw CException("display-order " + text + " attribute on component " + GetComponentName() + " not well formed" +
                          (tooMany ? " (idxVstX_idxVstY_...)" : ""),
-                     "Korvane::JuceKorvaneLib::Combobox::SetDisplayOrder", __LINE__);
+                     source, __LINE__);
 }
 
-std::vector<int32_t> Combobox::ParseOrder(const std::string& text)
+std::vector<int32_t> Combobox::ParseOrder(const std::string& text, const char* source)
 {
     const auto n = static_cast<std::size_t>(ValueCount());
     std::vector<std::string> items;
@@ -239,19 +239,19 @@ std::vector<int32_t> Combobox::ParseOrder(const std::string& text)
         const int b = std::stoi(item.substr(dash + 1));
         // A range is two plain decimal numbers, the first not above the second.
         if (item != std::to_string(a) + "-" + std::to_string(b) || a < 0 || b < 0 || b < a)
-            ThrowNotWellFormed(text, false);
+            ThrowNotWellFormed(text, false, source);
         count += static_cast<std::size_t>(b - a) + 1;
         for (int v = a; v <= b && order.size() < n + 1; ++v)
             order.push_back(v);
     }
     if (count > n)
-        ThrowNotWellFormed(text, true);
+        ThrowNotWellFormed(text, true, source);
     return order;
 }
 
 void Combobox::SetDisplayOrder(const std::string& text)
 {
-    SetDisplayOrder(ParseOrder(text));
+    SetDisplayOrder(ParseOrder(text, "Korvane::JuceKorvaneLib::Combobox::SetDisplayOrder"));
 }
 
 void Combobox::SetDisplayOrder(const std::vector<int32_t>& order)
@@ -323,7 +323,7 @@ void Combobox::AddSubMenu(const std::string& title, const std::string& order)
     menu.title = title;
     menu.enabled = true;
     const int32_t n = ValueCount();
-    for (int32_t p : ParseOrder(order)) {
+    for (int32_t p : ParseOrder(order, "Korvane::JuceKorvaneLib::Combobox::AddSubMenu")) {
         const bool full = mDisplayedCount >= n;
         if (full || p < 0 || p >= n)
             throw CException("display-order " + order + " attribute on component " + GetComponentName() +
@@ -646,13 +646,15 @@ void Combobox::mouseDown(const juce::MouseEvent& e)
     if (!AcceptsPress(e))
         return;
     DeclarativeUI::IParameterController* c = MainController();
-    if (c != nullptr && !c->GetItemList().empty()) {
+    // A controller of an id without a description opens nothing.
+    const bool valid = c != nullptr && c->IsValid();
+    if (valid && !c->GetItemList().empty()) {
         ComboboxView::mouseDown(e);
         if (mShowPopup)
             OpenDropDown();
         return;
     }
-    if (c == nullptr)
+    if (!valid)
         CLog::Log("parameters", kLogError, "invalid controller for param ", GetParamIdFromIdx(0));
 }
 

@@ -163,8 +163,9 @@ private:
     void InitCombobox();
     // Splits an order text and expands its ranges; throws for texts that are
     // not well formed.
-    std::vector<int32_t> ParseOrder(const std::string& text);
-    [[noreturn]] void ThrowNotWellFormed(const std::string& text, bool tooMany) const;
+    // `source` names the operation whose text it is in the errors.
+    std::vector<int32_t> ParseOrder(const std::string& text, const char* source);
+    [[noreturn]] void ThrowNotWellFormed(const std::string& text, bool tooMany, const char* source) const;
     void CheckValueName(const std::string& name, const char* attribute);
     void EmitValueWithId(float value);
 

@@ -186,10 +186,11 @@ void ComboboxCustom::mouseDown(const juce::MouseEvent& e)
     DeclarativeUI::IParameterController* c = MainController();
     const bool reacting = isEnabled() || GetReactToMouseWhenDisabled();
     const bool taken = c != nullptr && c->NotifyMouseDown(e.mods.isRightButtonDown(), false);
+    const bool valid = c != nullptr && c->IsValid();
     if (reacting) {
         if (taken)
             return;
-        if (c != nullptr && !c->GetItemList().empty()) {
+        if (valid && !c->GetItemList().empty()) {
             ComboboxView::mouseDown(e);
             OpenCustomComp();
             return;
@@ -198,7 +199,7 @@ void ComboboxCustom::mouseDown(const juce::MouseEvent& e)
         return;
     }
     CLog::Log("parameters", kLogError, "", "\n[LOG] ## isMouseEnabled() = ", reacting,
-              "\n[LOG] ## GetParameterController().IsValid() = ", c != nullptr);
+              "\n[LOG] ## GetParameterController().IsValid() = ", valid);
 }
 
 int ComboboxCustom::IndexOf(DeclarativeUI::SmartComponent* component) const

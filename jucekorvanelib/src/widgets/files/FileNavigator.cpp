@@ -1,10 +1,11 @@
 #include "jucekorvanelib/widgets/files/FileNavigator.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "basictools/Log.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
@@ -137,27 +138,20 @@ void FileNavigator::UpdateViewFromModel(int paramId)
     mCurrentLocation = FileOf(std::string(chars, length));
 }
 
-std::optional<std::vector<uint8_t>> FileNavigator::PathBlock(const std::string& utf8Path)
+std::vector<uint8_t> FileNavigator::PathBlock(const std::string& utf8Path)
 {
-    if (utf8Path.size() > kPathBlockSize - 1)
-        return std::nullopt;
     std::vector<uint8_t> block(kPathBlockSize, 0);
-    std::copy(utf8Path.begin(), utf8Path.end(), block.begin());
+    const std::size_t length = std::min(utf8Path.size(), kPathBlockSize - 1);
+    std::copy_n(utf8Path.begin(), length, block.begin());
     return block;
 }
 
-bool FileNavigator::StorePath(const std::string& utf8Path)
+void FileNavigator::StorePath(const std::string& utf8Path)
 {
-    const auto block = PathBlock(utf8Path);
-    if (!block) {
-        KLOG("gui", kLogError, "[FileNavigator] ", GetComponentName(), ": the path is ", utf8Path.size(),
-             " bytes long, more than the ", kPathBlockSize - 1, " its parameter holds; refused: ", utf8Path);
-        return false;
-    }
-    if (IsBound())
-        SetParamData(GetParamIdFromIdx(0),
-                     DeclarativeUI::DataView{block->data(), static_cast<int32_t>(block->size())}, true);
-    return true;
+    if (!IsBound())
+        return;
+    const std::vector<uint8_t> block = PathBlock(utf8Path);
+    SetParamData(GetParamIdFromIdx(0), DeclarativeUI::DataView{block.data(), static_cast<int32_t>(block.size())}, true);
 }
 
 void FileNavigator::Fire(const std::unique_ptr<StringSignal>& signal, const std::string& text)
@@ -214,8 +208,7 @@ void FileNavigator::OpenMultiFileDialog(bool notify, std::function<void(bool)> d
 bool FileNavigator::AcceptSingle(const std::vector<std::string>& paths, bool wantFolder, bool notify)
 {
     const std::string path = ForwardSlashes(paths.front());
-    if (!StorePath(path))
-        return false;
+    StorePath(path);
     if (path.empty()) {
         mLastChosenPath.clear();
         return false;
@@ -234,8 +227,7 @@ bool FileNavigator::AcceptSingle(const std::vector<std::string>& paths, bool wan
 
 bool FileNavigator::AcceptMultiple(const std::vector<std::string>& paths, bool notify)
 {
-    if (!StorePath(ForwardSlashes(paths.front())))
-        return false;
+    StorePath(ForwardSlashes(paths.front()));
     std::string joined;
     for (const std::string& path : paths) {
         if (FileOf(path).isDirectory())

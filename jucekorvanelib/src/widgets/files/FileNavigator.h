@@ -13,7 +13,6 @@
 // message on "gui": the parameter keeps its value and nothing is emitted.
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,8 +59,9 @@ public:
     using IViewControlled::RegisterSignalImpl;
     using IViewControlled::RegisterSlotImpl;
 
-    // The block a path is stored as; none when it does not fit.
-    static std::optional<std::vector<uint8_t>> PathBlock(const std::string& utf8Path);
+    // The block a path is stored as: its first kPathBlockSize - 1 bytes,
+    // zero-filled to kPathBlockSize.
+    static std::vector<uint8_t> PathBlock(const std::string& utf8Path);
 
     void SetDefaultFolder(const juce::File& folder) { mDefaultFolder = folder; }
     void SetTitles(const std::string& file, const std::string& multiFile);
@@ -83,8 +83,8 @@ private:
     void Launch(const std::string& title, int flags, std::function<void(const std::vector<std::string>&)> done);
     bool AcceptSingle(const std::vector<std::string>& paths, bool wantFolder, bool notify);
     bool AcceptMultiple(const std::vector<std::string>& paths, bool notify);
-    // False (and a message) when the path does not fit the block.
-    bool StorePath(const std::string& utf8Path);
+    // The bound parameter takes the path's block (a longer path is cut).
+    void StorePath(const std::string& utf8Path);
     bool IsBound() const { return GetParamIdFromIdx(0) != -1; }
     static void Fire(const std::unique_ptr<StringSignal>& signal, const std::string& text);
 

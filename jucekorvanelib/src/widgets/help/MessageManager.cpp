@@ -52,6 +52,9 @@ MessageManager* MessageManager::Create(const XmlNode* node, DeclarativeUI::SShar
     {
         manager = std::make_unique<MessageManager>(kName);
     }
+    // Placed by the builder, the manager reads its look from the node (the
+    // popup's font and colours follow it), then its own attributes.
+    manager->ReadDrawableAttributes(node, shared.GetStyle(node), shared);
     manager->ReadAttributes(node, shared);
     return manager.release();
 }
@@ -88,9 +91,9 @@ void MessageManager::UpdateAfterChildrenLoading()
     mPopup.mDefaultBackgroundColour = juce::Colour(mPopupBackgroundColour);
     mPopup.mDefaultTextColour = juce::Colour(mPopupTextColour);
     TextDrawable& text = mPopup.GetCurrentDrawable().GetTextDrawable();
-    text.SetFont(GetCurrentDrawable().GetTextDrawable().GetFont());
-    const float size = GetCurrentDrawable().GetTextDrawable().GetScaledFontSize();
-    text.SetScaledFontSize(size > 0.0f ? size : 36.0f);
+    const TextDrawable& own = GetCurrentDrawable().GetTextDrawable();
+    text.SetFont(own.GetFont());
+    text.SetScaledFontSize(own.HasFontSize() ? own.GetScaledFontSize() : 36.0f);
 }
 
 void MessageManager::InitAfterAllGUILoaded()

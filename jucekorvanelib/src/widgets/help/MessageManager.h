@@ -43,8 +43,8 @@ public:
     void ReadAttributes(const XmlNode* node, DeclarativeUI::SShared& shared);
 
     // ---- what the tooltip managers use ----
-    void ShowText(const std::string& text) override;
     void ShowPopup(const std::vector<TooltipContent>& entries, DeclarativeUI::SmartComponent* container) override;
+    void ShowText(const std::string& text) override;
     void HideMessages() override;
     void SetTooltipSource(DeclarativeUI::SmartComponent* source) override;
     void RestartPopupDelay(int ms) override;
@@ -73,27 +73,41 @@ public:
     bool IsPopupRequested() const { return mPopupRequest; }
     void SetShowDescription(int mode) { mShowDescription = mode; }
 
-    std::unique_ptr<boost::signals2::signal<void(int)>> mIsShowingSignal;
-    bool mPopupActive = true;
-    bool mTextPopupActive = false;
-    int32_t mShowDescription = 0;
-    uint32_t mPopupBackgroundColour = 0xFF000000;
-    uint32_t mPopupTextColour = 0;
-    std::string mTooltipRootName;
-    // The editor is shown inside another editor (an instrument slot's view).
-    bool mHosted = false;
-
 protected:
     void SetDescriptionText(const std::string& text);
     void EmitShowing(int value);
 
+public:
+    std::unique_ptr<boost::signals2::signal<void(int)>> mIsShowingSignal;
+
+protected:
     AutoScrollLabel* mDescriptionLabel = nullptr;
     TooltipComponent mPopup;
     DeclarativeUI::SmartComponent* mParent = nullptr;
+
+public:
+    bool mPopupActive = true;
+    bool mTextPopupActive = false;
+
+protected:
     bool mPopupRequest = false;
+
+public:
+    int32_t mShowDescription = 0;
+    uint32_t mPopupBackgroundColour = 0xFF000000;
+    uint32_t mPopupTextColour = 0;
+    std::string mTooltipRootName;
+
+protected:
+    // The OpenGL passes run only while the editor renders with OpenGL: the
+    // first one stands for the builder's flag.
     bool mPopupOpenGLInitialised = false;
     juce::Component::SafePointer<juce::Component> mTooltipRoot;
     DeclarativeUI::SShared* mShared = nullptr;  // until the whole GUI is loaded
+
+public:
+    // The editor is shown inside another editor (an instrument slot's view).
+    bool mHosted = false;
 };
 
 class MessageManagerControlled : public MessageManager, public DeclarativeUI::IViewControlled
@@ -106,8 +120,8 @@ public:
 
     bool IsControlled() const override { return true; }
     void SetHoveredParameter(DeclarativeUI::IViewControlled* view) override;
-    void ShowText(const std::string& text) override;
     void ShowPopup(const std::vector<TooltipContent>& entries, DeclarativeUI::SmartComponent* container) override;
+    void ShowText(const std::string& text) override;
     void UpdateViewFromModel(int paramId) override;
     void timerCallback(int timerId) override;
 

@@ -153,7 +153,10 @@ SmartComponent* DynaList::Clone(const SmartComponent& widget, const std::string&
             copy->addChildComponent(childCopy);
         copy->AddSmartChild(childCopy);
         childCopy->UpdateAfterChildrenLoading();
-        childCopy->AttachToParentRenderContext();
+        // The copy being built is not in the list yet: its children take the
+        // list's context themselves.
+        childCopy->SetRenderContext(GetRenderContext());
+        childCopy->MarkOpenGLContent();
     }
     if (auto* flex = dynamic_cast<DeclarativeUI::Flex*>(copy.get()))
         flex->InitAfterAllGUILoaded();

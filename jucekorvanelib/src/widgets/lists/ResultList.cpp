@@ -84,7 +84,7 @@ ResultList::Attributes ResultList::GetResultListAttributes(const XmlNode* node, 
 
 ResultList::ResultList(const std::string& name, const Attributes& attributes, ISRows* rows,
                        const std::string& firstRowFont)
-    : SmartComponent(name), mAttributes(attributes), mRowModel(rows), mFirstRowFont(firstRowFont)
+    : SmartComponent(name), mRowModel(rows), mAttributes(attributes), mFirstRowFont(firstRowFont)
 {
     RegisterSignal<void()>("ListChanged", &mListChanged);
 }
@@ -665,16 +665,16 @@ void ResultList::NotifyRowAction(int row, int action)
     ForEach(mListeners, [&](IListener* l) { l->OnRowAction(row, action); });
 }
 
-void ResultList::NotifyHoveredRowChanged(int row)
-{
-    ForEach(mListeners, [&](IListener* l) { l->OnHoveredRowChanged(row); });
-}
-
-void ResultList::OnSelectionChanged(const std::vector<int>& rows)
+void ResultList::NotifySelectionChanged(const std::vector<int>& rows)
 {
     // The listeners get their own copy: one may change the selection.
     const std::vector<int> copy = rows;
     ForEach(mListeners, [&](IListener* l) { l->OnSelectionChanged(copy); });
+}
+
+void ResultList::NotifyHoveredRowChanged(int row)
+{
+    ForEach(mListeners, [&](IListener* l) { l->OnHoveredRowChanged(row); });
 }
 
 // ------------------------------------------------------------ selection

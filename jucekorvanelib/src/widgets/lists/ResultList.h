@@ -199,11 +199,10 @@ public:
     virtual void NotifyDeleteRequested(const std::vector<int>& rows);
     virtual void NotifyRowEvent(int a, int b, bool flag);
     virtual void NotifyRowAction(int row, int action);
-    virtual void NotifyHoveredRowChanged(int row);
     // Tells every listener the selected rows; derived lists that act on the
     // selection override it (and call it).
-    virtual void OnSelectionChanged(const std::vector<int>& rows);
-    void NotifySelectionChanged(const std::vector<int>& rows) { OnSelectionChanged(rows); }
+    virtual void NotifySelectionChanged(const std::vector<int>& rows);
+    virtual void NotifyHoveredRowChanged(int row);
     // The selection becomes `rows` (rows outside the model left out) and
     // the listeners hear it. With scroll, an empty selection scrolls to row
     // 0 and a single row that differs from the current selection to itself.
@@ -309,8 +308,6 @@ protected:
     // for that one).
     void LayOutGuarded();
 
-    std::vector<int> mDraggedRows;
-
 private:
     // How a row is drawn: what its image was made from.
     struct RowLook
@@ -356,7 +353,6 @@ private:
     RowLook LookOf(int row, juce::Colour textColour);
     void DrawRowTexts(juce::Graphics& g, int row, int h, const juce::Font& font, const RowLook& look);
 
-    Attributes mAttributes;
     std::set<IListener*> mListeners;
     ISRows* mRowModel{};
     bool mReady = false;
@@ -366,6 +362,9 @@ private:
     int mClickMode = 0;
     PendingClick mPendingClick;
     int64_t mPendingClickDueNs = 0;
+    // The colours, the list font, the row height, the inset and the icon
+    // text of rows that cannot be clicked.
+    Attributes mAttributes;
     std::string mFirstRowFont;
     float mFontFraction = 0.0f;
     bool mMultipleSelection = true;
@@ -394,6 +393,11 @@ private:
     bool mRightClickActions = false;
     bool mDragging = false;
     bool mDragEnabled = false;
+
+protected:
+    std::vector<int> mDraggedRows;
+
+private:
     int64_t mPaintedRows = 0;
     int64_t mRenderedRows = 0;
     std::map<int, CachedRow> mRowImages;

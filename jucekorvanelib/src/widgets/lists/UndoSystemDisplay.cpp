@@ -202,9 +202,9 @@ void UndoSystemDisplayList::OnRowsChanged()
     NotifyListChanged();
 }
 
-void UndoSystemDisplayList::OnSelectionChanged(const std::vector<int>& rows)
+void UndoSystemDisplayList::NotifySelectionChanged(const std::vector<int>& rows)
 {
-    ResultList::OnSelectionChanged(rows);
+    ResultList::NotifySelectionChanged(rows);
     if (mGetter != nullptr && rows.size() == 1)
         mGetter->GetUndoSystem().GoTo(rows.front());
 }

@@ -93,7 +93,7 @@ public:
     void OnUndoSystemChanged() override;
     void OnRowsChanged() override;
     // One selected row moves the history to that state.
-    void OnSelectionChanged(const std::vector<int>& rows) override;
+    void NotifySelectionChanged(const std::vector<int>& rows) override;
     // Texts brighten from 0.6 on the first row to full brightness on the
     // last; a single row is at full brightness.
     void AdjustRowColours(juce::Colour& first, juce::Colour& others, int row) override;

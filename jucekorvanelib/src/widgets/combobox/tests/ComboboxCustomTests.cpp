@@ -367,6 +367,44 @@ TEST_F(CustomFixture, ADisabledComboboxDoesNotOpenAndLogsThePress)
     EXPECT_TRUE(log.Contains("GetParameterController().IsValid()"));
 }
 
+// A press opens the window only for a described parameter with values;
+// otherwise the press is logged with the controller's validity.
+TEST_F(CustomFixture, APressOpensTheWindowOnlyForADescribedParameterWithValues)
+{
+    struct Case
+    {
+        const char* label;
+        bool described, hasValues, opens;
+        const char* validity;
+    };
+    const Case cases[] = {
+        {"described, with values", true, true, true, nullptr},
+        {"not described, with values", false, true, false, "GetParameterController().IsValid() = 0"},
+        {"described, without values", true, false, false, "GetParameterController().IsValid() = 1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        model.Get(kShape).name = "Shape";
+        model.Get(kShape).items = {"Sine", "Saw", "Square"};
+        ComboboxCustom* c = Make("");
+        ASSERT_NE(c, nullptr) << Message();
+        if (!k.described)
+            model.Get(kShape).name.clear();
+        if (!k.hasValues)
+            model.Get(kShape).items.clear();
+        WidgetTest::LogCapture log({"parameters"});
+        Press(*c);
+        EXPECT_EQ(c->IsOpen(), k.opens);
+        EXPECT_EQ(Shapes()->isVisible(), k.opens);
+        if (k.validity != nullptr) {
+            EXPECT_TRUE(log.Contains("isMouseEnabled() = 1"));
+            EXPECT_TRUE(log.Contains(k.validity));
+        } else {
+            EXPECT_FALSE(log.Contains("isMouseEnabled()"));
+        }
+    }
+}
+
 TEST_F(CustomFixture, BuildErrors)
 {
     const std::string combo = R"(<combobox-custom title="c" param="Shape" x="0" y="0" w="120" h="22" )";

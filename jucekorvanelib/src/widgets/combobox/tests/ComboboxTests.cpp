@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 
 #include "ABTestSupport.h"
+#include "basictools/CException.h"
 #include "basictools/Resources.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/Midi/BasicMidiAssignmentManager.h"
@@ -184,6 +185,43 @@ TEST_F(ComboboxFixture, OrdersThatAreNotWellFormedFailTheBuild)
     }
 }
 
+// The shared order reader names the operation whose text it reads.
+TEST_F(ComboboxFixture, AnOrderThatIsNotWellFormedNamesTheOperationThatReadIt)
+{
+    struct Case
+    {
+        const char* order;
+        bool subMenu;
+        const char* message;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"3-1", false, "display-order 3-1 attribute on component c not well formed(",
+         "(Korvane::JuceKorvaneLib::Combobox::SetDisplayOrder:"},
+        {"0-3_1", false, "display-order 0-3_1 attribute on component c not well formed (idxVstX_idxVstY_...)(",
+         "(Korvane::JuceKorvaneLib::Combobox::SetDisplayOrder:"},
+        {"03-3", true, "display-order 03-3 attribute on component c not well formed(",
+         "(Korvane::JuceKorvaneLib::Combobox::AddSubMenu:"},
+        {"2_3_0-2", true, "display-order 2_3_0-2 attribute on component c not well formed (idxVstX_idxVstY_...)(",
+         "(Korvane::JuceKorvaneLib::Combobox::AddSubMenu:"},
+    };
+    Combobox* c = Make(R"(display-order="0_1")");
+    ASSERT_NE(c, nullptr) << Message();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.order);
+        try {
+            if (k.subMenu)
+                c->AddSubMenu("More", k.order);
+            else
+                c->SetDisplayOrder(std::string(k.order));
+            ADD_FAILURE() << "no error";
+        } catch (const Korvane::CException& e) {
+            EXPECT_THAT(e.what(), ::testing::StartsWith(k.message));
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(k.source));
+        }
+    }
+}
+
 TEST_F(ComboboxFixture, ExcludedValuesAreLeftOutAndStillShownWhenCurrent)
 {
     Combobox* c = Make(R"(exclude-elements="Saw")");
@@ -325,6 +363,30 @@ TEST_F(ComboboxFixture, TheAdditionalParameterIsALastCheckMarkEntry)
     EXPECT_FLOAT_EQ(model.Get(kSync).value, 0.0f);
 }
 
+// Bound through "param", the combobox takes the node's parameter list when
+// it has one: the first parameter drives the view, and a choice sets every
+// parameter the list notifies.
+TEST_F(ComboboxFixture, AComboboxOnItsFirstParameterTakesTheNodesWholeList)
+{
+    constexpr int kWave2 = 43;
+    model.Add(kWave2, "Wave2").items = {"Sine", "Saw", "Square", "Noise"};
+    Combobox* c = Make("", Params({"Wave", "Wave2"}));
+    ASSERT_NE(c, nullptr) << Message();
+    ASSERT_FALSE(c->HasAdditionalParameter());
+    EXPECT_EQ(c->GetParamIdFromIdx(0), kWave);
+    EXPECT_EQ(c->GetParamIdFromIdx(1), kWave2);
+    Open(*c, 3);
+    EXPECT_FLOAT_EQ(model.Get(kWave).value, At(2));
+    EXPECT_EQ(model.Get(kWave2).writes, 0);  // only the first is notified at first
+    ASSERT_TRUE(c->Invoke<void()>("Parameter_NotifyAll"));
+    Open(*c, 2);
+    EXPECT_FLOAT_EQ(model.Get(kWave).value, At(1));
+    EXPECT_FLOAT_EQ(model.Get(kWave2).value, At(1));
+    EXPECT_EQ(c->GetText(), "Saw");
+    model.Set(kWave, At(3));
+    EXPECT_EQ(c->GetText(), "Noise");
+}
+
 TEST_F(ComboboxFixture, SteppingWrapsAndDoesNothingWithoutDisplayedEntries)
 {
     Combobox* c = Make("");
@@ -431,6 +493,48 @@ TEST_F(ComboboxFixture, APressTheParameterLayerSharesStillOpensThePopup)
         p.eventComponent = c;
         c->mouseDown(Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent(p));
         EXPECT_EQ(shown, k.shown);
+    }
+}
+
+// Only a controller of a described parameter with values opens the popup;
+// one of an id without a description is reported.
+TEST_F(ComboboxFixture, APressOpensThePopupOnlyForADescribedParameterWithValues)
+{
+    struct Case
+    {
+        const char* label;
+        bool described, hasValues;
+        int shown, logged;
+    };
+    const Case cases[] = {
+        {"described, with values", true, true, 1, 0},
+        {"not described, with values", false, true, 0, 1},
+        {"described, without values", true, false, 0, 0},
+        {"not described, without values", false, false, 0, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        model.Get(kWave).name = "Wave";
+        model.Get(kWave).items = {"Sine", "Saw", "Square", "Noise"};
+        Combobox* c = Make("");
+        ASSERT_NE(c, nullptr) << Message();
+        if (!k.described)
+            model.Get(kWave).name.clear();
+        if (!k.hasValues)
+            model.Get(kWave).items.clear();
+        int shown = 0;
+        ScopedMenuRunner runner([&](const juce::PopupMenu&, const juce::PopupMenu::Options&) {
+            ++shown;
+            return 0;
+        });
+        WidgetTest::LogCapture log({"parameters"});
+        Korvane::JuceKorvaneLib::SimulatedMouseParams p;
+        p.x = 5.0f;
+        p.y = 5.0f;
+        p.eventComponent = c;
+        c->mouseDown(Korvane::JuceKorvaneLib::MakeSimulatedMouseEvent(p));
+        EXPECT_EQ(shown, k.shown);
+        EXPECT_EQ(log.Count("invalid controller for param 40"), k.logged);
     }
 }
 

@@ -1,8 +1,11 @@
 // The file navigator built by the real builder over files in a temporary
 // folder, its dialogs answered by the test through the editor's chooser:
-// where the dialogs start, what each kind accepts and emits, the path block
-// of its data parameter and the paths it refuses.
+// where the dialogs start, what each kind accepts and emits, and the path
+// block of its data parameter, cut for long paths.
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -156,9 +159,9 @@ TEST_F(FileNavigatorTest, AClickOnTheSelectorChildOpensTheFileDialog)
     EXPECT_EQ(journal, (std::vector<std::string>{"FileChanged(" + a + ")", "FileChangedVoid"}));
 }
 
-// A path that does not fit the 256-byte block is refused whole: cutting it
-// would name another file or split a character.
-TEST_F(FileNavigatorTest, APathLongerThan255BytesIsRefusedAndTheParameterKeepsItsValue)
+// The parameter's block holds a path's first 255 bytes; the signals and
+// the last chosen path keep the whole path.
+TEST_F(FileNavigatorTest, APathLongerThan255BytesReachesTheParameterCutAndTheSignalsWhole)
 {
     // A path of exactly n bytes under the temporary folder, made of folders
     // of at most 100 bytes; `tail` ends it.
@@ -170,9 +173,6 @@ TEST_F(FileNavigatorTest, APathLongerThan255BytesIsRefusedAndTheParameterKeepsIt
         p += rest >= 2 ? "/" + std::string(rest - 1, 'x') : std::string(rest, 'x');
         return p + "/" + tail;
     };
-    const std::string fits = pathOf(255, "a.wav");
-    ASSERT_EQ(fits.size(), 255u);
-    Touch(fits);
     const std::string utf8Tail = "\xC3\xA9t\xC3\xA9.wav";  // "été.wav"
     // Bytes 254 and 255 hold the second "é".
     ASSERT_EQ(pathOf(260, utf8Tail).substr(254, 2), "\xC3\xA9");
@@ -180,53 +180,66 @@ TEST_F(FileNavigatorTest, APathLongerThan255BytesIsRefusedAndTheParameterKeepsIt
     {
         const char* what;
         std::string path;
-        bool accepted;
     };
     const Case cases[] = {
-        {"255 bytes", fits, true},
-        {"256 bytes", pathOf(256, "a.wav"), false},
-        {"300 bytes", pathOf(300, "a.wav"), false},
-        // Byte 255 is the first byte of a two-byte character.
-        {"a character across the end", pathOf(260, utf8Tail), false},
+        {"255 bytes", pathOf(255, "a.wav")},
+        {"256 bytes", pathOf(256, "a.wav")},
+        {"300 bytes", pathOf(300, "a.wav")},
+        // The cut falls inside a two-byte character: its first byte stays.
+        {"a character across the end", pathOf(260, utf8Tail)},
     };
     FileNavigator* n = Make("");
     ASSERT_NE(n, nullptr) << Error();
-    const std::string previous = Touch(folder->Path("previous.wav"));
-    for (const char* slot : {"OpenFileBrowser", "OpenMultiFileBrowser"})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(slot) + ": " + c.what);
-            chooser.answer = std::vector<std::string>{previous};
-            n->Invoke<void()>("OpenFileBrowser");
+    for (const Case& c : cases) {
+        Touch(c.path);
+        const std::string cut = c.path.substr(0, 255);
+        struct Dialog
+        {
+            const char* slot;
+            std::vector<std::string> emitted;
+        };
+        const Dialog dialogs[] = {
+            {"OpenFileBrowser", {"FileChanged(" + c.path + ")", "FileChangedVoid"}},
+            {"OpenMultiFileBrowser", {"MultiFileChanged(" + c.path + ";)", "FileChangedVoid"}},
+        };
+        for (const Dialog& d : dialogs) {
+            SCOPED_TRACE(std::string(d.slot) + ": " + c.what);
             journal.clear();
             values[kPath].dataWrites.clear();
-            LogCapture log;
             chooser.answer = std::vector<std::string>{c.path};
-            n->Invoke<void()>(slot);
-            if (c.accepted) {
-                EXPECT_EQ(CText(Block()), c.path);
-                EXPECT_EQ(journal.size(), 2u);
-                EXPECT_EQ(log.Count("[FileNavigator]"), 0);
-            } else {
-                EXPECT_TRUE(values[kPath].dataWrites.empty());
-                EXPECT_EQ(CText(Block()), previous);
-                EXPECT_TRUE(journal.empty());
-                EXPECT_EQ(log.Count("[FileNavigator] nav: the path is " + std::to_string(c.path.size()) +
-                                    " bytes long, more than the 255 its parameter holds; refused"),
-                          1);
-            }
+            n->Invoke<void()>(d.slot);
+            EXPECT_EQ(values[kPath].dataWrites.size(), 1u);
+            ASSERT_EQ(Block().size(), 256u);
+            EXPECT_EQ(Block().substr(0, 255), cut + std::string(255 - cut.size(), '\0'));
+            EXPECT_EQ(Block()[255], '\0');
+            EXPECT_EQ(journal, d.emitted);
         }
+        EXPECT_EQ(n->GetLastChosenPath(), c.path);
+    }
 }
 
-TEST_F(FileNavigatorTest, ThePathBlockIsTheWholeUtf8PathZeroFilled)
+TEST_F(FileNavigatorTest, ThePathBlockIsTheUtf8PathZeroFilledAndCutTo255Bytes)
 {
-    const std::string path = "/tmp/\xC3\xA9t\xC3\xA9.wav";
-    const auto block = FileNavigator::PathBlock(path);
-    ASSERT_TRUE(block.has_value());
-    ASSERT_EQ(block->size(), 256u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block->data())), path);
-    EXPECT_TRUE(std::all_of(block->begin() + static_cast<long>(path.size()), block->end(), [](uint8_t b) { return b == 0; }));
-    EXPECT_FALSE(FileNavigator::PathBlock(std::string(256, 'a')).has_value());
-    EXPECT_TRUE(FileNavigator::PathBlock(std::string(255, 'a')).has_value());
+    struct Case
+    {
+        std::string path;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"/tmp/\xC3\xA9t\xC3\xA9.wav", "/tmp/\xC3\xA9t\xC3\xA9.wav"},
+        {std::string(255, 'a'), std::string(255, 'a')},
+        {std::string(256, 'a'), std::string(255, 'a')},
+        {std::string(600, 'b'), std::string(255, 'b')},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        const std::vector<uint8_t> block = FileNavigator::PathBlock(c.path);
+        ASSERT_EQ(block.size(), 256u);
+        EXPECT_EQ(std::string(block.begin(), block.begin() + static_cast<long>(c.kept.size())), c.kept);
+        EXPECT_TRUE(std::all_of(block.begin() + static_cast<long>(c.kept.size()), block.end(),
+                                [](uint8_t b) { return b == 0; }));
+    }
 }
 
 TEST_F(FileNavigatorTest, TheProgramDataConstantIsSetForTheDefaultPaths)

@@ -11,6 +11,7 @@
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/TooltipManager.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
+#include "jucekorvanelib/graphics/TextDrawable.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/help/MessageManager.h"
 #include "jucekorvanelib/widgets/help/Tooltip.h"
@@ -438,6 +439,46 @@ TEST_F(HelpBuilderTest, SharedComponentsMakeTheHelpDisplays)
     EXPECT_FALSE(Build("<rootnode><sharedcomponents><text_tooltip/><messagemanager/></sharedcomponents>"
                        "<components/></rootnode>"));
     EXPECT_NE(Error().find("Can't have both \"text_tooltip\" and \"messagemanager\"."), std::string::npos) << Error();
+}
+
+// The manager's look comes from its node (or the node's style) like any
+// widget's; the popup takes its font size (36 without one) and its text
+// colour (unless "popup-text-color" gives another).
+TEST_F(HelpBuilderTest, ThePopupTakesTheLookOfTheManagersNode)
+{
+    struct Case
+    {
+        const char* label;
+        const char* attributes;
+        float size;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"no look", "", 36.0f, 0x00000000u},
+        {"on the node", R"(text-fontsize="18" text-color="ff10e0a0")", 18.0f, 0xff10e0a0u},
+        {"from the style", R"(predefined-style="help")", 22.0f, 0xffc0c0c0u},
+        {"the style under the node", R"(predefined-style="help" text-fontsize="12")", 12.0f, 0xffc0c0c0u},
+        {"an own popup colour", R"(text-color="ff10e0a0" popup-text-color="ffffff00")", 36.0f, 0xffffff00u},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        NewBuilder();
+        ASSERT_TRUE(Build(std::string(R"(<rootnode><predefined-styles>)"
+                                      R"(<predefined-style title="help" text-fontsize="22" text-color="ffc0c0c0"/>)"
+                                      R"(</predefined-styles><sharedcomponents><messagemanager parent="Main" )") +
+                          k.attributes +
+                          R"(/></sharedcomponents>
+          <components><smartcomponent title="Main" w="100" h="100"/></components></rootnode>)"))
+            << Error();
+        auto* manager = dynamic_cast<MessageManager*>(Comp("Message Manager"));
+        ASSERT_NE(manager, nullptr);
+        const TextDrawable& own = manager->GetCurrentDrawable().GetTextDrawable();
+        const TextDrawable& popup = manager->GetPopup().GetCurrentDrawable().GetTextDrawable();
+        EXPECT_FLOAT_EQ(popup.GetScaledFontSize(), k.size);
+        EXPECT_EQ(popup.GetFont().getTypefaceName(), own.GetFont().getTypefaceName());
+        EXPECT_EQ(manager->GetPopupTextColour(), k.colour);
+        EXPECT_EQ(manager->GetPopup().mDefaultTextColour.getARGB(), k.colour);
+    }
 }
 
 // The popup is not in the component tree while the GUI loads, yet it draws in

@@ -257,6 +257,38 @@ TEST_F(LayoutWidgetTest, DynamicCopiesAreNamedAfterTheirIndex)
     EXPECT_EQ(list->getHeight(), 2);
 }
 
+// A copy and every widget inside it draw in the list's rendering context,
+// at its scale.
+TEST_F(LayoutWidgetTest, DynamicCopiesAndTheWidgetsInsideThemTakeTheListsRenderContext)
+{
+    ASSERT_TRUE(BuildWith(R"(<dynalist title="list" x="0" y="0" w="100" h="10" template-comp="Row">
+        <smartcomponent title="Row" x="0" y="0" w="100" h="20" check-bounds="0">
+          <smartcomponent title="Pad" x="0" y="0" w="50" h="20">
+            <smartcomponent title="Knob" x="5" y="5" w="10" h="10"/></smartcomponent></smartcomponent>
+      </dynalist>)"))
+        << Error();
+    auto* list = As<DynaList>("list");
+    ASSERT_NE(list, nullptr);
+    RootRenderContext scaled;
+    scaled.mUIScale = 2.0f;
+    list->SetRenderContext(&scaled);
+    ASSERT_TRUE(list->Invoke<void(int)>("Resize", 2));
+    for (std::size_t n = 0; n < 2; ++n) {
+        const std::string i = std::to_string(n);
+        SmartComponent* row = list->GetElement(n);
+        ASSERT_NE(row, nullptr);
+        for (const std::string& name : {i + "Row", i + "Pad", i + "Knob"}) {
+            SCOPED_TRACE(name);
+            SmartComponent* c = name == row->GetComponentName() ? row : row->GetChild(name, true);
+            ASSERT_NE(c, nullptr);
+            EXPECT_EQ(c->GetRenderContext(), &scaled);
+            EXPECT_FLOAT_EQ(c->GetScaleFactor(), 2.0f);
+        }
+    }
+    ASSERT_TRUE(list->Invoke<void(int)>("Resize", 0));
+    list->SetRenderContext(nullptr);
+}
+
 // Every copy of a vertical list keeps the template's height, whatever the
 // spacing and however many copies come and go: a copy that joins when the
 // list is exactly as tall as it is must not take the list's whole length.
