@@ -234,13 +234,12 @@ MessagePopup::MessagePopup(const std::string& name) : ATopLevelComponent(name, k
 
 MessagePopup::~MessagePopup() = default;
 
-void IMessagePopup::SetupCancelButton(std::function<void()> cancel)
+void IMessagePopup::SetupCancelButton(const std::function<void()>& stored)
 {
-    mCancelCallback = std::move(cancel);
     SetupButton(1, "Cancel",
-                [this] {
-                    if (mCancelCallback)
-                        mCancelCallback();
+                [&stored] {
+                    if (stored)
+                        stored();
                     return true;
                 },
                 true);

@@ -103,11 +103,9 @@ protected:
     // The resize handling of the popups: the panel's own, then the base
     // height follows, except while the popup fits itself to its message.
     void UpdateBaseHeight();
-    // Button 2 becomes "Cancel": it runs the kept cancel callback, if any,
-    // and closes the popup.
-    void SetupCancelButton(std::function<void()> cancel);
-
-    std::function<void()> mCancelCallback;
+    // Button 2 becomes "Cancel": it runs the popup's stored cancel callback,
+    // if any, and closes the popup. The callback stays the popup's own member.
+    void SetupCancelButton(const std::function<void()>& stored);
 };
 
 // The plain message popup. It is also the view's failed-build popup and the

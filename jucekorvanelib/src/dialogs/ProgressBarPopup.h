@@ -4,6 +4,7 @@
 // synchronisation with the unit.
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 
@@ -39,6 +40,7 @@ public:
 
 private:
     IStatusBar* mProgressBar = nullptr;
+    std::function<void()> mCancelCallback;
     bool mCancelled = false;
 };
 

@@ -1,6 +1,7 @@
 #include "jucekorvanelib/dialogs/TextInputPopup.h"
 
 #include <cctype>
+#include <utility>
 
 #include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
@@ -63,7 +64,8 @@ void TextInputPopup::UpdateChildrenBounds()
 
 void TextInputPopup::SetCancelCallback(std::function<void()> cancel)
 {
-    SetupCancelButton(std::move(cancel));
+    mCancelCallback = std::move(cancel);
+    SetupCancelButton(mCancelCallback);
 }
 
 bool TextInputPopup::OnOk()
@@ -202,7 +204,8 @@ void BrowserComboboxMessagePopup::Configure(std::string_view title, std::string 
 
 void BrowserComboboxMessagePopup::SetCancelCallback(std::function<void()> cancel)
 {
-    SetupCancelButton(std::move(cancel));
+    mCancelCallback = std::move(cancel);
+    SetupCancelButton(mCancelCallback);
 }
 
 void BrowserComboboxMessagePopup::OpenComponent()

@@ -49,6 +49,7 @@ private:
 
     TextBox* mTextEntry = nullptr;
     std::function<bool(const std::string&)> mTextCallback;
+    std::function<void()> mCancelCallback;
 };
 
 class BrowserComboboxMessagePopup : public ATopLevelComponent, public IMessagePopup, public juce::Timer
@@ -89,6 +90,7 @@ private:
     std::string mFallbackText;
     BrowserCombobox* mCombobox = nullptr;
     std::function<void(const std::string&)> mValidateCallback;
+    std::function<void()> mCancelCallback;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -208,7 +208,7 @@ TEST_F(ScrollTest, DragNearAnEdgeScrollsUntilMouseUp)
     // timer starts with the step of the new position (0: inside the margin).
     Drag(102);
     EXPECT_EQ(ruler->getX(), -97);
-    EXPECT_EQ(ruler->mScrollAmount, 3);
+    EXPECT_EQ(ruler->mAnchorX, 3);
     EXPECT_TRUE(scroll->isTimerRunning());
     EXPECT_EQ(scroll->GetScrollStep(), 0);
 
@@ -223,7 +223,7 @@ TEST_F(ScrollTest, DragNearAnEdgeScrollsUntilMouseUp)
     EXPECT_EQ(editor->points[1]->mDragOriginX, -3);
     EXPECT_EQ(editor->points[2]->mDragOriginX, 0);
     EXPECT_EQ(ruler->getX(), -94);
-    EXPECT_EQ(ruler->mScrollAmount, 6);
+    EXPECT_EQ(ruler->mAnchorX, 6);
 
     editor->mouseUp(MouseAt(*editor, 99, 5));
     EXPECT_FALSE(scroll->isTimerRunning());

@@ -61,7 +61,7 @@ void DrelwinWaveDrawer::UpdateAfterChildrenLoading()
         const std::string n = std::to_string(i + 1);
         auto handle = std::make_unique<SmartComponent>(GetComponentName() + "Slider" + n);
         const std::string image = mImageName + "[" + n + "]";
-        if (!handle->ReloadImage("bg-image", image))
+        if (!handle->SetImage("bg-image", image))
             throw CException("Can't find image " + image + " for drelwin-wavedrawer " + GetComponentName(),
                              "Korvane::JuceKorvaneLib::DrelwinWaveDrawer::UpdateAfterChildrenLoading", __LINE__);
         const juce::Image frame = handle->GetImage("bg-image");

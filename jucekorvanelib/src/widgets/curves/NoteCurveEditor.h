@@ -65,7 +65,8 @@ public:
     int PointXToPixel(int index) override;
     int PointYToPixel(int index) override;
     void WritePointToModel(int) override { WriteGuiData(); }
-    void WritePointCountToModel() override { WriteGuiData(); }
+    // The count travels in the record, written once by the update from the point on.
+    void WritePointCountToModel() override {}
     void WriteSegmentCurveToModel(int) override { WriteGuiData(); }
     void WritePointsFrom(int) override { WriteGuiData(); }
     // A moved point also carries the bend handles of the segments that meet it.

@@ -28,7 +28,7 @@ void GraduationComponent::ReadWidgetAttributes(const XmlNode* node, const XmlNod
 {
     SmartComponent::ReadWidgetAttributes(node, style, shared);
     const std::string title = GetName();
-    mPadding = GetAttributeValue<int>("padding", node, style, mPadding, kIntMax);
+    mPadding = GetAttributeValue<int>("padding", node, style, mPadding, shared.mNumericConstants, kIntMax);
     const XmlAttribute* param = FindAttribute("param", node, style);
     const XmlAttribute* type = FindAttribute("mapping-type", node, style);
     const std::optional<float> lo = GetOptionalAttributeValue<float>("mapping-min", node, style, shared.mNumericConstants, kFloatMax);
@@ -53,11 +53,11 @@ void GraduationComponent::ReadWidgetAttributes(const XmlNode* node, const XmlNod
     }
     if (const std::optional<int> p = GetOptionalAttributeValue<int>("mapping-precision", node, style, shared.mNumericConstants, kIntMax))
         mMapping.minDecimals = *p;
-    mStep = GetAttributeValue<float>("graduation-step", node, style, mStep, kFloatMax);
+    mStep = GetAttributeValue<float>("graduation-step", node, style, mStep, shared.mNumericConstants, kFloatMax);
     mSubStep = GetOptionalAttributeValue<float>("sub-graduation-step", node, style, shared.mNumericConstants, kFloatMax);
-    mFactor = GetAttributeValue<float>("factor", node, style, mFactor, kFloatMax);
-    mMinDistance = GetAttributeValue<int>("min-distance", node, style, mMinDistance, kIntMax);
-    mSubMinDistance = GetAttributeValue<int>("sub-graduation-min-distance", node, style, mSubMinDistance, kIntMax);
+    mFactor = GetAttributeValue<float>("factor", node, style, mFactor, shared.mNumericConstants, kFloatMax);
+    mMinDistance = GetAttributeValue<int>("min-distance", node, style, mMinDistance, shared.mNumericConstants, kIntMax);
+    mSubMinDistance = GetAttributeValue<int>("sub-graduation-min-distance", node, style, mSubMinDistance, shared.mNumericConstants, kIntMax);
     if (const XmlAttribute* a = FindAttribute("style", node, style)) {
         const std::string text = AttributeText(a);
         if (text == "bottom-to-top")
@@ -73,9 +73,9 @@ void GraduationComponent::ReadWidgetAttributes(const XmlNode* node, const XmlNod
                              "GraduationComponent", __LINE__);
     }
     mDrawText = GetBoolAttribute("draw-text", node, style, mDrawText, shared.mNumericConstants);
-    mLineWidth = GetAttributeValue<float>("graduation-line-width", node, style, mLineWidth, kFloatMax);
-    mSubLineWidth = GetAttributeValue<float>("sub-graduation-line-width", node, style, mSubLineWidth, kFloatMax);
-    mLineDistance = GetAttributeValue<float>("graduation-line-distance", node, style, mLineWidth * 0.5f, kFloatMax);
+    mLineWidth = GetAttributeValue<float>("graduation-line-width", node, style, mLineWidth, shared.mNumericConstants, kFloatMax);
+    mSubLineWidth = GetAttributeValue<float>("sub-graduation-line-width", node, style, mSubLineWidth, shared.mNumericConstants, kFloatMax);
+    mLineDistance = GetAttributeValue<float>("graduation-line-distance", node, style, mLineWidth * 0.5f, shared.mNumericConstants, kFloatMax);
     if (const XmlAttribute* a = FindAttribute("graduation-color", node, style))
         mColour = AColour::GetColourFromAttribute(a, shared).getARGB();
 }

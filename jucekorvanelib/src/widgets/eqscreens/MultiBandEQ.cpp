@@ -67,13 +67,13 @@ Band::Band(int type, Owner* owner, std::size_t index,
                                  const std::vector<std::string>& roleNames, bool defaultFreqMapping,
                                  bool defaultGainMapping, bool defaultQMapping)
     : IViewControlled(generator, ids, nullptr),
+      mOwner(owner),
       mType(type),
       mIndex(index),
-      mOwner(owner),
-      mParamIds(Unbound()),
       mFreqMapping(20.0f, 20000.0f, 4, 6.0f),
       mGainMapping(-15.0f, 15.0f, 1, 1.0f),
-      mQMapping(0.1f, 2.0f, 1, 1.0f)
+      mQMapping(0.1f, 2.0f, 1, 1.0f),
+      mParamIds(Unbound())
 {
     if (ids.size() > kRoleCount)
         throw CException("[MultiBandEQ] Too many parameters for a band.", "MultiBandEQ", __LINE__);

@@ -56,18 +56,23 @@ public:
     void SetFrequencies(const std::vector<float>& frequencies) { mFrequencies = frequencies; }
     const std::vector<float>& GetResponse() const { return mResponse; }
 
+    Owner* mOwner{};
     int mType{};
     std::size_t mIndex{};
+    float mFreqMin = 20;
+    float mFreqMax = 20000;
+    MappingTools::MappingHolder mFreqMapping;
     float mFrequency = 1.0f;
+    float mGainMin = -15;
+    float mGainMax = 15;
+    MappingTools::MappingHolder mGainMapping;
     float mGain = 0.0f;
+    float mQMin = 0.1f;
+    float mQMax = 2;
+    MappingTools::MappingHolder mQMapping;
     float mQ = 0.7f;
     bool mActive = true;
-    float mFreqMin = 20, mFreqMax = 20000, mGainMin = -15, mGainMax = 15, mQMin = 0.1f, mQMax = 2;
-
-private:
-    Owner* mOwner{};
     std::array<int, kRoleCount> mParamIds;
-    MappingTools::MappingHolder mFreqMapping, mGainMapping, mQMapping;
     std::vector<float> mFrequencies;
     std::vector<float> mResponse;
 };
@@ -117,6 +122,19 @@ public:
     bool RegisterSlotImpl(const std::string& name) override { return SmartComponent::RegisterSlotImpl(name); }
 
     float mPointSize = 64;
+
+private:
+    std::vector<std::unique_ptr<DraggablePoint>> mPoints;
+    float mLastDragY = 0;
+    std::vector<std::unique_ptr<Band>> mBands;
+    std::vector<float> mFrequencies;
+    std::vector<float> mCurve;
+    std::vector<uint64_t> mGridColumns;
+    std::vector<uint64_t> mDecadeColumns;
+    MappingTools::FrequencyScale mFrequencyScale;
+    MappingTools::MappingHolder mGainMapping;
+
+public:
     uint32_t mGridColour = 0xFF000000u;
     uint32_t mAlphaColour = 0x00FFFFFFu;
     float mLineThickness = 2.0f;
@@ -134,16 +152,6 @@ private:
     void UpdateSelectedPoint();
     // Whether the layout gave at least two columns to draw.
     bool HasColumns() const { return mFrequencies.size() >= 2; }
-
-    std::vector<std::unique_ptr<DraggablePoint>> mPoints;
-    float mLastDragY = 0;
-    std::vector<std::unique_ptr<Band>> mBands;
-    std::vector<float> mFrequencies;
-    std::vector<float> mCurve;
-    std::vector<uint64_t> mGridColumns;
-    std::vector<uint64_t> mDecadeColumns;
-    MappingTools::FrequencyScale mFrequencyScale;
-    MappingTools::MappingHolder mGainMapping;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

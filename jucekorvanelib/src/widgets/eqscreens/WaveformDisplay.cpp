@@ -73,7 +73,10 @@ std::vector<float> WaveformDisplay::ShapeValues(int waveForm, int W, float phase
 
 void WaveformDisplay::UpdateViewFromModel(int paramId)
 {
-    const std::string& title = mParamNames.at(paramId);
+    const auto it = mParamNames.find(paramId);
+    if (it == mParamNames.end())
+        throw std::out_of_range("invalid map<K, T> key");
+    const std::string& title = it->second;
     const float v = GetParameterController(paramId)->GetValue();
     if (title == "WaveForm")
         mWaveForm = static_cast<int>(v * 4);

@@ -230,6 +230,7 @@ void HighlightContainer::UpdateAfterChildrenLoading()
             -static_cast<float>(w) / 2, -static_cast<float>(h) / 2, 2.0f * static_cast<float>(w),
             2.0f * static_cast<float>(h)));
     }
+    mEditButton.SetRenderContext(GetRenderContext());
     mEditButton.UpdateAfterChildrenLoading();
     mEditButton.SetTextColorInactive(HalfAlpha(mHighlightColour).getARGB());
     addChildComponent(mEditButton);

@@ -67,11 +67,17 @@ public:
                        const DeclarativeUI::ParamList& params, std::string componentName, std::string labelName);
     ~HighlightContainer() override;
 
-    void ReadAttributes(const XmlNode* node, const XmlNode* style, const std::string& name,
-                        DeclarativeUI::SShared& shared);
-
     void UpdateAfterChildrenLoading() override;
     void InitAfterAllGUILoaded() override;
+    // The dark background behind a highlighted control while the tips button
+    // is hovered.
+    virtual void UpdateHighlightBackground();
+    virtual void SetHovered(bool hovered);
+    // Shown in edit mode while the tips show and the control has a region
+    // or the mouse is over the container.
+    virtual void UpdateEditButton();
+    virtual void ReadAttributes(const XmlNode* node, const XmlNode* style, const std::string& name,
+                                DeclarativeUI::SShared& shared);
     void UpdateViewFromModel(int paramId) override;
     bool RegisterSignalImpl(const std::string& name) override;
     bool RegisterSlotImpl(const std::string& name) override;
@@ -94,7 +100,6 @@ public:
     // The region of the block (none for a NaN or infinite end).
     bool HasRegion();
     void RemoveHighlight();
-    void SetHovered(bool hovered);
 
     Button& GetEditButton() { return mEditButton; }
     SmartComponent* GetHighlightedComponent() const { return mComponent; }
@@ -107,8 +112,6 @@ public:
 private:
     float Value(Role role);
     bool IsBound(Role role) const { return GetOrderedId(role) != -1; }
-    void UpdateHighlightBackground();
-    void UpdateEditButton();
     void UpdateComponentHighlight();
     void UpdateHasHighlight();
     void WriteRegion(const HighlightRegion& region);
@@ -151,7 +154,7 @@ public:
     void AddContainer(HighlightContainer* container) { mContainers.push_back(container); }
     // Takes the areas of the highlighted containers and of the visible
     // indicators out of the list.
-    void CollectUncoveredAreas(juce::RectangleList<int>& list);
+    virtual void CollectUncoveredAreas(juce::RectangleList<int>& list);
     const std::vector<HighlightContainer*>& GetContainers() const { return mContainers; }
 
 private:

@@ -819,7 +819,7 @@ void FreeRezirRoll<N>::UpdateViewFromModel(int paramId)
         break;
     }
     case kTrackLength: {
-        const int32_t length = RollParams::DiscreteIndexOf(c) + 1;
+        const int32_t length = c.GetValueIndex() + 1;
         if (length != mTrackLength) {
             const float sw = StepWidth();
             const float scale = GetScaleFactor();
@@ -834,9 +834,9 @@ void FreeRezirRoll<N>::UpdateViewFromModel(int paramId)
     case kScaleMode: {
         // Out-of-range indexes from a preset are held to the tables.
         if (index == kScale)
-            mScale = FreeRezirRollData::ClampScaleIndex(RollParams::DiscreteIndexOf(c));
+            mScale = FreeRezirRollData::ClampScaleIndex(c.GetValueIndex());
         else
-            mScaleMode = std::clamp(RollParams::DiscreteIndexOf(c), 0, 3);
+            mScaleMode = std::clamp(c.GetValueIndex(), 0, 3);
         GestureScope scope(*this);
         SnapAllToScale();
         repaint();

@@ -189,7 +189,7 @@ void FreeVelocityRoll<N>::UpdateViewFromModel(int paramId)
         break;
     }
     case kTrackLength: {
-        const int32_t length = RollParams::DiscreteIndexOf(c) + 1;
+        const int32_t length = c.GetValueIndex() + 1;
         if (length != mTrackLength) {
             const float x = static_cast<float>(std::min(length, mTrackLength)) * sw - 2.0f * scale;
             const float w = static_cast<float>(std::abs(length - mTrackLength)) * sw + 10.0f * scale;

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "basictools/CException.h"
-#include "jucekorvanelib/widgets/rolls/RollParams.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/graphics/AColour.h"
@@ -232,7 +231,7 @@ void TranceGateSequencerEditor::UpdateViewFromModel(int paramId)
     }
     case kCurrentStep: {
         const uint32_t step =
-            static_cast<uint32_t>(std::clamp(RollParams::DiscreteIndexOf(c), 0, static_cast<int>(kMaxSteps) - 1));
+            static_cast<uint32_t>(std::clamp(c.GetValueIndex(), 0, static_cast<int>(kMaxSteps) - 1));
         if (step != mCurrentStep) {
             mCurrentStep = step;
             repaint();
@@ -240,13 +239,13 @@ void TranceGateSequencerEditor::UpdateViewFromModel(int paramId)
         break;
     }
     case kRotateLeft:
-        if (RollParams::DiscreteIndexOf(c) > 0) {
+        if (c.GetValueIndex() > 0) {
             RotateLeft();
             WritePattern();
         }
         break;
     case kRotateRight:
-        if (RollParams::DiscreteIndexOf(c) > 0) {
+        if (c.GetValueIndex() > 0) {
             RotateRight();
             WritePattern();
         }

@@ -236,15 +236,15 @@ int EffectPedals::IndexOf(int paramId)
     return DiscreteIndex(GetParameterController(paramId));
 }
 
-std::vector<int> EffectPedals::ActivePositions()
+const std::vector<int>& EffectPedals::ActivePositions()
 {
-    std::vector<int> active;
+    mActivePositions.clear();
     if (IndexOf(mPedalParamId) != 0)
-        active.push_back(0);
+        mActivePositions.push_back(0);
     for (std::size_t j = 0; j < mSlotParamIds.size(); ++j)
         if (IndexOf(mSlotParamIds[j]) != 0)
-            active.push_back(static_cast<int>(j) + 1);
-    return active;
+            mActivePositions.push_back(static_cast<int>(j) + 1);
+    return mActivePositions;
 }
 
 void EffectPedals::UpdateViewFromModel(int paramId)
@@ -278,7 +278,7 @@ void EffectPedals::UpdateViewFromModel(int paramId)
 
 void EffectPedals::UpdateCables()
 {
-    const std::vector<int> active = ActivePositions();
+    const std::vector<int>& active = ActivePositions();
     auto hide = [](SmartComponent* c) {
         if (c)
             c->setVisible(false);

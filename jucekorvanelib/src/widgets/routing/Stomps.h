@@ -34,8 +34,9 @@ public:
                  const std::vector<int>& ids, EffectPedalsConfig config);
     ~EffectPedals() override;
 
-    // The positions whose pedal or effect is chosen, in order.
-    std::vector<int> ActivePositions();
+    // The positions whose pedal or effect is chosen, in order (the widget's
+    // working list, refilled on each call).
+    const std::vector<int>& ActivePositions();
 
     SmartComponent* GetInCable(int k) const { return At(mInCables, k); }
     SmartComponent* GetOutCable(int k) const { return At(mOutCables, k); }
@@ -70,6 +71,7 @@ private:
     std::vector<SmartComponent*> mEffects;
     float mSlotWidth = 0.0f;
     int mPositionCount = 0;
+    std::vector<int> mActivePositions;
     // Cables without a picture stay here; the placed ones are children.
     std::vector<std::unique_ptr<SmartComponent>> mUnplacedCables;
     std::vector<SmartComponent*> mInCables, mOutCables, mDirectOutCables;

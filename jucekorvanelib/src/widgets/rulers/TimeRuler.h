@@ -57,6 +57,10 @@ public:
     // have its form.
     static std::optional<std::vector<float>> ParseZoomLevels(const std::string& text);
 
+private:
+    boost::signals2::signal<void(double, double)> mZoomChangedSignal;
+
+public:
     float mMaxTime = 0.0f;
     float mRulerRatio = 1.0f;
     int mRulerHeight = 0;
@@ -64,8 +68,6 @@ public:
     float mZoom = 1.0f;
     float mAnchorFraction = 0.0f;
     int mAnchorX = 0;
-    // The bounds-scroll action's name of the anchor.
-    int& mScrollAmount = mAnchorX;
     int mLastMouseX = 0;
     int mLastMouseY = 0;
     bool mMoved = false;
@@ -86,6 +88,11 @@ public:
     bool mLayoutInProgress = false;
     bool mEmitting = false;
 
+private:
+    boost::signals2::signal<void()> mAutoZoomResetSignal;
+    // The layout before the builder loaded the ruler leaves it where code put it.
+    bool mLoaded = false;
+
 protected:
     // The time axis' own drawing (the synced rulers may draw another).
     void PaintTimeAxis(juce::Graphics& g);
@@ -96,11 +103,6 @@ private:
     // The screen x of an event as the drag steps count it; false when no
     // display holds the press.
     bool PointerX(const juce::MouseEvent& e, int& x) const;
-
-    boost::signals2::signal<void()> mAutoZoomResetSignal;
-    boost::signals2::signal<void(double, double)> mZoomChangedSignal;
-    // The layout before the builder loaded the ruler leaves it where code put it.
-    bool mLoaded = false;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -44,20 +44,30 @@ public:
     const std::string& GetLastError() const { return mLastError; }
     ISamplesManager* GetSamplesManager() const { return mSamplesManager; }
 
-    uint64_t mMaxDurationMs = std::numeric_limits<uint64_t>::max();
-    uint64_t mMinDurationMs = 0;
-    bool mShowMessagePopup = true;
-    DeclarativeUI::SShared* mShared = nullptr;
-
 protected:
     // In the message popup when there is one, else in the log.
     void ShowError(const std::string& text);
 
     SndfileWrapper mSndfile;
+
+public:
+    uint64_t mMaxDurationMs = std::numeric_limits<uint64_t>::max();
+    uint64_t mMinDurationMs = 0;
+
+protected:
     MessagePopup* mMessagePopup = nullptr;
+
+public:
+    bool mShowMessagePopup = true;
+
+protected:
     ISamplesManager* mSamplesManager = nullptr;
     std::string mLastError;
     boost::signals2::signal<void()> mSampleLoaded;
+
+public:
+    // Where the popup is looked up once the GUI is built.
+    DeclarativeUI::SShared* mShared = nullptr;
 };
 
 class SampleLoader : public ISampleLoader, public DeclarativeUI::IViewControlledWithParamList

@@ -129,6 +129,7 @@ public:
 
     std::array<float, 4> mMarkers{0.0f, 1.0f, 0.0f, 1.0f};
     std::array<juce::Colour, 4> mMarkerColours{};
+    std::array<std::vector<Triangle>, 4> mMarkerShapes;
     int mHoveredMarker = kNoMarker;
     float mTunePosition = 0.5f;
     float mFeedbackPosition = 0.0f;
@@ -156,6 +157,8 @@ public:
     juce::Colour mLoopMarkerColour{0xffffffffu};
     juce::Colour mMarkerHoverColour{0x00ffffffu};
     juce::Colour mLoopFillColour{0x00ffffffu};
+    boost::signals2::signal<void(double, double)> mOptimalZoomSignal;
+    std::unique_ptr<ZeroCrossingPointSnapper> mSnapper;
     bool mSnapEnabled = false;
 
 private:
@@ -167,10 +170,7 @@ private:
     float RoleValue(int role) const;
     void Refresh();
 
-    std::array<std::vector<Triangle>, 4> mMarkerShapes;
     std::vector<int> mIds;
-    boost::signals2::signal<void(double, double)> mOptimalZoomSignal;
-    std::unique_ptr<ZeroCrossingPointSnapper> mSnapper;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

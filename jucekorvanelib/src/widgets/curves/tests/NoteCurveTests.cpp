@@ -2,6 +2,8 @@
 // its curve record and its note table: the parameter list it needs, a
 // corrupted record, the table written on an edit (held at the ends) and the
 // markers' fading.
+#include <utility>
+
 #include "CurveTestSupport.h"
 #include "jucekorvanelib/widgets/curves/NoteCurveEditor.h"
 #include "testsupport/Artefacts.h"
@@ -152,6 +154,33 @@ TEST_F(NoteCurveTest, AnEditWritesTheRecordAndATableHeldAtTheEndPoints)
     values[kNoteTable].dataWrites.clear();
     quiet->WriteGuiData();
     EXPECT_TRUE(values[kNoteTable].dataWrites.empty());
+}
+
+TEST_F(NoteCurveTest, AnAddedOrRemovedPointWritesTheRecordAndTheTableOnce)
+{
+    NoteCurveEditor* e = Make(128, true, true);
+    ASSERT_NE(e, nullptr) << Error();
+    ASSERT_EQ(e->GetPointCount(), 3);
+    const auto writes = [&] {
+        return std::make_pair(values[kNoteRecord].dataWrites.size(), values[kNoteTable].dataWrites.size());
+    };
+    const auto clear = [&] {
+        values[kNoteRecord].dataWrites.clear();
+        values[kNoteTable].dataWrites.clear();
+    };
+    clear();
+    const int added = e->InsertPoint(127, 100, 0.5f, 0.5f, true);
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(writes(), std::make_pair(std::size_t{1}, std::size_t{1}));
+    NoteCurveEditor::Record r;
+    std::memcpy(&r, values[kNoteRecord].data.data(), sizeof(r));
+    EXPECT_EQ(r.count, 4);
+
+    clear();
+    e->RemovePoint(added, true);
+    EXPECT_EQ(writes(), std::make_pair(std::size_t{1}, std::size_t{1}));
+    std::memcpy(&r, values[kNoteRecord].data.data(), sizeof(r));
+    EXPECT_EQ(r.count, 3);
 }
 
 TEST_F(NoteCurveTest, MovingAPointCarriesTheBendHandlesOnBothSides)

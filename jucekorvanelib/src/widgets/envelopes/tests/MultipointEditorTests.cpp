@@ -387,7 +387,7 @@ TEST_F(MultipointTest, DraggingAPointNearTheVisibleEdgeScrollsTheTimeRuler)
     p.mouseDrag(Event(p, c - 398, c, c, c));
     EXPECT_EQ(env->mDragX, 102);
     EXPECT_EQ(ruler.getX(), -90);
-    EXPECT_EQ(ruler.mScrollAmount, 10);
+    EXPECT_EQ(ruler.mAnchorX, 10);
     EXPECT_TRUE(scroll.isTimerRunning());
     p.mouseUp(Event(p, c - 398, c, c, c));
     EXPECT_FALSE(scroll.isTimerRunning());

@@ -51,6 +51,41 @@ TEST_F(GraduationTest, TheDefaultScaleHasElevenGraduations30PixelsApart)
     EXPECT_TRUE(g->GetSubGraduations().empty());
 }
 
+// Every number may name a constant of the description.
+TEST_F(GraduationTest, NumbersAreReadAgainstTheDescriptionsConstants)
+{
+    shared.mNumericConstants["PAD"] = 12;
+    shared.mNumericConstants["STEP"] = 0.25;
+    shared.mNumericConstants["TEN"] = 10;
+    shared.mNumericConstants["DIST"] = 20;
+    shared.mNumericConstants["TICK"] = 7;
+    auto g = Make("padding=\"PAD\" graduation-step=\"STEP\" factor=\"TEN * 10\" min-distance=\"DIST\""
+                  " sub-graduation-min-distance=\"DIST / 2\" graduation-line-width=\"TICK\""
+                  " sub-graduation-line-width=\"TICK - 2\" graduation-line-distance=\"TICK / 2\"");
+    struct Case
+    {
+        const char* name;
+        float got;
+        float expected;
+    };
+    const Case cases[] = {
+        {"padding", static_cast<float>(g->mPadding), 12.0f},
+        {"graduation-step", g->mStep, 0.25f},
+        {"factor", g->mFactor, 100.0f},
+        {"min-distance", static_cast<float>(g->mMinDistance), 20.0f},
+        {"sub-graduation-min-distance", static_cast<float>(g->mSubMinDistance), 10.0f},
+        {"graduation-line-width", g->mLineWidth, 7.0f},
+        {"sub-graduation-line-width", g->mSubLineWidth, 5.0f},
+        {"graduation-line-distance", g->mLineDistance, 3.5f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(c.got, c.expected) << c.name;
+    // Padding 12 on 300 pixels, step 0.25: five graduations from y 288 up to y 12.
+    ASSERT_EQ(g->GetGraduations().size(), 5u);
+    EXPECT_NEAR(g->GetGraduations().front().first, 288.0f, 1e-3);
+    EXPECT_NEAR(g->GetGraduations().back().first, 12.0f, 1e-3);
+}
+
 // "factor" changes the labels, not the positions; the styles place the
 // origin; a decreasing mapping counts down.
 TEST_F(GraduationTest, FactorStylesAndDecreasingMappings)

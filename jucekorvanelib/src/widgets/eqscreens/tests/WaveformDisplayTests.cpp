@@ -2,6 +2,7 @@
 // taken from the parameters, the picture painted into images (kept as
 // artefacts) and the element built by the real builder.
 #include <cmath>
+#include <stdexcept>
 
 #include "BuilderTestSupport.h"
 #include "EnvelopeWidgetTestSupport.h"
@@ -74,6 +75,19 @@ TEST_F(WaveformDisplayTest, TheShapeIndexAndPhaseFollowTheParameters)
     Set(*w, 7, 0.3f);
     EXPECT_FLOAT_EQ(w->GetPhase(), 0.3f);
     EXPECT_EQ(w->GetWaveForm(), 2);
+}
+
+TEST_F(WaveformDisplayTest, AnUnboundIdIsTheMapLookupsOutOfRangeError)
+{
+    auto w = Make();
+    const int before = w->GetWaveForm();
+    try {
+        w->UpdateViewFromModel(99);
+        ADD_FAILURE() << "no error";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "invalid map<K, T> key");
+    }
+    EXPECT_EQ(w->GetWaveForm(), before);
 }
 
 // Painted: the axes in their colour, the square's top 5 px below the top

@@ -10,6 +10,7 @@
 #include "BuilderTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/widgets/highlight/HighlightContainer.h"
 #include "jucekorvanelib/widgets/highlight/HighlightMenu.h"
 #include "testsupport/Artefacts.h"
@@ -60,6 +61,8 @@ protected:
                    const std::string& overlayName = HighlightContainer::kOverlayName)
     {
         NewBuilder();
+        if (context != nullptr)
+            root->SetRenderContext(context);
         builder->AddParam(kOn, "On", {}, 1.0f);
         builder->AddParam(kEdit, "Edit", {}, 0.0f);
         builder->AddParam(kHover, "Hover", {}, 0.0f);
@@ -88,6 +91,8 @@ protected:
           </highlightcontainer>)" +
                      extra + "</components></rootnode>");
     }
+    // The editor's render context of the next build, when set.
+    RootRenderContext* context = nullptr;
     HighlightContainer* Container(const std::string& name) { return dynamic_cast<HighlightContainer*>(Comp(name)); }
     HighlightOverlay* Overlay() { return dynamic_cast<HighlightOverlay*>(Comp(HighlightContainer::kOverlayName)); }
     // Writes a parameter as the model would and tells every tips widget.
@@ -137,6 +142,19 @@ TEST_F(HighlightFixture, AContainerNamedWithBgFindsItsControlAndLabel)
     const juce::Font glyph = cutoff->GetEditButton().GetTextDrawable().GetBaseFont();
     EXPECT_NEAR(glyph.getHeightInPoints(), 1.2f * 34.0f, 0.01f);
     EXPECT_GT(glyph.getHeight(), 1.2f * 34.0f + 0.5f);
+}
+
+TEST_F(HighlightFixture, TheEditButtonDrawsAtTheEditorsScale)
+{
+    // The editor's context at that zoom, for the whole build.
+    static RootRenderContext zoomed;
+    zoomed.mUIScale = 2.0f;
+    context = &zoomed;
+    ASSERT_TRUE(BuildTips()) << Error();
+    HighlightContainer* cutoff = Container("Cutoff bg");
+    ASSERT_EQ(cutoff->GetRenderContext(), &zoomed);
+    EXPECT_EQ(cutoff->GetEditButton().GetRenderContext(), &zoomed);
+    EXPECT_FLOAT_EQ(cutoff->GetEditButton().GetScaleFactor(), 2.0f);
 }
 
 TEST_F(HighlightFixture, TheEditButtonGivesTheKnobsDefaultRegionThenClearsIt)

@@ -209,6 +209,35 @@ TEST_F(FreeRoll, ZeroLengthNotesShowATenthOfAStepAndTheTrackEndStaysInside)
     EXPECT_EQ(shorter.getPixelAt(600, 30).getARGB(), 0xff0000ffu);
 }
 
+// Between two steps a value reads as the step it has reached: the index is
+// the value times the number of values, cut down, and at most the last one.
+TEST_F(FreeRoll, TrackLengthScaleAndModeTakeTheDiscreteIndexOfTheirValue)
+{
+    struct Case
+    {
+        int id;
+        float value;
+        int32_t expected;  // track length (index + 1), scale or scale mode
+    };
+    // 32 track lengths, 18 scales, 4 modes.
+    const Case cases[] = {
+        {kTrackLength, 0.03f, 1}, {kTrackLength, 0.5f, 17}, {kTrackLength, 1.0f, 32},
+        {kScale, 0.04f, 0},       {kScale, 0.5f, 9},        {kScale, 1.0f, 17},
+        {kScaleMode, 0.2f, 0},    {kScaleMode, 0.99f, 3},   {kScaleMode, 1.0f, 3},
+    };
+    AddRollParams(32, 18);
+    ASSERT_TRUE(BuildRolls(RollXml("rows-count=\"12\" min-midi-note=\"60\" track-max-length=\"32\"")));
+    Roll& roll = TheRoll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << " value " << c.value);
+        store[c.id].value = c.value;
+        store.NotifyViews(c.id);
+        const int32_t got =
+            c.id == kTrackLength ? roll.GetTrackLength() : c.id == kScale ? roll.GetScale() : roll.GetScaleMode();
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
 TEST_F(FreeRoll, ColumnsSpanFourStepsAndAlternateTheirColours)
 {
     struct Case

@@ -217,6 +217,10 @@ TEST_F(TranceGate, TheCurrentAndHoveredStepsArePaintedOverTheRing)
     SetSteps(16);
     SetBytes(kGates, {0, 1, 2, 4, 8, 9, 12});
     SetBytes(kTies, {0, 1, 8});
+    // Short of the next step, the value still reads as step 4 (trunc(32 x 0.15)).
+    store[kCurrentStep].value = 0.15f;
+    store.NotifyViews(kCurrentStep);
+    EXPECT_EQ(gate->GetCurrentStep(), 4u);
     store[kCurrentStep].value = 4.0f / 31.0f;
     store.NotifyViews(kCurrentStep);
     EXPECT_EQ(gate->GetCurrentStep(), 4u);

@@ -236,6 +236,28 @@ TEST_F(VelocityRollTest, TheVelocityRollFollowsThePlayPositionAndTheTrackLength)
     EXPECT_NE(Paint(*vel, "freevelocityroll_stopped").getPixelAt(350, 50).getARGB(), 0xffff4040u);
 }
 
+TEST_F(VelocityRollTest, ATrackLengthBetweenTwoStepsDrawsTheStepItHasReached)
+{
+    struct Case
+    {
+        float value;
+        int steps;
+    };
+    // Ten track lengths: the index is trunc(10 x value).
+    const Case cases[] = {{0.08f, 1}, {0.18f, 2}, {0.95f, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        store[kTrackLength].value = c.value;
+        store.NotifyViews(kTrackLength);
+        const juce::Image image = Paint(*vel, "freevelocityroll_track_" + std::to_string(c.steps));
+        const int x = c.steps * 100 - (c.steps == 10 ? 2 : 0);
+        EXPECT_EQ(image.getPixelAt(x, 50).getARGB(), 0xffffffffu);  // the track length line
+        if (c.steps < 10) {
+            EXPECT_EQ(image.getPixelAt(x + 50, 50).getARGB(), 0xff404040u);  // after the track
+        }
+    }
+}
+
 TEST_F(VelocityRollTest, PaintsBarsCirclesAndFadingAreas)
 {
     std::vector<N> notes;
