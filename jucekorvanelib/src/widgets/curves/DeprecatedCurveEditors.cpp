@@ -116,7 +116,7 @@ void DeprecatedBasicCurveEditor::AddPoint(float a, float b)
     for (const char* key : {kImage, kHoverImage}) {
         const std::string path = GetImagePath(key);
         if (!path.empty())
-            point->ReloadImage(key, path);
+            point->SetImage(key, path);
     }
     addAndMakeVisible(point);
     const auto at = std::find_if(mPoints.begin(), mPoints.end(), [x](const DeprecatedBasicPoint* p) { return p->getX() > x; });
@@ -420,10 +420,7 @@ void DeprecatedVelocityCurveEditor::UpdateViewFromModel(int paramId)
         }
     }
     if (paramId == mCountId) {
-        DeclarativeUI::IParameterController* c = GetParameterController(mCountId);
-        const int values = c->GetNbValues();
-        const int n = values > 0 ? std::clamp(static_cast<int>(static_cast<float>(values) * c->GetValue()), 0, values - 1)
-                                 : 0;
+        const int n = GetParameterController(mCountId)->GetValueIndex();
         if (n != static_cast<int>(mPoints.size()) && n >= 2) {
             ResetPoints();
             for (int i = 0; i < n - 2; ++i)

@@ -1,9 +1,9 @@
 #include "jucekorvanelib/widgets/envelopes/JoystickPath.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
@@ -41,6 +41,25 @@ std::vector<std::string> ParamNames(const DeclarativeUI::ParametersAttributes& p
     return names;
 }
 
+constexpr Role kSearchOrder[] = {Role::FirstX,
+                                 Role::FirstY,
+                                 Role::FirstRateSynced,
+                                 Role::FirstRateUnSynced,
+                                 Role::LastActivePointIndex,
+                                 Role::EditedPoint,
+                                 Role::EditedX,
+                                 Role::EditedY,
+                                 Role::EditedRateSynced,
+                                 Role::EditedRateUnSynced,
+                                 Role::FeedbackNextPoint,
+                                 Role::FeedbackPositionInSegment};
+
+bool IsBlock(Role role)
+{
+    return role == Role::FirstX || role == Role::FirstY || role == Role::FirstRateSynced ||
+           role == Role::FirstRateUnSynced;
+}
+
 }  // namespace
 
 JoystickPath* JoystickPath::Create(const XmlNode* node, const std::string& title, SShared& shared)
@@ -50,7 +69,7 @@ JoystickPath* JoystickPath::Create(const XmlNode* node, const std::string& title
     const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
     const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, title, shared);
     const std::vector<int32_t> table =
-        JoystickPathDescription::BuildParamIdTable(n, ParamNames(params, shared.mControllerGenerator), params.List());
+        BuildParamIdTable(n, ParamNames(params, shared.mControllerGenerator), params.List());
     const int minPoints = IntAttribute("min-points", node, style, 1);
     std::optional<int> imageIndex;
     if (FindAttribute("pt-img-index", node, style) != nullptr)
@@ -72,13 +91,33 @@ JoystickPath* JoystickPath::Create(const XmlNode* node, const std::string& title
     return path.release();
 }
 
+std::vector<int32_t> JoystickPath::BuildParamIdTable(std::size_t n, const std::vector<std::string>& names,
+                                                    const std::vector<int32_t>& ids)
+{
+    std::vector<int32_t> table(4 * n + 8, -1);
+    for (std::size_t p = 0; p < ids.size() && p < names.size(); ++p) {
+        for (Role role : kSearchOrder) {
+            if (names[p].find(JoystickPathDescription::RoleText(role)) == std::string::npos)
+                continue;
+            const std::size_t at = JoystickPathDescription::SingleIndex(role, n);
+            if (IsBlock(role)) {
+                for (std::size_t i = 0; i < n; ++i)
+                    table[at + i] = ids[p] == -1 ? -1 : ids[p] + static_cast<int32_t>(i);
+            } else {
+                table[at] = ids[p];
+            }
+            break;
+        }
+    }
+    return table;
+}
+
 JoystickPath::JoystickPath(uint32_t n, const std::string& title,
                            DeclarativeUI::IParameterControllerGenerator* generator, const std::vector<int32_t>& idTable)
     : SmartComponent(title),
       IViewControlled(generator, std::vector<int>(idTable.begin(), idTable.end()), this),
       mN(n),
-      mIds(idTable),
-      mRandom(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()))
+      mIds(idTable)
 {
     if (mN < 2 || mIds.size() != 4 * static_cast<std::size_t>(mN) + 8)
         throw std::logic_error("JoystickPath needs at least 2 points and its id table, nb-points is " +
@@ -107,6 +146,7 @@ JoystickPath::JoystickPath(uint32_t n, const std::string& title,
     }
     RegisterSlot<void()>("ResetPath", [this] { ResetPath(); });
     RegisterSlot<void()>("GenerateRandomPath", [this] { GenerateRandomPath(); });
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
 JoystickPath::~JoystickPath()
@@ -124,16 +164,6 @@ void JoystickPath::ClampPosition(float& x, float& y)
 int JoystickPath::GetPointSize()
 {
     return static_cast<int>(std::trunc(mPointScale * 80.0f));
-}
-
-uint32_t JoystickPath::DiscreteIndex(int32_t id)
-{
-    DeclarativeUI::IParameterController* c = GetParameterController(id);
-    const int steps = c->GetNbValues();
-    if (steps < 1)
-        return 0;
-    const int index = static_cast<int>(std::floor(static_cast<float>(steps) * c->GetValue()));
-    return static_cast<uint32_t>(std::clamp(index, 0, steps - 1));
 }
 
 float JoystickPath::IndexValue(uint32_t k) const
@@ -162,7 +192,8 @@ void JoystickPath::PlacePoint(uint32_t i, float x, float yScreen)
 
 int JoystickPath::NextRandom()
 {
-    return std::uniform_int_distribution<int>(0, 32767)(mRandom);
+    // Kept to 0 .. 32767 also where the library's range is wider.
+    return std::rand() % 32768;
 }
 
 void JoystickPath::mouseDown(const juce::MouseEvent& e)
@@ -250,7 +281,7 @@ void JoystickPath::UpdateViewFromModel(int paramId)
     const std::size_t n = mN;
     using JoystickPathDescription::SingleIndex;
     if (at == SingleIndex(Role::LastActivePointIndex, n)) {
-        mLastActiveIndex = std::max<uint32_t>(static_cast<uint32_t>(std::max(mMinPoints - 1, 0)), DiscreteIndex(paramId));
+        mLastActiveIndex = std::max<uint32_t>(static_cast<uint32_t>(std::max(mMinPoints - 1, 0)), ValueIndex(paramId));
         for (uint32_t i = 0; i < mN; ++i)
             mPoints[i]->setVisible(i <= mLastActiveIndex);
         if (Single(Role::EditedPoint) != -1) {
@@ -260,7 +291,7 @@ void JoystickPath::UpdateViewFromModel(int paramId)
                 SetIndexParam(Role::EditedPoint, 1);
         }
     } else if (at == SingleIndex(Role::EditedPoint, n)) {
-        const uint32_t v = DiscreteIndex(paramId);
+        const uint32_t v = ValueIndex(paramId);
         if (mLastActiveIndex != 0 && v > mLastActiveIndex) {
             SetIndexParam(Role::EditedPoint, mLastActiveIndex);
             return;
@@ -291,7 +322,7 @@ void JoystickPath::UpdateViewFromModel(int paramId)
         if (const int32_t target = Block(block, mEditedPoint); target != -1)
             SetParamValue(target, Value(paramId), true);
     } else if (at == SingleIndex(Role::FeedbackNextPoint, n)) {
-        mFeedbackNextPoint = DiscreteIndex(paramId);
+        mFeedbackNextPoint = ValueIndex(paramId);
     } else if (at == SingleIndex(Role::FeedbackPositionInSegment, n)) {
         mFeedbackPosition = Value(paramId);
     } else if (at < 2 * n) {

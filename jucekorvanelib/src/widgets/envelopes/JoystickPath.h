@@ -5,10 +5,10 @@
 // parameters; further parameters give the number of points in use, the
 // edited point (with proxies of its values) and the engine's position on the
 // path, drawn as a marker.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,6 +31,14 @@ public:
     // "joystick-path": throws std::logic_error for a description the path
     // cannot draw (see JoystickPathDescription::Check and the constructor).
     static JoystickPath* Create(const XmlNode* node, const std::string& title, DeclarativeUI::SShared& shared);
+    // The id table of n points from the listed parameters' names and ids:
+    // 4n + 8 entries (JoystickPathDescription::SingleIndex), -1 for a role
+    // not bound. Each parameter takes the first role whose text its name
+    // holds, in the order of the roles; a per-point role binds the n ids
+    // from the parameter's on; a later parameter of a role replaces an
+    // earlier one.
+    static std::vector<int32_t> BuildParamIdTable(std::size_t n, const std::vector<std::string>& names,
+                                                  const std::vector<int32_t>& ids);
 
     // Refuses discrete roles ("Last Active Point Index", "Edited Point",
     // "Feedback Next Point") that do not have n steps.
@@ -45,11 +53,10 @@ public:
     void DrawCross(juce::Graphics& g);
 
     void ResetPath();
+    // Draws from the C library's generator, which every new path seeds
+    // with the current time.
     void GenerateRandomPath();
     void RemoveLastPoint();
-    // The path's own random generator (seeded from the clock at
-    // construction); tests seed it.
-    void SetRandomSeed(uint32_t seed) { mRandom.seed(seed); }
 
     uint32_t GetPointCount() const { return mN; }
     uint32_t GetLastActiveIndex() const { return mLastActiveIndex; }
@@ -84,7 +91,7 @@ private:
     int32_t Single(Role role) const { return mIds[JoystickPathDescription::SingleIndex(role, mN)]; }
     int32_t Block(Role role, uint32_t i) const { return mIds[JoystickPathDescription::SingleIndex(role, mN) + i]; }
     float Value(int32_t id) { return GetParameterController(id)->GetValue(); }
-    uint32_t DiscreteIndex(int32_t id);
+    uint32_t ValueIndex(int32_t id) { return static_cast<uint32_t>(GetParameterController(id)->GetValueIndex()); }
     float IndexValue(uint32_t k) const;
     void SetIndexParam(Role role, uint32_t k);
     void PlacePoint(uint32_t i, float x, float yScreen);
@@ -92,8 +99,8 @@ private:
     juce::Point<float> PointCentre(uint32_t i) const;
     // A filled line-segment path, skipped when the clip or the path is empty.
     static void FillLine(juce::Graphics& g, juce::Point<float> a, juce::Point<float> b, float thickness);
-    // A random integer 0 .. 32767.
-    int NextRandom();
+    // A random integer 0 .. 32767 from the C library's generator.
+    static int NextRandom();
 
     uint32_t mN{};
     bool mInvertY = true;
@@ -108,7 +115,6 @@ private:
     std::vector<int32_t> mIds;
     float mMarkerDiameter = 25.0f;
     float mPointScale = 1.0f;
-    std::mt19937 mRandom;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -1,31 +1,9 @@
 #include "jucekorvanelib/widgets/envelopes/JoystickPathDescription.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace Korvane::JuceKorvaneLib::JoystickPathDescription {
-
-namespace {
-
-constexpr Role kSearchOrder[] = {Role::FirstX,
-                                 Role::FirstY,
-                                 Role::FirstRateSynced,
-                                 Role::FirstRateUnSynced,
-                                 Role::LastActivePointIndex,
-                                 Role::EditedPoint,
-                                 Role::EditedX,
-                                 Role::EditedY,
-                                 Role::EditedRateSynced,
-                                 Role::EditedRateUnSynced,
-                                 Role::FeedbackNextPoint,
-                                 Role::FeedbackPositionInSegment};
-
-bool IsBlock(Role role)
-{
-    return role == Role::FirstX || role == Role::FirstY || role == Role::FirstRateSynced ||
-           role == Role::FirstRateUnSynced;
-}
-
-}  // namespace
 
 const char* RoleText(Role role)
 {
@@ -63,27 +41,6 @@ std::size_t SingleIndex(Role role, std::size_t n)
     case Role::EditedRateUnSynced: return 4 * n + 7;
     }
     return 0;
-}
-
-std::vector<int32_t> BuildParamIdTable(std::size_t n, const std::vector<std::string>& names,
-                                       const std::vector<int32_t>& ids)
-{
-    std::vector<int32_t> table(4 * n + 8, -1);
-    for (std::size_t p = 0; p < ids.size() && p < names.size(); ++p) {
-        for (Role role : kSearchOrder) {
-            if (names[p].find(RoleText(role)) == std::string::npos)
-                continue;
-            const std::size_t at = SingleIndex(role, n);
-            if (IsBlock(role)) {
-                for (std::size_t i = 0; i < n; ++i)
-                    table[at + i] = ids[p] == -1 ? -1 : ids[p] + static_cast<int32_t>(i);
-            } else {
-                table[at] = ids[p];
-            }
-            break;
-        }
-    }
-    return table;
 }
 
 void Check(std::size_t n, const std::vector<int32_t>& table, int minPoints, std::optional<int> imageIndex)

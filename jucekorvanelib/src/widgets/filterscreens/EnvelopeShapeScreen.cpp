@@ -7,6 +7,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include "basictools/CException.h"
+#include "basictools/StringTools.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
@@ -32,20 +33,11 @@ std::vector<int> EnvelopeShapeScreen::ReadShapeOrder(const XmlNode* node, SShare
     if (a == nullptr)
         return {};
     const std::string text = shared.ResolveText(DeclarativeUI::AttributeText(a), shared.mStringConstants);
+    std::vector<std::string> pieces;
+    SplitString(text, pieces, ",");
     std::vector<int> order;
-    std::string piece;
-    auto flush = [&] {
-        if (!piece.empty())
-            order.push_back(std::atoi(piece.c_str()));
-        piece.clear();
-    };
-    for (char c : text) {
-        if (c == ',')
-            flush();
-        else
-            piece += c;
-    }
-    flush();
+    for (const std::string& piece : pieces)
+        order.push_back(std::atoi(piece.c_str()));
     if (order.empty() || static_cast<int>(order.size()) > shapeCount)
         throw CException(message, location, line);
     return order;
@@ -223,21 +215,12 @@ void EnvelopeShapeScreen::RenderOpenGLContent()
     // from the top alpha at the top line to 0 at the baseline, drawn only
     // inside the fill polygon.
     const float top = mYOffset + mYScale, bottom = mYOffset;
-    const juce::uint8 r = c.getRed(), g = c.getGreen(), b = c.getBlue(), a = TopAlpha();
-    mGradient = {0.0f, bottom, W, bottom, 0.0f, top, W, top};
-    mGradientColours = {r, g, b, 0, r, g, b, 0, r, g, b, a, r, g, b, a};
+    using OpenGLGraphicalUtility::ColouredVertex;
+    const juce::Colour faded = c.withAlpha(static_cast<juce::uint8>(0)), strong = c.withAlpha(TopAlpha());
+    mGradient = {ColouredVertex::At(0.0f, bottom, faded), ColouredVertex::At(W, bottom, faded),
+                 ColouredVertex::At(0.0f, top, strong), ColouredVertex::At(W, top, strong)};
     OpenGLGraphicalUtility::DrawThroughStencil(
-        mFill,
-        [this] {
-            glEnableClientState(GL_VERTEX_ARRAY);
-            glEnableClientState(GL_COLOR_ARRAY);
-            glVertexPointer(2, GL_FLOAT, 0, mGradient.data());
-            glColorPointer(4, GL_UNSIGNED_BYTE, 0, mGradientColours.data());
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            glDisableClientState(GL_COLOR_ARRAY);
-            glDisableClientState(GL_VERTEX_ARRAY);
-        },
-        GL_TRIANGLE_FAN);
+        mFill, [this] { OpenGLGraphicalUtility::DrawColouredVertices(mGradient, GradientMode()); }, GL_TRIANGLE_FAN);
     if (mStroke.size() >= 4) {
         glColor4ub(c.getRed(), c.getGreen(), c.getBlue(), c.getAlpha());
         glEnableClientState(GL_VERTEX_ARRAY);

@@ -17,6 +17,7 @@
 #include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/graphics/OpenGLGraphicalUtility.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -75,6 +76,9 @@ protected:
     virtual void Layout(float height, int shape, float& yOffset, float& yScale) const = 0;
     // The gradient's alpha at the top line.
     virtual uint8_t TopAlpha() const = 0;
+    // The OpenGL primitive that draws the gradient's rectangle from its four
+    // coloured corners: bottom left, bottom right, top left, top right.
+    virtual unsigned int GradientMode() const = 0;
 
 private:
     // The curve samples (one per pixel column), the stroke strip and the fill
@@ -94,8 +98,7 @@ private:
     std::vector<juce::Point<float>> mSamples;
     std::vector<float> mStroke;
     std::vector<float> mFill;
-    std::vector<float> mGradient;
-    std::vector<juce::uint8> mGradientColours;
+    std::vector<OpenGLGraphicalUtility::ColouredVertex> mGradient;
 
     juce::Point<int> mLastMouse;
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <juce_opengl/juce_opengl.h>
+
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -97,6 +99,12 @@ void GrainShapeScreen::Layout(float height, int shape, float& yOffset, float& yS
     // The sinc keeps room below for its negative lobes.
     yOffset = (shape == 4 ? 0.2f : 0.1f) * height;
     yScale = (shape == 4 ? 0.7f : 0.8f) * height;
+}
+
+// The gradient is one quad of a quad strip.
+unsigned int GrainShapeScreen::GradientMode() const
+{
+    return juce::gl::GL_QUAD_STRIP;
 }
 
 }  // namespace Korvane::JuceKorvaneLib

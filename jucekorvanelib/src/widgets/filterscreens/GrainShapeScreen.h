@@ -21,6 +21,7 @@ public:
 protected:
     void Layout(float height, int shape, float& yOffset, float& yScale) const override;
     uint8_t TopAlpha() const override { return 76; }
+    unsigned int GradientMode() const override;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -272,9 +272,7 @@ void LfoShapeScreen::UpdateViewFromModel(int paramId)
         store(mPhase, v);
         break;
     case kSetting: {
-        DeclarativeUI::IParameterController* c = GetParameterController(paramId);
-        const int count = std::max(1, c->GetNbValues());
-        const int index = std::clamp(static_cast<int>(static_cast<float>(count) * v), 0, count - 1);
+        const int index = GetParameterController(paramId)->GetValueIndex();
         if (index != mSettingIndex) {
             mSettingIndex = index;
             for (int k = 0; k < 3; ++k) {

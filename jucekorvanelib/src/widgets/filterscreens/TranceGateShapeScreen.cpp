@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <juce_opengl/juce_opengl.h>
+
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -61,6 +63,12 @@ void TranceGateShapeScreen::Layout(float height, int, float& yOffset, float& ySc
 {
     yOffset = kVerticalMarginRatio * height;
     yScale = height - 2.0f * yOffset;
+}
+
+// The gradient is a strip of two triangles.
+unsigned int TranceGateShapeScreen::GradientMode() const
+{
+    return juce::gl::GL_TRIANGLE_STRIP;
 }
 
 }  // namespace Korvane::JuceKorvaneLib

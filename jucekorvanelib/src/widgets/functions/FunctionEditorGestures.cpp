@@ -281,10 +281,14 @@ void FunctionEditor::OnSegmentDrag(BendableSegment* s, int index, const juce::Mo
 
 void FunctionEditor::PinPressed(int pin)
 {
+    if (!isEnabled() || mMenuOpen)
+        return;
     if (mActivePin == -1)
         mActivePin = pin;
 }
 
+// A release always ends the pin's gesture, as the other releases do: a pin
+// held while the editor became disabled does not stay active.
 void FunctionEditor::PinReleased(int pin)
 {
     if (mActivePin == pin)
@@ -307,7 +311,7 @@ int FunctionEditor::NearestPointIndex(float x) const
 
 void FunctionEditor::PinDragged(int pin, juce::Point<int> position)
 {
-    if (pin != mActivePin || mPoints.empty())
+    if (!isEnabled() || mMenuOpen || pin != mActivePin || mPoints.empty())
         return;
     const int count = static_cast<int>(mPoints.size());
     mBatch = true;

@@ -8,8 +8,8 @@
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
+#include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
-#include "jucekorvanelib/widgets/lists/UndoSystemDisplay.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
@@ -165,8 +165,7 @@ void CopyBlockComponent::CopyTo(int result, int firstItemId)
     }
     const std::string name = "Copy " + mSettings.blockName + " " + GetIndexLabel(mSettings.index) + " into " +
                              mSettings.blockName + " " + GetIndexLabel(p + 1);
-    IUndoSystemGetter* getter = UndoSystemGetterOf(mPresetManager);
-    IUndoSystem* undo = getter != nullptr ? &getter->GetUndoSystem() : nullptr;
+    IUndoSystem* undo = mPresetManager != nullptr ? mPresetManager->GetUndoSystem() : nullptr;
     const bool opened = undo != nullptr && !undo->IsInTransaction();
     if (opened)
         undo->BeginTransaction(name, false);

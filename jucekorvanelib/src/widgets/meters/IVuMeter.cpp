@@ -27,15 +27,6 @@ DeclarativeUI::IParameterController* FirstController(DeclarativeUI::IViewControl
     return entries.empty() ? nullptr : entries.front().controller.get();
 }
 
-// The item index of a discrete parameter's value.
-int ValueIndex(const DeclarativeUI::IParameterController& p)
-{
-    const int n = p.GetNbValues();
-    if (n <= 1)
-        return juce::roundToInt(p.GetValue());
-    return std::clamp(juce::roundToInt(p.GetValue() * static_cast<float>(n - 1)), 0, n - 1);
-}
-
 juce::Colour Lightened(juce::Colour c, float backlight)
 {
     auto channel = [&](juce::uint8 v) {
@@ -521,7 +512,7 @@ void VuMeterClip::UpdateViewFromModel(int paramId)
     if (paramId == mResetModeId && mResetModeId != mPeakId)
     {
         const int previous = mResetTime;
-        switch (ValueIndex(*p))
+        switch (p->GetValueIndex())
         {
         case 0: mResetTime = 200; mAutoReset = true; break;
         case 2: mResetTime = 1500; mAutoReset = true; break;
@@ -646,7 +637,7 @@ void VuMeterPeakDisplay::UpdateViewFromModel(int paramId)
         return;
     if (paramId == mResetModeId)
     {
-        switch (ValueIndex(*p))
+        switch (p->GetValueIndex())
         {
         case 0: mAutoReset = false; mResetTime = 0; StopTicking(); break;
         case 2: mAutoReset = true; mResetTime = 1500; break;

@@ -1,64 +1,89 @@
 #include "jucekorvanelib/widgets/modulation/ClockTimers.h"
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include <juce_events/juce_events.h>
+
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 
 namespace Korvane::JuceKorvaneLib {
 
 namespace {
+
 constexpr int64_t kNanosPerMs = 1000000;
+
+bool Valid(int id)
+{
+    return id >= 0 && id < ClockTimers::kCount;
 }
 
-ClockTimers::ClockTimers() = default;
-
-ClockTimers::~ClockTimers()
+// The toolkit's count for that many nanoseconds: whole milliseconds, at
+// least 1.
+int ToolkitMs(int64_t ns)
 {
-    mPoller.stopTimer();
+    const int64_t ms = (ns + kNanosPerMs - 1) / kNanosPerMs;
+    return static_cast<int>(std::clamp<int64_t>(ms, 1, std::numeric_limits<int>::max()));
 }
 
-void ClockTimers::startTimer(int id, int ms)
+}  // namespace
+
+ClockTimers::ClockTimers(std::function<void(int, int)> start, std::function<void(int)> stop,
+                         std::function<void(int)> callback)
+    : mStart(std::move(start)), mStop(std::move(stop)), mCallback(std::move(callback))
 {
-    if (id < 0 || id >= kCount)
+}
+
+void ClockTimers::Start(int id, int ms)
+{
+    if (!Valid(id))
         return;
     const auto i = static_cast<std::size_t>(id);
-    mDeadlines[i] = DeclarativeUI::ActionClock::NowNs() + static_cast<int64_t>(ms < 0 ? 0 : ms) * kNanosPerMs;
+    const int64_t ns = static_cast<int64_t>(std::max(ms, 0)) * kNanosPerMs;
+    mDeadlines[i] = DeclarativeUI::ActionClock::NowNs() + ns;
     mRunning[i] = true;
-    UpdatePoller();
+    // Without a message loop the toolkit runs no timer: the clock's owner
+    // polls.
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        mStart(id, ToolkitMs(ns));
 }
 
-void ClockTimers::stopTimer(int id)
+void ClockTimers::Stop(int id)
 {
-    if (id < 0 || id >= kCount)
+    if (!Valid(id))
         return;
     mRunning[static_cast<std::size_t>(id)] = false;
-    UpdatePoller();
+    mStop(id);
 }
 
-bool ClockTimers::isTimerRunning(int id) const
+bool ClockTimers::IsRunning(int id) const
 {
-    return id >= 0 && id < kCount && mRunning[static_cast<std::size_t>(id)];
+    return Valid(id) && mRunning[static_cast<std::size_t>(id)];
+}
+
+bool ClockTimers::Due(int id)
+{
+    if (!IsRunning(id)) {
+        if (Valid(id))
+            mStop(id);
+        return false;
+    }
+    const int64_t left = mDeadlines[static_cast<std::size_t>(id)] - DeclarativeUI::ActionClock::NowNs();
+    if (left > 0) {
+        mStart(id, ToolkitMs(left));
+        return false;
+    }
+    return true;
 }
 
 void ClockTimers::PollTimers()
 {
     for (int id = 0; id < kCount; ++id) {
         const auto i = static_cast<std::size_t>(id);
-        if (!mRunning[i] || DeclarativeUI::ActionClock::NowNs() < mDeadlines[i])
-            continue;
-        mRunning[i] = false;
-        timerCallback(id);
+        if (mRunning[i] && DeclarativeUI::ActionClock::NowNs() >= mDeadlines[i])
+            mCallback(id);
     }
-    UpdatePoller();
-}
-
-void ClockTimers::UpdatePoller()
-{
-    bool any = false;
-    for (bool r : mRunning)
-        any = any || r;
-    if (any && !mPoller.isTimerRunning())
-        mPoller.startTimer(kPollMs);
-    else if (!any && mPoller.isTimerRunning())
-        mPoller.stopTimer();
 }
 
 }  // namespace Korvane::JuceKorvaneLib

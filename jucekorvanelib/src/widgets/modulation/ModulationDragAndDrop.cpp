@@ -74,7 +74,7 @@ ModulationDragSource* ModulationDragSource::Create(const XmlNode* node, const st
 }
 
 ModulationDragSource::ModulationDragSource(const std::string& name, bool toggleMode, uint8_t sourceIndex)
-    : Button(name, toggleMode), mSourceIndex(sourceIndex)
+    : Button(name, toggleMode), MouseEnterGroup(static_cast<juce::Component&>(*this)), mSourceIndex(sourceIndex)
 {
     RegisterSignal<void()>("IsDraggedOverByASource", &mIsDraggedOverByASource);
     RegisterSignal<void(int)>("IsDragging", &mIsDraggingSignal);
@@ -140,8 +140,8 @@ void ModulationDragSource::mouseExit(const juce::MouseEvent& e)
 void ModulationDragSource::mouseDrag(const juce::MouseEvent& e)
 {
     if (!mDragging) {
-        if (!isTimerRunning(kDragStart))
-            startTimer(kDragStart, kDragStartMs);
+        if (!mTimers.IsRunning(kDragStart))
+            mTimers.Start(kDragStart, kDragStartMs);
     } else {
         mLastDragPosition = e.getEventRelativeTo(this).getPosition();
     }
@@ -180,7 +180,7 @@ void ModulationDragSource::OnGroupExit(const juce::MouseEvent&)
 
 void ModulationDragSource::EndDrag()
 {
-    stopTimer(kDragStart);
+    mTimers.Stop(kDragStart);
     if (!isMouseOver(true) && mContainer != nullptr) {
         setMouseCursor(juce::MouseCursor::NormalCursor);
         FireFocus(-1);
@@ -190,7 +190,9 @@ void ModulationDragSource::EndDrag()
 
 void ModulationDragSource::timerCallback(int id)
 {
-    stopTimer(id);
+    if (!mTimers.Due(id))
+        return;
+    mTimers.Stop(id);
     if (id == kDragStart) {
         juce::Component* dragged = this;
         if (mDisplay != nullptr) {
@@ -235,12 +237,12 @@ bool ModulationDragSource::isInterestedInDragSource(const SourceDetails& details
 
 void ModulationDragSource::itemDragEnter(const SourceDetails&)
 {
-    startTimer(kDraggedOver, kDraggedOverMs);
+    mTimers.Start(kDraggedOver, kDraggedOverMs);
 }
 
 void ModulationDragSource::itemDragExit(const SourceDetails&)
 {
-    stopTimer(kDraggedOver);
+    mTimers.Stop(kDraggedOver);
 }
 
 // ---- destination ----

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <boost/signals2/signal.hpp>
+#include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlledWithParamList.h"
 #include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
@@ -44,12 +45,14 @@ private:
 };
 
 class ModulationDragSource : public Button,
-                             public ClockTimers,
+                             public MouseEnterGroup,
+                             public juce::MultiTimer,
                              public IDragSource,
                              public IModulationEditor::OwnerComp,
                              public juce::DragAndDropTarget
 {
 public:
+    // One-shot timers.
     enum TimerId : int { kDragStart = 0, kDraggedOver = 1 };
     static constexpr int kDragStartMs = 150;
     static constexpr int kDraggedOverMs = 300;
@@ -66,9 +69,12 @@ public:
     void mouseUp(const juce::MouseEvent& e) override;
     void mouseDown(const juce::MouseEvent& e) override { Button::mouseDown(e); }
     // The mouse entered or left the source and its children as a whole.
-    void OnGroupEnter(const juce::MouseEvent& e);
-    void OnGroupExit(const juce::MouseEvent& e);
+    void OnGroupEnter(const juce::MouseEvent& e) override;
+    void OnGroupExit(const juce::MouseEvent& e) override;
+    // A timer fell due; it is stopped before its work.
     void timerCallback(int id) override;
+    // Runs the timers due by the action clock (tests that drive the clock).
+    void PollTimers() { mTimers.PollTimers(); }
 
     // IDragSource
     void EndDrag() override;
@@ -106,21 +112,6 @@ private:
     boost::signals2::signal<void()> mStartDragging;
     boost::signals2::signal<void()> mStopDragging;
 
-    // The source's own mouse handlers stay apart from the group's.
-    class Group : public MouseEnterGroup
-    {
-    public:
-        explicit Group(ModulationDragSource& source)
-            : MouseEnterGroup(static_cast<juce::Component&>(source)), mSource(source)
-        {
-        }
-        void OnGroupEnter(const juce::MouseEvent& e) override { mSource.OnGroupEnter(e); }
-        void OnGroupExit(const juce::MouseEvent& e) override { mSource.OnGroupExit(e); }
-
-    private:
-        ModulationDragSource& mSource;
-    };
-
     bool mDragging = false;
     juce::Point<int> mLastDragPosition;
     ModulationDragSourceDisplay* mDisplay = nullptr;
@@ -128,7 +119,8 @@ private:
     ModulationPopUp* mPopup = nullptr;
     bool mMouseOverGroup = false;
     SShared* mShared = nullptr;
-    Group mGroup{*this};
+    ClockTimers mTimers{[this](int id, int ms) { startTimer(id, ms); }, [this](int id) { stopTimer(id); },
+                        [this](int id) { timerCallback(id); }};
 };
 
 // Makes a component a modulation destination.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <boost/signals2/signal.hpp>
+#include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -15,7 +16,7 @@
 namespace Korvane::JuceKorvaneLib {
 
 template <class Base>
-class ModulationDragTargetT : public Base, public juce::DragAndDropTarget, public ClockTimers
+class ModulationDragTargetT : public Base, public juce::DragAndDropTarget, public juce::Timer
 {
 public:
     template <class... Args>
@@ -35,24 +36,33 @@ public:
         if (mDelayMs < 1)
             mDraggedOver();
         else
-            startTimer(0, mDelayMs);
+            mTimer.Start(0, mDelayMs);
     }
     void itemDragMove(const SourceDetails&) override {}
-    void itemDragExit(const SourceDetails&) override { stopTimer(0); }
+    void itemDragExit(const SourceDetails&) override { mTimer.Stop(0); }
     void itemDropped(const SourceDetails&) override {}
     bool shouldDrawDragImageWhenOver() override { return true; }
     int GetDelayMs() const { return mDelayMs; }
+    // Runs the timer when it is due by the action clock (tests that drive
+    // the clock).
+    void PollTimers() { mTimer.PollTimers(); }
 
 protected:
-    void timerCallback(int id) override
+    // The delay is over: the timer stops, then the signal fires.
+    void timerCallback() override
     {
-        stopTimer(id);
+        if (!mTimer.Due(0))
+            return;
+        mTimer.Stop(0);
         mDraggedOver();
     }
 
 private:
     int mDelayMs;
     boost::signals2::signal<void()> mDraggedOver;
+    // The one-shot delay (id 0), the toolkit timer due on the action clock.
+    ClockTimers mTimer{[this](int, int ms) { juce::Timer::startTimer(ms); }, [this](int) { juce::Timer::stopTimer(); },
+                       [this](int) { timerCallback(); }};
 };
 
 struct ModulationDragTarget

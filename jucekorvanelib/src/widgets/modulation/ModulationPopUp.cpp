@@ -71,20 +71,22 @@ void ModulationPopUp::TakeOwner(IModulationEditor::OwnerComp* owner)
 
 void ModulationPopUp::SetOwner(IModulationEditor::OwnerComp* owner)
 {
-    if (isTimerRunning(kFadeOut))
-        stopTimer(kFadeOut);
+    if (mTimers.IsRunning(kFadeOut))
+        mTimers.Stop(kFadeOut);
     if (owner != mOwner) {
         Hide();
         if (mOwnerChanged)
             (*mOwnerChanged)();
     }
     TakeOwner(owner);
-    startTimer(kFadeIn, mFadeInMs);
+    mTimers.Start(kFadeIn, mFadeInMs);
 }
 
 void ModulationPopUp::timerCallback(int id)
 {
-    stopTimer(id);
+    if (!mTimers.Due(id))
+        return;
+    mTimers.Stop(id);
     if (id == kFadeIn) {
         if (mOwner != nullptr && (mOwner->IsMouseOverGroup() || IsInside()))
             ShowBesideOwner();
@@ -119,9 +121,9 @@ bool ModulationPopUp::IsOverOwner(const juce::MouseEvent& event) const
 
 void ModulationPopUp::StartFadeOut()
 {
-    if (isTimerRunning(kFadeIn))
-        stopTimer(kFadeIn);
-    startTimer(kFadeOut, mFadeOutMs);
+    if (mTimers.IsRunning(kFadeIn))
+        mTimers.Stop(kFadeIn);
+    mTimers.Start(kFadeOut, mFadeOutMs);
 }
 
 void ModulationPopUp::OnGroupExit(const juce::MouseEvent& event)

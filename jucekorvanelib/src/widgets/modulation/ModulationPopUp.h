@@ -10,6 +10,7 @@
 #include <string>
 
 #include <boost/signals2/signal.hpp>
+#include <juce_events/juce_events.h>
 
 #include "jucekorvanelib/DeclarativeUI/MouseGroups.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
@@ -51,9 +52,10 @@ struct ModulationEditorAttributes
 
 class ModulationPopUp : public OpenGLRenderedSmartComponent,
                         public MouseEnterGroup,
-                        public ClockTimers
+                        public juce::MultiTimer
 {
 public:
+    // The popup's one-shot timers; the source editor adds its own after them.
     enum TimerId : int { kFadeIn = 0, kFadeOut = 1 };
 
     static ModulationPopUp* Create(const XmlNode* node, const std::string& name, SShared& shared);
@@ -72,7 +74,10 @@ public:
     // Places the popup below its owner and shows it.
     virtual void ShowBesideOwner();
 
+    // A timer fell due; it is stopped before its work.
     void timerCallback(int id) override;
+    // Runs the timers due by the action clock (tests that drive the clock).
+    void PollTimers() { mTimers.PollTimers(); }
     // The mouse came onto the popup (the entering event is not needed).
     virtual void OnGroupEnter();
     void OnGroupEnter(const juce::MouseEvent&) override { OnGroupEnter(); }
@@ -92,6 +97,10 @@ protected:
     // The event position in the parent's coordinates lies inside the owner.
     bool IsOverOwner(const juce::MouseEvent& event) const;
 
+    // The one-shot timers, each the toolkit timer of its id, due on the
+    // action clock.
+    ClockTimers mTimers{[this](int id, int ms) { startTimer(id, ms); }, [this](int id) { stopTimer(id); },
+                        [this](int id) { timerCallback(id); }};
     IModulationEditor::OwnerComp* mOwner = nullptr;
     juce::Rectangle<int> mOwnerBounds;
     uint32_t mOwnerIndex = 0;

@@ -532,7 +532,7 @@ void SourceEditorBase::onSmartComponentMouseEnter(SmartComponent* component, con
     if (i < 0 || mOwner == nullptr || static_cast<std::size_t>(i) >= mEntries.size())
         return;
     const ModulationDisplayEntry& e = mEntries[static_cast<std::size_t>(i)];
-    startTimer(kKnobHover, kHoverMs);
+    mTimers.Start(kKnobHover, kHoverMs);
     mHoveredKnob = static_cast<uint8_t>(i);
     mHoveredKnobPending = true;
     mHoveredSource = e.entry.sourceIndex;
@@ -561,7 +561,7 @@ void SourceEditorBase::onSmartComponentMouseExit(SmartComponent* component, cons
         return;
     mEditedModAmountDestId(0, static_cast<int>(mOwnerIndex));
     HideModulationOnDestination();
-    stopTimer(kKnobHover);
+    mTimers.Stop(kKnobHover);
     mHoveredKnobPending = false;
     mHoveredSidechainSet = false;
 }
@@ -569,7 +569,7 @@ void SourceEditorBase::onSmartComponentMouseExit(SmartComponent* component, cons
 void SourceEditorBase::OnGroupEnter()
 {
     Show();
-    startTimer(kHoverEnter, kHoverMs);
+    mTimers.Start(kHoverEnter, kHoverMs);
 }
 
 void SourceEditorBase::ReleaseSidechains()
@@ -585,12 +585,12 @@ void SourceEditorBase::ReleaseSidechains()
 void SourceEditorBase::OnGroupExit(const juce::MouseEvent& event)
 {
     if (!IsOverOwner(event)) {
-        if (isTimerRunning(kFadeIn))
-            stopTimer(kFadeIn);
-        startTimer(kFadeOut, mFadeOutMs);
+        if (mTimers.IsRunning(kFadeIn))
+            mTimers.Stop(kFadeIn);
+        mTimers.Start(kFadeOut, mFadeOutMs);
     }
-    stopTimer(kHoverEnter);
-    startTimer(kHoverExit, kHoverMs);
+    mTimers.Stop(kHoverEnter);
+    mTimers.Start(kHoverExit, kHoverMs);
     ReleaseSidechains();
 }
 
@@ -600,7 +600,9 @@ void SourceEditorBase::timerCallback(int id)
         ModulationPopUp::timerCallback(id);
         return;
     }
-    stopTimer(id);
+    if (!mTimers.Due(id))
+        return;
+    mTimers.Stop(id);
     if (id == kHoverEnter)
         FireHoverSignals();
     else if (id == kHoverExit)

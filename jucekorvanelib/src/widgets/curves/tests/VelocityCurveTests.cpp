@@ -209,6 +209,40 @@ TEST_F(OlderVelocityEditorTest, TheCurveFollowsItsParametersAndIsPaintedWithAMar
     EXPECT_GT(image.getPixelAt(markerX, 138).getAlpha(), 200);
 }
 
+// A new point takes the editor's two point images as they are bound: once
+// the images are decoded, adding points (a click, a new point count) reads
+// no image file again.
+TEST_F(OlderVelocityEditorTest, NewPointsTakeTheEditorsPointImagesWithoutReadingThemAgain)
+{
+    for (const auto& [name, colour] : {std::pair{"vel_point.png", juce::Colours::orange},
+                                       std::pair{"vel_point_hover.png", juce::Colours::white}}) {
+        juce::Image image(juce::Image::ARGB, 40, 40, true);
+        image.clear(image.getBounds(), colour);
+        juce::FileOutputStream out(juce::File(folder->Path(name)));
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+    ASSERT_TRUE(BuildCurves(EditorXml("vel", 8, R"( bg-image="vel_point.png" bg-image-hover="vel_point_hover.png")")))
+        << Error();
+    auto* editor = As<DeprecatedVelocityCurveEditor>("vel");
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->GetPointCount(), 2u);
+    // The first painting decodes the images.
+    (void)Korvane::TestSupport::PaintAndSave(*editor, "widgets/velocity_curve_editor_older_points.png");
+
+    BuilderTest::LogCapture log;
+    editor->mouseDown(Mouse(*editor, 130.0f, 70.0f));
+    P(kCount).value = 5.0f / 32.0f;
+    Notify(*editor, kCount);
+    ASSERT_EQ(editor->GetPointCount(), 5u);
+    EXPECT_EQ(log.Count("Load image from file"), 0);
+    for (std::size_t i = 0; i < editor->GetPointCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(editor->GetPoint(i)->GetImagePath("bg-image"), editor->GetImagePath("bg-image"));
+        EXPECT_EQ(editor->GetPoint(i)->GetImagePath("bg-image-hover"), editor->GetImagePath("bg-image-hover"));
+        EXPECT_EQ(editor->GetPoint(i)->GetImage("bg-image").getPixelAt(20, 20), juce::Colours::orange);
+    }
+}
+
 // ---- the browsable editor and its files ----
 
 class VelocityFilesTest : public VelocityFixture

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "jucekorvanelib/widgets/envelopes/JoystickPath.h"
 #include "jucekorvanelib/widgets/envelopes/JoystickPathDescription.h"
 
 namespace {
 
 using namespace Korvane::JuceKorvaneLib::JoystickPathDescription;
+using Korvane::JuceKorvaneLib::JoystickPath;
 
 const std::vector<std::string> kNames = {"Joy First Point X Value", "Joy First Point Y", "Joy Feedback Next Point",
                                          "Joy Feedback Position In Segment", "Joy Edited Point",
@@ -19,7 +21,7 @@ const std::vector<int32_t> kIds = {100, 200, 7, 8, 9, 300};
 // second point's X is the id after the first's.
 TEST(JoystickPathDescriptionTest, RolesAreFoundInsideLongerNames)
 {
-    const std::vector<int32_t> t = BuildParamIdTable(4, kNames, kIds);
+    const std::vector<int32_t> t = JoystickPath::BuildParamIdTable(4, kNames, kIds);
     ASSERT_EQ(t.size(), 4u * 4u + 8u);
     EXPECT_EQ(t[0], 100);
     EXPECT_EQ(t[1], 101);
@@ -53,7 +55,7 @@ class RefusedDescriptionTest : public ::testing::TestWithParam<RefusedCase>
 TEST_P(RefusedDescriptionTest, DescriptionsThePathCannotDrawAreRefused)
 {
     const RefusedCase& c = GetParam();
-    const std::vector<int32_t> table = BuildParamIdTable(c.n, c.names, kIds);
+    const std::vector<int32_t> table = JoystickPath::BuildParamIdTable(c.n, c.names, kIds);
     std::string message = "no error";
     try {
         Check(c.n, table, c.minPoints, c.imageIndex);
@@ -87,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- the widget
 
 #include <cstdlib>
+#include <ctime>
 
 #include "EnvelopeWidgetTestSupport.h"
 #include "jucekorvanelib/widgets/envelopes/JoystickPath.h"
@@ -266,37 +269,48 @@ TEST_F(JoystickPathTest, RightClicksRemoveTheLastPointDownToMinPoints)
     }
 }
 
-// Its random paths come from a generator of its own: the process's C
-// generator, which the host and other plug-ins share, is neither reseeded
-// nor drawn from.
-TEST_F(JoystickPathTest, RandomPathsLeaveTheProcessRandomGeneratorAlone)
+// Random paths are drawn from the C library's generator, which every new
+// path seeds with the current time: the length k, then for points 1 .. k
+// their X, their Y and one rate for both rate kinds, each draw kept to
+// 0 .. 32767 and divided by 32767.
+TEST_F(JoystickPathTest, RandomPathsAreDrawnFromTheCGeneratorEachNewPathSeedsWithTheTime)
 {
     std::srand(4242);
-    const int expected[] = {std::rand(), std::rand()};
-    std::srand(4242);
+    const std::time_t before = std::time(nullptr);
     auto j = Make();
-    j->SetRandomSeed(7);
-    ASSERT_TRUE(j->Invoke<void()>("GenerateRandomPath"));
-    ASSERT_TRUE(j->Invoke<void()>("GenerateRandomPath"));
-    EXPECT_EQ(std::rand(), expected[0]);
-    EXPECT_EQ(std::rand(), expected[1]);
+    const std::time_t after = std::time(nullptr);
+    const int drawn = std::rand();
+    bool seededWithTheTime = false;
+    for (std::time_t t = before; t <= after; ++t) {
+        std::srand(static_cast<unsigned>(t));
+        seededWithTheTime = seededWithTheTime || std::rand() == drawn;
+    }
+    EXPECT_TRUE(seededWithTheTime);
 
-    const uint32_t k = j->GetLastActiveIndex();
-    EXPECT_GE(k, 1u);
-    EXPECT_LE(k, 3u);
-    for (uint32_t i = 1; i <= k; ++i) {
-        EXPECT_FALSE(P(10 + static_cast<int>(i)).writes.empty()) << i;
-        EXPECT_GE(P(20 + static_cast<int>(i)).value, 0.0f);
-        EXPECT_LE(P(20 + static_cast<int>(i)).value, 1.0f);
-        EXPECT_EQ(P(30 + static_cast<int>(i)).value, P(30 + static_cast<int>(i)).writes.back());
+    for (const unsigned seed : {7u, 1234u}) {
+        SCOPED_TRACE(seed);
+        std::srand(seed);
+        const auto draw = [] { return std::rand() % 32768; };
+        const uint32_t k = static_cast<uint32_t>(draw()) % 3 + 1;
+        std::vector<float> expected;
+        for (uint32_t i = 1; i <= k; ++i)
+            for (int v = 0; v < 3; ++v)
+                expected.push_back(static_cast<float>(draw()) / 32767.0f);
+        std::srand(seed);
+        ASSERT_TRUE(j->Invoke<void()>("GenerateRandomPath"));
+        EXPECT_EQ(j->GetLastActiveIndex(), k);
+        EXPECT_FLOAT_EQ(P(7).value, static_cast<float>(k) / 3.0f);
+        for (uint32_t i = 1; i <= k; ++i) {
+            SCOPED_TRACE(i);
+            const std::size_t at = 3 * (i - 1);
+            EXPECT_FLOAT_EQ(P(10 + static_cast<int>(i)).value, expected[at]);
+            EXPECT_FLOAT_EQ(P(20 + static_cast<int>(i)).value, expected[at + 1]);
+            EXPECT_FLOAT_EQ(P(30 + static_cast<int>(i)).value, expected[at + 2]);
+            EXPECT_LE(P(10 + static_cast<int>(i)).value, 1.0f);
+            EXPECT_LE(P(20 + static_cast<int>(i)).value, 1.0f);
+        }
     }
     EXPECT_TRUE(P(10).writes.empty());  // point 0 keeps its place
-    // The same seed draws the same path.
-    auto other = Make();
-    const std::vector<float> first = P(11).writes;
-    other->SetRandomSeed(7);
-    other->GenerateRandomPath();
-    EXPECT_EQ(P(11).writes.back(), first.front());
 }
 
 struct BuildCase

@@ -423,6 +423,52 @@ TEST_F(FunctionEditorTest, TheEndPinStopsOnePointAfterTheLoopStartUnlessEmptyLoo
     }
 }
 
+// A disabled editor ignores its pins' presses and drags: the loop keeps its
+// points and their parameters are not written; a release still ends the gesture, so the
+// pins work again once the editor is enabled.
+TEST_F(FunctionEditorTest, ADisabledEditorsPinsMoveNoLoopPoint)
+{
+    ASSERT_NE(Make(kWrapping, AllParams()), nullptr);
+    Load(Record({{0.1f, 0.2f, 0.5f}, {0.3f, 0.5f, 0.5f}, {0.5f, 0.3f, 0.5f}, {0.7f, 0.6f, 0.5f},
+                 {0.9f, 0.1f, 0.5f}}));
+    editor->SetFunctionMode(FunctionEditor::kLoopable);
+    editor->SetSustainPoint(3);
+    editor->SetLoopStartPoint(1);
+    const float sustain = Builder().params.at(kSustain).value, loop = Builder().params.at(kLoop).value;
+    const auto drag = [this](int pin, float dx) {
+        LooperPin* p = editor->GetPin(pin);
+        const float c = static_cast<float>(p->getWidth()) / 2.0f;
+        p->mouseDown(Event(*p, c, c, c, c));
+        p->mouseDrag(Event(*p, c + dx, c, c, c));
+        p->mouseUp(Event(*p, c + dx, c, c, c));
+    };
+    editor->setEnabled(false);
+    struct Case
+    {
+        int pin;
+        float dx;
+    };
+    for (const Case c : {Case{0, 200.0f}, Case{1, -200.0f}, Case{1, 200.0f}}) {
+        SCOPED_TRACE(std::to_string(c.pin) + " by " + std::to_string(c.dx));
+        drag(c.pin, c.dx);
+        EXPECT_EQ(editor->GetLoopStartIndex(), 1);
+        EXPECT_EQ(editor->GetSustainIndex(), 3);
+        EXPECT_EQ(Builder().params.at(kSustain).value, sustain);
+        EXPECT_EQ(Builder().params.at(kLoop).value, loop);
+    }
+    // Held while the editor is disabled: the release frees the pin.
+    LooperPin* start = editor->GetPin(0);
+    const float c = static_cast<float>(start->getWidth()) / 2.0f;
+    editor->setEnabled(true);
+    start->mouseDown(Event(*start, c, c, c, c));
+    editor->setEnabled(false);
+    start->mouseUp(Event(*start, c, c, c, c));
+    editor->setEnabled(true);
+    drag(1, -200.0f);
+    EXPECT_EQ(editor->GetSustainIndex(), 2);
+    EXPECT_FLOAT_EQ(Builder().params.at(kSustain).value, 2.0f / 31.0f);
+}
+
 // ---- whole-function operations ----
 
 TEST_F(FunctionEditorTest, DoubleCurveDoesNothingBeyondHalfThePointLimit)

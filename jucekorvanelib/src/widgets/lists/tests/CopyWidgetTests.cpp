@@ -104,6 +104,37 @@ TEST_F(CopyBlockTest, TheMenuCopiesOneBlockOntoAnotherInOneUndoStep)
     EXPECT_EQ(undo.GetTransactionName(undo.GetCurrentIndex()), "Outer");
 }
 
+// A preset manager that hands out its undo history as such, without the
+// history's getter.
+class HistoryOnlyPresetManager : public Korvane::JuceKorvaneLib::BasicPresetManager
+{
+public:
+    explicit HistoryOnlyPresetManager(IUndoSystem& undo) : mUndo(undo) {}
+    IUndoSystem* GetUndoSystem() override { return &mUndo; }
+
+private:
+    IUndoSystem& mUndo;
+};
+
+// The copy's undo step is opened on the history the preset manager hands
+// out, whether or not it also hands out a getter.
+TEST_F(CopyBlockTest, TheCopyIsOneStepOfTheHistoryThePresetManagerHandsOut)
+{
+    HistoryOnlyPresetManager manager(undo);
+    builder->GetShared().mPresetManager = &manager;
+    CopyBlockComponent* cb = Build(R"(index="1" nb-blocks="2" block-name="Lane")");
+    ASSERT_NE(cb, nullptr);
+    const int before = undo.GetTransactionCount();
+    MenuRecorder menu(2);
+    Press(*cb);
+    EXPECT_EQ(journal, (std::vector<std::string>{"PerformCopyPaste(0,1)", "CopyItemClickedVoid"}));
+    EXPECT_TRUE(inTransaction);
+    EXPECT_FALSE(undo.IsInTransaction());
+    ASSERT_EQ(undo.GetTransactionCount(), before + 1);
+    EXPECT_EQ(undo.GetTransactionName(before + 1), "Copy Lane 1 into Lane 2");
+    builder->GetShared().mPresetManager = &presets;
+}
+
 TEST_F(CopyBlockTest, LabelsAndMenuTexts)
 {
     struct Case

@@ -400,6 +400,35 @@ TEST_F(MeterFixture, TheClipLightGoesOnAtFullScaleAndOffAfterItsResetTime)
     EXPECT_EQ(image.getPixelAt(36, 10).getAlpha(), 0);
 }
 
+// The reset mode is the step index of its four-valued parameter,
+// clamp(int(4 x value), 0, 3), also for host values between the steps.
+TEST_F(MeterFixture, TheClipLightAndThePeakDisplayTakeTheResetModesStepIndex)
+{
+    P(1).nbValues = 4;
+    struct Case
+    {
+        float value;
+        int resetMs;  // 0: no timed reset
+    };
+    const Case cases[] = {{0.0f, 200}, {0.2f, 200}, {0.3f, 0}, {1.0f / 3.0f, 0}, {0.5f, 1500},
+                          {2.0f / 3.0f, 1500}, {0.7f, 1500}, {0.8f, 3000}, {1.0f, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        VuMeterClip clip("clip", &generator, {0, 1}, 0, 1);
+        Set(clip, 1, c.value);
+        EXPECT_EQ(clip.GetResetTime(), c.resetMs);
+        EXPECT_EQ(clip.IsAutoReset(), c.resetMs > 0);
+
+        // The peak display has no timed reset in modes 0 and 1.
+        VuMeterPeakDisplay display("peak", &generator, {0}, 1);
+        Set(display, 1, c.value);
+        Set(display, 0, 0.5f);
+        const int displayMs = c.resetMs == 200 ? 0 : c.resetMs;
+        EXPECT_EQ(display.IsAutoReset(), displayMs > 0);
+        EXPECT_EQ(display.GetTickPeriodMs(), displayMs);
+    }
+}
+
 TEST_F(MeterFixture, ASoftMeterIsPaintedInItsZones)
 {
     auto meter = Make<SoftVuMeter>(&SoftVuMeter::Create,

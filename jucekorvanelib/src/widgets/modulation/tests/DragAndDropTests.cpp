@@ -4,7 +4,11 @@
 // indexes out of range.
 #include "QuickEditTestSupport.h"
 
+#include <chrono>
+#include <functional>
+
 #include "WidgetTestSupport.h"
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/widgets/modulation/ModulationDragTarget.h"
 #include "jucekorvanelib/widgets/modulation/SidechainDropZone.h"
@@ -377,6 +381,86 @@ TEST_F(DragTest, TheDragPictureOfASource)
                            "dragsource. There must be only one"),
               std::string::npos)
         << Error();
+}
+
+// ---- the delays on the toolkit's timers ----
+
+// Waits, with a deadline, on the message loop until `done`.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    return done();
+}
+
+struct RestingOwner : IModulationEditor::OwnerComp
+{
+    SmartComponent component{"owner"};
+    bool IsMouseOverGroup() override { return true; }
+    uint32_t GetIndex() override { return 0; }
+    juce::Rectangle<int> GetBoundsInEditorSpace() override { return {0, 0, 40, 20}; }
+    SmartComponent* GetComponent() override { return &component; }
+};
+
+// On the steady clock the toolkit's timers of the same ids run the delays:
+// the popup's fade-in shows it, the source's dragged-over delay and the
+// target's delay fire their signals, and each one-shot timer is stopped
+// afterwards.
+TEST(QuickEditToolkitTimers, TheDelaysRunOnTheToolkitsTimers)
+{
+    WidgetTest::EnsureToolkit();
+    ASSERT_FALSE(ActionClock::IsDriven());
+    RestingOwner owner;
+    ModulationPopUp popup("pop");
+    popup.setSize(50, 20);
+    popup.setVisible(false);
+    popup.mFadeInMs = 20;
+    popup.SetOwner(&owner);
+    EXPECT_TRUE(popup.isTimerRunning(ModulationPopUp::kFadeIn));
+    EXPECT_EQ(popup.getTimerInterval(ModulationPopUp::kFadeIn), 20);
+
+    ModulationDragSourceDisplay dragged("dragged");
+    ModulationDragSource source("src", false, 0);
+    int overSource = 0;
+    SignalOf<void()>(source, "IsDraggedOverByASource")->connect([&] { ++overSource; });
+    source.itemDragEnter(DragOf(dragged));
+    EXPECT_EQ(source.getTimerInterval(ModulationDragSource::kDraggedOver), ModulationDragSource::kDraggedOverMs);
+
+    ModulationDragTargetT<SmartComponent> target(20, "target");
+    int overTarget = 0;
+    SignalOf<void()>(target, "IsDraggedOverByASource")->connect([&] { ++overTarget; });
+    target.itemDragEnter(DragOf(dragged));
+    EXPECT_EQ(target.getTimerInterval(), 20);
+
+    EXPECT_TRUE(PumpUntil([&] { return popup.isVisible() && overSource > 0 && overTarget > 0; }));
+    EXPECT_EQ(overSource, 1);
+    EXPECT_EQ(overTarget, 1);
+    EXPECT_FALSE(popup.isTimerRunning(ModulationPopUp::kFadeIn));
+    EXPECT_FALSE(source.isTimerRunning(ModulationDragSource::kDraggedOver));
+    EXPECT_FALSE(target.isTimerRunning());
+}
+
+// A toolkit count that ends before the action clock's waits out the rest:
+// on a driven clock moved 5 ms on, the target's 20 ms timer wakes, finds 15
+// ms left and counts them again; it fires once the clock has passed.
+TEST(QuickEditToolkitTimers, AToolkitTimerThatEndsBeforeTheClockWaitsOutTheRest)
+{
+    WidgetTest::EnsureToolkit();
+    ActionTest::ManualClock clock;
+    ModulationDragSourceDisplay dragged("dragged");
+    ModulationDragTargetT<SmartComponent> target(20, "target");
+    int over = 0;
+    SignalOf<void()>(target, "IsDraggedOverByASource")->connect([&] { ++over; });
+    target.itemDragEnter(DragOf(dragged));
+    clock.Advance(5);
+    EXPECT_TRUE(PumpUntil([&] { return target.getTimerInterval() == 15; }));
+    EXPECT_EQ(over, 0);
+    EXPECT_TRUE(target.isTimerRunning());
+    clock.Advance(15);
+    EXPECT_TRUE(PumpUntil([&] { return over > 0; }));
+    EXPECT_EQ(over, 1);
+    EXPECT_FALSE(target.isTimerRunning());
 }
 
 }  // namespace

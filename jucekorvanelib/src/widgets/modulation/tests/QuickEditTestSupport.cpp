@@ -67,11 +67,11 @@ SmartComponent* QuickEditFixture::Comp(const std::string& name) const
     return it == components.end() ? nullptr : it->second;
 }
 
-void QuickEditFixture::Advance(int ms, std::initializer_list<ClockTimers*> timers)
+void QuickEditFixture::Advance(int ms, std::initializer_list<Timed> components)
 {
     clock->Advance(ms);
-    for (ClockTimers* t : timers)
-        t->PollTimers();
+    for (const Timed& c : components)
+        c.Poll();
 }
 
 void QuickEditFixture::AddMatrixParams()

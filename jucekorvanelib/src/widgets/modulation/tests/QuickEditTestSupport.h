@@ -5,6 +5,7 @@
 // action clock moved by hand; mouse events and drag details made by the
 // test.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,8 +74,21 @@ protected:
     {
         return dynamic_cast<T*>(Comp(name));
     }
+    // A component whose timers fall due on the action clock.
+    class Timed
+    {
+    public:
+        template <class T>
+        Timed(T* component) : mPoll([component] { component->PollTimers(); })
+        {
+        }
+        void Poll() const { mPoll(); }
+
+    private:
+        std::function<void()> mPoll;
+    };
     // Moves the action clock and polls the timers of the given components.
-    void Advance(int ms, std::initializer_list<ClockTimers*> timers);
+    void Advance(int ms, std::initializer_list<Timed> components);
     // The matrix parameters in the store.
     void AddMatrixParams();
     // Sources Src0..3 (destination editor "DestEd"), destinations Dest0..5
