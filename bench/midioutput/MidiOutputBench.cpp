@@ -5,7 +5,6 @@
 
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
-#include "wrapperlib/Midi/OutputMidiSender.h"
 
 namespace {
 
@@ -39,8 +38,8 @@ struct DiscardingPorts : IMidiOutputPortFactory
 // The rings are emptied outside the timed part every 500 pushes.
 void AudioThreadNotePush(benchmark::State& state)
 {
-    OutputMidiSender sender({}, false);
-    sender.ReplacePort(std::make_unique<DiscardingPort>());
+    OutputMidiManager sender(nullptr, std::make_unique<DiscardingPorts>(), false);
+    sender.ExchangeOpenPort(std::make_unique<DiscardingPort>());
     int n = 0;
     for (auto _ : state)
     {
@@ -58,7 +57,7 @@ BENCHMARK(AudioThreadNotePush);
 
 void AudioThreadParameterPacketPush(benchmark::State& state)
 {
-    OutputMidiSender sender({}, false);
+    OutputMidiManager sender(nullptr, std::make_unique<DiscardingPorts>(), false);
     int n = 0;
     for (auto _ : state)
     {

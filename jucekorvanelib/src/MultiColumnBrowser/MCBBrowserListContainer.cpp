@@ -215,10 +215,7 @@ void MCBBrowserListContainer::CreateSeparator(uint64_t afterIndex)
     std::unique_ptr<MCBSeparator> separator = separatorTemplate->Clone();
     separator->SetSeparatorIndex(afterIndex);
     const double spacing = mItemTemplate != nullptr ? std::floor(mItemTemplate->getWidth() * Scale()) : 0.0;
-    // A column separator stands in its row: one row is an item and the gap
-    // below it.
-    const int extent = column ? GetItemHeight() + GetSeparatorHeight() : GetItemHeight();
-    separator->CopyLook(*separatorTemplate, static_cast<int64_t>(afterIndex), extent, spacing,
+    separator->CopyLook(*separatorTemplate, static_cast<int64_t>(afterIndex), GetItemHeight(), spacing,
                         static_cast<int64_t>(mColumns));
     MCBSeparator* raw = separator.get();
     mSeparators.push_back(std::move(separator));

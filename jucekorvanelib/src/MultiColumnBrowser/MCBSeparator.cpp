@@ -77,7 +77,7 @@ void MCBSeparator::Place(const MCBSeparator& templateSeparator, double itemExten
         const uint64_t row = (mSeparatorIndex + 1) / static_cast<uint64_t>(perRow);
         if (mIsVertical) {
             x = (x + spacing) * static_cast<double>(column);
-            // Level with the row of the items it stands between.
+            // Level with its row when the template's y is the gap between rows.
             y = (y + itemExtent) * static_cast<double>(row);
         } else {
             y = (y + itemExtent) * static_cast<double>(row);

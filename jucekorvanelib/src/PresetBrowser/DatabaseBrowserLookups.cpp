@@ -1210,8 +1210,6 @@ void DatabaseBrowserController::TriggerToolbarSave(int32_t saveAs)
     // The toolbar decides how the current preset is saved (a playlist's
     // copy in place, a factory preset through save as), as its own save
     // control does.
-    if (mUpdatingPresetList)
-        return;
     mSaveAction(saveAs != 0);
 }
 

@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <utility>
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include "basictools/Log.h"
+#include "basictools/SystemTools.h"
 #include "jucekorvanelib/Midi/MidiAssignmentConfig.h"
 #include "wrapperlib/Midi/ControllerItemWriters.h"
 #include "wrapperlib/Midi/ControllerOutputConfig.h"
@@ -44,9 +47,7 @@ std::string DescribeValue(const ParamValue& value)
 } // namespace
 
 OutputMidiManager::OutputMidiManager(Host* host, std::unique_ptr<IMidiOutputPortFactory> factory, bool startThread)
-    : mHost(host), mPortFactory(std::move(factory)), mOwnerThread(std::this_thread::get_id()),
-      mSender([this](int32_t id, float value, int32_t source) { ParamChangedNotification(static_cast<uint32_t>(id), value, source); },
-              false)
+    : mHost(host), mPortFactory(std::move(factory)), mOwnerThread(std::this_thread::get_id())
 {
     mRpnOutputMuted = true;
     if (!mPortFactory)
@@ -69,23 +70,177 @@ OutputMidiManager::OutputMidiManager(Host* host, std::unique_ptr<IMidiOutputPort
         }
     }
     if (startThread)
-        mSender.StartThread([this] { WaitAndSendQueueDataToOutput(); });
-}
-
-void OutputMidiManager::WaitAndSendQueueDataToOutput()
-{
-    mSender.WaitAndRun([this] {
-        DrainParameterOutputQueue();
-        MIDIForward();
-    });
+        StartSenderThread();
 }
 
 OutputMidiManager::~OutputMidiManager()
 {
-    mSender.StopThread();
-    mSender.ReplacePort(nullptr);
+    StopSenderThread();
+    ExchangeOpenPort(nullptr);
     mPortFactory.reset();
     StopSendTimer();
+}
+
+// ------------------------------------------------ the audio thread's rings
+
+OutputMidiManager::PortGuard::PortGuard(std::atomic<uint32_t>& flag) noexcept : mFlag(flag)
+{
+    while (mFlag.exchange(1, std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+}
+
+OutputMidiManager::PortGuard::~PortGuard() { mFlag.store(0, std::memory_order_release); }
+
+void OutputMidiManager::StartSenderThread()
+{
+    if (mSenderThread.joinable())
+        return;
+    mQuit.store(false);
+    mSenderThread = std::thread([this] { WaitAndSendQueueDataToOutput(); });
+}
+
+void OutputMidiManager::StopSenderThread()
+{
+    if (!mSenderThread.joinable())
+        return;
+    mQuit.store(true);
+    mWake.store(1, std::memory_order_release);
+    mWake.notify_one();
+    mSenderThread.join();
+}
+
+bool OutputMidiManager::AddParameterPacketOnAudioMidiOutputQueue(const OutputParameterPacket& packet) noexcept
+{
+    if (mParameterOutputQueue.Push(packet))
+        return true;
+    mDroppedPackets.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+bool OutputMidiManager::AddMidiNoteOnAudioMidiOutputQueue(int32_t note, int32_t velocity, bool isOn, int32_t part,
+                                                          int32_t channel) noexcept
+{
+    const bool perPart = IsHardwareLinked() && GetMidiForwardMode() == 2;
+    const uint32_t ch = static_cast<uint32_t>(perPart ? part - 1 : channel) & 0x0F;
+    const uint32_t word = ((isOn ? 0x90u : 0x80u) + ch) | ((static_cast<uint32_t>(note) & 0x7F) << 8) |
+                          ((static_cast<uint32_t>(velocity) & 0x7F) << 16);
+    if (mMidiNotesOutputQueue.Push(word))
+        return true;
+    mDroppedNotes.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+bool OutputMidiManager::SendAllNotesOffOnAudioMidiOutputQueue(int32_t channel) noexcept
+{
+    const uint32_t word = (0xB0u + (static_cast<uint32_t>(channel) & 0x0F)) | (0x7Bu << 8);
+    if (mMidiNotesOutputQueue.Push(word))
+        return true;
+    mDroppedNotes.fetch_add(1, std::memory_order_relaxed);
+    return false;
+}
+
+void OutputMidiManager::WakeSender() noexcept
+{
+    mWake.store(1, std::memory_order_release);
+    mWake.notify_one();
+}
+
+std::unique_ptr<IMidiOutputPort> OutputMidiManager::ExchangeOpenPort(std::unique_ptr<IMidiOutputPort> port)
+{
+    PortGuard guard(mPortLock);
+    mOpenPort.swap(port);
+    return port;
+}
+
+bool OutputMidiManager::HasOpenPort()
+{
+    PortGuard guard(mPortLock);
+    return mOpenPort != nullptr;
+}
+
+void OutputMidiManager::WithOpenPort(const std::function<void(IMidiOutputPort*)>& fn)
+{
+    PortGuard guard(mPortLock);
+    fn(mOpenPort.get());
+}
+
+void OutputMidiManager::ReportDrops()
+{
+    // One line per batch of refusals, with their number when there were more.
+    const auto report = [](std::atomic<uint32_t>& dropped, const char* text) {
+        const uint32_t n = dropped.exchange(0, std::memory_order_relaxed);
+        if (n == 1)
+            LogError("parameters", text);
+        else if (n > 1)
+            LogError("parameters", std::string(text) + " (" + std::to_string(n) + " times)");
+    };
+    report(mDroppedPackets, "No more space available in the parameter outputqueue");
+    report(mDroppedNotes, "No more space available in the midi notes outputqueue");
+}
+
+bool OutputMidiManager::DrainParameterOutputQueue()
+{
+    ReportDrops();
+    bool any = false;
+    OutputParameterPacket packet;
+    while (mParameterOutputQueue.Pop(packet))
+    {
+        any = true;
+        ParamChangedNotification(static_cast<uint32_t>(packet.paramId), ParamValue(packet.value), kAudioPacketSource);
+    }
+    return any;
+}
+
+void OutputMidiManager::MIDIForward()
+{
+    ReportDrops();
+    uint32_t word = 0;
+    while (mMidiNotesOutputQueue.Pop(word))
+    {
+        PortGuard guard(mPortLock);
+        if (mOpenPort == nullptr)
+        {
+            LogError("midi", "Cannot send midi message. Output port seems closed.");
+            continue;
+        }
+        const juce::MidiMessage message(static_cast<int>(word & 0xFF), static_cast<int>((word >> 8) & 0x7F),
+                                        static_cast<int>((word >> 16) & 0x7F), 0.0);
+        CLog& log = CLog::GetInstance();
+        if (log.IsEnabled("midi", kLogDebug))
+            log.Write("midi", kLogDebug, "[MIDIForward] Send " + message.getDescription().toStdString());
+        mOpenPort->SendMessageLogged(message);
+    }
+}
+
+void OutputMidiManager::WaitAndSendQueueDataToOutput()
+{
+    try
+    {
+        SetCurrentThreadName("OutputMidiMgr");
+    }
+    catch (...)
+    {
+    }
+    for (;;)
+    {
+        mWake.wait(0, std::memory_order_acquire);
+        mWake.exchange(0, std::memory_order_acq_rel);
+        // The stop's own wake-up still empties the rings: what was queued
+        // before the stop (an all-notes-off) goes out on the port, which is
+        // released only once this thread has ended.
+        const bool quitting = mQuit.load();
+        try
+        {
+            DrainParameterOutputQueue();
+            MIDIForward();
+        }
+        catch (...)
+        {
+            LogError("message", "OutputMidiManager::WaitAndSendQueueDataToOutput working quit unexpectedly");
+        }
+        if (quitting)
+            break;
+    }
 }
 
 int64_t OutputMidiManager::Now() const
@@ -279,7 +434,7 @@ int32_t OutputMidiManager::SetCurrentController(const MidiControllerDesc& contro
     CLog::Log("midi", kLogNotice, "OutputMidiManager::SetCurrentController ", controller.mName);
     std::string inputName = inputNameIn;
     std::string outputName = outputNameIn;
-    if (mSender.HasPort() && controller.mName == mCurrentControllerName && inputName.empty() && outputName.empty() &&
+    if (HasOpenPort() && controller.mName == mCurrentControllerName && inputName.empty() && outputName.empty() &&
         std::find(outputDevices.begin(), outputDevices.end(), mOutputName) != outputDevices.end())
     {
         inputName = mInputName;
@@ -295,7 +450,7 @@ int32_t OutputMidiManager::SetCurrentController(const MidiControllerDesc& contro
     mLastSentValues.clear();
 
     mCurrentControllerName = controller.mName;
-    mSender.SetMidiForwardMode(controller.mMidiForward);
+    SetMidiForwardMode(controller.mMidiForward);
     mInputName.clear();
     mOutputName.clear();
     ReplacePort(nullptr);
@@ -348,14 +503,14 @@ int32_t OutputMidiManager::SetMidiOutput(const MidiControllerDesc& controller, c
             mHost->SetMidiPortLockState(0);
         return 2;
     }
-    mSender.WithPort([](IMidiOutputPort* port) {
+    WithOpenPort([](IMidiOutputPort* port) {
         if (port != nullptr)
             port->UnlockPort();
     });
     mInputName = inputName;
     mOutputName = outputName;
     ReplacePort(mPortFactory ? mPortFactory->OpenPort(deviceIndex) : nullptr);
-    if (!mSender.HasPort())
+    if (!HasOpenPort())
     {
         CLog::Log("midi", kLogError, "OutputMidiManager::SetMidiOutput ", outputName, " Failed to open device");
         return 0;
@@ -370,7 +525,7 @@ int32_t OutputMidiManager::SetMidiOutput(const MidiControllerDesc& controller, c
 void OutputMidiManager::ReplacePort(std::unique_ptr<IMidiOutputPort> port)
 {
     // The old port is handed back once no send uses it, and only then deleted.
-    std::unique_ptr<IMidiOutputPort> old = mSender.ReplacePort(std::move(port));
+    std::unique_ptr<IMidiOutputPort> old = ExchangeOpenPort(std::move(port));
     old.reset();
 }
 
@@ -411,7 +566,7 @@ void OutputMidiManager::RunAllOnCloseActions()
 
 void OutputMidiManager::ExecuteAction(const MidiControllerAction& action, const ParamValue& value)
 {
-    if (!mSender.HasPort())
+    if (!HasOpenPort())
         return;
     if (action.mVersion < 1 || action.mVersion > 3)
     {
@@ -429,7 +584,7 @@ void OutputMidiManager::ExecuteAction(const MidiControllerAction& action, const 
     else if ((action.mType == kActionRpn || action.mType == kActionNrpn) && mParamNumberSender)
     {
         const bool nrpn = action.mType == kActionNrpn;
-        mSender.WithPort([&](IMidiOutputPort* port) {
+        WithOpenPort([&](IMidiOutputPort* port) {
             if (port == nullptr)
                 return;
             try
@@ -445,7 +600,7 @@ void OutputMidiManager::ExecuteAction(const MidiControllerAction& action, const 
     }
     else if (ControllerItemWriter writer = FindControllerItemWriter(action.mType, action.mVersion))
     {
-        mSender.WithPort([&](IMidiOutputPort* port) {
+        WithOpenPort([&](IMidiOutputPort* port) {
             if (port != nullptr)
                 RunControllerItemWriter(writer, *port, action, value, *this);
         });
@@ -547,7 +702,7 @@ void OutputMidiManager::HandleNotification(int32_t paramId, const ParamValue& va
 {
     try
     {
-        if (IsIgnoredChangeSource(source) || !mSender.HasPort())
+        if (IsIgnoredChangeSource(source) || !HasOpenPort())
             return;
         MidiControllerDesc& controller = GetCurrentController();
         if (auto it = controller.mParamActions.find(paramId); it != controller.mParamActions.end())
@@ -683,7 +838,7 @@ uint32_t OutputMidiManager::GetCurrentOptions() const
 bool OutputMidiManager::OpenControllerPort(const std::string& name)
 {
     if (const MidiControllerDesc& c = FindController(name); &c != &mEmptyController)
-        return SelectControllerByName(name) && mSender.HasPort();
+        return SelectControllerByName(name) && HasOpenPort();
     const MidiControllerDefinition* d = FindDefinition(name);
     if (d == nullptr)
         return false;

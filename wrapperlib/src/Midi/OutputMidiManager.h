@@ -25,7 +25,7 @@
 #include "basictools/XmlTools.h"
 #include "wrapperlib/Midi/MidiControllerDesc.h"
 #include "wrapperlib/Midi/MidiOutputPort.h"
-#include "wrapperlib/Midi/OutputMidiSender.h"
+#include "wrapperlib/Midi/OutputMidiRing.h"
 #include "wrapperlib/Params/IParamListener.h"
 #include "wrapperlib/Params/ParamValue.h"
 
@@ -34,6 +34,15 @@ class MidiAssignmentConfig;
 }
 
 namespace Korvane::WrapperLib {
+
+// What the audio thread queues besides notes: a parameter value it saw.
+struct OutputParameterPacket
+{
+    int32_t paramId = 0;
+    int32_t reserved = 0;
+    float value = 0.0f;
+    int32_t extra = 0;  // channel of a note, note number of an aftertouch
+};
 
 // The stand-alone application's MIDI settings of a controller model.
 struct StandaloneMidiSettings
@@ -78,6 +87,12 @@ private:
 class OutputMidiManager : public IParamListener, private juce::Timer
 {
 public:
+    // Entries of each of the audio thread's two rings.
+    static constexpr size_t kQueueCapacity = 512;
+    // The change source of the parameter packets the sender thread hands on:
+    // one that leads to no output.
+    static constexpr int32_t kAudioPacketSource = 6;
+
     // What the manager asks of the controller that owns it. Every step does
     // nothing by default (a manager without a controller).
     class Host
@@ -142,8 +157,8 @@ public:
     // Sender thread: the parameter packets go to ParamChangedNotification
     // with the audio thread's source (true when there was one); the note
     // words go out on the port.
-    virtual bool DrainParameterOutputQueue() { return mSender.DrainParameterOutputQueue(); }
-    virtual void MIDIForward() { mSender.MIDIForward(); }
+    virtual bool DrainParameterOutputQueue();
+    virtual void MIDIForward();
     virtual int32_t SetMidiOutput(const MidiControllerDesc& controller, const std::string& inputName,
                                   const std::string& outputName, int32_t deviceIndex);
     virtual void RunInitActions(const MidiControllerDesc& controller);
@@ -197,11 +212,14 @@ public:
     void GetConnectedControllers(std::vector<std::string>& names);
     // The system's MIDI output device names.
     virtual std::vector<std::string> GetAvailableOutputDevices() const;
-    bool HasOpenPort() { return mSender.HasPort(); }
+    bool HasOpenPort();
     const std::string& GetInputName() const { return mInputName; }
     const std::string& GetOutputName() const { return mOutputName; }
     // Runs fn with the open port (null when none) while no other send uses it.
-    void WithOpenPort(const std::function<void(IMidiOutputPort*)>& fn) { mSender.WithPort(fn); }
+    void WithOpenPort(const std::function<void(IMidiOutputPort*)>& fn);
+    // Puts a port in place of the open one (null: none) and hands the old
+    // one back; no send is using the old port once this returns.
+    std::unique_ptr<IMidiOutputPort> ExchangeOpenPort(std::unique_ptr<IMidiOutputPort> port);
 
     // ------------------------------------------------ actions
     // On close for every configured controller (the controller's end).
@@ -227,29 +245,30 @@ public:
     // ------------------------------------------------ audio thread
     // The producers: no lock, no allocation; a full ring refuses (false) and
     // is reported by the sender thread. Wake the sender after the pushes.
-    bool AddParameterPacketOnAudioMidiOutputQueue(const OutputParameterPacket& packet) noexcept
-    {
-        return mSender.AddParameterPacketOnAudioMidiOutputQueue(packet);
-    }
+    bool AddParameterPacketOnAudioMidiOutputQueue(const OutputParameterPacket& packet) noexcept;
+    // A note on, or off, on the channel, or on the part's channel (part - 1)
+    // while linked in per-part mode.
     bool AddMidiNoteOnAudioMidiOutputQueue(int32_t note, int32_t velocity, bool isOn, int32_t part,
-                                           int32_t channel) noexcept
-    {
-        return mSender.AddMidiNoteOnAudioMidiOutputQueue(note, velocity, isOn, part, channel);
-    }
-    bool SendAllNotesOffOnAudioMidiOutputQueue(int32_t channel) noexcept
-    {
-        return mSender.SendAllNotesOffOnAudioMidiOutputQueue(channel);
-    }
-    void WakeSender() noexcept { mSender.WakeSender(); }
+                                           int32_t channel) noexcept;
+    bool SendAllNotesOffOnAudioMidiOutputQueue(int32_t channel) noexcept;
+    // Wakes the sender thread; never blocks and never loses a wake-up.
+    void WakeSender() noexcept;
     // Set while the hardware synthesizer is linked (any thread).
-    void SetHardwareLinked(bool linked) noexcept { mSender.SetHardwareLinked(linked); }
-    bool IsHardwareLinked() const noexcept { return mSender.IsHardwareLinked(); }
-    // The current controller's forward mode: 0 off, 1 notes, 2 per part.
-    int32_t GetMidiForwardMode() const noexcept { return mSender.GetMidiForwardMode(); }
-    // The sender thread's body: at every wake-up, the two drains below.
+    void SetHardwareLinked(bool linked) noexcept { mHardwareLinked.store(linked, std::memory_order_relaxed); }
+    bool IsHardwareLinked() const noexcept { return mHardwareLinked.load(std::memory_order_relaxed); }
+    // The current controller's forward mode: 0 off, 1 notes, 2 per part
+    // (set when a controller becomes current).
+    void SetMidiForwardMode(int32_t mode) noexcept { mMidiForwardMode.store(mode, std::memory_order_relaxed); }
+    int32_t GetMidiForwardMode() const noexcept { return mMidiForwardMode.load(std::memory_order_relaxed); }
+    // The sender thread's body: at every wake-up, the two drains above, once
+    // more for the stop's wake-up; an exception is logged and the loop goes on.
     void WaitAndSendQueueDataToOutput();
-    // The rings and the port the sender thread empties into.
-    OutputMidiSender& GetSender() { return mSender; }
+    // Starts the "OutputMidiMgr" thread when it is not running (the
+    // constructor does unless told not to).
+    void StartSenderThread();
+    // Stops and joins it (the destructor does too). A derived manager whose
+    // drains the thread runs stops it in its own destructor.
+    void StopSenderThread();
 
     // The current controller's patch ids, copied when it became current;
     // the item writers send their low bytes.
@@ -304,6 +323,21 @@ private:
     void HandleNotification(int32_t paramId, const ParamValue& value, int32_t source);
     void ReplacePort(std::unique_ptr<IMidiOutputPort> port);
     int64_t Now() const;
+    // Logs the pushes the full rings refused since the last report.
+    void ReportDrops();
+
+    // Held while the open port is used or replaced (spins, yielding).
+    class PortGuard
+    {
+    public:
+        explicit PortGuard(std::atomic<uint32_t>& flag) noexcept;
+        ~PortGuard();
+        PortGuard(const PortGuard&) = delete;
+        PortGuard& operator=(const PortGuard&) = delete;
+
+    private:
+        std::atomic<uint32_t>& mFlag;
+    };
 
     Host* mHost = nullptr;
     bool mRpnOutputMuted = false;
@@ -348,8 +382,23 @@ private:
     bool mHasPort = false;
     int32_t mValueSends = 0;
 
-    // Last: its thread stops first.
-    OutputMidiSender mSender;
+    // The audio thread's rings, the sender thread and what they share. The
+    // destructor stops the thread before anything else goes.
+    OutputMidiRing<OutputParameterPacket, kQueueCapacity> mParameterOutputQueue;
+    OutputMidiRing<uint32_t, kQueueCapacity> mMidiNotesOutputQueue;
+    std::atomic<bool> mHardwareLinked{false};
+    std::atomic<int32_t> mMidiForwardMode{0};
+    std::thread mSenderThread;
+    std::atomic<bool> mQuit{false};
+    // The wake-up word: the thread sleeps on it only while it is 0, so a
+    // wake-up given between its check and its sleep is never lost.
+    std::atomic<uint32_t> mWake{0};
+    std::atomic<uint32_t> mPortLock{0};
+    // Pushes refused for a full ring, counted on the audio thread and
+    // reported by the sender thread (the audio thread never logs).
+    std::atomic<uint32_t> mDroppedPackets{0};
+    std::atomic<uint32_t> mDroppedNotes{0};
+    std::unique_ptr<IMidiOutputPort> mOpenPort;
 };
 
 } // namespace Korvane::WrapperLib

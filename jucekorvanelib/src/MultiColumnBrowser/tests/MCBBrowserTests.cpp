@@ -1066,12 +1066,14 @@ TEST_F(BrowserTest, TheBrowserElementsBuildTheirWidgets)
     EXPECT_EQ(log.Count("a plain component stands in"), 0);
 }
 
-// A grid list of two columns with row and column separators, painted: each
-// vertical separator stands between the two items of its own row.
+// A grid list of two columns with row and column separators, painted: a
+// vertical separator steps down one item height plus its declared y per row,
+// so one declared at the gap between rows stands between the two items of
+// its own row, and one declared at 0 climbs by that gap per row.
 TEST_F(BrowserTest, GridSeparatorsStandWithTheirRow)
 {
-    const std::string gui =
-        "<rootnode><components>" + MCBTest::kMessagePopup +
+    const auto gui = [](const std::string& declaredY) {
+        return "<rootnode><components>" + MCBTest::kMessagePopup +
         "<treebrowser title=\"g\" x=\"0\" y=\"0\" w=\"420\" h=\"120\" bg-color=\"FF101418\""
         " tree=\"Pads/A1;Pads/A2;Pads/A3;Pads/A4;Pads/A5;Pads/A6;Pads/A7\" initial=\"Pads/A1\""
         " pre-selection=\"0\" animation-duration-ms=\"0\" list-container=\"g_strip\" list-template=\"g_list\""
@@ -1082,10 +1084,36 @@ TEST_F(BrowserTest, GridSeparatorsStandWithTheirRow)
         " bg-active-color=\"FF2080FF\" text-color=\"FFE0E0E0\" text-fontsize=\"12\"/>"
         "<MCBItemseparator title=\"g_row\" x=\"0\" y=\"0\" w=\"100\" h=\"2\" bg-color=\"FFFF8000\""
         " list-names=\"g_list\"/>"
-        "<MCBItemseparator title=\"g_col\" x=\"0\" y=\"0\" w=\"2\" h=\"20\" bg-color=\"FF00FF80\""
-        " list-names=\"g_list\" is-vertical=\"1\"/>"
+        "<MCBItemseparator title=\"g_col\" x=\"0\" y=\"" + declaredY + "\" w=\"2\" h=\"20\""
+        " bg-color=\"FF00FF80\" list-names=\"g_list\" is-vertical=\"1\"/>"
         "</treebrowser></components></rootnode>";
-    ASSERT_TRUE(Build(gui)) << Error();
+    };
+    // Declared at 0: each row's separator stands 2 pixels (the row gap)
+    // higher per row than its items.
+    ASSERT_TRUE(Build(gui("0"))) << Error();
+    browser = dynamic_cast<TreeBrowser*>(Comp("g"));
+    ASSERT_NE(browser, nullptr);
+    ShowOnDesktop();
+    Open();
+    ASSERT_EQ(browser->GetLists().size(), 2u);
+    {
+        MCBBrowserListContainer* grid = browser->GetLists()[1];
+        int checked = 0;
+        for (const auto& separator : grid->GetSeparators()) {
+            if (!separator->IsVertical())
+                continue;
+            const IMCBBrowserItem* before = grid->GetItem(separator->GetSeparatorIndex());
+            ASSERT_NE(before, nullptr);
+            const int row = static_cast<int>(separator->GetSeparatorIndex()) / 2;
+            EXPECT_EQ(separator->getY(), before->getY() - 2 * row) << separator->GetName();
+            EXPECT_EQ(separator->getY(), 20 * row) << separator->GetName();
+            ++checked;
+        }
+        EXPECT_GE(checked, 2);
+    }
+
+    Fresh();
+    ASSERT_TRUE(Build(gui("2"))) << Error();
     browser = dynamic_cast<TreeBrowser*>(Comp("g"));
     ASSERT_NE(browser, nullptr);
     ShowOnDesktop();

@@ -531,6 +531,40 @@ TEST_F(BrowserNavigationTest, TheOpeningTimeIsRecordedAndAVariationRefreshesOnly
     EXPECT_FALSE(controller->IsVariationFilterActive());
 }
 
+// The save keys reach the toolbar also while the result list is being
+// refreshed; without a toolbar nothing is saved.
+TEST_F(BrowserNavigationTest, TheSaveKeysReachTheToolbarAlsoDuringARefresh)
+{
+    struct SavingBrowser : RecordingBrowser
+    {
+        void ShowResults(const std::vector<PresetListEntry>& entries) override
+        {
+            RecordingBrowser::ShowResults(entries);
+            if (owner != nullptr)
+                owner->TriggerToolbarSave(saveAs);
+        }
+        DatabaseBrowserController* owner = nullptr;
+        int32_t saveAs = 0;
+    };
+    SavingBrowser saving;
+    saving.owner = controller.get();
+    controller->SetBrowserView(&saving);
+    std::vector<bool> saves;
+    controller->SetSaveAction([&saves](bool saveAs) { saves.push_back(saveAs); });
+
+    controller->UpdatePresetList(true, false);
+    saving.saveAs = 1;
+    controller->UpdatePresetList(false, false);
+    controller->TriggerToolbarSave(0);
+    EXPECT_EQ(saves, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(saving.rows, (std::vector<std::string>{"A", "B", "C"}));
+
+    controller->SetSaveAction(nullptr);
+    controller->UpdatePresetList(true, false);
+    EXPECT_EQ(saves.size(), 3U);
+    controller->SetBrowserView(&browser);
+}
+
 TEST_F(BrowserNavigationTest, ABrowsingAnnouncementSpeaksItsContextOnce)
 {
     std::vector<std::string> spoken;

@@ -1386,7 +1386,7 @@ protected:
             events.NoteOff(0, pitch, channel);
         ASSERT_EQ(rig->Process(512, &events), Steinberg::kResultOk);
     }
-    bool Linked() { return output->GetSender().IsHardwareLinked(); }
+    bool Linked() { return output->IsHardwareLinked(); }
 
     KeyboardController* keyboard = nullptr;
     WrapperLib::OutputMidiManager* output = nullptr;

@@ -23,7 +23,6 @@
 #include "wrapperlib/KorvaneProcessor/ProcessorsMixer.h"
 #include "wrapperlib/Midi/MidiAssignmentTable.h"
 #include "wrapperlib/Midi/OutputMidiManager.h"
-#include "wrapperlib/Midi/OutputMidiSender.h"
 #include "../../Midi/tests/CapturingMidiPort.h"
 #include "basictools/Log.h"
 
@@ -131,9 +130,9 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
     OutputMidiManager output(nullptr, std::make_unique<Testing::NoMidiOutputPorts>(), false);
     auto owned = std::make_unique<CapturingMidiPort>();
     CapturingMidiPort* port = owned.get();
-    output.GetSender().ReplacePort(std::move(owned));
+    output.ExchangeOpenPort(std::move(owned));
     output.SetHardwareLinked(true);
-    output.GetSender().SetMidiForwardMode(1);
+    output.SetMidiForwardMode(1);
     pdm.SetMidiOutput(&output);
     ProcessorsMixer mixer(manager, pdm);
     mixer.SetSampleRate(48000.0f, std::nullopt);
@@ -224,7 +223,7 @@ TEST(AudioPath, BlocksWithAutomationMidiAndFeedbackAllocateNothing)
     EXPECT_EQ(counted, 1u);
     EXPECT_GT(delivered, 0u);
     output.MIDIForward();
-    EXPECT_EQ(port->Messages().size(), OutputMidiSender::kQueueCapacity);
+    EXPECT_EQ(port->Messages().size(), OutputMidiManager::kQueueCapacity);
 }
 
 // An engine swap hands the shared pre-processor to the new engine on the

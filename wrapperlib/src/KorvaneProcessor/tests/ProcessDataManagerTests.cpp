@@ -1258,7 +1258,7 @@ protected:
     {
         auto owned = std::make_unique<Testing::CapturingMidiPort>();
         port = owned.get();
-        output.GetSender().ReplacePort(std::move(owned));
+        output.ExchangeOpenPort(std::move(owned));
         pdm.SetMidiOutput(&output);
         pdm.RefreshSlotData(0);
     }
@@ -1312,7 +1312,7 @@ TEST_F(MidiOutputFeedTest, NotesGoToTheControllerOnlyWhileLinkedAndForwardingNot
         packets.clear();
         port->Clear();
         output.SetHardwareLinked(c.linked);
-        output.GetSender().SetMidiForwardMode(c.mode);
+        output.SetMidiForwardMode(c.mode);
         PlayBlock(events);
         Drain();
         EXPECT_EQ(packets, c.packets);
@@ -1344,7 +1344,7 @@ TEST_F(MidiOutputFeedTest, SettingTheMainSlotUpSilencesTheTwoPartChannelsOnlyWhi
         SCOPED_TRACE(std::to_string(c.linked) + " mode " + std::to_string(c.mode));
         port->Clear();
         output.SetHardwareLinked(c.linked);
-        output.GetSender().SetMidiForwardMode(c.mode);
+        output.SetMidiForwardMode(c.mode);
         pdm.RefreshSlotData(0);
         pdm.RefreshSlotData(1);  // another slot: never
         Drain();

@@ -518,7 +518,7 @@ TEST_F(OutputMidiManagerTest, WhatTheAudioThreadQueuedBeforeTheManagerGoesIsSent
     ASSERT_TRUE(manager->HasOpenPort());
     capture->Clear();
     manager->SetHardwareLinked(true);
-    manager->GetSender().SetMidiForwardMode(2);
+    manager->SetMidiForwardMode(2);
     ASSERT_TRUE(manager->SendAllNotesOffOnAudioMidiOutputQueue(0));
     ASSERT_TRUE(manager->SendAllNotesOffOnAudioMidiOutputQueue(1));
     manager.reset();
@@ -536,7 +536,7 @@ TEST_F(OutputMidiManagerTest, TheSenderThreadRunsTheManagersDrains)
     {
     public:
         using TestManager::TestManager;
-        ~CountingManager() override { GetSender().StopThread(); }
+        ~CountingManager() override { StopSenderThread(); }
         bool DrainParameterOutputQueue() override
         {
             ++drains;
@@ -592,7 +592,7 @@ TEST_F(OutputMidiManagerTest, NoForwardedNoteUsesAPortBeingReplaced)
         manager.SelectControllerByName(i % 2 == 0 ? "Keys" : "Fast");
     stop = true;
     audio.join();
-    manager.GetSender().StopThread();
+    manager.StopSenderThread();
     EXPECT_LE(f.alive.load(), 1);
     EXPECT_EQ(f.opened.size(), 200u);
 }

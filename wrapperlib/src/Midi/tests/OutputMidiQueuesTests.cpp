@@ -1,11 +1,14 @@
-// The audio thread's output rings and the "OutputMidiMgr" sender thread:
-// order and capacity, channels of forwarded notes, a missing port, packets
-// that never reach the controller, port changes while the thread sends, and
-// wake-ups given at any moment.
+// The output MIDI manager's rings for the audio thread and its
+// "OutputMidiMgr" sender thread: order and capacity, channels of forwarded
+// notes, a missing port, packets that never reach the controller, port
+// changes while the thread sends, and wake-ups given at any moment.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,7 +18,7 @@
 #include "CapturingMidiPort.h"
 #include "testsupport/AllocationCounter.h"
 #include "testsupport/WaitFor.h"
-#include "wrapperlib/Midi/OutputMidiSender.h"
+#include "wrapperlib/Midi/OutputMidiManager.h"
 
 using namespace Korvane::WrapperLib;
 using namespace Korvane::WrapperLib::Testing;
@@ -35,22 +38,51 @@ std::unique_ptr<IMidiOutputPort> MakePort(CapturingMidiPort*& watch)
     return port;
 }
 
+// A manager that opens no port itself; its thread runs only when asked.
+class Manager : public OutputMidiManager
+{
+public:
+    explicit Manager(bool startThread = false)
+        : OutputMidiManager(nullptr, std::make_unique<NoMidiOutputPorts>(), startThread)
+    {
+    }
+};
+
+// A manager that records the parameter changes it is told of, or fails
+// them; the sender thread runs its override, so it stops the thread first.
+class PacketManager : public Manager
+{
+public:
+    using Manager::Manager;
+    ~PacketManager() override { StopSenderThread(); }
+    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override
+    {
+        ++calls;
+        if (fails)
+            throw std::runtime_error("handler fault");
+        seen.emplace_back(static_cast<int32_t>(id), value.GetFloat(), source);
+    }
+    std::vector<std::tuple<int32_t, float, int32_t>> seen;
+    std::atomic<int> calls{0};
+    bool fails = false;
+};
+
 } // namespace
 
-TEST(OutputMidiSender, FiveHundredTwelveNotesQueuedBeforeTheThreadRunsGoOutInOrder)
+TEST(OutputMidiQueues, FiveHundredTwelveNotesQueuedBeforeTheThreadRunsGoOutInOrder)
 {
     LogCapture capture;
-    OutputMidiSender sender({}, false);
+    Manager sender;
     CapturingMidiPort* watch = nullptr;
     auto port = MakePort(watch);
-    sender.ReplacePort(std::move(port));
+    sender.ExchangeOpenPort(std::move(port));
     for (int i = 0; i < 512; ++i)
         ASSERT_TRUE(sender.AddMidiNoteOnAudioMidiOutputQueue(i % 128, i / 128 + 1, true, 1, 0)) << i;
     EXPECT_FALSE(sender.AddMidiNoteOnAudioMidiOutputQueue(1, 1, true, 1, 0));
     // The audio thread only counts the refusal; the sender thread logs it.
     EXPECT_EQ(capture.Count("No more space available in the midi notes outputqueue"), 0);
 
-    sender.StartThread();
+    sender.StartSenderThread();
     sender.WakeSender();
     ASSERT_TRUE(WaitFor([&] { return watch->Messages().size() >= 512; }));
     EXPECT_EQ(capture.Count("No more space available in the midi notes outputqueue"), 1);
@@ -64,35 +96,35 @@ TEST(OutputMidiSender, FiveHundredTwelveNotesQueuedBeforeTheThreadRunsGoOutInOrd
     EXPECT_TRUE(sender.AddMidiNoteOnAudioMidiOutputQueue(1, 1, true, 1, 0));
 }
 
-TEST(OutputMidiSender, ForwardedMessagesAndTheirChannels)
+TEST(OutputMidiQueues, ForwardedMessagesAndTheirChannels)
 {
     struct Case
     {
         const char* name;
         bool linked;
         int32_t mode;
-        std::function<bool(OutputMidiSender&)> push;
+        std::function<bool(OutputMidiManager&)> push;
         MidiBytes expected;
     };
     const std::vector<Case> cases = {
         {"parts mode uses the part", true, 2,
-         [](OutputMidiSender& s) { return s.AddMidiNoteOnAudioMidiOutputQueue(60, 100, true, 2, 5); }, {0x91, 60, 100}},
+         [](OutputMidiManager& s) { return s.AddMidiNoteOnAudioMidiOutputQueue(60, 100, true, 2, 5); }, {0x91, 60, 100}},
         {"notes mode keeps the channel", true, 1,
-         [](OutputMidiSender& s) { return s.AddMidiNoteOnAudioMidiOutputQueue(60, 100, true, 2, 5); }, {0x95, 60, 100}},
+         [](OutputMidiManager& s) { return s.AddMidiNoteOnAudioMidiOutputQueue(60, 100, true, 2, 5); }, {0x95, 60, 100}},
         {"parts mode while unlinked", false, 2,
-         [](OutputMidiSender& s) { return s.AddMidiNoteOnAudioMidiOutputQueue(60, 0, false, 2, 5); }, {0x85, 60, 0}},
+         [](OutputMidiManager& s) { return s.AddMidiNoteOnAudioMidiOutputQueue(60, 0, false, 2, 5); }, {0x85, 60, 0}},
         {"bytes masked", false, 0,
-         [](OutputMidiSender& s) { return s.AddMidiNoteOnAudioMidiOutputQueue(0x1C5, 0xFF, true, 1, 0x13); },
+         [](OutputMidiManager& s) { return s.AddMidiNoteOnAudioMidiOutputQueue(0x1C5, 0xFF, true, 1, 0x13); },
          {0x93, 0x45, 0x7F}},
-        {"all notes off", false, 0, [](OutputMidiSender& s) { return s.SendAllNotesOffOnAudioMidiOutputQueue(17); },
+        {"all notes off", false, 0, [](OutputMidiManager& s) { return s.SendAllNotesOffOnAudioMidiOutputQueue(17); },
          {0xB1, 0x7B, 0x00}},
     };
     for (const Case& c : cases)
     {
-        OutputMidiSender sender({}, false);
+        Manager sender;
         CapturingMidiPort* watch = nullptr;
         auto port = MakePort(watch);
-        sender.ReplacePort(std::move(port));
+        sender.ExchangeOpenPort(std::move(port));
         sender.SetHardwareLinked(c.linked);
         sender.SetMidiForwardMode(c.mode);
         ASSERT_TRUE(c.push(sender)) << c.name;
@@ -102,28 +134,28 @@ TEST(OutputMidiSender, ForwardedMessagesAndTheirChannels)
     }
 }
 
-TEST(OutputMidiSender, WithoutAPortEveryWordIsConsumedAndLogged)
+TEST(OutputMidiQueues, WithoutAPortEveryWordIsConsumedAndLogged)
 {
     LogCapture capture;
-    OutputMidiSender sender({}, false);
+    Manager sender;
     for (int i = 0; i < 3; ++i)
         sender.AddMidiNoteOnAudioMidiOutputQueue(60 + i, 1, true, 1, 0);
     sender.MIDIForward();
     EXPECT_EQ(capture.Count("Cannot send midi message. Output port seems closed."), 3);
     CapturingMidiPort* watch = nullptr;
     auto port = MakePort(watch);
-    sender.ReplacePort(std::move(port));
+    sender.ExchangeOpenPort(std::move(port));
     sender.MIDIForward();
     EXPECT_TRUE(watch->Messages().empty());
 }
 
-TEST(OutputMidiSender, ParameterPacketsReachTheHandlerWithTheSilentSourceAndNeverThePort)
+TEST(OutputMidiQueues, ParameterPacketsReachTheHandlerWithTheSilentSourceAndNeverThePort)
 {
-    std::vector<std::tuple<int32_t, float, int32_t>> seen;
-    OutputMidiSender sender([&](int32_t id, float v, int32_t source) { seen.emplace_back(id, v, source); }, false);
+    PacketManager sender;
+    const auto& seen = sender.seen;
     CapturingMidiPort* watch = nullptr;
     auto port = MakePort(watch);
-    sender.ReplacePort(std::move(port));
+    sender.ExchangeOpenPort(std::move(port));
     EXPECT_FALSE(sender.DrainParameterOutputQueue());
     ASSERT_TRUE(sender.AddParameterPacketOnAudioMidiOutputQueue({700, 0, 0.25f, 3}));
     ASSERT_TRUE(sender.AddParameterPacketOnAudioMidiOutputQueue({701, 0, 1.0f, 0}));
@@ -165,12 +197,12 @@ private:
 };
 } // namespace
 
-TEST(OutputMidiSender, APortHandedBackIsNeverUsedAgainAndTheProducerNeverWaits)
+TEST(OutputMidiQueues, APortHandedBackIsNeverUsedAgainAndTheProducerNeverWaits)
 {
     std::atomic<int> faults{0};
     std::vector<std::unique_ptr<IMidiOutputPort>> retired;
-    OutputMidiSender sender;
-    sender.ReplacePort(std::make_unique<RetirablePort>(faults));
+    Manager sender(true);
+    sender.ExchangeOpenPort(std::make_unique<RetirablePort>(faults));
 
     std::atomic<bool> stop{false};
     std::atomic<long> pushed{0};
@@ -190,7 +222,7 @@ TEST(OutputMidiSender, APortHandedBackIsNeverUsedAgainAndTheProducerNeverWaits)
     });
     for (int i = 0; i < 300; ++i)
     {
-        std::unique_ptr<IMidiOutputPort> old = sender.ReplacePort(std::make_unique<RetirablePort>(faults));
+        std::unique_ptr<IMidiOutputPort> old = sender.ExchangeOpenPort(std::make_unique<RetirablePort>(faults));
         static_cast<RetirablePort*>(old.get())->retired = true;
         retired.push_back(std::move(old));
         std::this_thread::yield();
@@ -203,12 +235,12 @@ TEST(OutputMidiSender, APortHandedBackIsNeverUsedAgainAndTheProducerNeverWaits)
     EXPECT_GT(pushed.load(), 0);
 }
 
-TEST(OutputMidiSender, NoWakeUpIsLostWhateverMomentItComes)
+TEST(OutputMidiQueues, NoWakeUpIsLostWhateverMomentItComes)
 {
-    OutputMidiSender sender;
+    Manager sender(true);
     CapturingMidiPort* watch = nullptr;
     auto port = MakePort(watch);
-    sender.ReplacePort(std::move(port));
+    sender.ExchangeOpenPort(std::move(port));
     // Each round waits until the previous note is out, so every wake-up comes
     // while the thread is about to sleep or asleep.
     for (size_t round = 1; round <= 2000; ++round)
@@ -221,23 +253,21 @@ TEST(OutputMidiSender, NoWakeUpIsLostWhateverMomentItComes)
     }
 }
 
-TEST(OutputMidiSender, AFailingHandlerIsLoggedAndTheThreadGoesOn)
+TEST(OutputMidiQueues, AFailingHandlerIsLoggedAndTheThreadGoesOn)
 {
     LogCapture capture;
-    std::atomic<int> calls{0};
-    OutputMidiSender sender([&](int32_t, float, int32_t) {
-        ++calls;
-        throw std::runtime_error("handler fault");
-    });
+    PacketManager sender(true);
+    sender.fails = true;
+    const std::atomic<int>& calls = sender.calls;
     CapturingMidiPort* watch = nullptr;
     auto port = MakePort(watch);
-    sender.ReplacePort(std::move(port));
+    sender.ExchangeOpenPort(std::move(port));
     sender.AddParameterPacketOnAudioMidiOutputQueue({1, 0, 0.5f, 0});
     sender.WakeSender();
     ASSERT_TRUE(WaitFor([&] { return calls.load() == 1; }));
     sender.AddMidiNoteOnAudioMidiOutputQueue(64, 2, true, 1, 0);
     sender.WakeSender();
     ASSERT_TRUE(WaitFor([&] { return watch->Messages().size() == 1; }));
-    sender.StopThread();
+    sender.StopSenderThread();
     EXPECT_TRUE(capture.Contains("OutputMidiManager::WaitAndSendQueueDataToOutput working quit unexpectedly"));
 }
