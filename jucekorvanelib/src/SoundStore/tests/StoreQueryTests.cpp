@@ -65,8 +65,8 @@ protected:
         std::vector<PurchasablePackInfo> records = MakePurchasablePacks(offers, "quirvelv");
         // The parent bundle of pack 5 is named by the catalogue.
         for (PurchasablePackInfo& r : records)
-            if (r.mPackId == 5)
-                r.mProducts = {{66, "Quirvel V"}, {7001, "Night Bundle"}};
+            if (r.productId == 5)
+                r.parents = {{66, "Quirvel V"}, {7001, "Night Bundle"}};
         ASSERT_TRUE(store->SyncPurchasablePacks(records));
     }
 };
@@ -454,7 +454,7 @@ TEST_F(StoreQueries, ParentsAreWrittenAndReadBackSorted)
 {
     PurchasableContent offer = Offer(8);
     std::vector<PurchasablePackInfo> records = MakePurchasablePacks({offer}, "quirvelv");
-    records[0].mProducts = {{12, "Bundle A"}, {7, ""}};
+    records[0].parents = {{12, "Bundle A"}, {7, ""}};
     ASSERT_TRUE(store->SyncPurchasablePacks(records));
     EXPECT_EQ(Text("SELECT parents FROM Purchasable_Packs WHERE product_id=8"), "12,Bundle A;7,");
     store->SetStoreOpened(true);

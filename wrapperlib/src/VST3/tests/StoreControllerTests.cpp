@@ -228,14 +228,14 @@ TEST_F(StoreControllerTest, ListingTurnsTheOffersIntoTheStoresRecords)
         mController->SetPurchasableContent({Offer(1, "otherproduct"), offer});
         mController->UpdatePurchasablePacks(true, false);
         const PurchasablePackInfo& pack = OnlyPack();
-        EXPECT_EQ(pack.mPackId, 7) << c.what;
-        EXPECT_EQ(pack.mPrice, c.expectedPrice) << c.what;
-        EXPECT_EQ(pack.mSecondPrice, c.expectedPrice) << c.what;
-        EXPECT_EQ(pack.mDescription, c.expectedDescription) << c.what;
-        EXPECT_EQ(pack.mPreviewablePresets, c.expectedPreviewable) << c.what;
-        EXPECT_EQ(pack.mProducts.front().second,
+        EXPECT_EQ(pack.productId, 7) << c.what;
+        EXPECT_EQ(pack.price, c.expectedPrice) << c.what;
+        EXPECT_EQ(pack.basePrice, c.expectedPrice) << c.what;
+        EXPECT_EQ(pack.description, c.expectedDescription) << c.what;
+        EXPECT_EQ(pack.previewPresetNames, c.expectedPreviewable) << c.what;
+        EXPECT_EQ(pack.parents.front().second,
                   JuceKorvaneLib::GetProductTableName(JuceKorvaneLib::kOwnProductId)) << c.what;
-        EXPECT_TRUE(pack.mChangeHash.has_value()) << c.what;
+        EXPECT_TRUE(pack.hashComputed) << c.what;
     }
 }
 
@@ -244,11 +244,11 @@ TEST_F(StoreControllerTest, StoreKeySelectsTheOffers)
     mController->SetPurchasableContent({Offer(1), Offer(2, "otherproduct"), Offer(3)});
     mController->UpdatePurchasablePacks(true, false);
     ASSERT_EQ(Store().GetPurchasablePacks().size(), 2u);
-    EXPECT_EQ(Store().GetPurchasablePacks()[1].mPackId, 3);
+    EXPECT_EQ(Store().GetPurchasablePacks()[1].productId, 3);
 
     mController->SetStoreKey("otherproduct");
     mController->UpdatePurchasablePacks(true, false);
-    EXPECT_EQ(OnlyPack().mPackId, 2);
+    EXPECT_EQ(OnlyPack().productId, 2);
 }
 
 TEST_F(StoreControllerTest, AllPresetsKeptFromTheStoresRecordWhenTheOfferHasNone)
@@ -692,7 +692,7 @@ TEST_F(StoreControllerTest, AStoreReopenedAfterAFailedCatalogueAsksAgain)
     ASSERT_EQ(catalogueRequests(), 1);
     Pump(300);
     ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u) << "a failed fetch keeps the offers";
-    EXPECT_EQ(OnlyPack().mPackId, 7);
+    EXPECT_EQ(OnlyPack().productId, 7);
 
     server.Set("/catalogue.json",
                TestSupport::HttpsReply::File("{\"catalogue_version\":1,\"packs\":[{\"pack_id\":9,\"name\":\"Dawn\","
@@ -700,7 +700,7 @@ TEST_F(StoreControllerTest, AStoreReopenedAfterAFailedCatalogueAsksAgain)
     Store().SetStoreOpened(false);
     Pump(200);
     Store().SetStoreOpened(true);
-    for (int i = 0; i < 200 && (Store().GetPurchasablePacks().empty() || OnlyPack().mPackId != 9); ++i)
+    for (int i = 0; i < 200 && (Store().GetPurchasablePacks().empty() || OnlyPack().productId != 9); ++i)
         Pump(20);
     EXPECT_EQ(catalogueRequests(), 2);
     ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u);

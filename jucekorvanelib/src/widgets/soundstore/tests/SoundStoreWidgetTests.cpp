@@ -651,7 +651,7 @@ TEST_F(StoreWidgetTest, ThePackPageShowsItsIconsAndInstrumentsAndRefreshesWhenSh
         return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
     };
     ASSERT_TRUE(writeIcon("default.png"));
-    StorePackRecord pack;
+    PurchasablePackInfo pack;
     pack.productId = 7;
     pack.name = "Pack 7";
     pack.iconsFolder = icons.string();
