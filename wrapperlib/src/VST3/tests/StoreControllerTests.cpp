@@ -257,7 +257,7 @@ TEST_F(StoreControllerTest, AllPresetsKeptFromTheStoresRecordWhenTheOfferHasNone
     withList.mMetadata.add_child("all_presets", Array({"Y", "X", "Y"}));
     mController->SetPurchasableContent({withList});
     mController->UpdatePurchasablePacks(true, false);
-    EXPECT_EQ(OnlyPack().mAllPresets, (Names{"X", "Y"}));
+    EXPECT_EQ(OnlyPack().presetNames, (Names{"X", "Y"}));
 
     // The next offer of the same pack comes without the list; a new pack has
     // no record to keep one from.
@@ -265,15 +265,15 @@ TEST_F(StoreControllerTest, AllPresetsKeptFromTheStoresRecordWhenTheOfferHasNone
     mController->UpdatePurchasablePacks(true, false);
     const auto& packs = Store().GetPurchasablePacks();
     ASSERT_EQ(packs.size(), 2u);
-    EXPECT_EQ(packs[0].mAllPresets, (Names{"X", "Y"}));
-    EXPECT_TRUE(packs[1].mAllPresets.empty());
+    EXPECT_EQ(packs[0].presetNames, (Names{"X", "Y"}));
+    EXPECT_TRUE(packs[1].presetNames.empty());
 
     // A list in the offer replaces the kept one.
     PurchasableContent newList = Offer(1);
     newList.mMetadata.add_child("all_presets", Array({"Z"}));
     mController->SetPurchasableContent({newList});
     mController->UpdatePurchasablePacks(true, false);
-    EXPECT_EQ(OnlyPack().mAllPresets, (Names{"Z"}));
+    EXPECT_EQ(OnlyPack().presetNames, (Names{"Z"}));
 }
 
 TEST(StoreControllerGates, ListingAndRefreshRunOnlyWhenTheirConditionsHold)
@@ -645,8 +645,8 @@ TEST_F(StoreControllerTest, CatalogueAndPackContentComeFromTheStoreAddress)
     for (int i = 0; i < 400 && Store().GetPurchasablePacks().empty(); ++i)
         Pump(50);
     ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u); // the other product's pack is not listed
-    EXPECT_EQ(OnlyPack().mName, "Night Drive");
-    EXPECT_EQ(OnlyPack().mPrice, "$19");
+    EXPECT_EQ(OnlyPack().name, "Night Drive");
+    EXPECT_EQ(OnlyPack().price, "$19");
 
     JuceKorvaneLib::IPresetManager& manager = *mController->GetPresetManager();
     const std::string packFolder = (target / "Night Drive").string();
@@ -704,7 +704,7 @@ TEST_F(StoreControllerTest, AStoreReopenedAfterAFailedCatalogueAsksAgain)
         Pump(20);
     EXPECT_EQ(catalogueRequests(), 2);
     ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u);
-    EXPECT_EQ(OnlyPack().mName, "Dawn");
+    EXPECT_EQ(OnlyPack().name, "Dawn");
 
     // Once read, the catalogue is not asked for at every opening.
     Store().SetStoreOpened(false);
