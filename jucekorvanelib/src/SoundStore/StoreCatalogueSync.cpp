@@ -435,7 +435,8 @@ void SoundStoreController::InitCurrentPresetPackInfo()
                     pack.baseline = row.GetText(9);
                     pack.isCurrentlyFree = row.GetText(10) == "1";
                     pack.discount = row.GetText(11);
-                    pack.owned = row.GetText(12) == "1";
+                    // Column 12 (owned) is the catalogue's own mark: the library
+                    // list reads it from the table, the record leaves it unset.
                     pack.soundDesigner = row.GetText(13);
                     const std::string date = row.GetText(14);
                     try
