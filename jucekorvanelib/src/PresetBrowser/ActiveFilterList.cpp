@@ -40,7 +40,7 @@ void ToggleInCategory(const std::string& value, DatabaseBrowserController* contr
 void SelectStorePack(const std::string& name, SoundStoreController* store, const std::string& preset = {})
 {
     for (const PurchasablePackInfo& pack : store->GetPurchasablePacks())
-        if (pack.mName == name) {
+        if (pack.name == name) {
             store->ShowStorePack(name, preset);
             return;
         }

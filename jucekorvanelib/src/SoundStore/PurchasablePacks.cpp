@@ -52,39 +52,41 @@ const std::map<int32_t, std::string>& ProductNamesByCode()
 
 } // namespace
 
-void PurchasablePackInfo::ComputeChangeHash()
+void PurchasablePackInfo::ComputeHash(const std::vector<std::string>& catalogueTexts)
 {
-    Hasher hash;
-    hash.h = static_cast<uint64_t>(static_cast<int64_t>(mPackId)) * 1089u + static_cast<uint64_t>(mFlag1) * 33u +
-             static_cast<uint64_t>(mFlag2);
-    hash.Number(mPresetCount);
-    for (const std::string* text : {&mName, &mPrice, &mSecondPrice, &mText1, &mText2, &mProductText, &mSoundDesigner,
-                                    &mDescription, &mIconsFolder})
-        hash.Text(*text);
-    hash.Text(boost::gregorian::to_simple_string(mDate));
-    hash.Text(std::to_string(mProducts.size()));
-    for (const auto& [code, name] : mProducts)
-        hash.Text(std::to_string(code) + "," + name);
-    for (const std::vector<std::string>* list : {&mPreviewablePresets, &mAllPresets})
+    Hasher h;
+    const uint64_t flags = (isFree ? 1u : 0u) | (isCurrentlyFree ? 2u : 0u);
+    h.h = static_cast<uint64_t>(static_cast<int64_t>(productId)) * 1089u + flags * 33u + (owned ? 1u : 0u);
+    h.Number(presetCount);
+    for (const std::string* text : {&name, &price, &basePrice, &baseline, &discount, &soundDesigner, &description,
+                                    &iconsFolder})
+        h.Text(*text);
+    h.Text(boost::gregorian::to_simple_string(issuedOn));
+    h.Text(std::to_string(parents.size()));
+    for (const auto& [code, parentName] : parents)
+        h.Text(std::to_string(code) + "," + parentName);
+    for (const std::vector<std::string>* list : {&previewPresetNames, &presetNames})
     {
-        hash.Text(std::to_string(list->size()));
-        for (const std::string& name : *list)
-            hash.Text(name);
+        h.Text(std::to_string(list->size()));
+        for (const std::string& presetName : *list)
+            h.Text(presetName);
     }
-    hash.Text(std::to_string(mGenres.size()));
-    for (const auto& [genre, subGenres] : mGenres)
+    h.Text(std::to_string(genres.size()));
+    for (const auto& [genre, subGenres] : genres)
     {
-        hash.Text(genre);
-        hash.Number(static_cast<int64_t>(subGenres.size()));
+        h.Text(genre);
+        h.Number(static_cast<int64_t>(subGenres.size()));
         for (const std::string& sub : subGenres)
-            hash.Text(sub);
+            h.Text(sub);
     }
-    hash.Text(std::to_string(mDemoSongs.size()));
-    for (const DemoSong& song : mDemoSongs)
+    h.Text(std::to_string(demoSongs.size()));
+    for (const DemoSong& song : demoSongs)
         for (const std::string& text : song.mTexts)
-            hash.Text(text);
-    hash.Text(mContentHash);
-    mChangeHash = hash.h;
+            h.Text(text);
+    for (const std::string& text : catalogueTexts)
+        h.Text(text);
+    hash = static_cast<int64_t>(h.h);
+    hashComputed = true;
 }
 
 std::string ReplaceUsDollar(std::string text)
@@ -111,35 +113,37 @@ std::vector<PurchasablePackInfo> MakePurchasablePacks(
         if (offer.mProductKey != storeKey)
             continue;
         PurchasablePackInfo pack;
-        pack.mPackId = offer.mPackId;
-        pack.mName = offer.mName;
-        pack.mPrice = ReplaceUsDollar(offer.mPrice);
-        pack.mSecondPrice = ReplaceUsDollar(offer.mSecondPrice);
-        pack.mFlag1 = offer.mFlag1;
-        pack.mFlag2 = offer.mFlag2;
-        pack.mText1 = offer.mText1;
-        pack.mText2 = offer.mText2;
-        pack.mProductText = offer.mProductText;
+        pack.productId = offer.mPackId;
+        pack.name = offer.mName;
+        pack.price = ReplaceUsDollar(offer.mPrice);
+        pack.basePrice = ReplaceUsDollar(offer.mSecondPrice);
+        pack.isFree = (offer.mFlag1 & 1) != 0;
+        pack.isCurrentlyFree = (offer.mFlag1 & 2) != 0;
+        pack.owned = offer.mFlag2 != 0;
+        pack.baseline = offer.mText1;
+        pack.discount = offer.mText2;
         const std::string intro = offer.mMetadata.get<std::string>("intro_phrase", "");
-        pack.mDescription = intro.empty() ? offer.mDescription : intro + "\n" + offer.mDescription;
-        pack.mSoundDesigner = offer.mMetadata.get<std::string>("sound_designer", "");
-        pack.mPresetCount = offer.mMetadata.get<int32_t>("preset_count", 0);
+        pack.description = intro.empty() ? offer.mDescription : intro + "\n" + offer.mDescription;
+        pack.soundDesigner = offer.mMetadata.get<std::string>("sound_designer", "");
+        pack.presetCount = offer.mMetadata.get<int32_t>("preset_count", 0);
         for (int32_t code : offer.mProductCodes)
-            pack.mProducts.emplace_back(code, GetPurchasableProductName(code));
-        pack.mPreviewablePresets = SortedUnique(StringArray(offer.mMetadata, "previewable"));
+            pack.parents.emplace_back(code, GetPurchasableProductName(code));
+        std::sort(pack.parents.begin(), pack.parents.end());
+        pack.previewPresetNames = SortedUnique(StringArray(offer.mMetadata, "previewable"));
         if (offer.mMetadata.get_child_optional("all_presets"))
-            pack.mAllPresets = StringArray(offer.mMetadata, "all_presets");
+            pack.presetNames = StringArray(offer.mMetadata, "all_presets");
         else if (existing)
             if (const PurchasablePackInfo* known = existing(offer.mPackId))
-                pack.mAllPresets = known->mAllPresets;
-        pack.mAllPresets = SortedUnique(std::move(pack.mAllPresets));
+                pack.presetNames = known->presetNames;
+        pack.presetNames = SortedUnique(std::move(pack.presetNames));
         for (const auto& [genre, subGenres] : offer.mGenres)
-            pack.mGenres[genre].insert(subGenres.begin(), subGenres.end());
-        pack.mDate = offer.mDate;
-        pack.mDemoSongs = offer.mDemoSongs;
-        pack.mContentHash = offer.mContentHash;
-        pack.mIconsFolder = offer.mIconsFolder;
-        pack.ComputeChangeHash();
+            pack.genres[genre].insert(subGenres.begin(), subGenres.end());
+        pack.issuedOn = offer.mDate;
+        pack.demoSongs = offer.mDemoSongs;
+        pack.iconsFolder = offer.mIconsFolder;
+        // The product text and the content hash are kept by the hash alone:
+        // a new content hash marks the pack as changed.
+        pack.ComputeHash({offer.mProductText, offer.mContentHash});
         packs.push_back(std::move(pack));
     }
     return packs;

@@ -49,32 +49,47 @@ struct PurchasableContent
     std::string mIconsFolder;
 };
 
-struct PurchasablePackInfo
+// One row of the store's pack table as the lists and tiles need it.
+struct PurchasablePackShortInfo
 {
-    int32_t mPackId = 0;
-    std::string mName;
-    std::string mPrice;
-    std::string mSecondPrice;
-    uint8_t mFlag1 = 0;
-    uint8_t mFlag2 = 0;
-    std::string mText1;
-    std::string mText2;
-    int32_t mPresetCount = 0;
-    std::string mProductText;
-    std::vector<std::pair<int32_t, std::string>> mProducts; // {product code, product name}
-    std::string mSoundDesigner;
-    std::string mDescription;
-    std::vector<std::string> mPreviewablePresets; // sorted, no duplicates
-    std::vector<std::string> mAllPresets;         // sorted, no duplicates
-    std::map<std::string, std::set<std::string>> mGenres;
-    boost::gregorian::date mDate;
-    std::vector<DemoSong> mDemoSongs;
-    std::string mContentHash;
-    std::string mIconsFolder;
-    std::optional<uint64_t> mChangeHash;
+    int32_t productId = 0;
+    std::string name;
+    std::string price;     // display text with its currency
+    std::string basePrice; // price before any promotion
+    bool isFree = false;
+    bool isCurrentlyFree = false;
+    bool isNew = false;
+    bool inCart = false;
+    std::string discount; // display text, empty when none
+    int32_t presetCount = 0;
+    // Factory presets of this pack that the preset database holds.
+    int32_t installedPresetCount = 0;
+    std::string iconsFolder;
+    std::string baseline; // one-line description
+    int32_t state = 0;    // pack status
+};
 
-    // 64-bit hash of the record (h = h * 33 + x, wrapping), stored in mChangeHash.
-    void ComputeChangeHash();
+// The whole record of a pack: the catalogue's pack records and the record of
+// the pack shown in the pack page. The preset names, genres, demo songs and
+// hash come from the catalogue only; the record read back from the store
+// tables leaves them empty.
+struct PurchasablePackInfo : PurchasablePackShortInfo
+{
+    std::vector<std::pair<int32_t, std::string>> parents; // {product id, name}, sorted
+    std::string soundDesigner;
+    std::string description;
+    std::vector<std::string> previewPresetNames; // sorted, no duplicates
+    std::vector<std::string> presetNames;        // sorted, no duplicates
+    std::map<std::string, std::set<std::string>> genres;
+    boost::gregorian::date issuedOn;
+    std::vector<DemoSong> demoSongs;
+    bool owned = false;
+    int64_t hash = 0;
+    bool hashComputed = false;
+
+    // 64-bit hash of the record and of the catalogue's own texts that the
+    // record does not keep (h = h * 33 + x, wrapping), stored in hash.
+    void ComputeHash(const std::vector<std::string>& catalogueTexts = {});
 };
 
 // Every "US$" becomes "$", left to right.

@@ -201,7 +201,7 @@ void SoundStoreController::SynchronisePackTable()
 const PurchasablePackInfo* SoundStoreController::FindPurchasablePack(int32_t packId) const
 {
     for (const PurchasablePackInfo& pack : mPacks)
-        if (pack.mPackId == packId)
+        if (pack.productId == packId)
             return &pack;
     return nullptr;
 }
@@ -366,7 +366,7 @@ std::string SoundStoreController::GetPackName(int32_t packId) const
         if (info.productId == packId)
             return name;
     if (const PurchasablePackInfo* pack = FindPurchasablePack(packId))
-        return pack->mName;
+        return pack->name;
     CLog::Log(kStoreLog, kLogError, "[GetPackName] Cannot find pack ", packId);
     return {};
 }
@@ -381,8 +381,8 @@ int32_t SoundStoreController::GetPackProductId(const std::string& name) const
     if (const auto it = mShortInfos.find(name); it != mShortInfos.end())
         return it->second.productId;
     for (const PurchasablePackInfo& pack : mPacks)
-        if (pack.mName == name)
-            return pack.mPackId;
+        if (pack.name == name)
+            return pack.productId;
     CLog::Log(kStoreLog, kLogError, "[GetPackProductId] Cannot find pack ", name);
     return -1;
 }
@@ -734,7 +734,7 @@ void SoundStoreController::ClearCurrentPack()
         return;
     const int32_t old = mViewerState;
     mViewerState = kStateNone;
-    mCurrentPack = StorePackRecord();
+    mCurrentPack = PurchasablePackInfo();
     mCurrentPackName.clear();
     mCurrentPackId = -1;
     LeaveState(old);

@@ -33,37 +33,6 @@ namespace Korvane::JuceKorvaneLib {
 
 class PresetDatabaseIndex;
 
-// One row of the store's pack table as the lists and tiles need it.
-struct PurchasablePackShortInfo
-{
-    int32_t productId = 0;
-    std::string name;
-    std::string price;
-    std::string basePrice;
-    bool isFree = false;
-    bool isCurrentlyFree = false;
-    bool isNew = false;
-    bool inCart = false;
-    std::string discount;
-    int32_t presetCount = 0;
-    // Factory presets of this pack that the preset database holds.
-    int32_t installedPresetCount = 0;
-    std::string iconsFolder;
-    std::string baseline;
-    int32_t state = 0; // pack status
-};
-
-// The record of the pack shown in the pack page, read from the database.
-struct StorePackRecord : PurchasablePackShortInfo
-{
-    std::vector<std::pair<int32_t, std::string>> parents; // sorted by product id
-    std::string soundDesigner;
-    std::string description;
-    std::vector<std::string> previewPresetNames;
-    boost::gregorian::date issuedOn;
-    bool owned = false;
-};
-
 // One preset of the shown pack in the store's preset list.
 struct StorePresetRow
 {
@@ -291,7 +260,7 @@ public:
     // search: the store comes up with the pack's page and the preset chosen.
     virtual void ShowStorePack(const std::string& pack, const std::string& preset);
     const std::string& GetCurrentPackName() const { return mCurrentPackName; }
-    const StorePackRecord& GetCurrentPack() const { return mCurrentPack; }
+    const PurchasablePackInfo& GetCurrentPack() const { return mCurrentPack; }
     void InitCurrentPresetPackInfo();
     int32_t GetCurrentPackId() const { return mCurrentPackId; }
     void SetCurrentPackId(int32_t packId) { mCurrentPackId = packId; }
@@ -535,7 +504,7 @@ private:
     bool mStoreShown = false;
     bool mStoreOpenedOnce = false;
     std::string mCurrentPackName;
-    StorePackRecord mCurrentPack;
+    PurchasablePackInfo mCurrentPack;
     std::unordered_map<std::string, PurchasablePackShortInfo> mShortInfos;
     bool mUpdatingShortInfos = false;
     int32_t mViewerState = kStateNone;

@@ -43,23 +43,23 @@ std::string JoinIds(const std::vector<int32_t>& ids)
 // The columns of one pack row, in the order of kPackColumns.
 std::vector<Value> PackValues(const PurchasablePackInfo& pack)
 {
-    const int64_t hash = pack.mChangeHash ? static_cast<int64_t>(*pack.mChangeHash) : 0;
-    return {Int(pack.mPackId),
+    const int64_t hash = pack.hashComputed ? pack.hash : 0;
+    return {Int(pack.productId),
             Int(SoundStoreController::kInstrumentId),
-            Value{pack.mName},
-            Value{pack.mText1},
-            Value{pack.mDescription},
-            Value{boost::gregorian::to_iso_extended_string(pack.mDate)},
-            Value{pack.mPrice},
-            Value{pack.mSecondPrice},
-            Int((pack.mFlag1 & 1) != 0 ? 1 : 0),
-            Int((pack.mFlag1 & 2) != 0 ? 1 : 0),
-            Int(pack.mPresetCount),
-            Value{pack.mIconsFolder},
-            Value{StoreCatalogueText::FormatParents(pack.mProducts)},
-            Value{pack.mText2},
-            Int(pack.mFlag2 != 0 ? 1 : 0),
-            Value{pack.mSoundDesigner},
+            Value{pack.name},
+            Value{pack.baseline},
+            Value{pack.description},
+            Value{boost::gregorian::to_iso_extended_string(pack.issuedOn)},
+            Value{pack.price},
+            Value{pack.basePrice},
+            Int(pack.isFree ? 1 : 0),
+            Int(pack.isCurrentlyFree ? 1 : 0),
+            Int(pack.presetCount),
+            Value{pack.iconsFolder},
+            Value{StoreCatalogueText::FormatParents(pack.parents)},
+            Value{pack.discount},
+            Int(pack.owned ? 1 : 0),
+            Value{pack.soundDesigner},
             Int(hash)};
 }
 
@@ -123,12 +123,12 @@ private:
 // The pack's preview names and preset names.
 void AddPackPresetNames(Writer& writer, const PurchasablePackInfo& pack)
 {
-    const Value id = Int(pack.mPackId);
+    const Value id = Int(pack.productId);
     const Value iid = Int(SoundStoreController::kInstrumentId);
-    for (const std::string& name : pack.mPreviewablePresets)
+    for (const std::string& name : pack.previewPresetNames)
         writer.Run("INSERT OR IGNORE INTO Purchasable_Packs_Preview (product_id, instrument_id, name) VALUES (?, ?, ?)",
                    {id, iid, Value{name}});
-    for (const std::string& name : pack.mAllPresets)
+    for (const std::string& name : pack.presetNames)
         writer.Run("INSERT OR IGNORE INTO Purchasable_Packs_Presets (product_id, name) VALUES (?, ?)", {id, Value{name}});
 }
 
@@ -136,20 +136,20 @@ void AddPackPresetNames(Writer& writer, const PurchasablePackInfo& pack)
 // when one was written.
 bool AddPackGenres(Writer& writer, const PurchasablePackInfo& pack)
 {
-    if (pack.mGenres.empty())
+    if (pack.genres.empty())
     {
-        CLog::Log("database", kLogWarning, "No genre found for the preset pack ", pack.mName, " (product ID: ",
-                  pack.mPackId, ")");
+        CLog::Log("database", kLogWarning, "No genre found for the preset pack ", pack.name, " (product ID: ",
+                  pack.productId, ")");
         return false;
     }
-    const Value id = Int(pack.mPackId);
+    const Value id = Int(pack.productId);
     bool added = false;
-    for (const auto& [genre, subGenres] : pack.mGenres)
+    for (const auto& [genre, subGenres] : pack.genres)
     {
         if (subGenres.empty())
         {
             CLog::Log("database", kLogWarning, "No subgenre found for the genre ", genre, " from the preset pack ",
-                      pack.mName, " (product ID : ", pack.mPackId, ")");
+                      pack.name, " (product ID : ", pack.productId, ")");
             continue;
         }
         const std::string genreId = writer.GetOrInsertKeyId("Genres", "name", genre, {{"name", genre}});
@@ -173,15 +173,15 @@ bool AddPackGenres(Writer& writer, const PurchasablePackInfo& pack)
 // written.
 bool AddPackDemoSongs(Writer& writer, const PurchasablePackInfo& pack)
 {
-    if (pack.mDemoSongs.empty())
+    if (pack.demoSongs.empty())
     {
-        CLog::Log("database", kLogWarning, "No demo song found for the preset pack ", pack.mName, " (product ID: ",
-                  pack.mPackId, ")");
+        CLog::Log("database", kLogWarning, "No demo song found for the preset pack ", pack.name, " (product ID: ",
+                  pack.productId, ")");
         return false;
     }
-    const Value id = Int(pack.mPackId);
+    const Value id = Int(pack.productId);
     bool added = false;
-    for (const DemoSong& song : pack.mDemoSongs)
+    for (const DemoSong& song : pack.demoSongs)
     {
         // The texts of a song: its address, title, file and description.
         const std::string& url = song.mTexts[0];
@@ -202,7 +202,7 @@ bool AddPackDemoSongs(Writer& writer, const PurchasablePackInfo& pack)
 // demo-song links.
 void WriteCompanions(Writer& writer, const PurchasablePackInfo& pack, bool updated)
 {
-    const Value id = Int(pack.mPackId);
+    const Value id = Int(pack.productId);
     const Value iid = Int(SoundStoreController::kInstrumentId);
     writer.Run("DELETE FROM Purchasable_Packs_Preview WHERE product_id=? AND instrument_id=?", {id, iid});
     writer.Run("DELETE FROM Purchasable_Packs_Presets WHERE product_id=?", {id});
@@ -270,14 +270,14 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
     std::set<int32_t> listed;
     for (const PurchasablePackInfo& pack : packs)
     {
-        if (!listed.insert(pack.mPackId).second)
+        if (!listed.insert(pack.productId).second)
             continue; // a pack listed twice is written once
-        if (!pack.mChangeHash)
-            CLog::Log(kSyncLog, kLogWarning, "Hash not computed for Preset Pack ", pack.mName);
-        const auto found = stored.find(pack.mPackId);
+        if (!pack.hashComputed)
+            CLog::Log(kSyncLog, kLogWarning, "Hash not computed for Preset Pack ", pack.name);
+        const auto found = stored.find(pack.productId);
         if (found == stored.end())
             additions.push_back(&pack);
-        else if (!pack.mChangeHash || !found->second || static_cast<int64_t>(*pack.mChangeHash) != *found->second)
+        else if (!pack.hashComputed || !found->second || pack.hash != *found->second)
             updates.push_back(&pack);
     }
 
@@ -308,14 +308,14 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
     std::vector<const PurchasablePackInfo*> written;
     std::vector<int32_t> ids;
     for (const PurchasablePackInfo* pack : updates)
-        ids.push_back(pack->mPackId);
+        ids.push_back(pack->productId);
     if (!ids.empty())
         CLog::Log(kSyncLog, kLogNotice, "Update packs ", JoinIds(ids));
     for (const PurchasablePackInfo* pack : updates)
     {
         std::vector<Value> values = PackValues(*pack);
         values.back() = Int(kNoStoredHash);
-        values.push_back(Int(pack->mPackId));
+        values.push_back(Int(pack->productId));
         values.push_back(iid);
         if (writer.Run("UPDATE Purchasable_Packs SET " + assignments + " WHERE product_id=? AND instrument_id=?",
                        values))
@@ -324,7 +324,7 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
     const size_t updated = written.size();
     ids.clear();
     for (const PurchasablePackInfo* pack : additions)
-        ids.push_back(pack->mPackId);
+        ids.push_back(pack->productId);
     if (!ids.empty())
         CLog::Log(kSyncLog, kLogNotice, "Add packs ", JoinIds(ids));
     std::string columns;
@@ -347,7 +347,7 @@ bool SoundStoreController::SyncPurchasablePacks(const std::vector<PurchasablePac
         WriteCompanions(writer, *written[i], i < updated);
         if (writer.Failures() == before)
             writer.Run("UPDATE Purchasable_Packs SET hash=? WHERE product_id=? AND instrument_id=?",
-                       {PackValues(*written[i]).back(), Int(written[i]->mPackId), iid});
+                       {PackValues(*written[i]).back(), Int(written[i]->productId), iid});
     }
     const bool committed = transaction.Commit();
     return committed && writer.Failures() == 0;
@@ -405,17 +405,17 @@ PurchasablePackShortInfo SoundStoreController::GetPresetPackShortInfo(const std:
 void SoundStoreController::InitCurrentPresetPackInfo()
 {
     CTiming timing("[SoundStore] InitCurrentPresetPackInfo", kLogInfo, "timing");
-    mCurrentPack = StorePackRecord();
+    mCurrentPack = PurchasablePackInfo();
     Database* db = GetDatabase();
     if (db == nullptr || mCurrentPackName.empty())
     {
         // Without the store tables the pack table stands in.
         for (const PurchasablePackInfo& pack : mPacks)
-            if (pack.mName == mCurrentPackName)
+            if (pack.name == mCurrentPackName)
             {
-                mCurrentPack.productId = pack.mPackId;
-                mCurrentPack.name = pack.mName;
-                mCurrentPack.price = pack.mPrice;
+                mCurrentPack.productId = pack.productId;
+                mCurrentPack.name = pack.name;
+                mCurrentPack.price = pack.price;
             }
         return;
     }
@@ -423,7 +423,7 @@ void SoundStoreController::InitCurrentPresetPackInfo()
                 "parents, baseline, is_currently_free, discount, owned, sound_designer, issued_on FROM "
                 "Purchasable_Packs WHERE name=? AND instrument_id = ?",
                 {Value{mCurrentPackName}, Int(kInstrumentId)}, [this](const Database::Row& row) {
-                    StorePackRecord& pack = mCurrentPack;
+                    PurchasablePackInfo& pack = mCurrentPack;
                     pack.name = row.GetText(0);
                     pack.description = row.GetText(1);
                     pack.price = row.GetText(2);
@@ -435,7 +435,8 @@ void SoundStoreController::InitCurrentPresetPackInfo()
                     pack.baseline = row.GetText(9);
                     pack.isCurrentlyFree = row.GetText(10) == "1";
                     pack.discount = row.GetText(11);
-                    pack.owned = row.GetText(12) == "1";
+                    // Column 12 (owned) is the catalogue's own mark: the library
+                    // list reads it from the table, the record leaves it unset.
                     pack.soundDesigner = row.GetText(13);
                     const std::string date = row.GetText(14);
                     try

@@ -485,7 +485,7 @@ void SoundStoreController::SetStoreState(int32_t state)
     }
     if (state == kStateNone)
     {
-        mCurrentPack = StorePackRecord();
+        mCurrentPack = PurchasablePackInfo();
         mCurrentPackName.clear();
         mCurrentPackId = -1;
     }

@@ -31,6 +31,11 @@ TEST(PurchasablePacks, RecordsForThisProduct)
     withIntro.mMetadata.add_child("all_presets", Array({"C", "A", "C", "B"}));
     withIntro.mSecondPrice = "US$US$";
     withIntro.mGenres = {{"Ambient", {"Drone", "Drone", "Pad"}}};
+    withIntro.mProductCodes = {5000, 66};
+    withIntro.mFlag1 = 2; // free for now, not free for good
+    withIntro.mFlag2 = 1; // owned
+    withIntro.mText1 = "Warm pads";
+    withIntro.mText2 = "-30%";
 
     PurchasableContent emptyIntro = Offer(2);
     emptyIntro.mMetadata.put("intro_phrase", "");
@@ -39,60 +44,72 @@ TEST(PurchasablePacks, RecordsForThisProduct)
     PurchasableContent other = Offer(4, "otherproduct");
 
     PurchasablePackInfo existing;
-    existing.mAllPresets = {"Z", "Y", "Z"};
+    existing.presetNames = {"Z", "Y", "Z"};
     const auto lookup = [&](int32_t id) -> const PurchasablePackInfo* { return id == 3 ? &existing : nullptr; };
 
     const std::vector<PurchasablePackInfo> packs =
         MakePurchasablePacks({withIntro, emptyIntro, known, other}, "quirvelv", lookup);
     ASSERT_EQ(packs.size(), 3u);
     const PurchasablePackInfo& a = packs[0];
-    EXPECT_EQ(a.mDescription, "New!\nForty warm pads.");
-    EXPECT_EQ(a.mPrice, "$19");
-    EXPECT_EQ(a.mSecondPrice, "$$");
-    EXPECT_EQ(a.mSoundDesigner, "Ada Marlowe");
-    EXPECT_EQ(a.mPresetCount, 42);
-    EXPECT_EQ(a.mPreviewablePresets, (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(a.mAllPresets, (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(a.mGenres.at("Ambient"), (std::set<std::string>{"Drone", "Pad"}));
-    ASSERT_EQ(a.mProducts.size(), 2u);
-    EXPECT_EQ(a.mProducts[0], (std::pair<int32_t, std::string>{66, "Quirvel"}));
-    EXPECT_EQ(a.mProducts[1], (std::pair<int32_t, std::string>{5000, ""}));
-    EXPECT_TRUE(a.mChangeHash.has_value());
+    EXPECT_EQ(a.description, "New!\nForty warm pads.");
+    EXPECT_EQ(a.price, "$19");
+    EXPECT_EQ(a.basePrice, "$$");
+    EXPECT_EQ(a.soundDesigner, "Ada Marlowe");
+    EXPECT_EQ(a.presetCount, 42);
+    EXPECT_EQ(a.previewPresetNames, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(a.presetNames, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(a.genres.at("Ambient"), (std::set<std::string>{"Drone", "Pad"}));
+    ASSERT_EQ(a.parents.size(), 2u);
+    EXPECT_EQ(a.parents[0], (std::pair<int32_t, std::string>{66, "Quirvel"}));
+    EXPECT_EQ(a.parents[1], (std::pair<int32_t, std::string>{5000, ""}));
+    EXPECT_TRUE(a.hashComputed);
+    EXPECT_FALSE(a.isFree);
+    EXPECT_TRUE(a.isCurrentlyFree);
+    EXPECT_TRUE(a.owned);
+    EXPECT_EQ(a.baseline, "Warm pads");
+    EXPECT_EQ(a.discount, "-30%");
+    EXPECT_FALSE(packs[1].owned);
 
-    EXPECT_EQ(packs[1].mDescription, "Forty warm pads.");
-    EXPECT_EQ(packs[1].mSoundDesigner, "");
-    EXPECT_EQ(packs[1].mPresetCount, 0);
-    EXPECT_EQ(packs[2].mAllPresets, (std::vector<std::string>{"Y", "Z"}));
-    EXPECT_TRUE(MakePurchasablePacks({known}, "quirvelv")[0].mAllPresets.empty());
+    EXPECT_EQ(packs[1].description, "Forty warm pads.");
+    EXPECT_EQ(packs[1].soundDesigner, "");
+    EXPECT_EQ(packs[1].presetCount, 0);
+    EXPECT_EQ(packs[2].presetNames, (std::vector<std::string>{"Y", "Z"}));
+    EXPECT_TRUE(MakePurchasablePacks({known}, "quirvelv")[0].presetNames.empty());
 }
 
 TEST(PurchasablePacks, ChangeHash)
 {
     PurchasablePackInfo empty;
-    empty.mPackId = 2;
-    empty.mFlag1 = 1;
-    empty.mFlag2 = 3;
-    empty.mDate = boost::gregorian::date(2024, 1, 5);
-    empty.ComputeChangeHash();
-    // Seed 2*1089 + 33 + 3, then the preset count, the date text and five counts "0".
-    uint64_t h = 2 * 1089 + 33 + 3;
+    empty.productId = 2;
+    empty.isFree = true;
+    empty.owned = true;
+    empty.issuedOn = boost::gregorian::date(2024, 1, 5);
+    EXPECT_FALSE(empty.hashComputed);
+    empty.ComputeHash();
+    EXPECT_TRUE(empty.hashComputed);
+    // Seed 2*1089 + 33 + 1, then the preset count, the date text and five counts "0".
+    uint64_t h = 2 * 1089 + 33 + 1;
     h = h * 33;
     for (char c : std::string("2024-Jan-05") + "00000")
         h = h * 33 + static_cast<uint64_t>(static_cast<int64_t>(static_cast<signed char>(c)));
-    EXPECT_EQ(*empty.mChangeHash, h);
+    EXPECT_EQ(static_cast<uint64_t>(empty.hash), h);
 
-    // Every field counts, and a character above 127 counts as negative.
+    // Every field counts, the catalogue's own texts too, and a character
+    // above 127 counts as negative.
     PurchasablePackInfo named = empty;
-    named.mName = "\xe9";
-    named.ComputeChangeHash();
-    EXPECT_NE(*named.mChangeHash, *empty.mChangeHash);
+    named.name = "\xe9";
+    named.ComputeHash();
+    EXPECT_NE(named.hash, empty.hash);
     PurchasablePackInfo song = empty;
-    song.mDemoSongs.push_back(DemoSong{{"a", "b", "c", "d"}});
-    song.ComputeChangeHash();
-    EXPECT_NE(*song.mChangeHash, *empty.mChangeHash);
+    song.demoSongs.push_back(DemoSong{{"a", "b", "c", "d"}});
+    song.ComputeHash();
+    EXPECT_NE(song.hash, empty.hash);
+    PurchasablePackInfo content = empty;
+    content.ComputeHash({"", "h2"});
+    EXPECT_NE(content.hash, empty.hash);
     PurchasablePackInfo again = empty;
-    again.ComputeChangeHash();
-    EXPECT_EQ(*again.mChangeHash, *empty.mChangeHash);
+    again.ComputeHash();
+    EXPECT_EQ(again.hash, empty.hash);
 }
 
 TEST(PurchasablePacks, SamplesFolderOnlyFromPlainNames)

@@ -65,8 +65,8 @@ protected:
         std::vector<PurchasablePackInfo> records = MakePurchasablePacks(offers, "quirvelv");
         // The parent bundle of pack 5 is named by the catalogue.
         for (PurchasablePackInfo& r : records)
-            if (r.mPackId == 5)
-                r.mProducts = {{66, "Quirvel V"}, {7001, "Night Bundle"}};
+            if (r.productId == 5)
+                r.parents = {{66, "Quirvel V"}, {7001, "Night Bundle"}};
         ASSERT_TRUE(store->SyncPurchasablePacks(records));
     }
 };
@@ -454,7 +454,7 @@ TEST_F(StoreQueries, ParentsAreWrittenAndReadBackSorted)
 {
     PurchasableContent offer = Offer(8);
     std::vector<PurchasablePackInfo> records = MakePurchasablePacks({offer}, "quirvelv");
-    records[0].mProducts = {{12, "Bundle A"}, {7, ""}};
+    records[0].parents = {{12, "Bundle A"}, {7, ""}};
     ASSERT_TRUE(store->SyncPurchasablePacks(records));
     EXPECT_EQ(Text("SELECT parents FROM Purchasable_Packs WHERE product_id=8"), "12,Bundle A;7,");
     store->SetStoreOpened(true);
@@ -468,6 +468,48 @@ TEST_F(StoreQueries, ParentsAreWrittenAndReadBackSorted)
     store->SelectPurchasablePack("Pack 8");
     EXPECT_EQ(store->GetCurrentPack().parents,
               (std::vector<std::pair<int32_t, std::string>>{{9, ""}, {12, "Bundle A"}}));
+}
+
+TEST_F(StoreQueries, TheShownPacksRecordIsReadBackFromTheTablesWithoutTheCataloguesOwnFields)
+{
+    PurchasableContent offer = Offer(8);
+    offer.mSecondPrice = "US$29";
+    offer.mFlag1 = 2; // free for now only
+    offer.mFlag2 = 1; // owned
+    offer.mText1 = "Pads for the night";
+    offer.mText2 = "-30%";
+    offer.mMetadata.put("sound_designer", "Ada Marlowe");
+    offer.mMetadata.put("preset_count", 2);
+    offer.mMetadata.add_child("previewable", TestOffers::Array({"Deep"}));
+    offer.mMetadata.add_child("all_presets", TestOffers::Array({"Deep", "Warm Pad"}));
+    offer.mGenres["Ambient"] = {"Drone"};
+    offer.mDemoSongs = {DemoSong{{"Night", "night.mp3", "", ""}}};
+    ASSERT_TRUE(store->SyncPurchasablePacks(MakePurchasablePacks({offer}, "quirvelv")));
+    store->SetStoreOpened(true);
+    store->SelectPurchasablePack("Pack 8");
+
+    const PurchasablePackInfo& pack = store->GetCurrentPack();
+    EXPECT_EQ(pack.productId, 8);
+    EXPECT_EQ(pack.name, "Pack 8");
+    EXPECT_EQ(pack.price, "$19");
+    EXPECT_EQ(pack.basePrice, "$29");
+    EXPECT_FALSE(pack.isFree);
+    EXPECT_TRUE(pack.isCurrentlyFree);
+    EXPECT_EQ(pack.discount, "-30%");
+    EXPECT_EQ(pack.presetCount, 2);
+    EXPECT_EQ(pack.baseline, "Pads for the night");
+    EXPECT_EQ(pack.soundDesigner, "Ada Marlowe");
+    EXPECT_EQ(pack.description, "Forty warm pads.");
+    EXPECT_EQ(pack.issuedOn, boost::gregorian::date(2024, 1, 5));
+    EXPECT_EQ(pack.previewPresetNames, (Names{"Deep"}));
+    // What only the catalogue knows stays empty, the owned mark too (the
+    // library list reads it from the table).
+    EXPECT_TRUE(pack.presetNames.empty());
+    EXPECT_TRUE(pack.genres.empty());
+    EXPECT_TRUE(pack.demoSongs.empty());
+    EXPECT_FALSE(pack.owned);
+    EXPECT_FALSE(pack.hashComputed);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs WHERE product_id=8 AND owned=1"), 1);
 }
 
 TEST_F(StoreQueries, APackPickedWhileTheStoreIsNotShownIsLetGo)

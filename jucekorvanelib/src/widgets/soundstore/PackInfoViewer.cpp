@@ -109,7 +109,7 @@ void PackInfoViewer::UpdateAfterChildrenLoading()
         bar->setVisible(false);
 }
 
-void PackInfoViewer::UpdatePackInfo(const StorePackRecord& pack)
+void PackInfoViewer::UpdatePackInfo(const PurchasablePackInfo& pack)
 {
     if (mNameText != nullptr)
         mNameText->SetText(pack.name);

@@ -56,7 +56,7 @@ public:
     const Fonts& GetStoreFonts() const { return mFonts; }
     const Colours& GetStoreColours() const { return mColours; }
 
-    void UpdatePackInfo(const StorePackRecord& pack);
+    void UpdatePackInfo(const PurchasablePackInfo& pack);
     void ShowInstallState(int32_t state);
     void ShowPackStatus(int32_t status);
     void ShowProgress(float progress);

@@ -231,6 +231,7 @@ void PurchasablePacksFilter::AttachControl(EditableButton& tile, SmartComponent*
     tile.addChildComponent(control);
     tile.AddSmartChild(control);
     control->UpdateAfterChildrenLoading();
+    control->AttachToParentRenderContext();
     if (listened)
         control->AddListener(this);
 }

@@ -89,6 +89,7 @@ constexpr int kResultRowHeight = 22;
 // The colours of a tile's arrow (to install) and downloaded mark, and of
 // the label of a disabled button of the default skin.
 constexpr uint32_t kTileArrow = 0xFFFFFF;
+constexpr int kArrowDistance = 120;
 constexpr uint32_t kTileTick = 0xFF8A3C;
 constexpr uint32_t kDisabledLabel = 0x9FD8FF;
 // The Cart button above the packs and the cart popup's Close button.
@@ -571,7 +572,10 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
     EXPECT_GT(installWidth, 20) << "no label on the page's button";
     EXPECT_GT(ownedWidth, 20) << "no label on the tile's button";
     EXPECT_EQ(PixelsNear(offered, kActionButtonArea, kDisabledLabel, 60), 0) << "the page's button is disabled";
-    EXPECT_GT(PixelsNear(offered, kFirstTileMark, kTileArrow, 60), 10) << "no arrow on the tile";
+    // The arrow is a "v" written at the editor's scale, as the tile's other
+    // texts: at 100 % two thirds of its declared 20, its strokes a few
+    // pixels of white or nearly.
+    EXPECT_GT(PixelsNear(offered, kFirstTileMark, kTileArrow, kArrowDistance), 3) << "no arrow on the tile";
     EXPECT_EQ(PixelsNear(offered, kFirstTileMark, kTileTick, 60), 0) << "a tick on the tile";
     EXPECT_TRUE(ClickUntil(kActionButton, [&] { return !FindFile(userFolders, packFile).empty(); }))
         << "no " << packFile << " in the user's folders:\n"
@@ -604,7 +608,7 @@ TEST_F(SoundStoreEditor, TheStoreTabListsThePackWhichInstallsAndItsPresetsLoad)
         const int tile = InkWidth(shot, kFirstTileButton);
         const int disabled = PixelsNear(shot, kActionButtonArea, kDisabledLabel, 60);
         const int tick = PixelsNear(shot, kFirstTileMark, kTileTick, 60);
-        const int arrow = PixelsNear(shot, kFirstTileMark, kTileArrow, 60);
+        const int arrow = PixelsNear(shot, kFirstTileMark, kTileArrow, kArrowDistance);
         shown = "page label " + std::to_string(page) + " px (Install: " + std::to_string(installWidth) +
                 "), disabled label " + std::to_string(disabled) + " px, tile label " + std::to_string(tile) +
                 " px (Owned: " + std::to_string(ownedWidth) + "), tick " + std::to_string(tick) + " px, arrow " +

@@ -228,14 +228,14 @@ TEST_F(StoreControllerTest, ListingTurnsTheOffersIntoTheStoresRecords)
         mController->SetPurchasableContent({Offer(1, "otherproduct"), offer});
         mController->UpdatePurchasablePacks(true, false);
         const PurchasablePackInfo& pack = OnlyPack();
-        EXPECT_EQ(pack.mPackId, 7) << c.what;
-        EXPECT_EQ(pack.mPrice, c.expectedPrice) << c.what;
-        EXPECT_EQ(pack.mSecondPrice, c.expectedPrice) << c.what;
-        EXPECT_EQ(pack.mDescription, c.expectedDescription) << c.what;
-        EXPECT_EQ(pack.mPreviewablePresets, c.expectedPreviewable) << c.what;
-        EXPECT_EQ(pack.mProducts.front().second,
+        EXPECT_EQ(pack.productId, 7) << c.what;
+        EXPECT_EQ(pack.price, c.expectedPrice) << c.what;
+        EXPECT_EQ(pack.basePrice, c.expectedPrice) << c.what;
+        EXPECT_EQ(pack.description, c.expectedDescription) << c.what;
+        EXPECT_EQ(pack.previewPresetNames, c.expectedPreviewable) << c.what;
+        EXPECT_EQ(pack.parents.front().second,
                   JuceKorvaneLib::GetProductTableName(JuceKorvaneLib::kOwnProductId)) << c.what;
-        EXPECT_TRUE(pack.mChangeHash.has_value()) << c.what;
+        EXPECT_TRUE(pack.hashComputed) << c.what;
     }
 }
 
@@ -244,11 +244,11 @@ TEST_F(StoreControllerTest, StoreKeySelectsTheOffers)
     mController->SetPurchasableContent({Offer(1), Offer(2, "otherproduct"), Offer(3)});
     mController->UpdatePurchasablePacks(true, false);
     ASSERT_EQ(Store().GetPurchasablePacks().size(), 2u);
-    EXPECT_EQ(Store().GetPurchasablePacks()[1].mPackId, 3);
+    EXPECT_EQ(Store().GetPurchasablePacks()[1].productId, 3);
 
     mController->SetStoreKey("otherproduct");
     mController->UpdatePurchasablePacks(true, false);
-    EXPECT_EQ(OnlyPack().mPackId, 2);
+    EXPECT_EQ(OnlyPack().productId, 2);
 }
 
 TEST_F(StoreControllerTest, AllPresetsKeptFromTheStoresRecordWhenTheOfferHasNone)
@@ -257,7 +257,7 @@ TEST_F(StoreControllerTest, AllPresetsKeptFromTheStoresRecordWhenTheOfferHasNone
     withList.mMetadata.add_child("all_presets", Array({"Y", "X", "Y"}));
     mController->SetPurchasableContent({withList});
     mController->UpdatePurchasablePacks(true, false);
-    EXPECT_EQ(OnlyPack().mAllPresets, (Names{"X", "Y"}));
+    EXPECT_EQ(OnlyPack().presetNames, (Names{"X", "Y"}));
 
     // The next offer of the same pack comes without the list; a new pack has
     // no record to keep one from.
@@ -265,15 +265,15 @@ TEST_F(StoreControllerTest, AllPresetsKeptFromTheStoresRecordWhenTheOfferHasNone
     mController->UpdatePurchasablePacks(true, false);
     const auto& packs = Store().GetPurchasablePacks();
     ASSERT_EQ(packs.size(), 2u);
-    EXPECT_EQ(packs[0].mAllPresets, (Names{"X", "Y"}));
-    EXPECT_TRUE(packs[1].mAllPresets.empty());
+    EXPECT_EQ(packs[0].presetNames, (Names{"X", "Y"}));
+    EXPECT_TRUE(packs[1].presetNames.empty());
 
     // A list in the offer replaces the kept one.
     PurchasableContent newList = Offer(1);
     newList.mMetadata.add_child("all_presets", Array({"Z"}));
     mController->SetPurchasableContent({newList});
     mController->UpdatePurchasablePacks(true, false);
-    EXPECT_EQ(OnlyPack().mAllPresets, (Names{"Z"}));
+    EXPECT_EQ(OnlyPack().presetNames, (Names{"Z"}));
 }
 
 TEST(StoreControllerGates, ListingAndRefreshRunOnlyWhenTheirConditionsHold)
@@ -645,8 +645,8 @@ TEST_F(StoreControllerTest, CatalogueAndPackContentComeFromTheStoreAddress)
     for (int i = 0; i < 400 && Store().GetPurchasablePacks().empty(); ++i)
         Pump(50);
     ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u); // the other product's pack is not listed
-    EXPECT_EQ(OnlyPack().mName, "Night Drive");
-    EXPECT_EQ(OnlyPack().mPrice, "$19");
+    EXPECT_EQ(OnlyPack().name, "Night Drive");
+    EXPECT_EQ(OnlyPack().price, "$19");
 
     JuceKorvaneLib::IPresetManager& manager = *mController->GetPresetManager();
     const std::string packFolder = (target / "Night Drive").string();
@@ -692,7 +692,7 @@ TEST_F(StoreControllerTest, AStoreReopenedAfterAFailedCatalogueAsksAgain)
     ASSERT_EQ(catalogueRequests(), 1);
     Pump(300);
     ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u) << "a failed fetch keeps the offers";
-    EXPECT_EQ(OnlyPack().mPackId, 7);
+    EXPECT_EQ(OnlyPack().productId, 7);
 
     server.Set("/catalogue.json",
                TestSupport::HttpsReply::File("{\"catalogue_version\":1,\"packs\":[{\"pack_id\":9,\"name\":\"Dawn\","
@@ -700,11 +700,11 @@ TEST_F(StoreControllerTest, AStoreReopenedAfterAFailedCatalogueAsksAgain)
     Store().SetStoreOpened(false);
     Pump(200);
     Store().SetStoreOpened(true);
-    for (int i = 0; i < 200 && (Store().GetPurchasablePacks().empty() || OnlyPack().mPackId != 9); ++i)
+    for (int i = 0; i < 200 && (Store().GetPurchasablePacks().empty() || OnlyPack().productId != 9); ++i)
         Pump(20);
     EXPECT_EQ(catalogueRequests(), 2);
     ASSERT_EQ(Store().GetPurchasablePacks().size(), 1u);
-    EXPECT_EQ(OnlyPack().mName, "Dawn");
+    EXPECT_EQ(OnlyPack().name, "Dawn");
 
     // Once read, the catalogue is not asked for at every opening.
     Store().SetStoreOpened(false);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "OfferFixtures.h"
 #include "StoreTestSupport.h"
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
+#include "jucekorvanelib/graphics/RootRenderContext.h"
 #include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/widgets/soundstore/PackInfoViewer.h"
 #include "jucekorvanelib/widgets/soundstore/PurchasablePacksFilter.h"
@@ -232,6 +234,8 @@ protected:
 
     Ctrl* ctrl = nullptr;
     SoundStore* view = nullptr;
+    // The drawing context of a view, for the tests that give the root one.
+    RootRenderContext renderContext;
 };
 
 TEST_F(StoreWidgetTest, TheStoreElementsAreTheStoresWidgetsBoundToTheController)
@@ -407,6 +411,7 @@ TEST_F(StoreWidgetTest, ATileClickRunsTheListsClickHandlingFirst)
 TEST_F(StoreWidgetTest, TilesCarryTheirOwnControlsMadeOnceFromTheTemplates)
 {
     using F = PurchasablePacksFilter;
+    root->SetRenderContext(&renderContext);
     ASSERT_TRUE(BuildStore()) << Error();
     F& tiles = Tiles();
     for (const char* templ : {" Action Template", " Busy Template", " Delete Template", " Download Template",
@@ -438,6 +443,25 @@ TEST_F(StoreWidgetTest, TilesCarryTheirOwnControlsMadeOnceFromTheTemplates)
         EXPECT_EQ(download->GetBorder().GetColour().getARGB(), look.border) << look.on;
     }
     download->SetToggleState(downloadState);
+
+    // Every control draws in the list's context: at any scale of the view,
+    // at the size of its template.
+    RootRenderContext* context = tiles.GetRenderContext();
+    ASSERT_EQ(context, &renderContext);
+    for (const char* control : {F::kAction, F::kBusy, F::kDelete, F::kDownload, F::kDownloaded, F::kProgress})
+        EXPECT_EQ(tiles.GetTileControl(pack3, control)->GetRenderContext(), context) << control;
+    const float viewScale = context->mUIScale;
+    for (const float scale : {viewScale, 0.5f, 1.5f})
+    {
+        context->mUIScale = scale;
+        for (const auto& [control, templ] : {std::pair{F::kAction, " Action Template"},
+                                             std::pair{F::kDownload, " Download Template"},
+                                             std::pair{F::kDownloaded, " Downloaded Template"}})
+            EXPECT_FLOAT_EQ(tiles.GetTileControl(pack3, control)->GetTextDrawable().GetScaledFontSize(),
+                            Comp(std::string("Sound Banks List") + templ)->GetTextDrawable().GetScaledFontSize())
+                << control << " at " << scale;
+    }
+    context->mUIScale = viewScale;
 
     // A second layout makes nothing new.
     EditableButton& tile = *tiles.GetTile(pack3);
@@ -651,7 +675,7 @@ TEST_F(StoreWidgetTest, ThePackPageShowsItsIconsAndInstrumentsAndRefreshesWhenSh
         return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
     };
     ASSERT_TRUE(writeIcon("default.png"));
-    StorePackRecord pack;
+    PurchasablePackInfo pack;
     pack.productId = 7;
     pack.name = "Pack 7";
     pack.iconsFolder = icons.string();
