@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "basictools/StandardNumbers.h"
+
 namespace Korvane::JuceKorvaneLib::PresetRowReaders {
 
 namespace {
@@ -38,13 +40,7 @@ void RowError::Rethrow() const
 
 int32_t ToInt(const char* text)
 {
-    try {
-        return std::stoi(Text(const_cast<char*>(text)));
-    } catch (const std::out_of_range&) {
-        throw std::out_of_range("stoi argument out of range");
-    } catch (const std::invalid_argument&) {
-        throw std::invalid_argument("invalid stoi argument");
-    }
+    return StandardStoi(Text(const_cast<char*>(text)));
 }
 
 int ReadPresetIdAndHidden(void* user, int columnCount, char** values, char**)

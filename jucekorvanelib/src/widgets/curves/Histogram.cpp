@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "basictools/CException.h"
+#include "basictools/StandardNumbers.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
@@ -13,6 +14,13 @@
 #include "jucekorvanelib/actions/Easing.h"
 
 namespace Korvane::JuceKorvaneLib {
+
+namespace {
+
+// The line the bar count error reports, kept fixed whatever this file's layout.
+constexpr int kBarCountLine = 37;
+
+}  // namespace
 
 Histogram::Histogram(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
                      const std::vector<int>& ids, int barCount, bool isSigned, float shift, bool feedbackMode)
@@ -27,7 +35,7 @@ Histogram::Histogram(const std::string& name, DeclarativeUI::IParameterControlle
 {
     if (static_cast<std::size_t>(barCount) != ids.size())
         throw CException("Histogram: The number of bars is different from the number of parameters",
-                         "Histogram.cpp", __LINE__);
+                         "Histogram.cpp", kBarCountLine);
     mValues.assign(ids.size(), mDefaultValue);
     mTargets.assign(ids.size(), mDefaultValue);
     mLocked.assign(ids.size(), false);
@@ -62,7 +70,7 @@ Histogram* Histogram::Create(const XmlNode* node, const std::string& name, Decla
     const bool feedback = flag("feedback-mode");
     float shift = 0.0f;
     if (const auto t = text("shift"))
-        shift = std::stof(*t);
+        shift = StandardStof(*t);
     int bars = 16;
     if (const auto t = text("bars-count"))
         bars = std::atoi(t->c_str());

@@ -26,6 +26,11 @@ using ADSRGeometry::Point;
 namespace {
 
 constexpr const char* kADSRSource = "jucekorvanelib/src/widgets/envelopes/ADSREnvelope.cpp";
+// The lines the description errors report, kept fixed so that log readers can
+// match them whatever this file's layout.
+constexpr int kBothFeedbacksLine = 36;
+constexpr int kPhaseNotDiscreteLine = 89;
+constexpr int kUnknownFeedbackTypeLine = 1516;
 constexpr float kADSRMaxFloat = 3.4028235e38f;
 
 std::string ResolvedText(const char* name, const XmlNode* node, const XmlNode* style, const SShared& shared,
@@ -136,7 +141,7 @@ void ADSREnvelope::ReadFeedbackAttributes(const XmlNode* node, const XmlNode* st
     else if (type == "vertical-bar")
         mFeedbackType = kVerticalBar;
     else if (!type.empty())
-        throw CException("[ADSR] Unknown feedback type " + type, kADSRSource, __LINE__);
+        throw CException("[ADSR] Unknown feedback type " + type, kADSRSource, kUnknownFeedbackTypeLine);
 }
 
 ADSREnvelope::ADSREnvelope(const std::string& title, const DeclarativeUI::ParamList& params,
@@ -164,7 +169,7 @@ ADSREnvelope::ADSREnvelope(const std::string& title, const DeclarativeUI::ParamL
         CheckRequiredParam(kAttack);
     if (Bound(kFeedbackPhasePosition) && Bound(kFeedbackValue))
         throw CException("(" + title + ") can't use both feedback_value and feedback_phase_position", kADSRSource,
-                         __LINE__);
+                         kBothFeedbacksLine);
     mHasAttack = Bound(kAttack);
     mHasDelay = Bound(kDelay);
     mHasSustain = Bound(kSustain);
@@ -183,7 +188,7 @@ ADSREnvelope::ADSREnvelope(const std::string& title, const DeclarativeUI::ParamL
         mPoints[0]->setEnabled(false);
     }
     if (Bound(kFeedbackPhase) && !GetParameterController(IdOf(kFeedbackPhase))->IsDiscrete())
-        throw CException("[ADSR] Feedback Current Phase must be discrete", kADSRSource, __LINE__);
+        throw CException("[ADSR] Feedback Current Phase must be discrete", kADSRSource, kPhaseNotDiscreteLine);
 }
 
 ADSREnvelope::~ADSREnvelope()

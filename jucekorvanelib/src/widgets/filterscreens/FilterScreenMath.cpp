@@ -19,14 +19,18 @@ float Sq(float x) { return x * x; }
 
 }  // namespace
 
-bool RequestDbRange(Axis& axis, float min, float max)
+MappingTools::MappingHolder LinearScale(float min, float max)
+{
+    return MappingTools::MappingHolder(min, max, 1, 0.0f);
+}
+
+bool RequestDbRange(MappingTools::MappingHolder& scale, float min, float max)
 {
     if (min >= max)
         return false;
     if (min == kDefaultDbMin && max == kDefaultDbMax)
         return false;
-    axis.min = min;
-    axis.max = max;
+    scale = LinearScale(min, max);
     return true;
 }
 
@@ -38,13 +42,13 @@ float AdaptiveTop(const Values& db, float configuredTop)
     return peak + 3.0f > configuredTop ? peak + 3.0f : configuredTop;
 }
 
-float PointY(float value, const Axis& axis, float height)
+float PointY(float value, const MappingTools::MappingHolder& scale, float height)
 {
-    if (value < axis.min)
+    if (value < scale.min)
         return -10.0f;
-    if (value > axis.max)
+    if (value > scale.max)
         return height + 10.0f;
-    return (value - axis.min) / (axis.max - axis.min) * height;
+    return scale.ToNormalized(value) * height;
 }
 
 Values GridFrequencies(const MappingTools::FrequencyScale& scale, int width)
@@ -119,10 +123,10 @@ void SimplifyCurve(const Values& y, float tolerance, const std::vector<float>& l
     std::sort(keep.begin(), keep.end());
 }
 
-int DragAxis::Move(int position)
+int DragDistance(bool& active, int& anchor, int position)
 {
     if (!active) {
-        if (std::abs(position - anchor) > kDeadZone) {
+        if (std::abs(position - anchor) > kDragDeadZone) {
             active = true;
             anchor = position;
         }
@@ -135,7 +139,7 @@ int DragAxis::Move(int position)
 
 float DraggedValue(float current, int pixels)
 {
-    return std::clamp(current + static_cast<float>(pixels) / DragAxis::kFullScale, 0.0f, 1.0f);
+    return std::clamp(current + static_cast<float>(pixels) / kDragFullScale, 0.0f, 1.0f);
 }
 
 float Remap(const MappingTools::MappingHolder& from, float r, const MappingTools::MappingHolder& to)
@@ -214,7 +218,7 @@ const std::vector<float>& ClusterSpreadTable(int count)
 }
 
 void Cluster(const Values& freqs, Values& out, float fc, int mode, float spread, int count, float qBandPass,
-             float qLowHigh, float qPeak, float qNotch, Axis& axis)
+             float qLowHigh, float qPeak, float qNotch, float peakGainFactor, MappingTools::MappingHolder& scale)
 {
     const int n = std::clamp(count, 1, 5);
     const std::vector<float>& factors = ClusterSpreadTable(n);
@@ -223,7 +227,7 @@ void Cluster(const Values& freqs, Values& out, float fc, int mode, float spread,
                           20000.0f);
     };
     if (mode == 2 || mode == 3) {
-        axis = {-20.0f, 20.0f};
+        scale = LinearScale(-20.0f, 20.0f);
         const float Q = qBandPass, s = mode == 3 ? 20.0f : 10.0f;
         for (int k = 0; k < n; ++k) {
             const float c = centre(k);
@@ -234,9 +238,9 @@ void Cluster(const Values& freqs, Values& out, float fc, int mode, float spread,
             }
         }
     } else if (mode == 0 || mode == 1) {
-        axis = {-1.0f, 5.0f};
+        scale = LinearScale(-1.0f, 5.0f);
         const float Q = qPeak;
-        const float A = std::exp((mode == 1 ? 18.0f : 9.0f) * 0.057564627f);
+        const float A = std::exp((mode == 1 ? 18.0f : 9.0f) * peakGainFactor);
         const float h = mode == 1 ? 0.6f : 1.05f;
         for (int k = 0; k < n; ++k) {
             const float c = centre(k);
@@ -247,7 +251,7 @@ void Cluster(const Values& freqs, Values& out, float fc, int mode, float spread,
             }
         }
     } else if (mode == 6) {
-        axis = {-60.0f, 10.0f};
+        scale = LinearScale(-60.0f, 10.0f);
         const float Q = qNotch;
         for (int k = 0; k < n; ++k) {
             const float c = centre(k);
@@ -257,7 +261,7 @@ void Cluster(const Values& freqs, Values& out, float fc, int mode, float spread,
             }
         }
     } else {
-        axis = {-40.0f, 30.0f};
+        scale = LinearScale(-40.0f, 30.0f);
         const float Q = qLowHigh, s = mode == 5 ? 20.0f : 10.0f;
         const float p = spread * 0.793f * 2.0f + 0.014f;
         const float lowCorner = std::clamp(std::pow(5.0f, -p) * fc, 20.0f, 20000.0f);

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "basictools/math/mapping/CurveMath.h"
-
-namespace Korvane::MappingTools {
-class MappingHolder;
-}
+#include "basictools/math/mapping/MappingTools.h"
 
 namespace Korvane::JuceKorvaneLib::FilterScreenMath {
 
@@ -20,25 +17,22 @@ using Values = std::vector<float>;
 
 // ---- axes ----
 
-// A linear vertical axis.
-struct Axis
-{
-    float min = -80.0f;
-    float max = 60.0f;
-};
+// The vertical axes are linear scales (plain values from min to max).
 constexpr float kDefaultDbMin = -80.0f;
 constexpr float kDefaultDbMax = 60.0f;
 constexpr float kPhaseLimit = 3.2986722f;  // 1.05 pi
+MappingTools::MappingHolder LinearScale(float min, float max);
 
 // Applies a request for the range min..max: refused when min >= max and when
-// it is exactly the default -80..60. True when the axis changed to it.
-bool RequestDbRange(Axis& axis, float min, float max);
+// it is exactly the default -80..60. True when the scale became the linear
+// scale over it.
+bool RequestDbRange(MappingTools::MappingHolder& scale, float min, float max);
 // The top the adaptive axis asks for: the peak + 3 dB when that is above
 // `configuredTop`, else `configuredTop`.
 float AdaptiveTop(const Values& db, float configuredTop);
-// The y of a value on the axis for a screen of `height` pixels: -10 below the
-// axis, height + 10 above it.
-float PointY(float value, const Axis& axis, float height);
+// The y of a value on the scale for a screen of `height` pixels: -10 below
+// the scale, height + 10 above it.
+float PointY(float value, const MappingTools::MappingHolder& scale, float height);
 // The evaluation frequencies of a screen `width` pixels wide: two per pixel,
 // frequency i at i / (2 width) of the log scale.
 Values GridFrequencies(const MappingTools::FrequencyScale& scale, int width);
@@ -57,23 +51,15 @@ constexpr float kCurveTolerance = 0.05f;
 void SimplifyCurve(const Values& y, float tolerance, const std::vector<float>& levels, std::vector<uint32_t>& keep,
                    std::vector<std::pair<uint32_t, uint32_t>>& stack);
 
-// One drag direction: inert until the pointer has moved more than 15 pixels
-// from the anchor; then each move changes the value by its distance / 750.
-struct DragAxis
-{
-    static constexpr int kDeadZone = 15;
-    static constexpr float kFullScale = 750.0f;
-    bool active = false;
-    int anchor = 0;
-    void Start(int position)
-    {
-        active = false;
-        anchor = position;
-    }
-    // The distance to apply, in pixels, from this move; 0 while inert. The
-    // move that passes the threshold only moves the anchor.
-    int Move(int position);
-};
+// One drag direction is inert until the pointer has moved more than
+// kDragDeadZone pixels from its anchor; then each move changes the value by
+// its distance / kDragFullScale.
+constexpr int kDragDeadZone = 15;
+constexpr float kDragFullScale = 750.0f;
+// The distance to apply, in pixels, from a move of the direction to
+// `position`; 0 while inert. The move that passes the threshold only sets
+// `active` and moves the anchor; every active move moves the anchor.
+int DragDistance(bool& active, int& anchor, int position);
 // `current` moved by `pixels` of a drag, clamped to 0..1.
 float DraggedValue(float current, int pixels);
 
@@ -89,10 +75,12 @@ void Surgeon(const Values& freqs, Values& out, float fc, int mode, float width);
 // 6 dB high-pass (mode 0) or 12 dB low-pass (mode 1); `q` is the remapped resonance.
 void HpLp(const Values& freqs, Values& out, float fc, float q, int mode);
 // Cluster of up to five filters. `qBandPass` ... `qNotch` are the
-// resonance remapped on each mode's scale; the range the mode shows is
-// written into `axis`. A count outside 1..5 is taken as the nearest of them.
+// resonance remapped on each mode's scale; the peak modes' gain in dB is
+// turned into a factor by exp(gain x `peakGainFactor`); the range the mode
+// shows is written into `scale`. A count outside 1..5 is taken as the
+// nearest of them.
 void Cluster(const Values& freqs, Values& out, float fc, int mode, float spread, int count, float qBandPass,
-             float qLowHigh, float qPeak, float qNotch, Axis& axis);
+             float qLowHigh, float qPeak, float qNotch, float peakGainFactor, MappingTools::MappingHolder& scale);
 // The five rows of filter position factors, by count (a count outside 1..5
 // is taken as the nearest of them).
 const std::vector<float>& ClusterSpreadTable(int count);

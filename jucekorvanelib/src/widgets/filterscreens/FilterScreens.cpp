@@ -82,12 +82,6 @@ const std::vector<std::string>& SurgeonFilterScreen::OwnNames()
     return names;
 }
 
-const FilterModeNames& SurgeonFilterScreen::ModeNames()
-{
-    static const FilterModeNames names = {{"eLP", 0}, {"eHP", 1}, {"eNotch", 2}, {"eBP", 3}};
-    return names;
-}
-
 SurgeonFilterScreen::SurgeonFilterScreen(const std::string& title, IParameterControllerGenerator* generator,
                                          const ParamList& params)
     : IFilterScreen(title, generator, params, OwnNames())
@@ -98,8 +92,8 @@ SurgeonFilterScreen::SurgeonFilterScreen(const std::string& title, IParameterCon
 
 void SurgeonFilterScreen::SetMode(const std::string& name)
 {
-    const auto it = ModeNames().find(name);
-    if (it == ModeNames().end() || it->second == mMode)
+    const auto it = mModeNames.find(name);
+    if (it == mModeNames.end() || it->second == mMode)
         return;
     WithState([&] { mMode = it->second; });
     if (IsBound(kOwn + 1))
@@ -118,9 +112,9 @@ void SurgeonFilterScreen::OnScreenParamChanged(int paramId, bool& dirty)
     if ((paramId == GetOrderedId(kOwn) || paramId == GetOrderedId(kOwn + 1)) && IsBound(kOwn + 1)) {
         const float v = NormalizedValue(GetOrderedId(kOwn + 1));
         const float plain = mMode == 2 ? mNotchWidthMapping.ToPlain(v) : mBandWidthMapping.ToPlain(v);
-        if (plain != mWidthValue && (mMode == 2 || mMode == 3))
+        if (plain != mWidth && (mMode == 2 || mMode == 3))
             dirty = true;
-        mWidthValue = plain;
+        mWidth = plain;
     }
 }
 
@@ -131,7 +125,7 @@ int SurgeonFilterScreen::GetVerticalParamId()
 
 void SurgeonFilterScreen::ComputeResponse(const FSM::Values& freqs, FSM::Values& out)
 {
-    FSM::Surgeon(freqs, out, Cutoff(), mMode, mWidthValue);
+    FSM::Surgeon(freqs, out, Cutoff(), mMode, mWidth);
 }
 
 // ---------------------------------------------------------------- two-mode
@@ -139,12 +133,6 @@ void SurgeonFilterScreen::ComputeResponse(const FSM::Values& freqs, FSM::Values&
 const std::vector<std::string>& HpLpFilterScreen::OwnNames()
 {
     static const std::vector<std::string> names = {"Type"};
-    return names;
-}
-
-const FilterModeNames& HpLpFilterScreen::ModeNames()
-{
-    static const FilterModeNames names = {{"eHP6", 0}, {"eLP12", 1}};
     return names;
 }
 
@@ -158,8 +146,8 @@ HpLpFilterScreen::HpLpFilterScreen(const std::string& title, IParameterControlle
 
 void HpLpFilterScreen::SetMode(const std::string& name)
 {
-    const auto it = ModeNames().find(name);
-    if (it == ModeNames().end() || it->second == mMode)
+    const auto it = mModeNames.find(name);
+    if (it == mModeNames.end() || it->second == mMode)
         return;
     WithState([&] { mMode = it->second; });
     MarkDirty();
@@ -188,13 +176,6 @@ const std::vector<std::string>& ClusterFilterScreen::OwnNames()
     return names;
 }
 
-const FilterModeNames& ClusterFilterScreen::ModeNames()
-{
-    static const FilterModeNames names = {{"ePeak9", 0}, {"ePeak18", 1},  {"eBP12", 2},   {"eBP24", 3},
-                                          {"eLPHP12", 4}, {"eLPHP24", 5}, {"eNotch24", 6}};
-    return names;
-}
-
 ClusterFilterScreen::ClusterFilterScreen(const std::string& title, IParameterControllerGenerator* generator,
                                          const ParamList& params)
     : IFilterScreen(title, generator, params, OwnNames())
@@ -205,8 +186,8 @@ ClusterFilterScreen::ClusterFilterScreen(const std::string& title, IParameterCon
 
 void ClusterFilterScreen::SetMode(const std::string& name)
 {
-    const auto it = ModeNames().find(name);
-    if (it == ModeNames().end() || it->second == mMode)
+    const auto it = mModeNames.find(name);
+    if (it == mModeNames.end() || it->second == mMode)
         return;
     WithState([&] { mMode = it->second; });
     MarkDirty();
@@ -232,10 +213,11 @@ void ClusterFilterScreen::OnScreenParamChanged(int paramId, bool& dirty)
 
 void ClusterFilterScreen::ComputeResponse(const FSM::Values& freqs, FSM::Values& out)
 {
-    FSM::Axis axis = GetDbAxisLocked();
-    FSM::Cluster(freqs, out, Cutoff(), mMode, mSpread, mFilterCount, RemappedResonance(mBandPassQ),
-                 RemappedResonance(mLowHighQ), RemappedResonance(mPeakQ), RemappedResonance(mNotchQ), axis);
-    SetDbRange(axis.min, axis.max);
+    MappingHolder scale = GetDbScaleLocked();
+    FSM::Cluster(freqs, out, Cutoff(), mMode, mSpread, mFilterCount, RemappedResonance(mBandPassQMapping),
+                 RemappedResonance(mLowHighQMapping), RemappedResonance(mPeakQMapping),
+                 RemappedResonance(mNotchQMapping), mPeakGainFactor, scale);
+    SetDbRange(scale.min, scale.max);
 }
 
 // ---------------------------------------------------------------- drive

@@ -34,7 +34,6 @@ class SurgeonFilterScreen : public IFilterScreen
 {
 public:
     static const std::vector<std::string>& OwnNames();
-    static const FilterModeNames& ModeNames();
     SurgeonFilterScreen(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                         const DeclarativeUI::ParamList& params);
     void ComputeResponse(const FilterScreenMath::Values& freqs, FilterScreenMath::Values& out) override;
@@ -42,13 +41,14 @@ public:
     int GetVerticalParamId() override;
     void SetMode(const std::string& name);
     int GetMode() const { return mMode; }
-    float GetWidth() const { return mWidthValue; }
+    float GetWidth() const { return mWidth; }
 
 private:
+    const FilterModeNames mModeNames{{"eLP", 0}, {"eHP", 1}, {"eNotch", 2}, {"eBP", 3}};
     int mMode = 0;
     MappingTools::MappingHolder mNotchWidthMapping{5.0f, 50.0f, 1, 0.0f};
     MappingTools::MappingHolder mBandWidthMapping{70.0f, 200.0f, 1, 0.0f};
-    float mWidthValue = 0.5f;
+    float mWidth = 0.5f;
 };
 
 // 6 dB high-pass or 12 dB resonant low-pass ("filterscreen_hplp").
@@ -56,7 +56,6 @@ class HpLpFilterScreen : public IFilterScreen
 {
 public:
     static const std::vector<std::string>& OwnNames();
-    static const FilterModeNames& ModeNames();
     HpLpFilterScreen(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                      const DeclarativeUI::ParamList& params);
     void ComputeResponse(const FilterScreenMath::Values& freqs, FilterScreenMath::Values& out) override;
@@ -65,6 +64,7 @@ public:
     int GetMode() const { return mMode; }
 
 private:
+    const FilterModeNames mModeNames{{"eHP6", 0}, {"eLP12", 1}};
     int mMode = 1;
     MappingTools::MappingHolder mResonanceRemap{0.1f, 15.0f, 4, 5.0f};
 };
@@ -74,7 +74,6 @@ class ClusterFilterScreen : public IFilterScreen
 {
 public:
     static const std::vector<std::string>& OwnNames();
-    static const FilterModeNames& ModeNames();
     static constexpr int kMaxFilters = 5;
     ClusterFilterScreen(const std::string& title, DeclarativeUI::IParameterControllerGenerator* generator,
                         const DeclarativeUI::ParamList& params);
@@ -85,13 +84,16 @@ public:
     int GetFilterCount() const { return mFilterCount; }
 
 private:
+    const FilterModeNames mModeNames{{"ePeak9", 0},  {"ePeak18", 1}, {"eBP12", 2},   {"eBP24", 3},
+                                     {"eLPHP12", 4}, {"eLPHP24", 5}, {"eNotch24", 6}};
+    const float mPeakGainFactor = 0.057564627f;  // ln(10) / 40: dB of gain to a factor
     int mMode = 6;
     float mSpread = 0.0f;
     int mFilterCount = 1;
-    MappingTools::MappingHolder mBandPassQ{1.5f, 8.0f, 4, 5.0f};
-    MappingTools::MappingHolder mLowHighQ{1.5f, 5.0f, 4, 5.0f};
-    MappingTools::MappingHolder mPeakQ{1.5f, 8.0f, 4, 5.0f};
-    MappingTools::MappingHolder mNotchQ{1.0f, 8.0f, 4, 5.0f};
+    MappingTools::MappingHolder mBandPassQMapping{1.5f, 8.0f, 4, 5.0f};
+    MappingTools::MappingHolder mLowHighQMapping{1.5f, 5.0f, 4, 5.0f};
+    MappingTools::MappingHolder mPeakQMapping{1.5f, 8.0f, 4, 5.0f};
+    MappingTools::MappingHolder mNotchQMapping{1.0f, 8.0f, 4, 5.0f};
 };
 
 // Four-pole low-pass whose drive adds images at the cutoff's multiples ("filterscreen_rage").

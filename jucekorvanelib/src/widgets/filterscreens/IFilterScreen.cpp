@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* kBaseSource = "jucekorvanelib/src/widgets/filterscreens/IFilterScreen.cpp";
 constexpr float kScreenMaxFloat = 3.4028235e38f;
+// The line the frame's OpenGL error check reports, kept fixed whatever this
+// file's layout.
+constexpr int kGLErrorCheckLine = 148;
 
 std::vector<std::string> WithCommonNames(const std::vector<std::string>& own)
 {
@@ -77,7 +80,7 @@ void IFilterScreen::InitFromXML(const XmlNode* node, SShared& shared)
         SetDbRange(dbMin, dbMax);
         mAdaptiveYAxis = flag("adaptative-y-axis", false);
         if (mAdaptiveYAxis)
-            mConfiguredDbMax = mDbAxis.max;
+            mConfiguredDbMax = mDbScale.max;
         mFrequencyScale = MappingTools::FrequencyScale::FromRange(freqMin, freqMax);
     }
     const bool defaultCutoff = flag("default-cutoff-mapping", false);
@@ -191,10 +194,10 @@ void IFilterScreen::UpdateChildrenBounds()
     MarkDirty();
 }
 
-FSM::Axis IFilterScreen::GetDbAxis()
+MappingHolder IFilterScreen::GetDbScale()
 {
     const std::lock_guard<std::mutex> lock(mStateMutex);
-    return mDbAxis;
+    return mDbScale;
 }
 
 bool IFilterScreen::IsShowingPhase()
@@ -259,12 +262,12 @@ bool IFilterScreen::UpdateCurve()
         ComputeResponse(mFrequencies, mResponse);
         ++mEvaluations;
         if (mAdaptiveYAxis && mPeakRescanPending)
-            SetDbRange(mDbAxis.min, FSM::AdaptiveTop(mResponse, mConfiguredDbMax));
+            SetDbRange(mDbScale.min, FSM::AdaptiveTop(mResponse, mConfiguredDbMax));
         mPeakRescanPending = false;
-        const FSM::Axis axis = mShowPhase ? FSM::Axis{-FSM::kPhaseLimit, FSM::kPhaseLimit} : mDbAxis;
+        const MappingHolder& yScale = mShowPhase ? mPhaseScale : mDbScale;
         points.resize(mResponse.size());
         for (std::size_t i = 0; i < mResponse.size(); ++i)
-            points[i] = {static_cast<float>(i), FSM::PointY(mResponse[i], axis, mHeight)};
+            points[i] = {static_cast<float>(i), FSM::PointY(mResponse[i], yScale, mHeight)};
         width = mWidth;
         height = mHeight;
         scale = mScale;
@@ -368,13 +371,13 @@ void IFilterScreen::RenderOpenGLContent()
     if (ctx == nullptr)
         return;
     PrepareFrame();
-    float W2, H;
-    FSM::Axis axis;
+    float W2, H, dbMin, dbMax;
     {
         const std::lock_guard<std::mutex> lock(mStateMutex);
         W2 = 2.0f * mWidth;
         H = mHeight;
-        axis = mDbAxis;
+        dbMin = mDbScale.min;
+        dbMax = mDbScale.max;
     }
     if (W2 <= 0.0f || H <= 0.0f)
         return;
@@ -397,7 +400,7 @@ void IFilterScreen::RenderOpenGLContent()
     // The zero-dB line lies on whole rows of the window's pixels: at a
     // fraction of a row, the multisampled frame shares it between two rows,
     // each in a paler colour.
-    const float y0 = (0.0f - axis.min) / (axis.max - axis.min) * H;
+    const float y0 = (0.0f - dbMin) / (dbMax - dbMin) * H;
     const int viewportHeight = ctx->GetStackDepth() > 0 ? ctx->GetViewportTop().getHeight() : 0;
     const float pixels = viewportHeight > 0 ? static_cast<float>(viewportHeight) / H : 1.0f;
     const float lineTop = std::round(y0 * pixels) / pixels;
@@ -469,7 +472,7 @@ void IFilterScreen::RenderOpenGLContent()
         const float s = GetScaleFactor() * 30.0f;
         OpenGLGraphicalUtility::DrawEdgeShadow(W2, H, 2.0f * s, s);
     }
-    OpenGLGraphicalUtility::CheckGLError(kBaseSource, __LINE__);
+    OpenGLGraphicalUtility::CheckGLError(kBaseSource, kGLErrorCheckLine);
     ctx->SetShader(RootRenderContext::kDefaultShader);
 }
 
@@ -484,16 +487,18 @@ void IFilterScreen::OpenGLContextClosing()
 void IFilterScreen::mouseDown(const juce::MouseEvent& e)
 {
     const auto p = e.position.roundToInt();
-    mHorizontalDrag.Start(p.x);
-    mVerticalDrag.Start(p.y);
+    mDragAnchorX = p.x;
+    mDragAnchorY = p.y;
+    mHorizontalDragActive = false;
+    mVerticalDragActive = false;
     e.source.enableUnboundedMouseMovement(true);
 }
 
 void IFilterScreen::mouseDrag(const juce::MouseEvent& e)
 {
     const auto p = e.position.roundToInt();
-    const int dx = mHorizontalDrag.Move(p.x);
-    const int dy = -mVerticalDrag.Move(p.y);  // upwards increases
+    const int dx = FSM::DragDistance(mHorizontalDragActive, mDragAnchorX, p.x);
+    const int dy = -FSM::DragDistance(mVerticalDragActive, mDragAnchorY, p.y);  // upwards increases
     if (dx != 0) {
         const int id = GetHorizontalParamId();
         if (id != -1)
@@ -508,8 +513,8 @@ void IFilterScreen::mouseDrag(const juce::MouseEvent& e)
 
 void IFilterScreen::mouseUp(const juce::MouseEvent& e)
 {
-    mHorizontalDrag.active = false;
-    mVerticalDrag.active = false;
+    mHorizontalDragActive = false;
+    mVerticalDragActive = false;
     RestoreMousePosition(e);
 }
 

@@ -83,7 +83,7 @@ public:
     uint64_t GetGlowDrawCount() const { return mGlowDraws.load(); }
     float GetCutoffValue() const { return mCutoffValue.load(); }
     float GetResonanceValue() const { return mResonanceValue.load(); }
-    FilterScreenMath::Axis GetDbAxis();
+    MappingTools::MappingHolder GetDbScale();
     bool IsShowingPhase();
     bool IsAdaptiveYAxis() const { return mAdaptiveYAxis; }
     void SetAdaptiveYAxis(bool on) { mAdaptiveYAxis = on; }
@@ -133,8 +133,8 @@ protected:
     // Marks the curve dirty and asks for a frame.
     void MarkDirty();
     // The axis request of the screen (state lock held).
-    void SetDbRange(float min, float max) { FilterScreenMath::RequestDbRange(mDbAxis, min, max); }
-    FilterScreenMath::Axis GetDbAxisLocked() const { return mDbAxis; }
+    void SetDbRange(float min, float max) { FilterScreenMath::RequestDbRange(mDbScale, min, max); }
+    const MappingTools::MappingHolder& GetDbScaleLocked() const { return mDbScale; }
     void SetShowPhase(bool on) { mShowPhase = on; }
     void SetPeakRescanPending() { mPeakRescanPending = true; }
 
@@ -160,7 +160,10 @@ private:
     // ---- shared with the OpenGL pass (state lock) ----
     std::mutex mStateMutex;
     FilterScreenMath::Values mFrequencies;
-    FilterScreenMath::Axis mDbAxis;
+    MappingTools::MappingHolder mDbScale =
+        FilterScreenMath::LinearScale(FilterScreenMath::kDefaultDbMin, FilterScreenMath::kDefaultDbMax);
+    const MappingTools::MappingHolder mPhaseScale =
+        FilterScreenMath::LinearScale(-FilterScreenMath::kPhaseLimit, FilterScreenMath::kPhaseLimit);
     bool mShowPhase = false;
     bool mPeakRescanPending = true;
     float mWidth = 0.0f, mHeight = 0.0f, mScale = 1.0f;
@@ -211,8 +214,10 @@ private:
     uint32_t mGlowColour = 0;
 
     // ---- message thread ----
-    FilterScreenMath::DragAxis mHorizontalDrag;
-    FilterScreenMath::DragAxis mVerticalDrag;
+    int mDragAnchorX = 0;
+    int mDragAnchorY = 0;
+    bool mHorizontalDragActive = false;
+    bool mVerticalDragActive = false;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

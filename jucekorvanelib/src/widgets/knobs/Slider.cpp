@@ -8,6 +8,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "basictools/StandardNumbers.h"
 #include "basictools/XmlTools.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
@@ -164,7 +165,7 @@ SSliderAttribute Slider::InitFromXML(const XmlNode* node, DeclarativeUI::SShared
         if (const auto n = WholeInt(text))
             a.imageCount = *n;
         else
-            a.imageCount = std::stoi(shared.ResolveText(text, shared.mStringConstants));
+            a.imageCount = StandardStoi(shared.ResolveText(text, shared.mStringConstants));
     } else if (!a.image.empty()) {
         const std::size_t underscore = a.image.rfind('_');
         const auto n = underscore != std::string::npos ? WholeInt(a.image.substr(underscore + 1)) : std::nullopt;
@@ -238,7 +239,7 @@ Slider* Slider::CreateCommon(const XmlNode* node, const std::string& title,
     std::unique_ptr<Slider> slider(make(title, attributes, shared.mControllerGenerator, ids.empty() ? -1 : ids.front()));
     if (!attributes.image.empty()) {
         if (attributes.imageCount < 2) {
-            if (!slider->ReloadImage("image", attributes.image))
+            if (!slider->SetImage("image", attributes.image))
                 throw CException("Can't find image " + attributes.image + " for " + kind + " " + title, kSliderSource,
                                  __LINE__);
         } else if (!slider->ReloadImage("image", attributes.image)) {
@@ -752,7 +753,7 @@ void Slider::NotifyFeedbackValue(int, float value)
         return;
     ghostValue = value;
     if (value >= 0.0f && style != kDraggableText) {
-        const int f = imageCount > 0 ? FrameOf(value) : 1;
+        const int f = imageCount > 0 ? FrameOf(QuantizeValue(value)) : 1;
         if (f != ghostFrameNumber || imageCount == 0) {
             ghostFrameNumber = f;
             repaint();

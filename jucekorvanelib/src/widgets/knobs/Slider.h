@@ -161,6 +161,7 @@ public:
     // ---- state, for the views and tests ----
     int GetImageCount() const { return imageCount; }
     int GetFrameNumber() const { return frameNumber; }
+    int GetGhostFrameNumber() const { return ghostFrameNumber; }
     int GetNbValues() const { return nbValues; }
     float GetInnerWidth() const { return innerWidth; }
     float GetDragValue() const { return dragValue; }

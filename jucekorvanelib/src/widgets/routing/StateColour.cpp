@@ -31,4 +31,56 @@ juce::Colour StateColour::GetColour() const
     return mColour;
 }
 
+void StateColour::AddAttributeDescriptions(AttributeDescriptionMap& map, const std::string& name, const Reach& reach,
+                                           juce::Colour defaultColour)
+{
+    enum class Variant { kNormal, kHover, kDisabled };
+    const auto add = [&](const std::string& attribute, Variant variant, juce::Colour def) {
+        AttributeDescription d;
+        d.type = AttributeType::Colour;
+        d.defaultValue = AttributeValue(def);
+        d.getter = [reach, variant](const AttributesHolder& h) {
+            const StateColour& c = *reach(h).first;
+            switch (variant) {
+            case Variant::kHover:
+                return AttributeValue(c.mHoverSet ? c.mHover : juce::Colour(DeclarativeUI::SmartComponent::kNoColour));
+            case Variant::kDisabled:
+                return AttributeValue(c.mDisabledSet ? c.mDisabled
+                                                     : juce::Colour(DeclarativeUI::SmartComponent::kNoColour));
+            case Variant::kNormal:
+                break;
+            }
+            return AttributeValue(c.mColour);
+        };
+        d.setter = [reach, variant](AttributesHolder& h, const AttributeValue& v) {
+            const auto [c, owner] = reach(h);
+            const juce::Colour colour = v;
+            bool changed = false;
+            switch (variant) {
+            case Variant::kNormal:
+                changed = c->mColour != colour;
+                c->mColour = colour;
+                break;
+            case Variant::kHover:
+                changed = !c->mHoverSet || c->mHover != colour;
+                c->SetHoverColour(colour);
+                break;
+            case Variant::kDisabled:
+                changed = !c->mDisabledSet || c->mDisabled != colour;
+                c->SetDisabledColour(colour);
+                break;
+            }
+            if (changed) {
+                owner->repaint();
+                owner->TriggerOpenGLRepaint();
+            }
+        };
+        map.AddAttribute(attribute, std::move(d));
+    };
+    const juce::Colour none(DeclarativeUI::SmartComponent::kNoColour);
+    add(name, Variant::kNormal, defaultColour);
+    add("hover-" + name, Variant::kHover, none);
+    add("disable-" + name, Variant::kDisabled, none);
+}
+
 }  // namespace Korvane::JuceKorvaneLib

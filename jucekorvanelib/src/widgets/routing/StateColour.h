@@ -2,11 +2,14 @@
 // A colour with optional hover ("hover-<name>") and disabled
 // ("disable-<name>") variants read from a widget's element; the widget asks
 // it for the colour of its current state.
+#include <functional>
 #include <string>
+#include <utility>
 
 #include <juce_graphics/juce_graphics.h>
 
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
+#include "jucekorvanelib/graphics/AttributesHolder.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -24,6 +27,30 @@ public:
     // (or an ancestor) is disabled and one was given, else the hover colour
     // while it is hovered and one was given, else the colour.
     juce::Colour GetColour() const;
+
+    // The live-editing descriptions of the colour `name` and of its "hover-"
+    // and "disable-" variants, for a widget of class `Owner` that holds the
+    // colour in `member`. Setting one stores it and repaints the widget (its
+    // software and OpenGL drawing) when the value changed; setting a variant
+    // also marks it as given. A variant not given reads as no colour
+    // (0x00FFFFFF).
+    template <class Owner>
+    static void AddAttributeDescriptions(
+        AttributeDescriptionMap& map, const std::string& name, StateColour Owner::*member,
+        juce::Colour defaultColour = juce::Colour(DeclarativeUI::SmartComponent::kNoColour))
+    {
+        AddAttributeDescriptions(
+            map, name,
+            [member](const AttributesHolder& holder) {
+                auto& owner = const_cast<Owner&>(static_cast<const Owner&>(holder));
+                return std::pair<StateColour*, DeclarativeUI::SmartComponent*>(&(owner.*member), &owner);
+            },
+            defaultColour);
+    }
+    // The colour and the widget that holds it, inside a holder of the widget's class.
+    using Reach = std::function<std::pair<StateColour*, DeclarativeUI::SmartComponent*>(const AttributesHolder&)>;
+    static void AddAttributeDescriptions(AttributeDescriptionMap& map, const std::string& name, const Reach& reach,
+                                         juce::Colour defaultColour);
 
     void SetColour(juce::Colour c) { mColour = c; }
     void SetHoverColour(juce::Colour c) { mHover = c; mHoverSet = true; }

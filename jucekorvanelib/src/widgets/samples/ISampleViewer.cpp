@@ -114,57 +114,14 @@ void ISampleViewer::ReadWidgetAttributes(const XmlNode* node, const XmlNode* sty
 
 const AttributeDescriptionMap& ISampleViewer::GetAttributeDescriptions() const
 {
-    using V = ISampleViewer;
     static const AttributeDescriptionMap map = [this] {
         AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
         m.name = "sampleviewer";
-        m.AddColourAccessors("curve-color", &V::GetCurveColourAttribute, &V::SetCurveColourAttribute);
-        m.descriptions.at("curve-color").defaultValue = AttributeValue(juce::Colour(kDefaultCurveColour));
-        m.AddColourAccessors("hover-curve-color", &V::GetHoverCurveColourAttribute, &V::SetHoverCurveColourAttribute);
-        m.AddColourAccessors("disable-curve-color", &V::GetDisabledCurveColourAttribute,
-                             &V::SetDisabledCurveColourAttribute);
+        StateColour::AddAttributeDescriptions(m, "curve-color", &ISampleViewer::mCurveColour,
+                                              juce::Colour(kDefaultCurveColour));
         return m;
     }();
     return map;
-}
-
-void ISampleViewer::SetCurveColourAttribute(juce::Colour colour)
-{
-    if (colour == mCurveColour.GetNormalColour())
-        return;
-    mCurveColour.SetColour(colour);
-    repaint();
-    TriggerOpenGLRepaint();
-}
-
-juce::Colour ISampleViewer::GetHoverCurveColourAttribute() const
-{
-    return mCurveColour.HasHover() ? mCurveColour.GetHoverColour() : juce::Colour(SmartComponent::kNoColour);
-}
-
-void ISampleViewer::SetHoverCurveColourAttribute(juce::Colour colour)
-{
-    const bool changed = !mCurveColour.HasHover() || mCurveColour.GetHoverColour() != colour;
-    mCurveColour.SetHoverColour(colour);
-    if (changed) {
-        repaint();
-        TriggerOpenGLRepaint();
-    }
-}
-
-juce::Colour ISampleViewer::GetDisabledCurveColourAttribute() const
-{
-    return mCurveColour.HasDisabled() ? mCurveColour.GetDisabledColour() : juce::Colour(SmartComponent::kNoColour);
-}
-
-void ISampleViewer::SetDisabledCurveColourAttribute(juce::Colour colour)
-{
-    const bool changed = !mCurveColour.HasDisabled() || mCurveColour.GetDisabledColour() != colour;
-    mCurveColour.SetDisabledColour(colour);
-    if (changed) {
-        repaint();
-        TriggerOpenGLRepaint();
-    }
 }
 
 void ISampleViewer::UpdateChildrenBounds()

@@ -47,16 +47,6 @@ public:
     // "disable-" variants, for the live attribute editing.
     const AttributeDescriptionMap& GetAttributeDescriptions() const override;
 
-    // The curve colours as the live attribute editing sets them: a changed
-    // colour is stored and the view drawn again; a hover or disabled colour
-    // set is present from then on.
-    juce::Colour GetCurveColourAttribute() const { return mCurveColour.GetNormalColour(); }
-    void SetCurveColourAttribute(juce::Colour colour);
-    juce::Colour GetHoverCurveColourAttribute() const;
-    void SetHoverCurveColourAttribute(juce::Colour colour);
-    juce::Colour GetDisabledCurveColourAttribute() const;
-    void SetDisabledCurveColourAttribute(juce::Colour colour);
-
     // ---- MultiSampleMemory::Listener ----
     void OnSampleChanged(uint64_t slot) override;
 

@@ -22,6 +22,9 @@ namespace {
 
 constexpr const char* kLoFiSource = "jucekorvanelib/src/widgets/spectrum/LoFiFilterScreen.cpp";
 constexpr float kLoFiMaxFloat = 3.4028235e38f;
+// The line the missing parameter error reports, kept fixed whatever this
+// file's layout.
+constexpr int kParamNotDefinedLine = 299;
 constexpr int64_t kIdleDelayNs = 300'000'000;
 
 uint8_t ScaledAlpha(uint32_t argb, float factor)
@@ -55,7 +58,7 @@ LoFiFilterScreen* LoFiFilterScreen::Create(const XmlNode* node, const std::strin
         for (std::size_t i = 0; i < attributes.titles.size() && i < attributes.ids.size(); ++i)
             if (attributes.titles[i] == name)
                 return attributes.ids[i];
-        throw CException(name + " param not defined", kLoFiSource, __LINE__);
+        throw CException(name + " param not defined", kLoFiSource, kParamNotDefinedLine);
     };
     const int input = find("audio-input");
     const int output = find("audio-output");

@@ -43,9 +43,29 @@ protected:
 TEST_F(HistogramTest, ABarCountOtherThanTheParameterCountFailsTheBuild)
 {
     EXPECT_EQ(Make(16, 8), nullptr);
-    EXPECT_NE(Error().find("Histogram: The number of bars is different from the number of parameters"),
-              std::string::npos)
+    EXPECT_NE(
+        Error().find("Histogram: The number of bars is different from the number of parameters(Histogram.cpp:37)"),
+        std::string::npos)
         << Error();
+}
+
+TEST_F(HistogramTest, AShiftThatIsNoNumberFailsTheBuildWithTheStandardConversionError)
+{
+    struct Case
+    {
+        const char* shift;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"half", "invalid stof argument"},
+        {"1e99", "stof argument out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shift);
+        EXPECT_EQ(Make(4, 4, std::string(" shift=\"") + c.shift + "\""), nullptr);
+        EXPECT_TRUE(Error().ends_with(std::string(" : ") + c.error)) << Error();
+    }
+    EXPECT_NE(Make(4, 4, " shift=\"0.5\""), nullptr) << Error();
 }
 
 TEST_F(HistogramTest, RestrictionsLockTheHarmonicsTheirPatternNames)

@@ -3,8 +3,10 @@
 // rates, the sustain line), the status slot, the painted grid and curve,
 // and the descriptions it refuses.
 #include <cmath>
+#include <string>
 
 #include "EnvelopeWidgetTestSupport.h"
+#include "basictools/CException.h"
 #include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/widgets/envelopes/ADSREnvelope.h"
@@ -398,6 +400,7 @@ struct RefusedCase
     std::string extra;
     int discreteSteps;  // of p0; 0: continuous
     std::string message;
+    int line = 0;  // of the editor's source that the error names; 0: not checked
 };
 
 class ADSRRefusedTest : public ADSRTest, public ::testing::WithParamInterface<RefusedCase>
@@ -409,6 +412,17 @@ TEST_P(ADSRRefusedTest, DescriptionsWithoutWhatTheEditorNeedsAreRefused)
     const RefusedCase& c = GetParam();
     P(0).nbValues = c.discreteSteps;
     EXPECT_EQ(Message([&] { Make(c.roles, c.extra); }), c.message);
+    if (c.line != 0) {
+        std::string where;
+        try {
+            Make(c.roles, c.extra);
+        } catch (const Korvane::CException& e) {
+            where = e.what();
+        }
+        EXPECT_TRUE(where.ends_with("(jucekorvanelib/src/widgets/envelopes/ADSREnvelope.cpp:" + std::to_string(c.line) +
+                                    ")"))
+            << where;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -417,12 +431,12 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"noDecay", {"attack", "sustain"}, "", 0, "adsr: Missing required parameter ."},
         RefusedCase{"delayWithoutAttack", {"delay", "decay"}, "", 0, "adsr: Missing required parameter ."},
         RefusedCase{"bothFeedbacks", {"decay", "feedback_phase_position", "feedback_value"}, "", 0,
-                    "(adsr) can't use both feedback_value and feedback_phase_position"},
+                    "(adsr) can't use both feedback_value and feedback_phase_position", 36},
         RefusedCase{"continuousPhase", {"feedback_current_phase", "decay"}, "", 0,
-                    "[ADSR] Feedback Current Phase must be discrete"},
+                    "[ADSR] Feedback Current Phase must be discrete", 89},
         RefusedCase{"discretePhase", {"feedback_current_phase", "decay"}, "", 5, "no error"},
         RefusedCase{"unknownFeedback", {"decay"}, " feedback-type=\"scanner\"", 0,
-                    "[ADSR] Unknown feedback type scanner"},
+                    "[ADSR] Unknown feedback type scanner", 1516},
         RefusedCase{"unknownRole", {"decay", "hold"}, "", 0, "adsr : unsupported parameter hold"}),
     [](const auto& info) { return std::string(info.param.name); });
 

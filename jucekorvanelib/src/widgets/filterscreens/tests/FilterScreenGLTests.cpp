@@ -3,6 +3,7 @@
 // the points that matter and saved as PNG.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -158,7 +159,7 @@ TEST_F(FilterScreenGLTest, OtherScreensArePaintedForInspection)
         using Screen = ReadBack<ClusterFilterScreen>;
         Screen* s(IFilterScreen::CreateScreen<Screen>(nodes.Node(Element(cutoff)), "scr", shared));
         Show<ClusterFilterScreen>(s, [&] { s->SetMode("eBP24"); }, "filterscreen_cluster.png",
-                                  [&](Screen& r) { EXPECT_EQ(r.GetDbAxis().max, 20.0f); });
+                                  [&](Screen& r) { EXPECT_EQ(r.GetDbScale().max, 20.0f); });
     }
     {
         using Screen = ReadBack<FormantFilterScreen>;
@@ -229,6 +230,39 @@ TEST_F(FilterScreenGLTest, TheGlowIsBlurredAgainOnlyWhenTheLineOrItsColourChange
         ASSERT_TRUE(WidgetTest::PumpUntil([&] { return r.renders.load() >= moved + 2; }));
         EXPECT_EQ(r.GetGlowDrawCount(), drawn + 2);
     });
+}
+
+// A drive screen whose edge shadows are drawn after a call that leaves an
+// OpenGL error behind (an unknown capability), once armed.
+class FaultyShadowScreen : public ReadBack<RageFilterScreen>
+{
+public:
+    using ReadBack<RageFilterScreen>::ReadBack;
+    float GetScaleFactor() const override
+    {
+        if (juce::OpenGLContext::getCurrentContext() != nullptr && armed.exchange(false))
+            glEnable(0x7FFF);
+        return ReadBack<RageFilterScreen>::GetScaleFactor();
+    }
+    mutable std::atomic<bool> armed{false};
+};
+
+TEST_F(FilterScreenGLTest, AnOpenGLErrorOfTheFrameIsLoggedAtTheScreensCheck)
+{
+    if (std::getenv("QV_EXPECT_SOFTWARE") != nullptr)
+        GTEST_SKIP() << "no OpenGL pass in the software fall-back";
+    WidgetTest::LogCapture log({"gui"});
+    FaultyShadowScreen* s(IFilterScreen::CreateScreen<FaultyShadowScreen>(
+        nodes.Node("<screen title=\"scr\" fg-color=\"ffff2020\" draw-shadows=\"1\"><multiple_params param=\"p0\" "
+                   "title=\"Cutoff\"/></screen>"),
+        "scr", shared));
+    const auto check = [&](ReadBack<RageFilterScreen>&) {
+        EXPECT_FALSE(s->armed.load());
+        EXPECT_EQ(log.Count("[OpenGL Error] 1280: GL_INVALID_ENUM at "
+                            "jucekorvanelib/src/widgets/filterscreens/IFilterScreen.cpp: 148"),
+                  1);
+    };
+    Show<RageFilterScreen>(s, [&] { s->armed = true; }, "filterscreen_rage_shadows.png", check);
 }
 
 }  // namespace

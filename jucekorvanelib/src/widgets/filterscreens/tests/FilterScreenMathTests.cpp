@@ -14,6 +14,7 @@ namespace FilterScreenMathTest {
 namespace {
 
 using namespace Korvane::JuceKorvaneLib::FilterScreenMath;
+using Korvane::MappingTools::MappingHolder;
 
 
 template <class F>
@@ -26,12 +27,16 @@ float Eval(float f, F&& fn)
 
 TEST(FilterScreenAxis, RangeRequestsAreRefusedWhenEmptyOrTheDefault)
 {
+    struct Range
+    {
+        float min, max;
+    };
     struct Case
     {
-        Axis before;
+        Range before;
         float min, max;
         bool applied;
-        Axis after;
+        Range after;
     };
     const Case cases[] = {
         {{-80, 60}, -80, 73, true, {-80, 73}},
@@ -42,10 +47,12 @@ TEST(FilterScreenAxis, RangeRequestsAreRefusedWhenEmptyOrTheDefault)
         {{-80, 60}, -20, 20, true, {-20, 20}},
     };
     for (const Case& c : cases) {
-        Axis a = c.before;
+        MappingHolder a = LinearScale(c.before.min, c.before.max);
         EXPECT_EQ(RequestDbRange(a, c.min, c.max), c.applied) << c.min << " " << c.max;
         EXPECT_EQ(a.min, c.after.min);
         EXPECT_EQ(a.max, c.after.max);
+        EXPECT_FLOAT_EQ(a.ToNormalized(c.after.min), 0.0f);
+        EXPECT_FLOAT_EQ(a.ToNormalized((c.after.min + c.after.max) / 2.0f), 0.5f);
     }
 }
 
@@ -59,7 +66,7 @@ TEST(FilterScreenAxis, TheAdaptiveTopFollowsThePeakAboveTheConfiguredTop)
 
 TEST(FilterScreenAxis, ValuesOutsideTheAxisLeaveTheScreen)
 {
-    const Axis a{-80.0f, 60.0f};
+    const MappingHolder a = LinearScale(-80.0f, 60.0f);
     struct Case
     {
         float value, y;
@@ -149,16 +156,17 @@ TEST(FilterScreenCurve, TheDrawnLineKeepsWithinTheToleranceOfEveryPoint)
 
 TEST(FilterScreenDrag, FifteenPixelsAreADeadZoneAnd750TheFullScale)
 {
-    DragAxis d;
-    d.Start(100);
-    EXPECT_EQ(d.Move(115), 0);
-    EXPECT_FALSE(d.active);
-    EXPECT_EQ(d.Move(85), 0);
-    EXPECT_FALSE(d.active);
-    EXPECT_EQ(d.Move(116), 0);  // passing the threshold applies nothing
-    EXPECT_TRUE(d.active);
-    EXPECT_EQ(d.anchor, 116);
-    EXPECT_EQ(d.Move(866), 750);
+    bool active = false;
+    int anchor = 100;
+    EXPECT_EQ(DragDistance(active, anchor, 115), 0);
+    EXPECT_FALSE(active);
+    EXPECT_EQ(DragDistance(active, anchor, 85), 0);
+    EXPECT_FALSE(active);
+    EXPECT_EQ(DragDistance(active, anchor, 116), 0);  // passing the threshold applies nothing
+    EXPECT_TRUE(active);
+    EXPECT_EQ(anchor, 116);
+    EXPECT_EQ(DragDistance(active, anchor, 866), 750);
+    EXPECT_EQ(anchor, 866);
     EXPECT_FLOAT_EQ(DraggedValue(0.0f, 750), 1.0f);
     EXPECT_FLOAT_EQ(DraggedValue(0.5f, 375), 1.0f);
     EXPECT_FLOAT_EQ(DraggedValue(0.5f, -750), 0.0f);
@@ -209,9 +217,11 @@ TEST(FilterScreenResponse, SurgicalCornersAndSteepness)
 TEST(FilterScreenResponse, ClusterCentresAndClampedCount)
 {
     const float fc = 1000.0f, Q = 4.0f;
-    Axis axis;
+    MappingHolder axis = LinearScale(kDefaultDbMin, kDefaultDbMax);
     auto at = [&](float f, int mode, float spread, int count) {
-        return Eval(f, [&](const Values& x, Values& o) { Cluster(x, o, fc, mode, spread, count, Q, Q, Q, Q, axis); });
+        return Eval(f, [&](const Values& x, Values& o) {
+            Cluster(x, o, fc, mode, spread, count, Q, Q, Q, Q, 0.057564627f, axis);
+        });
     };
     // three band-passes with spread 1 peak at fc / 3, fc and 3 fc at 10 log10(Q)
     for (float c : {fc / 3.0f, fc, 3.0f * fc})
@@ -223,6 +233,12 @@ TEST(FilterScreenResponse, ClusterCentresAndClampedCount)
     const float one = at(1.2f * fc, 6, 0.0f, 1), three = at(1.2f * fc, 6, 0.0f, 3);
     EXPECT_NEAR(three, 3.0f * one, 1e-3f);
     EXPECT_EQ(axis.min, -60.0f);
+    // at a peak's centre the gain offset is (A^2 - 1) h, A being the gain of
+    // 9 or 18 dB as a factor
+    EXPECT_NEAR(at(fc, 0, 0.0f, 1), (std::pow(10.0f, 9.0f / 20.0f) - 1.0f) * 1.05f, 1e-4f);
+    EXPECT_NEAR(at(fc, 1, 0.0f, 1), (std::pow(10.0f, 18.0f / 20.0f) - 1.0f) * 0.6f, 1e-4f);
+    EXPECT_EQ(axis.min, -1.0f);
+    EXPECT_EQ(axis.max, 5.0f);
     // a count above five is read as five
     for (float f : {200.0f, 1000.0f, 4321.0f})
         EXPECT_EQ(at(f, 2, 1.0f, 9), at(f, 2, 1.0f, 5)) << f;

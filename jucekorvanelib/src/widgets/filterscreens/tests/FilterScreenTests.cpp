@@ -96,18 +96,18 @@ protected:
 TEST_F(FilterScreenFixture, DefaultsAndRefusedAttributes)
 {
     auto s = Make<ConstantScreen>("", "");
-    EXPECT_EQ(s->GetDbAxis().min, -80.0f);
-    EXPECT_EQ(s->GetDbAxis().max, 60.0f);
+    EXPECT_EQ(s->GetDbScale().min, -80.0f);
+    EXPECT_EQ(s->GetDbScale().max, 60.0f);
     EXPECT_EQ(s->GetAlphaColour(), SmartComponent::kNoColour);
     EXPECT_FLOAT_EQ(s->GetGradientFillScale(), 0.15f);
     // an empty range keeps the default axis; the fill scale is clamped
     auto t = Make<ConstantScreen>("dB-scale-min=\"10\" dB-scale-max=\"10\" gradient-fill-scale=\"2\"", "");
-    EXPECT_EQ(t->GetDbAxis().min, -80.0f);
-    EXPECT_EQ(t->GetDbAxis().max, 60.0f);
+    EXPECT_EQ(t->GetDbScale().min, -80.0f);
+    EXPECT_EQ(t->GetDbScale().max, 60.0f);
     EXPECT_FLOAT_EQ(t->GetGradientFillScale(), 1.0f);
     auto u = Make<ConstantScreen>("dB-scale-min=\"-30\" dB-scale-max=\"12\"", "");
-    EXPECT_EQ(u->GetDbAxis().min, -30.0f);
-    EXPECT_EQ(u->GetDbAxis().max, 12.0f);
+    EXPECT_EQ(u->GetDbScale().min, -30.0f);
+    EXPECT_EQ(u->GetDbScale().max, 12.0f);
     // a log axis needs a positive bottom
     for (const char* bad : {"0", "-20"}) {
         const std::string error =
@@ -174,18 +174,18 @@ TEST_F(FilterScreenFixture, TheAdaptiveAxisRisesAboveThePeakAndIgnoresTheDefault
     auto s = Make<ConstantScreen>("adaptative-y-axis=\"1\"", "");
     s->SetPeak(70.0f);
     s->PrepareFrame();
-    EXPECT_FLOAT_EQ(s->GetDbAxis().max, 73.0f);
+    EXPECT_FLOAT_EQ(s->GetDbScale().max, 73.0f);
     s->SetPeak(57.0f);  // asks for -80 .. 60: ignored
     s->PrepareFrame();
-    EXPECT_FLOAT_EQ(s->GetDbAxis().max, 73.0f);
+    EXPECT_FLOAT_EQ(s->GetDbScale().max, 73.0f);
     s->SetPeak(61.0f);
     s->PrepareFrame();
-    EXPECT_FLOAT_EQ(s->GetDbAxis().max, 64.0f);
+    EXPECT_FLOAT_EQ(s->GetDbScale().max, 64.0f);
     // without a rescan request the peak is not looked at again
     s->peak = 70.0f;
     s->UpdateChildrenBounds();
     s->PrepareFrame();
-    EXPECT_FLOAT_EQ(s->GetDbAxis().max, 64.0f);
+    EXPECT_FLOAT_EQ(s->GetDbScale().max, 64.0f);
 }
 
 TEST_F(FilterScreenFixture, DragsHaveADeadZoneAndAFullScaleOf750Pixels)

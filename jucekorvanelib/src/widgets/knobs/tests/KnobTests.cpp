@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 
 #include "BuilderTestSupport.h"
 #include "SliderTestSupport.h"
@@ -92,6 +93,96 @@ TEST_F(KnobFixture, FrameCountsImagesAndInnerWidthsFromTheAttributes)
         ASSERT_NO_THROW(s = Knob(c.xml));
         EXPECT_EQ(s->GetImageCount(), c.frames);
         EXPECT_EQ(s->GetInnerWidth(), c.innerWidth);
+    }
+}
+
+TEST_F(KnobFixture, AnImageOfOneFrameIsBoundAsItIsWrittenAndNoImageBindsNone)
+{
+    SliderTest::TempImages images;
+    const std::string cap = images.Write("cap.png", juce::Colours::red);
+    // Only the first frame of "solo.png" exists, not the file itself.
+    const std::string frame = images.Write("solo1.png", juce::Colours::red);
+    const std::string solo = frame.substr(0, frame.size() - std::string("1.png").size()) + ".png";
+    struct Case
+    {
+        std::string image;
+        const char* error;  // "" when it builds
+        bool drawable;      // an image is there to draw
+    };
+    const Case cases[] = {
+        {cap, "", true},
+        {"NO_IMAGE", "", false},
+        {solo, "Can't find image ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.image);
+        const std::string xml = "<fader param=\"p0\" style=\"kVerticalFader\" image=\"" + c.image + "\"/>";
+        if (*c.error != '\0') {
+            EXPECT_EQ(WidgetTest::ErrorOf([&] { Knob(xml); }), c.error + c.image + " for slider knob");
+            continue;
+        }
+        std::unique_ptr<Slider> s;
+        ASSERT_NO_THROW(s = Knob(xml));
+        EXPECT_TRUE(s->HasImage("image"));
+        EXPECT_EQ(s->GetImage("image").isValid(), c.drawable);
+    }
+}
+
+TEST_F(KnobFixture, AFrameCountThatIsNoIntegerRaisesTheStandardConversionErrors)
+{
+    SliderTest::TempImages images;
+    const std::string plain = images.Write("wheel.png", juce::Colours::red);
+    struct Case
+    {
+        const char* count;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"many", "invalid_argument: invalid stoi argument"},
+        {"99999999999", "out_of_range: stoi argument out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::string error = "no error";
+        try {
+            Knob("<knob param=\"p0\" image-nb=\"" + std::string(c.count) + "\" image=\"" + plain + "\"/>");
+        } catch (const std::invalid_argument& e) {
+            error = std::string("invalid_argument: ") + e.what();
+        } catch (const std::out_of_range& e) {
+            error = std::string("out_of_range: ") + e.what();
+        }
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST_F(KnobFixture, TheGhostFrameIsTheFrameOfTheFeedbackInViewSpace)
+{
+    SliderTest::TempImages images;
+    const std::string strip = images.Write("dial.png", juce::Colours::red);
+    for (int i = 1; i <= 4; ++i)
+        images.Write("dial" + std::to_string(i) + ".png", juce::Colours::red);
+    struct Case
+    {
+        bool reversed;
+        int nbValues;  // 0: continuous
+        float feedback;
+        int ghostFrame;
+    };
+    const Case cases[] = {
+        {false, 0, 0.6f, 3},
+        {true, 0, 0.9f, 1},   // mirrored to 0.1
+        {true, 0, 0.1f, 4},
+        {false, 3, 0.3f, 1},  // the first of three values
+        {false, 3, 0.7f, 4},  // the last
+        {true, 3, 0.7f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.reversed) + " " + std::to_string(c.nbValues) + " " + std::to_string(c.feedback));
+        P(0).nbValues = c.nbValues;
+        auto s = Knob(std::string("<knob param=\"p0\" image-nb=\"4\" show-ghost=\"1\" style-reverse=\"") +
+                      (c.reversed ? "1" : "0") + "\" image=\"" + strip + "\"/>");
+        s->NotifyFeedbackValue(0, c.feedback);
+        EXPECT_EQ(s->GetGhostFrameNumber(), c.ghostFrame);
     }
 }
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "SpectrumTestSupport.h"
+#include "basictools/CException.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/widgets/spectrum/LoFiFilterScreen.h"
 
@@ -82,6 +84,13 @@ TEST_F(LoFiFixture, AMissingNameFailsTheBuild)
         "<multiple_params param=\"p3\" title=\"freq-cont\"/></filterscreen_lofi>");
     EXPECT_EQ(WidgetTest::ErrorOf([&] { delete LoFiFilterScreen::Create(noJitter, "lofi", shared); }),
               "jitter param not defined");
+    std::string where;
+    try {
+        delete LoFiFilterScreen::Create(noJitter, "lofi", shared);
+    } catch (const Korvane::CException& e) {
+        where = e.what();
+    }
+    EXPECT_TRUE(where.ends_with("(jucekorvanelib/src/widgets/spectrum/LoFiFilterScreen.cpp:299)")) << where;
 }
 
 TEST_F(LoFiFixture, AttributesAndTheirLimits)

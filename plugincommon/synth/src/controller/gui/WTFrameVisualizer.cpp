@@ -101,8 +101,8 @@ const JuceKorvaneLib::AttributeDescriptionMap& WTFrameVisualizer::GetAttributeDe
     static const JuceKorvaneLib::AttributeDescriptionMap map = [this] {
         JuceKorvaneLib::AttributeDescriptionMap m = SmartComponent::GetAttributeDescriptions();
         m.name = "wt-frame-visualizer";
-        m.AddColourAccessors("curve-color", &V::GetCurveColourAttribute, &V::SetCurveColourAttribute);
-        m.AddColourAccessors("fill-color", &V::GetFillColourAttribute, &V::SetFillColourAttribute);
+        JuceKorvaneLib::StateColour::AddAttributeDescriptions(m, "curve-color", &V::mCurveColour);
+        JuceKorvaneLib::StateColour::AddAttributeDescriptions(m, "fill-color", &V::mFillColour);
         JuceKorvaneLib::AttributeDescription thickness;
         thickness.type = JuceKorvaneLib::AttributeType::Double;
         thickness.defaultValue = JuceKorvaneLib::AttributeValue(3.0f);
@@ -115,37 +115,6 @@ const JuceKorvaneLib::AttributeDescriptionMap& WTFrameVisualizer::GetAttributeDe
         };
         m.AddAttribute("curve-thickness", std::move(thickness));
         m.AddBoolAccessors("unipolar-fill", &V::IsUnipolarFill, &V::SetUnipolarFill, false);
-        // The hover and disabled variants of both colours: an unset variant
-        // reads as no colour; a change draws a new frame.
-        const auto variant = [&m](const char* name, JuceKorvaneLib::StateColour V::*member, bool hover) {
-            JuceKorvaneLib::AttributeDescription d;
-            d.type = JuceKorvaneLib::AttributeType::Colour;
-            d.defaultValue = JuceKorvaneLib::AttributeValue(juce::Colour(SmartComponent::kNoColour));
-            d.getter = [member, hover](const JuceKorvaneLib::AttributesHolder& h) {
-                const JuceKorvaneLib::StateColour& c = static_cast<const V&>(h).*member;
-                const bool set = hover ? c.HasHover() : c.HasDisabled();
-                const juce::Colour colour = hover ? c.GetHoverColour() : c.GetDisabledColour();
-                return JuceKorvaneLib::AttributeValue(set ? colour : juce::Colour(SmartComponent::kNoColour));
-            };
-            d.setter = [member, hover](JuceKorvaneLib::AttributesHolder& h, const JuceKorvaneLib::AttributeValue& v) {
-                V& view = static_cast<V&>(h);
-                JuceKorvaneLib::StateColour& c = view.*member;
-                const juce::Colour colour = v;
-                const bool changed = hover ? (!c.HasHover() || c.GetHoverColour() != colour)
-                                           : (!c.HasDisabled() || c.GetDisabledColour() != colour);
-                if (hover)
-                    c.SetHoverColour(colour);
-                else
-                    c.SetDisabledColour(colour);
-                if (changed)
-                    view.RequestFrame();
-            };
-            m.AddAttribute(name, std::move(d));
-        };
-        variant("hover-curve-color", &V::mCurveColour, true);
-        variant("disable-curve-color", &V::mCurveColour, false);
-        variant("hover-fill-color", &V::mFillColour, true);
-        variant("disable-fill-color", &V::mFillColour, false);
         // The fill mode by its name; a name other than the three is ignored.
         JuceKorvaneLib::AttributeDescription fillMode;
         fillMode.type = JuceKorvaneLib::AttributeType::String;
@@ -164,22 +133,6 @@ const JuceKorvaneLib::AttributeDescriptionMap& WTFrameVisualizer::GetAttributeDe
         return m;
     }();
     return map;
-}
-
-void WTFrameVisualizer::SetCurveColourAttribute(juce::Colour c)
-{
-    if (c == mCurveColour.GetNormalColour())
-        return;
-    mCurveColour.SetColour(c);
-    RequestFrame();
-}
-
-void WTFrameVisualizer::SetFillColourAttribute(juce::Colour c)
-{
-    if (c == mFillColour.GetNormalColour())
-        return;
-    mFillColour.SetColour(c);
-    RequestFrame();
 }
 
 void WTFrameVisualizer::SetFillMode(FillMode mode)

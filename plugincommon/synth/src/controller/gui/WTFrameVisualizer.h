@@ -92,11 +92,6 @@ public:
     JuceKorvaneLib::StateColour& GetCurveColour() { return mCurveColour; }
     JuceKorvaneLib::StateColour& GetFillColour() { return mFillColour; }
 
-    juce::Colour GetCurveColourAttribute() const { return mCurveColour.GetNormalColour(); }
-    void SetCurveColourAttribute(juce::Colour c);
-    juce::Colour GetFillColourAttribute() const { return mFillColour.GetNormalColour(); }
-    void SetFillColourAttribute(juce::Colour c);
-
     static FillMode ParseFillMode(const std::string& text, FillMode current);
 
 protected:
