@@ -66,14 +66,6 @@ SmartComponent* FindComponent(SShared& shared, const std::string& name)
     return it == shared.mComponents.end() ? nullptr : it->second;
 }
 
-int32_t DiscreteIndexOf(float value, int32_t nbValues)
-{
-    if (nbValues < 1)
-        return 0;
-    const auto index = static_cast<int32_t>(std::trunc(static_cast<double>(nbValues) * value));
-    return std::clamp(index, 0, nbValues - 1);
-}
-
 std::string BytesOf(const DeclarativeUI::DataView& data)
 {
     if (data.data == nullptr || data.size <= 0)

@@ -49,9 +49,6 @@ int32_t ParamIdOf(const XmlNode* node, SShared& shared, const std::string& title
 // The component of the table, null when absent.
 SmartComponent* FindComponent(SShared& shared, const std::string& name);
 
-// Discrete index of a parameter value: trunc(n * v) limited to 0 .. n - 1.
-int32_t DiscreteIndexOf(float value, int32_t nbValues);
-
 // A copy of a parameter's byte block (it may change while others are written);
 // empty for no data.
 std::string BytesOf(const DeclarativeUI::DataView& data);

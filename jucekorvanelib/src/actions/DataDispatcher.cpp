@@ -197,10 +197,10 @@ void DataDispatcher::ForwardSingle()
     if (source == nullptr || target == nullptr)
         return;
     if (target->IsDiscrete()) {
-        const int32_t current = Actions::DiscreteIndexOf(target->GetValue(), target->GetNbValues());
+        const int32_t current = target->GetValueIndex();
         if (mIfDestEquals != -1.0f && static_cast<float>(current) != mIfDestEquals)
             return;
-        const double stepped = static_cast<double>(Actions::DiscreteIndexOf(source->GetValue(), source->GetNbValues())) +
+        const double stepped = static_cast<double>(source->GetValueIndex()) +
                                static_cast<double>(mDestOffset);
         const int64_t wanted = static_cast<int64_t>(std::trunc(stepped));
         if (wanted == current)

@@ -320,7 +320,7 @@ DiscreteParamConverter::DiscreteParamConverter(const std::string& title, int32_t
 void DiscreteParamConverter::ConvertCurrentValue()
 {
     DeclarativeUI::IParameterController* c = GetParameterController(mParamId);
-    Convert(Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues()));
+    Convert(c->GetValueIndex());
 }
 
 void DiscreteParamConverter::UpdateViewFromModel(int)

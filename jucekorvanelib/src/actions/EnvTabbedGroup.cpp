@@ -86,7 +86,7 @@ void EnvelopeTabbedGroup::UpdateViewFromModel(int paramId)
 {
     if (paramId == mParamIds[0]) {
         DeclarativeUI::IParameterController* c = GetParameterController(paramId);
-        const int choice = Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+        const int choice = c->GetValueIndex();
         if (mHasSyncedParam && choice >= 2) {
             if (choice == 2) {
                 Show(0, false);

@@ -78,7 +78,7 @@ void EnvelopePanelManager::AddPanel(SmartComponent* panel)
 int EnvelopePanelManager::DiscreteIndex(int32_t paramId)
 {
     DeclarativeUI::IParameterController* c = GetParameterController(paramId);
-    return Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+    return c->GetValueIndex();
 }
 
 void EnvelopePanelManager::UpdateViewFromModel(int paramId)

@@ -84,7 +84,7 @@ void ExclusiveComboboxValue::UpdateViewFromModel(int paramId)
     if (current == mCurrentIndex.end())
         return;
     DeclarativeUI::IParameterController* c = GetParameterController(paramId);
-    const int32_t held = Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+    const int32_t held = c->GetValueIndex();
     const bool exclusive = mNonExclusiveValues.count(held) == 0;
     for (const Target& t : mComboboxes) {
         if (t.component == nullptr)

@@ -353,7 +353,7 @@ void Expression::UpdateParam(int paramId)
             if (mVariables.textMode)
                 mVariables.SetString(name, controller->GetValueText());
             else if (controller->IsDiscrete())
-                mVariables.SetInt(name, Actions::DiscreteIndexOf(controller->GetValue(), controller->GetNbValues()));
+                mVariables.SetInt(name, controller->GetValueIndex());
             else if (const MappingTools::MappingHolder* mapping = controller->GetMapping())
                 mVariables.SetDouble(name, mapping->ToPlain(controller->GetValue()));
             else

@@ -117,7 +117,7 @@ int GroupDispatcher::GetNodeGroup(std::size_t node)
     DeclarativeUI::IParameterController* c = GetParameterController(mNodes[node].mParamId);
     // A parameter with more than five values can hold an index beyond group 4:
     // such a node counts as group 0.
-    const int group = Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+    const int group = c->GetValueIndex();
     return group <= kMaxGroup ? group : 0;
 }
 

@@ -156,7 +156,7 @@ void GroupVoiceManager::UpdateViewFromModel(int)
     if (!HasController())
         return;
     DeclarativeUI::IParameterController* c = GetParameterController(-1);
-    const int32_t g = Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+    const int32_t g = c->GetValueIndex();
     if (g != mEditedGroup) {
         mEditedGroup = g;
         UpdateEditButtons();

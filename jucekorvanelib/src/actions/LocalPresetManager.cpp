@@ -411,7 +411,7 @@ bool LocalPresetManager::SavePreset(const std::string& name, uint32_t target, bo
             if (!c.IsData()) {
                 if (c.IsDiscrete()) {
                     const auto& items = c.GetItemList();
-                    const int32_t item = Actions::DiscreteIndexOf(c.GetValue(), c.GetNbValues());
+                    const int32_t item = c.GetValueIndex();
                     if (item >= 0 && static_cast<std::size_t>(item) < items.size())
                         param.mappedValue = items[static_cast<std::size_t>(item)];
                 } else {

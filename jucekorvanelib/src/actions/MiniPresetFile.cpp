@@ -52,7 +52,7 @@ float NormalizedOf(const DeclarativeUI::IParameterController& c, float plain)
 std::string DiscreteText(const DeclarativeUI::IParameterController& c)
 {
     const std::vector<std::string>& texts = c.GetItemList();
-    const int32_t index = Actions::DiscreteIndexOf(c.GetValue(), c.GetNbValues());
+    const int32_t index = c.GetValueIndex();
     return index >= 0 && static_cast<std::size_t>(index) < texts.size() ? texts[static_cast<std::size_t>(index)]
                                                                         : std::string();
 }

@@ -386,7 +386,7 @@ void MiniPresetManager::UpdateViewFromModel(int paramId)
     if (paramId != mRoles.smootherState)
         return;
     DeclarativeUI::IParameterController* c = GetParameterController(paramId);
-    const int32_t state = Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+    const int32_t state = c->GetValueIndex();
     if (state == 2) {
         if (mPendingLoad) {
             ApplyPendingLoad();

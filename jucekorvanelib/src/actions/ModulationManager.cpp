@@ -687,8 +687,7 @@ void ModulationManager::UpdateAssignedSignals(std::size_t dest, float neutral)
         IParameterController* sc = GetEntries()[kFirstSidechain].controller.get();
         if (sc == nullptr)
             continue;
-        const int n = sc->GetNbValues();
-        const int k = n > 0 ? Actions::DiscreteIndexOf(sc->GetValue(), n) : 0;
+        const int k = sc->GetValueIndex();
         if (k == 0)
             continue;
         const int amountId = ParamIndex(mFirstSidechainAmountParam, s, dest);

@@ -77,7 +77,7 @@ void MsegPanelManager::UpdateViewFromModel(int paramId)
     const auto pos = static_cast<int32_t>(it - mParamIds.begin());
     if (pos == 0) {
         DeclarativeUI::IParameterController* selector = GetParameterController(paramId);
-        const int32_t k = Actions::DiscreteIndexOf(selector->GetValue(), selector->GetNbValues());
+        const int32_t k = selector->GetValueIndex();
         mSelectedEnv = k - 1;
         // An index beyond the envelopes names no switch parameter.
         if (k < 0 || static_cast<std::size_t>(k) >= mParamIds.size())

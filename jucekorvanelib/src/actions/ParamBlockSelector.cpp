@@ -205,7 +205,7 @@ void ParamBlockSelector::UpdateViewFromModel(int paramId)
     if (paramId != mSelectorId)
         return;
     DeclarativeUI::IParameterController* c = GetParameterController(mSelectorId);
-    int32_t v = Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+    int32_t v = c->GetValueIndex();
     if (mFirstItemNone) {
         if (v == 0)
             return;

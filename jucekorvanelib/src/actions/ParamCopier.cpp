@@ -194,7 +194,7 @@ void ParamCopier::PasteAt(int32_t destination, bool notify)
 int32_t ParamCopier::DestinationIndex()
 {
     IParameterController* c = GetParameterController(mParamIds.back());
-    return Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+    return c->GetValueIndex();
 }
 
 void ParamCopier::PasteToDestination()

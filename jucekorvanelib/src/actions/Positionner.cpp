@@ -170,7 +170,7 @@ PositionnerControlled::PositionnerControlled(const std::string& title,
 void PositionnerControlled::UpdateViewFromModel(int)
 {
     if (DeclarativeUI::IParameterController* c = GetParameterController(mParamId))
-        UseLayout(Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues()));
+        UseLayout(c->GetValueIndex());
 }
 
 void PositionnerControlled::onAllGUILoaded()

@@ -385,7 +385,7 @@ int TabbedGroupControlled::ParameterPage()
     DeclarativeUI::IParameterController* c = GetParameterController(mParamId);
     if (c == nullptr)
         return 0;
-    return Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+    return c->GetValueIndex();
 }
 
 float TabbedGroupControlled::ValueOfIndex(int index)

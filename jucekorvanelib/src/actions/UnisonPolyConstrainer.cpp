@@ -132,7 +132,7 @@ void UnisonPolyConstrainer::UpdateViewFromModel(int paramId)
         return;
     auto controller = [this](std::size_t role) { return GetParameterController(ParamAt(role)); };
     auto index = [](DeclarativeUI::IParameterController* c) {
-        return Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+        return c->GetValueIndex();
     };
     if (paramId == ParamAt(kPolyMode)) {
         const float v = controller(kPolyMode)->GetValue();

@@ -155,11 +155,7 @@ DeclarativeUI::DataView BasicParameterController::GetData() const
 
 int BasicParameterController::GetDiscreteIndex() const
 {
-    const BasicParameterDescriptor& d = Descriptor();
-    const int count = static_cast<int>(d.valueNames.size());
-    if (count == 0)
-        return 0;
-    return std::clamp(static_cast<int>(static_cast<float>(count) * d.value), 0, count - 1);
+    return GetValueIndex();
 }
 
 std::string BasicParameterController::GetValueText() const

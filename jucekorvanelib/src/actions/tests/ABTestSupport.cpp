@@ -43,8 +43,7 @@ std::string FakeController::GetValueText() const
     const FakeParam& p = mModel.Get(mId);
     if (p.items.empty())
         return std::to_string(p.value);
-    return p.items[static_cast<std::size_t>(Korvane::JuceKorvaneLib::Actions::DiscreteIndexOf(
-        p.value, static_cast<int32_t>(p.items.size())))];
+    return p.items[static_cast<std::size_t>(GetValueIndex())];
 }
 
 const Korvane::MappingTools::MappingHolder* FakeController::GetMapping() const

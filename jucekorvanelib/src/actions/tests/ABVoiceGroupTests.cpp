@@ -66,7 +66,7 @@ protected:
     static float Index(int group) { return static_cast<float>(group) / 5.0f; }
     int GroupOf(int voice) const
     {
-        return Korvane::JuceKorvaneLib::Actions::DiscreteIndexOf(model.params.at(30 + voice).value, 6);
+        return Korvane::JuceKorvaneLib::DeclarativeUI::IParameterController::ValueIndexOf(model.params.at(30 + voice).value, 6);
     }
     bool Lit(int voice) const
     {

@@ -149,6 +149,28 @@ TEST_F(ConverterTest, ParamConverterFollowsItsParameterAndSetsIt)
     EXPECT_FLOAT_EQ(hub.Value("Single"), 0.0f);
 }
 
+TEST_F(ConverterTest, ParamConverterEmitsTheIndexTheWidgetsShow)
+{
+    // Values whose product with the count lands a hair below a whole step in
+    // double precision but on it in float, as the parameter controllers
+    // compute the index.
+    struct IndexCase
+    {
+        float value;
+        int expected;
+    };
+    const std::vector<std::string> items{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    hub.Add("Step", 0.0f, items);
+    ASSERT_TRUE(BuildLinked(Page(), R"(<discrete_param_converter title="p" type="int" param="Step" dest="rec" slot="Int"/>)"))
+        << Message();
+    for (const IndexCase& c : {IndexCase{0.7f, 7}, IndexCase{0.9f, 9}, IndexCase{0.3f, 3}, IndexCase{0.69f, 6},
+                               IndexCase{1.0f, 9}}) {
+        Recorder()->calls.clear();
+        hub.SetFromOutside("Step", c.value);
+        EXPECT_EQ(Recorder()->calls, (std::vector<std::string>{"Int(" + std::to_string(c.expected) + ")"})) << c.value;
+    }
+}
+
 TEST_F(ConverterTest, ConstantConverterEmitsOnceWhenConnected)
 {
     ASSERT_TRUE(BuildLinked(Page(), R"(<discrete_constant_converter title="k" type="string" constant="1"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 #include "basictools/CException.h"
@@ -874,8 +875,13 @@ void Slider::DrawMidiOverlay(juce::Graphics& g, const juce::Image& image, juce::
 
 bool Slider::IsHoverTinted(juce::Colour& hover) const
 {
-    hover = const_cast<Slider*>(this)->GetHoverDrawable().GetBackground().GetColour();
-    return isEnabled() && isMouseOver(false) && hover.getAlpha() != 0 && hover != GetBackground().GetColour();
+    // The component's own "hover-color", whatever its normal background.
+    const std::optional<juce::Colour>& own =
+        const_cast<Slider*>(this)->GetHoverDrawable().GetBackground().GetOwnColour();
+    if (!own || own->getAlpha() == 0 || !isEnabled() || !isMouseOver(false))
+        return false;
+    hover = *own;
+    return true;
 }
 
 void Slider::DrawFrame(juce::Graphics& g, const std::string& key)

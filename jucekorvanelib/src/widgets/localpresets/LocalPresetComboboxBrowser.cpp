@@ -489,7 +489,7 @@ void LocalPresetComboboxBrowserControlled::UpdateViewFromModel(int paramId)
     if (entries.empty() || !entries.front().controller)
         return;
     const DeclarativeUI::IParameterController& c = *entries.front().controller;
-    const int target = std::max(0, Actions::DiscreteIndexOf(c.GetValue(), c.GetNbValues()) - mTargetIdOffset);
+    const int target = std::max(0, c.GetValueIndex() - mTargetIdOffset);
     const bool changed = target != GetTargetId();
     SetTargetId(target);
     RefreshPresetDisplay(changed);

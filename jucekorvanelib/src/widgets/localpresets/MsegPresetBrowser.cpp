@@ -132,7 +132,7 @@ void MsegPresetBrowser::UpdateViewFromModel(int paramId)
     if (!HasController() || GetEntries().empty() || !GetEntries().front().controller)
         return;
     const DeclarativeUI::IParameterController& c = *GetEntries().front().controller;
-    const int64_t index = Actions::DiscreteIndexOf(c.GetValue(), c.GetNbValues());
+    const int64_t index = c.GetValueIndex();
     mTargetIndex = index - (mIndexAtZero ? 0 : 1);
 }
 

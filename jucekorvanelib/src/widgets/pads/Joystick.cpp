@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -273,9 +274,10 @@ void Joystick::PaintImage(juce::Graphics& g, const ADrawable&)
     g.drawImage(img, r, juce::RectanglePlacement::stretchToFit, false);
     if (!mParamIds.empty() && GetMidiAssignable(mParamIds[0]).PaintMidiAssignment(g))
         g.drawImage(img, r, juce::RectanglePlacement::stretchToFit, true);
-    const juce::Colour hover = GetHoverDrawable().GetBackground().GetColour();
-    if (isEnabled() && isMouseOver(false) && hover.getAlpha() > 0 && hover != GetBackground().GetColour()) {
-        g.setColour(hover);
+    // The component's own "hover-color", whatever its normal background.
+    const std::optional<juce::Colour>& hover = GetHoverDrawable().GetBackground().GetOwnColour();
+    if (isEnabled() && isMouseOver(false) && hover && hover->getAlpha() > 0) {
+        g.setColour(*hover);
         g.drawImage(img, r, juce::RectanglePlacement::stretchToFit, true);
     }
 }

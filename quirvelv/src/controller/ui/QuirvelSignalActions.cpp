@@ -43,7 +43,7 @@ int32_t IndexOfOrdered(DeclarativeUI::IViewControlledWithParamList& view, std::s
     if (id == -1)
         return -1;
     DeclarativeUI::IParameterController* c = view.GetParameterController(id);
-    return Actions::DiscreteIndexOf(c->GetValue(), c->GetNbValues());
+    return c->GetValueIndex();
 }
 
 bool OneOf(int32_t value, std::initializer_list<int32_t> set)

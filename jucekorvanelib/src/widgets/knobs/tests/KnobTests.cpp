@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "BuilderTestSupport.h"
@@ -604,6 +605,40 @@ TEST_F(KnobFixture, FramesFollowTheValueAndThePicturesShowEachStyle)
         lit += image.getPixelAt(x, 10).getBrightness() > 0.5f ? 1 : 0;
     EXPECT_GT(lit, 3);
     EXPECT_EQ(image.getPixelAt(2, 10).getARGB(), 0xff101010u);
+}
+
+// Under the pointer, the frame is tinted with the knob's own "hover-color",
+// also when it is the colour of its background; without one of its own, with
+// a transparent one, or away from the pointer, the frame is drawn as it is.
+TEST_F(KnobFixture, TheFrameUnderThePointerIsTintedWithTheKnobsOwnHoverColour)
+{
+    SliderTest::TempImages images;
+    const std::string strip = images.Write("dial.png", juce::Colours::white);
+    for (int i = 0; i < 4; ++i)
+        images.Write("dial" + std::to_string(i + 1) + ".png", juce::Colours::white);
+    struct Case
+    {
+        const char* name;
+        std::optional<uint32_t> hover;
+        bool pointerOver;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"hover colour as the background", 0xFFFF0000u, true, 0xFFFF0000u},
+        {"other hover colour", 0xFF0000FFu, true, 0xFF0000FFu},
+        {"no hover colour", std::nullopt, true, 0xFFFFFFFFu},
+        {"transparent hover colour", 0x000000FFu, true, 0xFFFFFFFFu},
+        {"pointer elsewhere", 0xFF0000FFu, false, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto knob = Knob("<knob param=\"p0\" image-nb=\"4\" bg-color=\"ffff0000\" image=\"" + strip + "\"/>");
+        if (c.hover)
+            knob->SetAttribute("hover-color", AttributeValue(juce::Colour(*c.hover)));
+        const juce::Image out =
+            SliderTest::PaintWithPointer(*knob, c.pointerOver, [&](juce::Graphics& g) { knob->PaintContent(g); });
+        EXPECT_EQ(out.getPixelAt(5, 5).getARGB(), c.expected);
+    }
 }
 
 TEST_F(KnobFixture, TheFaderCursorShiftsSidewaysAndMayLeaveTheTrackByItsCropping)

@@ -3,6 +3,7 @@
 // by their creators and by the real builder, driven by synthesised events
 // against recording controllers with their timers on the action clock.
 #include <cmath>
+#include <optional>
 
 #include "BuilderTestSupport.h"
 #include "SliderTestSupport.h"
@@ -405,6 +406,43 @@ TEST_F(PadFixture, JoystickFramesAndDragsOnTheGrid)
 }
 
 // ---------------------------------------------------------------- ribbon
+
+// Under the pointer, the frame is drawn again in the joystick's own
+// "hover-color", also when it is the colour of its background; without one
+// of its own, with a transparent one, or away from the pointer, it is not.
+TEST_F(PadFixture, TheJoystickFrameUnderThePointerTakesItsOwnHoverColour)
+{
+    SliderTest::TempImages images;
+    const std::string strip = images.Write("stick.png", juce::Colours::white);
+    images.Write("stick1.png", juce::Colours::white);
+    struct Case
+    {
+        const char* name;
+        std::optional<uint32_t> hover;
+        bool pointerOver;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"hover colour as the background", 0xFFFF0000u, true, 0xFFFF0000u},
+        {"other hover colour", 0xFF0000FFu, true, 0xFF0000FFu},
+        {"no hover colour", std::nullopt, true, 0xFFFFFFFFu},
+        {"transparent hover colour", 0x000000FFu, true, 0xFFFFFFFFu},
+        {"pointer elsewhere", 0xFF0000FFu, false, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Joystick> j(Joystick::Create(
+            nodes.Node("<joystick image=\"" + strip + "\" image-nb=\"1\">" + kTwoParams + "</joystick>"), "joy",
+            nullptr, shared));
+        j->SetAttribute("bg-color", AttributeValue(juce::Colour(0xFFFF0000u)));
+        if (c.hover)
+            j->SetAttribute("hover-color", AttributeValue(juce::Colour(*c.hover)));
+        j->setSize(10, 10);
+        const juce::Image out = SliderTest::PaintWithPointer(
+            *j, c.pointerOver, [&](juce::Graphics& g) { j->PaintImage(g, j->GetHoverDrawable()); });
+        EXPECT_EQ(out.getPixelAt(5, 5).getARGB(), c.expected);
+    }
+}
 
 TEST_F(PadFixture, TheRibbonMovesFromItsTouchPointAndSpringsBack)
 {

@@ -47,6 +47,31 @@ juce::MouseEvent Mouse(juce::Component& c, float x, float y, juce::ModifierKeys 
     return juce::MouseEvent(source, p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, p, now, 1, false);
 }
 
+juce::Image PaintWithPointer(juce::Component& c, bool pointerOver, const std::function<void(juce::Graphics&)>& paint)
+{
+    const juce::Point<int> pointer = juce::Desktop::getMousePosition();
+    const int left = pointerOver ? pointer.x - 5 : pointer.x - c.getWidth() - 25;
+    juce::Component window;
+    window.setBounds(left, pointer.y - 5, c.getWidth() + 30, std::max(c.getHeight(), 10));
+    c.setTopLeftPosition(0, 0);
+    window.addAndMakeVisible(c);
+    window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    window.setVisible(true);
+    if (juce::ComponentPeer* peer = window.getPeer())
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                               (pointer - window.getPosition()).toFloat(), {}, 0.0f, 0.0f,
+                               juce::Time::currentTimeMillis());
+    EXPECT_EQ(c.isMouseOver(false), pointerOver);
+    juce::Image out(juce::Image::ARGB, std::max(c.getWidth(), 1), std::max(c.getHeight(), 1), true);
+    {
+        juce::Graphics g(out);
+        paint(g);
+    }
+    window.removeChildComponent(&c);
+    window.removeFromDesktop();
+    return out;
+}
+
 TempImages::TempImages() : mDir(juce::File::createTempFile("sliderimages"))
 {
     mDir.createDirectory();

@@ -2,6 +2,7 @@
 // Helpers of the slider tests: a recording parameter controller and its
 // generator, a build context whose parameter names are known, sliders built
 // from XML text and synthesised mouse events.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -104,6 +105,12 @@ protected:
 };
 
 juce::MouseEvent Mouse(juce::Component& c, float x, float y, juce::ModifierKeys mods = {});
+
+// The picture `paint` draws of `c` (sized, without a parent) while it sits in
+// a desktop window placed under the display's pointer, which is left where it
+// is: `c` 5 px right of the pointer's left, or 25 px to its left when not
+// `pointerOver`. The component is taken out of the window afterwards.
+juce::Image PaintWithPointer(juce::Component& c, bool pointerOver, const std::function<void(juce::Graphics&)>& paint);
 
 // Plain-colour PNG files in a temporary folder, removed with it.
 class TempImages

@@ -113,30 +113,9 @@ TEST_F(SliderFixture, ImageSliderTintsTheFrameWithItsOwnHoverColour)
         view->SetAttribute("bg-color", AttributeValue(juce::Colour(0xFFFF0000u)));
         if (c.hover)
             view->SetAttribute("hover-color", AttributeValue(juce::Colour(*c.hover)));
-        // The window is placed under the display's pointer, which is left
-        // where it is: the slider at its left end, or 30 px to its left.
-        const juce::Point<int> pointer = juce::Desktop::getMousePosition();
-        const int left = c.pointerOver ? pointer.x - 5 : pointer.x - 35;
-        juce::Component window;
-        window.setBounds(left, pointer.y - 5, 40, 20);
-        window.addAndMakeVisible(view);
-        view->setBounds(0, 0, 10, 10);
-        window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
-        window.setVisible(true);
-        juce::ComponentPeer* peer = window.getPeer();
-        ASSERT_NE(peer, nullptr);
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
-                               (pointer - window.getPosition()).toFloat(), {}, 0.0f, 0.0f,
-                               juce::Time::currentTimeMillis());
-        EXPECT_EQ(view->isMouseOver(false), c.pointerOver);
-        juce::Image out(juce::Image::ARGB, 10, 10, true);
-        {
-            juce::Graphics g(out);
-            view->PaintContent(g);
-        }
+        view->setSize(10, 10);
+        const juce::Image out = PaintWithPointer(*view, c.pointerOver, [&](juce::Graphics& g) { view->PaintContent(g); });
         EXPECT_EQ(out.getPixelAt(5, 5).getARGB(), c.expected);
-        window.removeChildComponent(view);
-        window.removeFromDesktop();
     }
 }
 
