@@ -1431,22 +1431,6 @@ TEST_F(SliderClassTable, FeatureEntriesRefuseAnObjectWithoutTheirFeature)
     }
 }
 
-// The knob's three shadow groups come from its element only: the live
-// attribute table has no entry for them, while the ring shadows' positions
-// and the bar's shadows are described.
-TEST_F(SliderClassTable, TheKnobsShadowGroupsAreNotDescribed)
-{
-    std::unique_ptr<ISlider> knob(CreateSliderFromNames("softknob", "", "k", ISliderAttribute(), &data, {0}));
-    const auto& table = knob->GetAttributeDescriptions().descriptions;
-    for (const char* prefix : {"ring-drop-", "ring-inner-", "center-value-drop-"})
-        for (const char* field : {"shadow", "shadow-color", "shadow-radius", "shadow-offset"})
-            EXPECT_EQ(table.count(std::string(prefix) + field), 0u) << prefix << field;
-    EXPECT_EQ(table.count("ring-drop-shadow-position"), 1u);
-    EXPECT_EQ(table.count("ring-inner-shadow-position"), 1u);
-    std::unique_ptr<ISlider> bar(CreateSliderFromNames("softbar", "", "b", ISliderAttribute(), &data, {0}));
-    EXPECT_EQ(bar->GetAttributeDescriptions().descriptions.count("bar-drop-shadow-radius"), 1u);
-}
-
 // The idle time set beyond what an unsigned number holds fails and keeps
 // the time; the fold duration reads back as it is.
 TEST_F(SliderClassTable, FadeAndFoldTimesThroughTheDescription)

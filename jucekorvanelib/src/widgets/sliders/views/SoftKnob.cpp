@@ -1222,6 +1222,8 @@ const AttributeDescriptionMap& SoftKnob::GetAttributeDescriptions() const
                 CenterOutline{0.0f, juce::Colour(kUnset), juce::Colour(kUnset), 0.1f, true});
         outline("center-outer-outline", &K::mCenterOuterOutline, CenterOutline{});
         outline("center-extra-outline", &K::mCenterExtraOutline, CenterOutline{});
+        ShadowEffect::DescribeAttributes<K>(m, "ring-drop-", &K::mRingDropShadow);
+        ShadowEffect::DescribeAttributes<K>(m, "ring-inner-", &K::mRingInnerShadow);
         // The value arc's gradient; a write repaints the knob.
         GradientInfo::DescribeAttributes(
             m, "ring-",
