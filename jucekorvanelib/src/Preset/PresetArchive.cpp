@@ -9,6 +9,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "basictools/StringTools.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/TextArchive.h"
 
@@ -114,77 +115,6 @@ bool ConvertLikeStof(const std::string& text, float& out)
 }
 
 int ToInt(const std::string& text) { return std::stoi(text, nullptr, 10); }
-
-// UTF-8 <-> wide text of file paths; an invalid sequence is a std::range_error.
-std::string WideToUtf8(const std::wstring& text)
-{
-    std::string out;
-    for (wchar_t wc : text)
-    {
-        const uint32_t c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            throw std::range_error("wstring_convert::to_bytes");
-        if (c < 0x80)
-            out.push_back(static_cast<char>(c));
-        else if (c < 0x800)
-        {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else if (c < 0x10000)
-        {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-        else
-        {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-std::wstring Utf8ToWide(const std::string& text)
-{
-    std::wstring out;
-    size_t i = 0;
-    auto bad = [] { throw std::range_error("wstring_convert::from_bytes"); };
-    while (i < text.size())
-    {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        uint32_t c = 0;
-        size_t extra = 0;
-        uint32_t minimum = 0;
-        if (b0 < 0x80)
-            c = b0;
-        else if ((b0 & 0xE0) == 0xC0)
-            c = b0 & 0x1F, extra = 1, minimum = 0x80;
-        else if ((b0 & 0xF0) == 0xE0)
-            c = b0 & 0x0F, extra = 2, minimum = 0x800;
-        else if ((b0 & 0xF8) == 0xF0)
-            c = b0 & 0x07, extra = 3, minimum = 0x10000;
-        else
-            bad();
-        if (extra > 0 && i + extra >= text.size())
-            bad();
-        for (size_t k = 1; k <= extra; ++k)
-        {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            if ((b & 0xC0) != 0x80)
-                bad();
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            bad();
-        out.push_back(static_cast<wchar_t>(c));
-        i += extra + 1;
-    }
-    return out;
-}
 
 } // namespace
 
