@@ -181,21 +181,30 @@ TEST_F(HistogramTest, BarsArePaintedFromTheBottomAndLockedOnesAtHalfOpacity)
 class DrawerTest : public CurveFixture
 {
 protected:
-    // Handle images of 10 x 20 pixels as separate frame files
-    // "handles<k>.png"; answers the image name "handles.png".
+    // An image strip file "handles.vara" of n handle images of 10 x 20
+    // pixels; answers its name.
     std::string Strip(int n)
     {
-        auto write = [this](const std::string& name, juce::Colour colour) {
-            juce::Image image(juce::Image::ARGB, 10, 20, true);
-            image.clear(image.getBounds(), colour);
-            const juce::File file(folder->Path(name));
-            juce::FileOutputStream out(file);
-            juce::PNGImageFormat().writeImageToStream(image, out);
+        const auto le32 = [](std::string& s, size_t at, uint32_t v) {
+            for (size_t i = 0; i < 4; ++i)
+                s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
         };
-        write("handles.png", juce::Colours::orange);
-        for (int k = 1; k <= n; ++k)
-            write("handles" + std::to_string(k) + ".png", juce::Colours::orange.withRotatedHue(0.05f * static_cast<float>(k)));
-        return "handles.png";
+        std::string file(20 + 4 * static_cast<size_t>(n), '\0');
+        file.replace(0, 4, "VARA");
+        le32(file, 8, static_cast<uint32_t>(n));
+        le32(file, 12, 10);
+        le32(file, 16, 20);
+        for (int k = 1; k <= n; ++k) {
+            juce::Image image(juce::Image::ARGB, 10, 20, true);
+            image.clear(image.getBounds(), juce::Colours::orange.withRotatedHue(0.05f * static_cast<float>(k)));
+            juce::MemoryOutputStream png;
+            juce::PNGImageFormat().writeImageToStream(image, png);
+            le32(file, 20 + 4 * static_cast<size_t>(k - 1), static_cast<uint32_t>(file.size()));
+            file.append(static_cast<const char*>(png.getData()), png.getDataSize());
+        }
+        juce::FileOutputStream out(juce::File(folder->Path("handles.vara")));
+        out.write(file.data(), file.size());
+        return "handles.vara";
     }
 public:
     DrawerTest& Params(int n)
