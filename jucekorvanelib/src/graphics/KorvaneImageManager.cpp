@@ -289,13 +289,10 @@ juce::Image KorvaneImageManager::LoadImageFromFile(const std::string& name)
         KLOG("gui", kLogError, "[KorvaneImageManager] Cannot load specific image from strip file defined as " + name);
         return {};
     }
-    // The strip key drops the character just before "[": the blank of
-    // "knob.png [2]", or the last letter of "knob.vara[2]" ("knob.var" still
-    // names the strip file knob.vara).
-    std::string stripKey = name.substr(0, bracket);
-    if (!stripKey.empty())
-        stripKey.pop_back();
-    juce::Image image = GetImageFromStrip(stripKey, static_cast<uint32_t>(index));
+    // The strip key is the name before "[" without the blanks that may
+    // separate it from the bracket: knob.png[2] and knob.png [2] both name
+    // frame 2 of knob.png.
+    juce::Image image = GetImageFromStrip(StripKeyOf(name, bracket), static_cast<uint32_t>(index));
     AddLoadTime(MicrosecondsSince(start));
     return image;
 }

@@ -87,10 +87,11 @@ TEST_F(ImageManagerTest, StripFileFramesAreOneBased)
     EXPECT_EQ(CentreOf(m.GetImageFromStrip("knob.vara", 2)), juce::Colours::lime);
 }
 
-TEST_F(ImageManagerTest, ASeparateFrameIsNamedFromTheTextBeforeTheCharacterAheadOfTheBracket)
+TEST_F(ImageManagerTest, ASeparateFrameIsNamedFromTheStripNameWithOrWithoutABlankBeforeTheBracket)
 {
     dir.Write("images/knob1.png", Png(juce::Colours::red));
     dir.Write("images/knob2.png", Png(juce::Colours::blue));
+    // A file named from a strip name short of its last letter is never taken.
     dir.Write("images/knob2.pn", Png(juce::Colours::lime));
     const struct
     {
@@ -99,12 +100,11 @@ TEST_F(ImageManagerTest, ASeparateFrameIsNamedFromTheTextBeforeTheCharacterAhead
         juce::Colour colour;
         const char* missing;
     } cases[] = {
-        // without a blank the last letter of the extension goes
-        {"images/knob.png[2]", true, juce::Colours::lime, nullptr},
-        {"images/knob.png[1]", false, {}, "image was not found : images/knob1.pn(images/knob.pn)"},
-        // with a blank before the bracket the blank goes
+        {"images/knob.png[2]", true, juce::Colours::blue, nullptr},
+        {"images/knob.png[1]", true, juce::Colours::red, nullptr},
         {"images/knob.png [2]", true, juce::Colours::blue, nullptr},
-        {"images/knob.png [1]", true, juce::Colours::red, nullptr},
+        {"images/knob.png  [1]", true, juce::Colours::red, nullptr},
+        {"images/knob.png[3]", false, {}, "image was not found : images/knob3.png(images/knob.png)"},
         {"images/knob.png [3]", false, {}, "image was not found : images/knob3.png(images/knob.png)"},
     };
     for (const auto& c : cases) {

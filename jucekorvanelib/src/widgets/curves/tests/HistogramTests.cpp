@@ -206,6 +206,21 @@ protected:
         out.write(file.data(), file.size());
         return "handles.vara";
     }
+    // The same handles as separate frame files "handles<k>.png" beside
+    // "handles.png"; answers "handles.png".
+    std::string Frames(int n)
+    {
+        const auto write = [this](const std::string& name, juce::Colour colour) {
+            juce::Image image(juce::Image::ARGB, 10, 20, true);
+            image.clear(image.getBounds(), colour);
+            juce::FileOutputStream out(juce::File(folder->Path(name)));
+            juce::PNGImageFormat().writeImageToStream(image, out);
+        };
+        write("handles.png", juce::Colours::orange);
+        for (int k = 1; k <= n; ++k)
+            write("handles" + std::to_string(k) + ".png", juce::Colours::orange.withRotatedHue(0.05f * static_cast<float>(k)));
+        return "handles.png";
+    }
 public:
     DrawerTest& Params(int n)
     {
@@ -261,6 +276,24 @@ TEST_F(DrawerTest, HandlesSitAtTheirColumnsAndLeanRightAsTheyGoDown)
     EXPECT_GT(image.getPixelAt(300, 5).getAlpha(), 200);
     EXPECT_GT(image.getPixelAt(102, 90).getAlpha(), 200);
     EXPECT_EQ(image.getPixelAt(102, 30).getAlpha(), 0);
+}
+
+// The handles are the frames "handles.png[1]" ... of the image named: with
+// separate frame files they are handles1.png, handles2.png, ...
+TEST_F(DrawerTest, HandlesTakeSeparateFrameFilesOfTheImage)
+{
+    const std::string image = Frames(3);
+    DrelwinWaveDrawer* d = Params(3).Make(3, image);
+    ASSERT_NE(d, nullptr) << Error();
+    for (int i = 0; i < 3; ++i) {
+        const juce::Image frame = d->GetHandle(i)->GetImage("bg-image");
+        ASSERT_TRUE(frame.isValid()) << i;
+        EXPECT_EQ(frame.getPixelAt(5, 10),
+                  juce::Colours::orange.withRotatedHue(0.05f * static_cast<float>(i + 1)))
+            << i;
+        EXPECT_EQ(d->GetHandle(i)->getWidth(), 10) << i;
+        EXPECT_EQ(d->GetHandle(i)->getHeight(), 20) << i;
+    }
 }
 
 TEST_F(DrawerTest, ASweepDrawsTheLevelsAndCtrlKeepsTheFirstHandle)
