@@ -715,9 +715,8 @@ std::string SmartComponent::GetImagePath(const std::string& key) const
 
 bool SmartComponent::SetStateImages(const std::string& path)
 {
-    const bool normal = SetImage("bg-image", path);
-    const bool hover = SetImage("bg-image-hover", path);
-    return normal && hover;
+    // The hover look is only bound over a background that could be bound.
+    return SetImage("bg-image", path) && SetImage("bg-image-hover", path);
 }
 
 std::string SmartComponent::GetCurrentImageKey() const

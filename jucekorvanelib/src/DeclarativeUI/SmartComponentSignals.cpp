@@ -85,10 +85,7 @@ bool SmartComponent::RegisterFixedSlot(const std::string& name)
     if (name == "SetBackgroundAndHoverImages")
         return text([this](const std::string& p) {
             if (!p.empty())
-            {
-                if (SetImage("bg-image", p))
-                    SetImage("bg-image-hover", p);
-            }
+                SetStateImages(p);
             else
             {
                 RemoveImage("bg-image");

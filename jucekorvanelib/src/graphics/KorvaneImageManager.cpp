@@ -289,6 +289,9 @@ juce::Image KorvaneImageManager::LoadImageFromFile(const std::string& name)
         KLOG("gui", kLogError, "[KorvaneImageManager] Cannot load specific image from strip file defined as " + name);
         return {};
     }
+    // The strip key is the name before "[" without the blanks that may
+    // separate it from the bracket: knob.png[2] and knob.png [2] both name
+    // frame 2 of knob.png.
     juce::Image image = GetImageFromStrip(StripKeyOf(name, bracket), static_cast<uint32_t>(index));
     AddLoadTime(MicrosecondsSince(start));
     return image;

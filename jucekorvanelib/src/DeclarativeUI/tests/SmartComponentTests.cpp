@@ -3,12 +3,16 @@
 // guarded toolkit entry points.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
+
+#include <unistd.h>
 
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "SliderTestSupport.h"
 #include "WidgetTestSupport.h"
+#include "basictools/Resources.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
 
 namespace WidgetTest {
@@ -528,6 +532,56 @@ TEST_F(SmartComponentTest, VisibilitySlots)
     EXPECT_TRUE(comp.isVisible());
     comp.Invoke<void(int)>("SetDisabled", 1);
     EXPECT_FALSE(comp.isEnabled());
+}
+
+// The background slots bind through the image manager: "SetBackgroundImage"
+// reports a missing file as a warning, the state images bind the hover look
+// only over a bound background, and an empty path removes the images.
+TEST_F(SmartComponentTest, BackgroundImageSlotsBindKeepAndRemoveTheImages)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("qv_bgslots_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        juce::Image image(juce::Image::ARGB, 4, 3, true);
+        image.clear(image.getBounds(), juce::Colours::red);
+        juce::FileOutputStream out(juce::File((folder / "bg_slot.png").string()));
+        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+    }
+    Korvane::Resources::GetInstance().AddNewResourcesPath(folder.string() + "/");
+    LogCapture log({"description"});
+    CLog::GetInstance().SetCategoryLevel("description", kLogWarning);
+    using Text = void(const std::string&);
+    SmartComponent comp("comp");
+
+    ASSERT_TRUE(comp.Invoke<Text>("SetBackgroundImage", std::string("bg_slot.png")));
+    EXPECT_EQ(comp.GetImage("bg-image").getPixelAt(1, 1), juce::Colours::red);
+    EXPECT_FALSE(comp.HasImage("bg-image-hover"));
+    const std::string bound = comp.GetImagePath("bg-image");
+    comp.Invoke<Text>("SetBackgroundImage", std::string("bg_slot_missing.png"));
+    EXPECT_EQ(comp.GetImagePath("bg-image"), bound) << "a missing file leaves the binding";
+    EXPECT_TRUE(log.Contains("File not found")) << "missing background images are warned about";
+    comp.Invoke<Text>("SetBackgroundImage", std::string());
+    EXPECT_FALSE(comp.HasImage("bg-image"));
+
+    comp.Invoke<Text>("SetBackgroundImageHover", std::string("bg_slot.png"));
+    EXPECT_TRUE(comp.HasImage("bg-image-hover"));
+    EXPECT_FALSE(comp.HasImage("bg-image"));
+
+    log.lines.clear();
+    ASSERT_TRUE(comp.Invoke<Text>("SetBackgroundAndHoverImages", std::string("bg_slot.png")));
+    EXPECT_EQ(comp.GetImagePath("bg-image"), bound);
+    EXPECT_EQ(comp.GetImagePath("bg-image-hover"), bound);
+    comp.Invoke<Text>("SetBackgroundAndHoverImages", std::string());
+    EXPECT_FALSE(comp.HasImage("bg-image"));
+    EXPECT_FALSE(comp.HasImage("bg-image-hover"));
+    comp.Invoke<Text>("SetBackgroundAndHoverImages", std::string("bg_slot_missing.png"));
+    EXPECT_FALSE(comp.HasImage("bg-image"));
+    EXPECT_FALSE(comp.HasImage("bg-image-hover"));
+    EXPECT_FALSE(log.Contains("File not found")) << "the state images look files up quietly";
+    EXPECT_FALSE(comp.SetStateImages("bg_slot_missing.png"));
+    EXPECT_TRUE(comp.SetStateImages("bg_slot.png"));
+
+    std::filesystem::remove_all(folder);
 }
 
 // The selected state goes to the listeners first, then down the visible

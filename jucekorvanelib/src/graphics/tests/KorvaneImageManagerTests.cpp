@@ -87,18 +87,36 @@ TEST_F(ImageManagerTest, StripFileFramesAreOneBased)
     EXPECT_EQ(CentreOf(m.GetImageFromStrip("knob.vara", 2)), juce::Colours::lime);
 }
 
-TEST_F(ImageManagerTest, SeparateFramesKeepTheWholeStripName)
+TEST_F(ImageManagerTest, ASeparateFrameIsNamedFromTheStripNameWithOrWithoutABlankBeforeTheBracket)
 {
     dir.Write("images/knob1.png", Png(juce::Colours::red));
     dir.Write("images/knob2.png", Png(juce::Colours::blue));
-    auto& m = Manager();
-    // the character before "[" belongs to the name
-    EXPECT_EQ(CentreOf(m.LoadImageFromFile("images/knob.png[2]")), juce::Colours::blue);
-    EXPECT_EQ(CentreOf(m.LoadImageFromFile("images/knob.png [1]")), juce::Colours::red);
-    EXPECT_FALSE(m.LoadImageFromFile("images/knob.png[3]").isValid());
-    EXPECT_TRUE(log.Contains("image was not found : images/knob3.png(images/knob.png)"));
+    // A file named from a strip name short of its last letter is never taken.
+    dir.Write("images/knob2.pn", Png(juce::Colours::lime));
+    const struct
+    {
+        const char* name;
+        bool found;
+        juce::Colour colour;
+        const char* missing;
+    } cases[] = {
+        {"images/knob.png[2]", true, juce::Colours::blue, nullptr},
+        {"images/knob.png[1]", true, juce::Colours::red, nullptr},
+        {"images/knob.png [2]", true, juce::Colours::blue, nullptr},
+        {"images/knob.png  [1]", true, juce::Colours::red, nullptr},
+        {"images/knob.png[3]", false, {}, "image was not found : images/knob3.png(images/knob.png)"},
+        {"images/knob.png [3]", false, {}, "image was not found : images/knob3.png(images/knob.png)"},
+    };
+    for (const auto& c : cases) {
+        const juce::Image image = Manager().LoadImageFromFile(c.name);
+        EXPECT_EQ(image.isValid(), c.found) << c.name;
+        if (c.found)
+            EXPECT_EQ(CentreOf(image), c.colour) << c.name;
+        else
+            EXPECT_TRUE(log.Contains(c.missing)) << c.name;
+    }
     std::string key;
-    EXPECT_TRUE(m.LoadImage("images/knob.png", key, true, true));
+    EXPECT_TRUE(Manager().LoadImage("images/knob.png", key, true, true));
     EXPECT_NE(key.find("images/knob.png"), std::string::npos);
 }
 

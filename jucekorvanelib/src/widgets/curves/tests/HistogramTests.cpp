@@ -201,15 +201,39 @@ TEST_F(HistogramTest, BarsArePaintedFromTheBottomAndLockedOnesAtHalfOpacity)
 class DrawerTest : public CurveFixture
 {
 protected:
-    // Handle images of 10 x 20 pixels as separate frame files
-    // "handles<k>.png"; answers the image name "handles.png".
+    // An image strip file "handles.vara" of n handle images of 10 x 20
+    // pixels; answers its name.
     std::string Strip(int n)
     {
-        auto write = [this](const std::string& name, juce::Colour colour) {
+        const auto le32 = [](std::string& s, size_t at, uint32_t v) {
+            for (size_t i = 0; i < 4; ++i)
+                s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        };
+        std::string file(20 + 4 * static_cast<size_t>(n), '\0');
+        file.replace(0, 4, "VARA");
+        le32(file, 8, static_cast<uint32_t>(n));
+        le32(file, 12, 10);
+        le32(file, 16, 20);
+        for (int k = 1; k <= n; ++k) {
+            juce::Image image(juce::Image::ARGB, 10, 20, true);
+            image.clear(image.getBounds(), juce::Colours::orange.withRotatedHue(0.05f * static_cast<float>(k)));
+            juce::MemoryOutputStream png;
+            juce::PNGImageFormat().writeImageToStream(image, png);
+            le32(file, 20 + 4 * static_cast<size_t>(k - 1), static_cast<uint32_t>(file.size()));
+            file.append(static_cast<const char*>(png.getData()), png.getDataSize());
+        }
+        juce::FileOutputStream out(juce::File(folder->Path("handles.vara")));
+        out.write(file.data(), file.size());
+        return "handles.vara";
+    }
+    // The same handles as separate frame files "handles<k>.png" beside
+    // "handles.png"; answers "handles.png".
+    std::string Frames(int n)
+    {
+        const auto write = [this](const std::string& name, juce::Colour colour) {
             juce::Image image(juce::Image::ARGB, 10, 20, true);
             image.clear(image.getBounds(), colour);
-            const juce::File file(folder->Path(name));
-            juce::FileOutputStream out(file);
+            juce::FileOutputStream out(juce::File(folder->Path(name)));
             juce::PNGImageFormat().writeImageToStream(image, out);
         };
         write("handles.png", juce::Colours::orange);
@@ -272,6 +296,24 @@ TEST_F(DrawerTest, HandlesSitAtTheirColumnsAndLeanRightAsTheyGoDown)
     EXPECT_GT(image.getPixelAt(300, 5).getAlpha(), 200);
     EXPECT_GT(image.getPixelAt(102, 90).getAlpha(), 200);
     EXPECT_EQ(image.getPixelAt(102, 30).getAlpha(), 0);
+}
+
+// The handles are the frames "handles.png[1]" ... of the image named: with
+// separate frame files they are handles1.png, handles2.png, ...
+TEST_F(DrawerTest, HandlesTakeSeparateFrameFilesOfTheImage)
+{
+    const std::string image = Frames(3);
+    DrelwinWaveDrawer* d = Params(3).Make(3, image);
+    ASSERT_NE(d, nullptr) << Error();
+    for (int i = 0; i < 3; ++i) {
+        const juce::Image frame = d->GetHandle(i)->GetImage("bg-image");
+        ASSERT_TRUE(frame.isValid()) << i;
+        EXPECT_EQ(frame.getPixelAt(5, 10),
+                  juce::Colours::orange.withRotatedHue(0.05f * static_cast<float>(i + 1)))
+            << i;
+        EXPECT_EQ(d->GetHandle(i)->getWidth(), 10) << i;
+        EXPECT_EQ(d->GetHandle(i)->getHeight(), 20) << i;
+    }
 }
 
 TEST_F(DrawerTest, ASweepDrawsTheLevelsAndCtrlKeepsTheFirstHandle)

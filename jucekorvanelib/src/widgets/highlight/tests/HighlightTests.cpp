@@ -251,6 +251,14 @@ TEST_F(HighlightFixture, TheOverlayLeavesHolesOverHighlightedContainersAndIndica
     EXPECT_TRUE(overlay->isAlwaysOnTop());
     overlay->Hide();
     EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(overlay->isAlwaysOnTop());
+    // The description opens and closes it through the component slots.
+    ASSERT_TRUE(overlay->Invoke<void(const std::string&)>("OpenComponent", std::string()));
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->isAlwaysOnTop());
+    ASSERT_TRUE(overlay->Invoke<void()>("CloseComponentVoid"));
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(overlay->isAlwaysOnTop());
     root->removeFromDesktop();
 }
 
