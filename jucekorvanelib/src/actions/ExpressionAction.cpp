@@ -9,7 +9,6 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "basictools/math/mapping/MappingTools.h"
-#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -360,7 +359,7 @@ void Expression::UpdateParam(int paramId)
                 mVariables.SetDouble(name, controller->GetValue());
             break;
         case ParamValueKind::Data:
-            mVariables.SetString(name, Actions::DataTextOf(*controller));
+            mVariables.SetString(name, controller->GetDataAsString());
             break;
         }
     }

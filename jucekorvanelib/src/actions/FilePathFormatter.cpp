@@ -5,7 +5,6 @@
 
 #include "jucekorvanelib/Utils/XMLUtils.h"
 #include "jucekorvanelib/actions/ActionParamList.h"
-#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/CException.h"
 #include "basictools/StringTools.h"
 
@@ -76,7 +75,7 @@ void FilePathFormatter::FormatParameter()
 {
     if (mParamId == -1)
         return;
-    Format(FromUtf8(Actions::DataTextOf(*GetParameterController(mParamId))));
+    Format(FromUtf8(GetParameterController(mParamId)->GetDataAsString()));
 }
 
 void FilePathFormatter::onAllGUILoaded()

@@ -13,7 +13,6 @@
 #include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
-#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
@@ -365,7 +364,7 @@ bool LocalPresetManager::LoadPreset(uint32_t preset, uint32_t target)
 std::string LocalPresetManager::EncodeValue(IParameterController& c) const
 {
     if (c.IsSamplePath()) {
-        const std::string path = Actions::DataTextOf(c);
+        const std::string path = c.GetDataAsString();
         // A sample outside the samples folder keeps its full path, so that
         // the preset still names it.
         if (mSamplesRoot.empty() || path.size() < mSamplesRoot.size() ||
@@ -454,7 +453,7 @@ void LocalPresetManager::UpdateViewFromModel(int paramId)
     if (it == mPresetNameParams.end())
         return;
     const auto target = static_cast<uint32_t>(it - mPresetNameParams.begin());
-    mCurrentNames[target] = Actions::DataTextOf(*GetParameterController(paramId));
+    mCurrentNames[target] = GetParameterController(paramId)->GetDataAsString();
     for (GuiHandler* handler : mHandlers)
         handler->OnPresetNameChanged(target, mCurrentNames[target]);
 }

@@ -13,7 +13,6 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/actions/MiniPresetManager.h"
-#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
 #include "platform/PathConversion.h"
@@ -84,7 +83,7 @@ std::string MiniPresetManager::GetValueText(const MiniPresetParam& entry)
 {
     const DeclarativeUI::IParameterController& c = *entry.controller;
     if (c.IsData() && c.IsSamplePath()) {
-        std::string path = Actions::DataTextOf(c);
+        std::string path = c.GetDataAsString();
         if (!mSampleFolder.empty() && path.compare(0, mSampleFolder.size(), mSampleFolder) == 0)
             path.erase(0, mSampleFolder.size());
         return path;

@@ -6,7 +6,6 @@
 #include "jucekorvanelib/Preset/PresetLoaderWidgets.h"
 #include "jucekorvanelib/Utils/IUndoSystem.h"
 #include "jucekorvanelib/Utils/XMLUtils.h"
-#include "jucekorvanelib/actions/ParamAccess.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/Resources.h"
@@ -380,7 +379,7 @@ void MiniPresetManager::UpdateViewFromModel(int paramId)
     if (paramId == -1)
         return;
     if (paramId == mRoles.load) {
-        RequestLoad(Actions::DataTextOf(*GetParameterController(paramId)), LoadLocation::AsGiven);
+        RequestLoad(GetParameterController(paramId)->GetDataAsString(), LoadLocation::AsGiven);
         return;
     }
     if (paramId != mRoles.smootherState)
