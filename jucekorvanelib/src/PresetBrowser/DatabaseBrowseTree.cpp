@@ -293,6 +293,19 @@ void DatabaseBrowserController::PressWidget(Visitable* node)
 
 void DatabaseBrowserController::RefreshHighlight()
 {
+    // The tag list hears of every refresh first: it highlights the tag node
+    // selected here (one without a widget of its own), and drops any tag it
+    // highlighted before when something else, or nothing, is selected.
+    if (mHighlightTagInList) {
+        std::string tag;
+        if (mBrowseCurrent != nullptr && !mBrowseCurrent->IsFed() && mBrowseCurrent->selection >= 0 &&
+            mBrowseCurrent->selection < static_cast<int32_t>(mBrowseCurrent->children.size())) {
+            const Visitable& selected = *mBrowseCurrent->children[static_cast<size_t>(mBrowseCurrent->selection)];
+            if (selected.kind == SearchFilters::kTagList && selected.widget == nullptr)
+                tag = mModel.GetTagNameFromDisplayName(selected.name);
+        }
+        mHighlightTagInList(tag);
+    }
     IPlaylistAccess* playlists = FindPlaylists();
     if (playlists != nullptr)
         playlists->ClearPlaylistHighlight();
@@ -312,12 +325,7 @@ void DatabaseBrowserController::RefreshHighlight()
     if (node.selection < 0 || node.selection >= static_cast<int32_t>(node.children.size()))
         return;
     const Visitable& selected = *node.children[static_cast<size_t>(node.selection)];
-    // A tag is highlighted in the tag list (any other entry clears it), a
-    // playlist in the list of playlists.
-    if (mHighlightTagInList)
-        mHighlightTagInList(selected.kind == SearchFilters::kTagList && selected.widget == nullptr
-                                ? mModel.GetTagNameFromDisplayName(selected.name)
-                                : std::string());
+    // A playlist is highlighted in the list of playlists.
     if (node.kind == SearchFilters::kPlaylists && playlists != nullptr)
         playlists->HighlightPlaylist(selected.name);
 }

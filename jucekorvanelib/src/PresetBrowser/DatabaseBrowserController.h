@@ -304,7 +304,7 @@ public:
     // browse tree asks it when a tag is chosen.
     void SetTagListShower(std::function<void(const std::string&)> shower) { mShowTagList = std::move(shower); }
     // The tag list highlights a tag (the empty text: none), asynchronously;
-    // the keyboard's browse tree asks it as the browsing moves over the tags.
+    // the keyboard's browse tree tells it at every refresh of its highlight.
     void SetTagListHighlighter(std::function<void(const std::string&)> highlighter)
     {
         mHighlightTagInList = std::move(highlighter);

@@ -1,7 +1,6 @@
 #include "jucekorvanelib/UserPresets/PlaylistLegacyImporter.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -27,13 +26,6 @@ constexpr const char* kLegacyChannel = "init";
 bool ExistsUnder(const fs::path& root, const fs::path& relative)
 {
     return fs::exists(root / relative);
-}
-
-std::string LegacyQuoted(const fs::path& path)
-{
-    std::ostringstream out;
-    out << path;
-    return out.str();
 }
 
 std::string RequiredAttribute(const XmlNode* node, const char* name)
@@ -123,8 +115,7 @@ bool PlaylistLegacyImporter::ParseFromFile(std::vector<LegacyPlaylistInfo>& outI
     }
     if (outInfo.empty())
     {
-        KLOG(kLegacyChannel, kLogError, "[ImportLegacyVTX::ParseFromFile] Failed to parse playlist file, outInfo is empty",
-             filePath);
+        KLOG(kLegacyChannel, kLogError, "[ImportLegacyVTX::ParseFromFile] Failed to parse playlist file, outInfo is empty");
         return false;
     }
     return true;
@@ -269,14 +260,14 @@ bool PlaylistLegacyImporter::ClearPath(const fs::path& path)
     {
         if (!fs::exists(path))
         {
-            KLOG_LOC(kLegacyChannel, kLogNotice, "[ImportLegacyVTX::ClearPath] The directory doesn't exist : ", LegacyQuoted(path));
+            KLOG_LOC(kLegacyChannel, kLogNotice, "[ImportLegacyVTX::ClearPath] The directory doesn't exist : ", path.string());
             return true;
         }
         fs::remove_all(path);
         if (fs::exists(path))
         {
             KLOG_LOC(kLegacyChannel, kLogError, "[ImportLegacyVTX::ClearPath] Failed to delete old playlist directory : ",
-                     LegacyQuoted(path));
+                     path.string());
             return false;
         }
         return true;
@@ -284,12 +275,12 @@ bool PlaylistLegacyImporter::ClearPath(const fs::path& path)
     catch (const fs::filesystem_error& e)
     {
         KLOG_LOC(kLegacyChannel, kLogError, "[ImportLegacyVTX::ClearPath] Failed to delete old playlist directory : ",
-                 path.generic_string(), ": ", e.what());
+                 path.string(), ": ", e.what());
     }
     catch (...)
     {
         KLOG_LOC(kLegacyChannel, kLogError,
-                 "[ImportLegacyVTX::ClearPath] Failed to delete old playlist directory (Unknown Error) : ", LegacyQuoted(path));
+                 "[ImportLegacyVTX::ClearPath] Failed to delete old playlist directory (Unknown Error) : ", path.string());
     }
     return false;
 }

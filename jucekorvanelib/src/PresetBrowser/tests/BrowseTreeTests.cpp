@@ -445,6 +445,25 @@ TEST_F(BrowseTreeTest, ATagTurnedToShowsInTheTagListAndPressedListsItsPresets)
     EXPECT_EQ(tagsShown, std::vector<std::string>{"gig"});
 }
 
+// The tag list follows every refresh of the tree's highlight: a tag turned
+// to and then left by stopping the browsing is highlighted no more.
+TEST_F(BrowseTreeTest, StoppingOnATagDropsItsHighlightInTheTagList)
+{
+    controller->StartBrowsing();
+    controller->SetCurrentFilterCategory(SearchFilters::kFavorites);
+    ASSERT_EQ(TurnBy(1).value, "Gig");
+    ASSERT_EQ(tagsHighlighted.back(), "gig");
+    tagsHighlighted.clear();
+    controller->StopBrowsing(true);
+    ASSERT_FALSE(tagsHighlighted.empty());
+    EXPECT_EQ(tagsHighlighted.back(), "");
+    // Browsing again starts with no tag highlighted.
+    tagsHighlighted.clear();
+    controller->StartBrowsing();
+    ASSERT_FALSE(tagsHighlighted.empty());
+    EXPECT_EQ(tagsHighlighted.back(), "");
+}
+
 TEST_F(BrowseTreeTest, HardwareCategoryButtonsSelectATypeOrMultiAndLoadTheFirstMatch)
 {
     struct Case

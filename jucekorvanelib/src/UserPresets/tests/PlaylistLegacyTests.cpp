@@ -43,6 +43,18 @@ protected:
         zip.Add(base + "Verse/Broken", "not a preset");
         return zip;
     }
+    // Whether a logged line ends with the text (its line break aside).
+    bool LoggedLineEndsWith(const std::string& ending) const
+    {
+        for (std::string line : log.Lines())
+        {
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+                line.pop_back();
+            if (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+                return true;
+        }
+        return false;
+    }
     bool WorkFolderEmpty() const
     {
         const fs::path work = fs::path(Library()) / "tmp";
@@ -84,20 +96,11 @@ TEST_F(PlaylistLegacyTest, TheDescriptionIsReadWholeOrReported)
             EXPECT_TRUE(log.Contains(c.logged));
         }
     }
-    // The empty description's line ends with the file's path, written right
-    // after the text.
+    // The empty description's line is that text alone: no path after it.
     log.Clear();
     std::vector<LegacyPlaylistInfo> none;
     PlaylistLegacyImporter::ParseFromFile(none, (inbox / "no playlist.xml").string());
-    const std::string ending = "outInfo is empty" + (inbox / "no playlist.xml").string();
-    bool ends = false;
-    for (std::string line : log.Lines())
-    {
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        ends = ends || (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0);
-    }
-    EXPECT_TRUE(ends);
+    EXPECT_TRUE(LoggedLineEndsWith("[ImportLegacyVTX::ParseFromFile] Failed to parse playlist file, outInfo is empty"));
 
     WriteText(inbox / "names.xml",
               "<rootnode><playlist name=\"A\"><preset path=\"Bass/Deep One\"/><preset path=\"Deep One\"/>"
@@ -110,6 +113,29 @@ TEST_F(PlaylistLegacyTest, TheDescriptionIsReadWholeOrReported)
     EXPECT_EQ(names, (std::vector<std::string>{"Deep One", "Deep One", "Bass\\Deep One", "Given"}));
     EXPECT_NE(out[0].presets[0].id, out[0].presets[1].id);
     EXPECT_EQ(out[0].presets[3].index, 3);
+}
+
+// Clearing a folder reports it as it stands, with no quotes around it.
+TEST_F(PlaylistLegacyTest, ClearingAFolderNamesItPlainly)
+{
+    const fs::path absent = inbox / "gone folder";
+    log.Clear();
+    EXPECT_TRUE(PlaylistLegacyImporter::ClearPath(absent));
+    EXPECT_TRUE(LoggedLineEndsWith("[ImportLegacyVTX::ClearPath] The directory doesn't exist : " + absent.string()));
+
+    // A name too long for the file system cannot even be looked at.
+    const fs::path unreadable = inbox / std::string(300, 'x');
+    log.Clear();
+    EXPECT_FALSE(PlaylistLegacyImporter::ClearPath(unreadable));
+    EXPECT_TRUE(log.Contains("[ImportLegacyVTX::ClearPath] Failed to delete old playlist directory : " +
+                             unreadable.string() + ": "));
+
+    const fs::path present = inbox / "old folder";
+    WriteText(present / "inside" / "file", "x");
+    log.Clear();
+    EXPECT_TRUE(PlaylistLegacyImporter::ClearPath(present));
+    EXPECT_FALSE(fs::exists(present));
+    EXPECT_FALSE(log.Contains("ClearPath"));
 }
 
 TEST_F(PlaylistLegacyTest, ALegacyArchiveBecomesAPlaylistOfItsCopies)
