@@ -615,7 +615,7 @@ bool PlaylistController::ImportInNewThread(const fs::path& path)
         return false;
     }
     std::string unique = name;
-    PlaylistLegacyImporter::MakeUniquePlaylistName(unique);
+    PlaylistLegacyImporter::MakeUniqueName(unique);
     if (!PrepareUnpacked(unpacked, name, unique))
         return false;
     return FinishImport(unpacked, unique);
@@ -812,8 +812,8 @@ bool PlaylistController::ImportLegacy(const std::string& name, const fs::path& f
         PlaylistLegacyImporter::ClearPath(folder);
         return false;
     }
-    UserPresets::PresetsToMove moves{name, {}};
-    PlaylistLegacyImporter::MakeUniquePlaylistName(moves.name);
+    UserPresets::LegacyPresetMoves moves{name, {}};
+    PlaylistLegacyImporter::MakeUniqueName(moves.name);
     if (!PlaylistLegacyImporter::UpdatePathPresetToMove(playlistFolder, playlists, moves))
     {
         KLOG_LOC(kControllerChannel, kLogError, "[PlaylistController::ImportLegacy] Couldn't UpdatePathPresetToMove : ",

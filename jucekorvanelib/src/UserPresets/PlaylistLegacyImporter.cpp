@@ -121,12 +121,12 @@ bool PlaylistLegacyImporter::ParseFromFile(std::vector<LegacyPlaylistInfo>& outI
     return true;
 }
 
-bool PlaylistLegacyImporter::ExistsInPresetsFolder(const fs::path& relative)
+bool PlaylistLegacyImporter::ExistsUnderPresetsRoot(const fs::path& relative)
 {
     return ExistsUnder(fs::path(GetPresetsRootFolder()), relative);
 }
 
-void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name)
+void PlaylistLegacyImporter::MakeUniqueName(std::string& name)
 {
     // The root is asked for once: each of the lookups below is one in it.
     const fs::path root(GetPresetsRootFolder());
@@ -152,10 +152,10 @@ void PlaylistLegacyImporter::MakeUniquePlaylistName(std::string& name)
 
 bool PlaylistLegacyImporter::UpdatePathPresetToMove(const fs::path& playlistFolder,
                                                     std::vector<LegacyPlaylistInfo>& playlists,
-                                                    PresetsToMove& presetsToMove)
+                                                    LegacyPresetMoves& presetsToMove)
 {
     const fs::path targets = PlaylistsFolder();
-    std::vector<PresetToMove> moves;
+    std::vector<LegacyPresetMove> moves;
     const fs::path project = playlistFolder.parent_path();
     for (LegacyPlaylistInfo& playlist : playlists)
     {
@@ -198,7 +198,7 @@ bool PlaylistLegacyImporter::UpdatePathPresetToMove(const fs::path& playlistFold
     return true;
 }
 
-bool PlaylistLegacyImporter::CopyPlaylists(const PresetsToMove& moves)
+bool PlaylistLegacyImporter::CopyPlaylists(const LegacyPresetMoves& moves)
 {
     if (moves.presets.empty())
         return true;
@@ -209,7 +209,7 @@ bool PlaylistLegacyImporter::CopyPlaylists(const PresetsToMove& moves)
         return staging / fs::path(path).lexically_relative(target);
     };
     bool ok = true;
-    for (const PresetToMove& move : moves.presets)
+    for (const LegacyPresetMove& move : moves.presets)
     {
         std::error_code ec;
         fs::create_directories(staged(move.folder), ec);
@@ -405,8 +405,8 @@ bool PlaylistLegacyImporter::ImportLegacyVTX()
         if (!ParseFromFile(playlists, description.string()))
             continue;
         std::string unique = name;
-        MakeUniquePlaylistName(unique);
-        PresetsToMove moves{unique, {}};
+        MakeUniqueName(unique);
+        LegacyPresetMoves moves{unique, {}};
         if (UpdatePathPresetToMove(folder / (name + ".kplst") / "Playlist", playlists, moves) && CopyPlaylists(moves))
         {
             ClearPath(folder);

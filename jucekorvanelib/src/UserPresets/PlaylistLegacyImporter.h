@@ -29,17 +29,17 @@ struct LegacyPlaylistInfo
     std::vector<LegacyPresetInfo> presets;
 };
 
-struct PresetToMove
+struct LegacyPresetMove
 {
     std::string source;
     std::string folder;
     std::string destination;
 };
 
-struct PresetsToMove
+struct LegacyPresetMoves
 {
     std::string name;
-    std::vector<PresetToMove> presets;
+    std::vector<LegacyPresetMove> presets;
 };
 
 class PlaylistLegacyImporter
@@ -54,15 +54,15 @@ public:
     static bool ParseFromFile(std::vector<LegacyPlaylistInfo>& outInfo, const std::string& filePath);
     // The operations below work in the presets root (GetPresetsRootFolder):
     // the copies go to its instrument's playlists folder.
-    static bool ExistsInPresetsFolder(const std::filesystem::path& relative);
-    static void MakeUniquePlaylistName(std::string& name);
+    static bool ExistsUnderPresetsRoot(const std::filesystem::path& relative);
+    static void MakeUniqueName(std::string& name);
     // Plans a copy of every readable preset whose names and path are plain
     // and stay inside the legacy folder; the others are left out and logged.
     static bool UpdatePathPresetToMove(const std::filesystem::path& playlistFolder,
-                                       std::vector<LegacyPlaylistInfo>& playlists, PresetsToMove& presetsToMove);
+                                       std::vector<LegacyPlaylistInfo>& playlists, LegacyPresetMoves& presetsToMove);
     // Copies into a staging folder beside the playlists, moved into place
     // once every copy is there; nothing is left behind on failure.
-    static bool CopyPlaylists(const PresetsToMove& moves);
+    static bool CopyPlaylists(const LegacyPresetMoves& moves);
     static bool ClearPath(const std::filesystem::path& path);
     // <presets root>/<instrument>/Playlists.
     static std::filesystem::path PlaylistsFolder();

@@ -293,7 +293,7 @@ TEST_F(PlaylistLegacyTest, AProjectsNameIsMadeUniqueAcrossEveryProductsPlaylists
         for (const std::string& folder : c.taken)
             fs::create_directories(root / folder);
         std::string name = "A";
-        PlaylistLegacyImporter::MakeUniquePlaylistName(name);
+        PlaylistLegacyImporter::MakeUniqueName(name);
         EXPECT_EQ(name, c.unique);
         for (const std::string& folder : c.taken)
             fs::remove_all(root / folder);
