@@ -754,15 +754,19 @@ void ViewComp::DrawOpenGLBackground()
 
 void ViewComp::renderOpenGL()
 {
-    // The recorder gets the frame's times when it collects: the whole call
-    // (with the wait for the render lock), the drawing, and the GPU time of
-    // an earlier frame's drawing. The toolkit's own steps of the frame (its
-    // buffer swap) are outside this call and not measured.
+    // The recorder gets the frame's times when it collects: the whole call,
+    // the wait for the render lock (the lock that the message thread holds
+    // while it changes what the frames draw), the painting of the
+    // components, the rest of the drawing, and the GPU time of an earlier
+    // frame's drawing. The toolkit's own steps of the frame (its buffer swap)
+    // come after this call and are not measured.
     Performance::IPerformanceManager* performance = mPerformance.load();
     if (performance != nullptr && !performance->IsCollecting())
         performance = nullptr;
     const int64_t frameStart = performance != nullptr ? NowNs() : 0;
-    if (!mRenderLock->Enter())
+    const bool entered = mRenderLock->Enter();
+    const int64_t lockEnd = performance != nullptr ? NowNs() : 0;
+    if (!entered)
     {
         // The message thread is waiting for this thread, or busy for longer
         // than the watchdog allows: no frame now. What changed stays gathered
@@ -844,13 +848,16 @@ void ViewComp::renderOpenGL()
             if (gpuTimed)
                 juce::gl::glEndQuery(juce::gl::GL_TIME_ELAPSED);
         }};
-        const bool drawn = DrawFrame(area, width, height);
+        int64_t paintNs = 0;
+        const bool drawn = DrawFrame(area, width, height, &paintNs);
         if (performance != nullptr && drawn)
         {
             const int64_t end = NowNs();
             Performance::RenderStatistics frame;
             frame.renderFrame = MsBetween(frameStart, end);
-            frame.renderOpenGL = MsBetween(drawStart, end);
+            frame.messageManagerLock = MsBetween(frameStart, lockEnd);
+            frame.repaint = MsBetween(0, paintNs);
+            frame.renderOpenGL = MsBetween(drawStart + paintNs, end);
             frame.gpu = mGpuMs;
             // A full queue drops the frame.
             (void)performance->PushRenderStatistics(frame);
@@ -922,7 +929,7 @@ juce::Rectangle<int> ViewComp::TakeFrameArea(int width, int height)
 // multisampled window would have the swap resolve all of it, whatever the
 // frame drew). The component image needs no multisampling: its pixels land
 // on the window's one to one.
-bool ViewComp::DrawFrame(const juce::Rectangle<int>& area, int width, int height)
+bool ViewComp::DrawFrame(const juce::Rectangle<int>& area, int width, int height, int64_t* paintNs)
 {
     bool drawn = false;
     using namespace juce::gl;
@@ -991,7 +998,10 @@ bool ViewComp::DrawFrame(const juce::Rectangle<int>& area, int width, int height
             drawn = true;
         }
     }
+    const int64_t paintStart = paintNs != nullptr ? NowNs() : 0;
     PaintComponents(area, width, height);
+    if (paintNs != nullptr)
+        *paintNs = NowNs() - paintStart;
     scissor();
     CompositeComponents(area, width, height);
     return drawn;

@@ -251,9 +251,10 @@ private:
     juce::Rectangle<int> mDamage;
     bool mDamageAll = true;
     // Render thread: the part of the window (pixels from its top left) the
-    // frame draws, and that drawing (true when it drew the OpenGL widgets).
+    // frame draws, and that drawing (true when it drew the OpenGL widgets);
+    // `paintNs`, when given, receives the time the components' painting took.
     juce::Rectangle<int> TakeFrameArea(int width, int height);
-    bool DrawFrame(const juce::Rectangle<int>& area, int width, int height);
+    bool DrawFrame(const juce::Rectangle<int>& area, int width, int height, int64_t* paintNs = nullptr);
     void PaintComponents(const juce::Rectangle<int>& area, int width, int height);
     void CompositeComponents(const juce::Rectangle<int>& area, int width, int height);
     void ReleaseComponentImage();

@@ -56,10 +56,11 @@ std::string ProductName(int32_t id)
     return info != nullptr ? info->name : std::string();
 }
 
+// The name under which the database lists a product: its shortened name
+// where it has one, else the table's name.
 std::string ProductDisplayName(int32_t id)
 {
-    const std::string display = GetProductDisplayName(static_cast<uint32_t>(id < 0 ? 0 : id), false);
-    return display.empty() ? ProductName(id) : display;
+    return ProductOf(id) != nullptr ? GetProductName(static_cast<uint32_t>(id)) : std::string();
 }
 
 // Runs `INSERT ... VALUES (row), (row), ...` over the rows, a bounded number
@@ -93,6 +94,7 @@ PresetBrowserModel::PresetBrowserModel(const std::string& databasePath, const st
     mRandom.seed(device());
     if (IsOpen()) {
         CheckSchemaVersion();
+        RefreshListedProductNames();
         RegisterInstruments(productNames);
     }
     mShortRecords.reserve(3);
@@ -138,6 +140,47 @@ void PresetBrowserModel::CheckSchemaVersion()
     });
     if (std::stoul(count.empty() ? std::string("0") : count) == 0)
         CreateTables();
+}
+
+void PresetBrowserModel::RefreshListedProductNames()
+{
+    struct Stale
+    {
+        const char* table;
+        int64_t key;
+        std::string listed;
+    };
+    std::vector<Stale> stale;
+    mDatabase->Execute("SELECT key_id, display_name FROM Instruments", {}, [&stale](const Database::Row& row) {
+        const int64_t id = row.GetInt(0);
+        if (!IsProductId(id) || ProductOf(static_cast<int32_t>(id)) == nullptr)
+            return true;
+        const std::string listed = ProductDisplayName(static_cast<int32_t>(id));
+        if (row.GetTextView(1) != listed)
+            stale.push_back({"Instruments", id, listed});
+        return true;
+    });
+    // A product with variation names lists each under the variation's own
+    // name; the others have one variation, listed as the product is.
+    const auto& variations = ProductVariationTable();
+    mDatabase->Execute("SELECT key_id, instrument_id, display_name FROM Variations WHERE variation_idx = 0", {},
+                       [&stale, &variations](const Database::Row& row) {
+                           const int64_t id = row.GetInt(1);
+                           if (!IsProductId(id) || ProductOf(static_cast<int32_t>(id)) == nullptr ||
+                               variations.count(static_cast<int32_t>(id)) != 0)
+                               return true;
+                           const std::string listed = ProductDisplayName(static_cast<int32_t>(id));
+                           if (row.GetTextView(2) != listed)
+                               stale.push_back({"Variations", row.GetInt(0), listed});
+                           return true;
+                       });
+    if (stale.empty())
+        return;
+    ScopedTransaction transaction(*mDatabase);
+    for (const Stale& row : stale)
+        Run(std::string("UPDATE ") + row.table + " SET display_name=? WHERE key_id=?", {Text(row.listed), Int(row.key)});
+    if (!transaction.Commit())
+        KLOG(kModelLog, kLogError, "Product names not updated");
 }
 
 PresetBrowserModel::~PresetBrowserModel() = default;

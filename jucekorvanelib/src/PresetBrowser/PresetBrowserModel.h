@@ -276,6 +276,11 @@ private:
     // create, 51 and newer stay as found; a file without any table is created
     // in any case.
     void CheckSchemaVersion();
+    // Rows of products and of their single variation that a database from
+    // before lists under another name than the one listed now take the
+    // current name in place; their keys, and so every preset's reference,
+    // stay as they are.
+    void RefreshListedProductNames();
     // A reader of the row-callback form over a statement with bound values.
     int Rows(const std::string& sql, const std::vector<Database::Value>& values, Database::RowCallback reader,
              void* user, const PresetRowReaders::RowError* error);

@@ -709,6 +709,11 @@ std::optional<std::string> QuirvelPresetBrowserController::BackupUnitToBank(cons
     return mBankStore.SaveBank("", mState.mHardwarePresets);
 }
 
+bool QuirvelPresetBrowserController::SaveBank(const std::string& name)
+{
+    return mBankStore.SaveBank(name, mState.Active()).has_value();
+}
+
 bool QuirvelPresetBrowserController::WriteBankToUnit(const std::string& bank, const SlotJobProgress& progress)
 {
     if (!IsHardwareSynchronised())

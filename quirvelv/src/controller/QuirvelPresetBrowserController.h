@@ -276,6 +276,7 @@ public:
     bool ConvertPreset(JuceKorvaneLib::PresetData& preset);
 
     // --- banks ---
+    // The files of the banks; the views go through the operations below.
     HardwareBankStore& GetBankStore() { return mBankStore; }
     // Selects a bank (read into the bank set) or, with an empty name, the
     // unit's mirror.
@@ -284,7 +285,41 @@ public:
     // holds; nothing while the unit's mirror is shown.
     void LoadHWPresetsFromBank(const std::string& name);
     std::string GetSelectedBank() const { return mState.GetSelectedBank(); }
+    // The saved banks (folders with their JSON), sorted without regard to
+    // letter case.
     std::vector<std::string> ListBanks() const { return mBankStore.ListBanks(); }
+    static bool CompareBankNames(const std::string& a, const std::string& b)
+    {
+        return HardwareBankStore::CompareBankNames(a, b);
+    }
+    // The bank's folder, created; an empty name gives one named after the
+    // local time ("Backup 20240131-235959").
+    std::filesystem::path MakeBankFolder(const std::string& name) const { return mBankStore.MakeBankFolder(name); }
+    // The 512 slots of the shown set (the bank's while one is selected, else
+    // the unit's mirror) saved as the bank of that name, replacing one of the
+    // same name; an empty name saves a new bank named after the local time.
+    // False when a slot's file cannot be written: no bank is listed then and
+    // an existing one stays as it was.
+    bool SaveBank(const std::string& name);
+    // A new bank of 512 placeholder slots.
+    bool CreateBank(const std::string& name) const { return mBankStore.CreateBank(name); }
+    bool WriteBankJson(const JsonData::HardwareBank& bank) const { return mBankStore.WriteBankJson(bank); }
+    // Points the slot's entry of the bank's JSON at a new file, removing the
+    // old one.
+    void UpdateBankJson(const std::string& bank, uint16_t slot, const std::string& fileName) const
+    {
+        mBankStore.UpdateBankJson(bank, slot, fileName);
+    }
+    // Throws std::filesystem::filesystem_error when the folder cannot move.
+    void RenameBank(const std::string& oldName, const std::string& newName) const
+    {
+        mBankStore.RenameBank(oldName, newName);
+    }
+    bool DuplicateBankDirectory(const std::string& source, const std::string& destination) const
+    {
+        return mBankStore.DuplicateBankDirectory(source, destination);
+    }
+    bool DeleteBank(const std::string& name) const { return mBankStore.DeleteBank(name); }
     bool ExportBackup(const std::filesystem::path& destination, const std::string& bank) const
     {
         return mBankStore.ExportBackup(destination, bank);

@@ -20,6 +20,7 @@
 #include "PresetTestSupport.h"
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
+#include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetRowReaders.h"
@@ -299,7 +300,7 @@ TEST_F(PresetBrowserModelTest, ProductsAndVariations)
     EXPECT_EQ(model.GetProductKeys(), std::vector<std::string>{"66"});
     EXPECT_TRUE(log.Contains("No valid instrument id found for instrument: No Such Product"));
     auto db = Reader();
-    EXPECT_EQ(Text(*db, "SELECT name || '|' || display_name FROM Instruments WHERE key_id = 66"), "Quirvel V|Quirvel V");
+    EXPECT_EQ(Text(*db, "SELECT name || '|' || display_name FROM Instruments WHERE key_id = 66"), "Quirvel V|Quirvel");
 
     // A product without variation names has the one variation 0.
     EXPECT_EQ(model.GetOrAddVariation(3, 66, false), 0);
@@ -311,6 +312,74 @@ TEST_F(PresetBrowserModelTest, ProductsAndVariations)
 
     PresetBrowserModel empty((dir / "other.db3").string(), {});
     EXPECT_TRUE(empty.GetProductKeys().empty());
+}
+
+TEST_F(PresetBrowserModelTest, ProductsAreListedUnderTheirShortenedNames)
+{
+    // 60 and 69 have shortened names, 66 is listed under its table name and
+    // 26 has variations of its own, whose names stay.
+    struct Case
+    {
+        int32_t id;
+        std::string listed;
+    };
+    const Case cases[] = {{60, "Multi"}, {69, "Sampler"}, {66, "Quirvel"}};
+    {
+        PresetBrowserModel model(DatabasePath(), {});
+        model.AddInstruments({26, 60, 66, 69});
+    }
+    auto db = Reader();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::vector<Database::Value> id{Database::Value{int64_t{c.id}}};
+        const std::string tableName = GetProductTableName(static_cast<uint32_t>(c.id));
+        EXPECT_EQ(Text(*db, "SELECT name || '|' || display_name FROM Instruments WHERE key_id = ?", id),
+                  tableName + "|" + c.listed);
+        EXPECT_EQ(Text(*db, "SELECT name || '|' || display_name FROM Variations WHERE instrument_id = ?", id),
+                  tableName + "|" + c.listed);
+    }
+    EXPECT_EQ(Text(*db, "SELECT group_concat(display_name, ',') FROM Variations WHERE instrument_id = 26"),
+              "Wendal,Wendal,Wendal");
+}
+
+TEST_F(PresetBrowserModelTest, DatabaseFromBeforeTakesTheListedNamesAndKeepsItsKeys)
+{
+    // Rows as a database written before lists them: under the products'
+    // display names. The preset refers to the variation by its key.
+    {
+        PresetBrowserModel model(DatabasePath(), {});
+        for (const int64_t id : {60, 66, 69}) {
+            const std::string display = GetProductDisplayName(static_cast<uint32_t>(id), false);
+            const std::string name = GetProductTableName(static_cast<uint32_t>(id));
+            model.Run("INSERT INTO Instruments (key_id, name, display_name, version, category_id) VALUES (?, ?, ?, 1, 0)",
+                      {Database::Value{id}, Database::Value{name}, Database::Value{display + " (old)"}});
+            model.Run("INSERT INTO Variations (name, display_name, variation_idx, instrument_id) VALUES (?, ?, 0, ?)",
+                      {Database::Value{name}, Database::Value{display + " (old)"}, Database::Value{id}});
+        }
+        model.Run("INSERT INTO Variations (name, display_name, variation_idx, instrument_id) VALUES "
+                  "('Wendal', 'Wendal', 1, 26)");
+    }
+    auto db = Reader();
+    const auto keyOf = [&](int64_t id) {
+        return Text(*db, "SELECT key_id FROM Variations WHERE instrument_id = ? AND variation_idx = 0",
+                    {Database::Value{id}});
+    };
+    const std::string keys[] = {keyOf(60), keyOf(66), keyOf(69)};
+
+    PresetBrowserModel model(DatabasePath(), {});
+    model.AddInstruments({26, 60, 66, 69});
+    EXPECT_EQ(Text(*db, "SELECT group_concat(key_id || '=' || display_name, ',') FROM "
+                        "(SELECT key_id, display_name FROM Instruments WHERE key_id IN (60, 66, 69) ORDER BY key_id)"),
+              "60=Multi,66=Quirvel,69=Sampler");
+    EXPECT_EQ(keyOf(60), keys[0]);
+    EXPECT_EQ(keyOf(66), keys[1]);
+    EXPECT_EQ(keyOf(69), keys[2]);
+    EXPECT_EQ(Text(*db, "SELECT group_concat(display_name, ',') FROM "
+                        "(SELECT display_name FROM Variations WHERE instrument_id IN (60, 66, 69) ORDER BY instrument_id)"),
+              "Multi,Quirvel,Sampler");
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Variations WHERE instrument_id IN (60, 66, 69)"), 3);
+    // A variation listed under a name of its own keeps it.
+    EXPECT_EQ(Count(*db, "SELECT count(*) FROM Variations WHERE instrument_id = 26 AND display_name = 'Wendal'"), 3);
 }
 
 TEST_F(PresetBrowserModelTest, EntriesPendingSelectionAndStepping)

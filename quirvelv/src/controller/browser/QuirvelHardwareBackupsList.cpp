@@ -320,7 +320,7 @@ bool QuirvelHardwareBackupsList::ValidateRename(const std::string& bank, const s
     }
     try
     {
-        mBrowser.GetBankStore().RenameBank(bank, newName);
+        mBrowser.RenameBank(bank, newName);
     }
     catch (const std::filesystem::filesystem_error& e)
     {
@@ -354,7 +354,7 @@ bool QuirvelHardwareBackupsList::ValidateDuplicate(const std::string& bank, cons
         ShowError("This backup already exists.");
         return false;
     }
-    if (!mBrowser.GetBankStore().DuplicateBankDirectory(bank, newName))
+    if (!mBrowser.DuplicateBankDirectory(bank, newName))
     {
         ShowError("Something went wrong during the copy.");
         return false;
@@ -384,7 +384,7 @@ void QuirvelHardwareBackupsList::AskAboutBank(JuceKorvaneLib::IMessagePopup::Pop
 
 void QuirvelHardwareBackupsList::DeleteBackup(const std::string& bank)
 {
-    if (!mBrowser.GetBankStore().DeleteBank(bank))
+    if (!mBrowser.DeleteBank(bank))
         CLog::Log("preset", kLogError, "[QuirvelHardwareBackupsList] the bank ", bank, " could not be deleted whole");
     mController.RefreshBankNames(true);
     if (bank == mController.GetBankName())

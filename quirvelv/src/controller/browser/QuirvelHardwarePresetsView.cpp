@@ -638,7 +638,7 @@ void QuirvelHardwarePresetsView::BackupHardware()
 {
     if (IsBankMode())
     {
-        if (!mBrowser.GetBankStore().SaveBank(mController.GetBankName(), mBrowser.GetBankPresets()))
+        if (!mBrowser.SaveBank(mController.GetBankName()))
             ShowError("Failed to save the bank");
         return;
     }
@@ -869,7 +869,7 @@ bool QuirvelHardwarePresetsView::InitBackup(const std::string& name)
     {
         std::string unique = name;
         mController.MakeUniqueBankName(unique);
-        created = mBrowser.GetBankStore().CreateBank(unique);
+        created = mBrowser.CreateBank(unique);
         mController.RefreshBankNames(true);
     }
     if (!created)

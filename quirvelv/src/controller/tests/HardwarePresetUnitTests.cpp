@@ -1244,6 +1244,46 @@ TEST_F(HardwarePresetUnitTest, BankNamesFilesAndTheShownBank)
     }
 }
 
+// The bank operations the views reach through the browser: a save takes the
+// set that is shown, and the banks stay listed without regard to case.
+TEST_F(HardwarePresetUnitTest, TheBrowsersBankOperationsSaveTheShownSetAndKeepTheListInOrder)
+{
+    auto& model = browser->GetHardwarePresetsController();
+    const auto folder = [&](const std::string& bank) { return browser->GetBankStore().BankFolder(bank); };
+    // The unit's mirror is shown: a save without a name is a new dated bank of it.
+    browser->SetPreset(3, UnitPreset("Lead"));
+    ASSERT_TRUE(browser->SaveBank(""));
+    std::vector<std::string> banks = browser->ListBanks();
+    ASSERT_EQ(banks.size(), 1u);
+    EXPECT_EQ(banks[0].rfind("Backup ", 0), 0u) << banks[0];
+    EXPECT_TRUE(std::filesystem::exists(folder(banks[0]) / "4_Lead.qrvx"));
+
+    // A bank shown: a save of its name writes the bank set, not the mirror.
+    ASSERT_TRUE(browser->CreateBank("beta"));
+    model.LoadBank("beta");
+    ASSERT_EQ(browser->GetSelectedBank(), "beta");
+    browser->GetBankPresets().Set(4, {UnitPreset("Bass"), false});
+    ASSERT_TRUE(browser->SaveBank("beta"));
+    EXPECT_TRUE(std::filesystem::exists(folder("beta") / "5_Bass.qrvx"));
+    EXPECT_FALSE(std::filesystem::exists(folder("beta") / "5_Init.qrvx"));
+    EXPECT_TRUE(std::filesystem::exists(folder("beta") / "4_Init.qrvx"));
+    model.LoadBank("");
+
+    ASSERT_TRUE(browser->CreateBank("Gamma"));
+    browser->RenameBank("Gamma", "alpha");
+    EXPECT_TRUE(browser->DuplicateBankDirectory("alpha", "Delta"));
+    EXPECT_FALSE(browser->DuplicateBankDirectory("alpha", "Delta"));
+    EXPECT_TRUE(std::filesystem::is_directory(browser->MakeBankFolder("No JSON")));
+    banks = browser->ListBanks();
+    // The folder without its JSON is no bank.
+    ASSERT_EQ(banks.size(), 4u);
+    EXPECT_EQ(banks[0], "alpha");
+    EXPECT_EQ(banks[1].rfind("Backup ", 0), 0u) << banks[1];
+    EXPECT_EQ(std::vector<std::string>(banks.begin() + 2, banks.end()), (std::vector<std::string>{"beta", "Delta"}));
+    EXPECT_TRUE(QuirvelPresetBrowserController::CompareBankNames("alpha", "Beta"));
+    EXPECT_FALSE(QuirvelPresetBrowserController::CompareBankNames("Beta", "alpha"));
+}
+
 // A slot's value on the unit's slot commands: the step 1/511 as a 32-bit
 // float times the slot, so the last slot is exactly 1.
 TEST(HardwareSlotParamValue, TheLastSlotIsOneAndEachSlotIsItsStepsProduct)
