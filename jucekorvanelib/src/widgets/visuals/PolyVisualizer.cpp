@@ -219,6 +219,9 @@ void PolyVisualizer::DrawPass(float w, float h, float time, const std::string& s
     juce::OpenGLShaderProgram* program = ctx->GetCurrentProgram();
     mFrameInProgress.shaders.push_back(shader);
     mFrameInProgress.masks.push_back(mask);
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    mFrameInProgress.targets.push_back(target);
     if (program == nullptr)
         return;
     const GLuint id = program->getProgramID();
@@ -272,6 +275,12 @@ void PolyVisualizer::RenderOpenGLContent()
         return;
     }
     mFrameInProgress = {};
+    // The target this frame draws into: the view's buffer on screen, or the
+    // buffer of a layer being read back. The scene and the effects go to the
+    // widget's own frame buffers; the picture is put back on this one.
+    GLint frameTarget = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &frameTarget);
+    mFrameInProgress.frameTarget = frameTarget;
     const int32_t old = mFrameCounter++;
     const float time = mClock.Advance(ctx->mTime, mValues[kSpeed].load());
     const bool render = old % 2 == 0;
@@ -299,6 +308,10 @@ void PolyVisualizer::RenderOpenGLContent()
                 transparent);
         }
     }
+    GLint afterPasses = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &afterPasses);
+    mFrameInProgress.afterPasses = afterPasses;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frameTarget));
     const auto& latest = mFrameBuffers[static_cast<std::size_t>(mLatest)];
     DrawPass(W, H, time, kFillShader, {}, 1.0f, latest != nullptr ? latest->getTextureID() : 0,
              &mBackgroundUniforms);

@@ -133,10 +133,15 @@ public:
     // What the last frame drew (OpenGL pass; tests read it between frames):
     // the shaders of its passes in order, the frame buffer of the latest
     // picture, "uTime", the mask of each pass and the frame buffers' size.
+    // The frame buffer names: the one bound as each pass drew, the one bound
+    // when the frame began and the one the scene and effects left bound.
     struct FrameRecord
     {
         std::vector<std::string> shaders;
         std::vector<juce::Rectangle<float>> masks;
+        std::vector<int> targets;
+        int frameTarget = 0;
+        int afterPasses = 0;
         int latest = 0;
         float time = 0.0f;
         bool rendered = false;  // the scene and effects ran in this frame

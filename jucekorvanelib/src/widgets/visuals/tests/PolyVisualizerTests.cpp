@@ -1,8 +1,13 @@
 // The poly visualizer drawn by the view's OpenGL pass on Mesa: the passes of
 // a rendered frame for the effect amounts, the panel blur and its slot, the
 // frame buffers following a size change, the picture over its background
-// read back, and the animation clock as a table.
+// read back, the frame buffer each pass draws into (the fill into the
+// frame's own target, on screen and in a snapshot), and the animation clock
+// as a table.
 #include <chrono>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "BuilderTestSupport.h"
 #include "GLReadBack.h"
@@ -204,6 +209,111 @@ TEST_F(PolyTest, TheProductSceneDrawsGrainsOverTheBackground)
     // Some grains, not a filled screen.
     EXPECT_GT(lit, 20);
     EXPECT_LT(lit, picture.getWidth() * picture.getHeight() / 2);
+}
+
+// The picture's way back to the frame's target: the scene and the effect go
+// to the two frame buffers in turn, and the fill to the buffer the frame
+// began with, on screen and in a layer read back for a snapshot.
+class PolyTargetTest : public PolyTest
+{
+protected:
+    // Keeps the record of every frame, read back ones included.
+    class Recording : public Visualizer
+    {
+    public:
+        using Visualizer::Visualizer;
+        void RenderOpenGLContent() override
+        {
+            Visualizer::RenderOpenGLContent();
+            const std::lock_guard<std::mutex> lock(mutex);
+            frames.push_back(GetLastFrame());
+        }
+        std::vector<PolyVisualizer::FrameRecord> Take()
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return std::exchange(frames, {});
+        }
+        std::mutex mutex;
+        std::vector<PolyVisualizer::FrameRecord> frames;
+    };
+    // A visualizer without scene over a red-to-blue background (red at the
+    // bottom), posterizing: both frame buffers are drawn in each picture.
+    Recording* MakeRecording(const std::string& scene)
+    {
+        auto& shared = window->Builder().GetShared();
+        auto* v = new Recording("poly", &window->Builder(), ParamList{}, shared);
+        window->Add(v, {0, 0, 120, 80});
+        Korvane::XmlDocument doc("<poly_visualizer title=\"poly\" shader=\"" + scene + "\"/>", false,
+                                 "poly_visualizer");
+        v->ReadShaderAttributes(doc.mRoot, shared);
+        v->InitAfterAllGUILoaded();
+        v->SetValue(PolyVisualizer::kBackgroundA, 1.0f);
+        v->SetValue(PolyVisualizer::kBackgroundB + 2, 1.0f);
+        v->SetValue(PolyVisualizer::kPosterize, 0.5f);
+        return v;
+    }
+};
+
+TEST_F(PolyTargetTest, OnScreenTheFillGoesToTheFramesTargetAfterBothFrameBuffers)
+{
+    Recording* v = MakeRecording(kScene);
+    window->Open();
+    const PolyVisualizer::FrameRecord r = NextRendered(*v);
+    ASSERT_EQ(r.shaders, (std::vector<std::string>{kScene, "common/PolyVisualizer/Posterize",
+                                                   PolyVisualizer::kFillShader}));
+    ASSERT_EQ(r.targets.size(), 3u);
+    EXPECT_NE(r.targets[0], r.frameTarget) << "the scene draws off screen";
+    EXPECT_NE(r.targets[1], r.frameTarget) << "the effect draws off screen";
+    EXPECT_NE(r.targets[1], r.targets[0]) << "the effect reads one frame buffer and writes the other";
+    EXPECT_EQ(r.afterPasses, r.frameTarget) << "the frame buffers give the frame's target back";
+    EXPECT_EQ(r.targets[2], r.frameTarget) << "the fill draws on screen";
+    // The frames in between draw the fill alone, on screen too.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(GLTest::Window::WaitFrames(v->renders, 1));
+        const PolyVisualizer::FrameRecord f = v->GetLastFrame();
+        ASSERT_FALSE(f.targets.empty());
+        EXPECT_EQ(f.targets.back(), f.frameTarget) << "frame " << f.frame;
+        EXPECT_EQ(f.frameTarget, r.frameTarget) << "frame " << f.frame;
+    }
+}
+
+TEST_F(PolyTargetTest, ASnapshotReadsThePictureOfAFrameWhosePassesRan)
+{
+    Recording* v = MakeRecording("");
+    window->Open();
+    const int screen = NextRendered(*v).frameTarget;
+    // The read-back frames count on with the screen's: snapshots are taken
+    // until one of them renders the effect (at most 20 s).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::optional<PolyVisualizer::FrameRecord> readBack;
+    juce::Image image;
+    while (!readBack && std::chrono::steady_clock::now() < deadline) {
+        (void)v->Take();
+        image = v->TakeSnapshot();
+        for (const PolyVisualizer::FrameRecord& f : v->Take()) {
+            if (f.frameTarget == screen || f.targets.empty())
+                continue;
+            // Every read-back frame fills the layer's buffer, not the screen.
+            EXPECT_EQ(f.targets.back(), f.frameTarget) << "frame " << f.frame;
+            EXPECT_EQ(f.afterPasses, f.frameTarget) << "frame " << f.frame;
+            if (f.rendered)
+                readBack = f;
+        }
+    }
+    ASSERT_TRUE(readBack.has_value()) << "no snapshot of a rendered frame in 20 s";
+    EXPECT_NE(readBack->frameTarget, 0) << "a layer's own buffer";
+    EXPECT_EQ(readBack->shaders,
+              (std::vector<std::string>{"common/PolyVisualizer/Posterize", PolyVisualizer::kFillShader}));
+    EXPECT_EQ(readBack->latest, 1);
+    ASSERT_TRUE(image.isValid());
+    Korvane::TestSupport::SaveArtefactPng(image, "widgets/poly-visualizer-snapshot.png");
+    const int w = image.getWidth(), h = image.getHeight();
+    const juce::Colour bottom = image.getPixelAt(w / 2, h - 3), top = image.getPixelAt(w / 2, 2);
+    EXPECT_EQ(bottom.getAlpha(), 0xFF) << bottom.toDisplayString(true);
+    EXPECT_GT(bottom.getRed(), 200) << bottom.toDisplayString(true);
+    EXPECT_LT(bottom.getBlue(), 40) << bottom.toDisplayString(true);
+    EXPECT_GT(top.getBlue(), 200) << top.toDisplayString(true);
+    EXPECT_LT(top.getRed(), 40) << top.toDisplayString(true);
 }
 
 // The values the parameters give, through a built "poly_visualizer": the
