@@ -56,6 +56,9 @@ protected:
         for (uint32_t k = 0; k < kCount; ++k)
             values.slot.Set(k, ParamValue(0.1f * static_cast<float>(k + 1)), k != kOptimised);
         manager.Init(&owner);
+        // The controller resolves the slot's reserved parameters when the
+        // slot gets its instrument.
+        owner.ResolveReservedIds(0, kInstrument, 0);
         ProcessorSlot slot;
         slot.mHandler = std::make_unique<ProcessorHandler>("Fake", kInstrument, &factory);
         slot.mHandler->Initialize(false);
@@ -178,6 +181,65 @@ TEST_F(SlotInitialisationTest, TheRunningEngineGetsTheChosenGroups)
         expected.push_back(kPresetLoading);
         EXPECT_EQ(TakeSent(), expected) << c.presetGroups << " " << c.transitionKind << " " << c.optimisedChanged;
     }
+}
+
+// The frame goes to the slot's "PresetLoading" as the owner resolved it for
+// the set the calling thread works on: a preset loader's worker fills set 1
+// and frames with that set's parameter; a set whose instrument is not
+// resolved there gets no frame, whatever the instrument's names.
+TEST_F(SlotInitialisationTest, TheFrameIsTheOwnersReservedParameterOfTheCallingThreadsSet)
+{
+    ASSERT_TRUE(Init(false));
+    TakeSent();
+    struct Case
+    {
+        const char* what;
+        int32_t currentSet;
+        bool liveSetResolved;
+        bool loadingSetResolved;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"the live set, resolved", 0, true, false, true},
+        {"the live set, only the loading set resolved", 0, false, true, false},
+        {"the loader's worker, the loading set resolved", 1, false, true, true},
+        {"the loader's worker, only the live set resolved", 1, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        owner.currentSet = c.currentSet;
+        owner.ResolveReservedIds(0, c.liveSetResolved ? kInstrument : 0, 0);
+        owner.ResolveReservedIds(1, c.loadingSetResolved ? kInstrument : 0, 0);
+        ASSERT_TRUE(Init(true));
+        const std::vector<int32_t> values{kBoth, kPresetOnly};
+        std::vector<int32_t> expected;
+        if (c.framed)
+            expected.push_back(kPresetLoading);
+        expected.insert(expected.end(), values.begin(), values.end());
+        if (c.framed)
+            expected.push_back(kPresetLoading);
+        const auto& sent = factory.last->PendingParameters();
+        if (c.framed && sent.size() == expected.size())
+        {
+            EXPECT_FLOAT_EQ(sent.front().value, 1.0f);
+            EXPECT_FLOAT_EQ(sent.back().value, 0.0f);
+        }
+        EXPECT_EQ(TakeSent(), expected);
+    }
+
+    // Without an owner there are no reserved parameters: no frame.
+    ProcessorsManager bare;
+    bare.Current().resize(1);
+    FakeFactory own(Config());
+    ProcessorSlot entry;
+    entry.mHandler = std::make_unique<ProcessorHandler>("Fake", kInstrument, &own);
+    entry.mHandler->Initialize(false);
+    entry.mProcessorId = 0;
+    bare.Current()[0] = std::move(entry);
+    ASSERT_TRUE(bare.InitSlotProcessor(bare.Current()[0], true, values.Handle()));
+    for (const auto& p : own.last->PendingParameters())
+        EXPECT_NE(p.id, static_cast<int32_t>(kPresetLoading));
 }
 
 // An engine bound in an earlier use that comes in holds the values of that
