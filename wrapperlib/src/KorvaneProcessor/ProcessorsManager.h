@@ -185,10 +185,15 @@ public:
         (outgoing ? mOutgoingLocks : mSlotLocks)[slot].compare_exchange_strong(held, 0, std::memory_order_acq_rel);
     }
 
-    // Audio thread: refreshes the slot's engine-listener values (tries once).
+    // Audio thread: refreshes the slot's engine-listener values (tries once);
+    // the values only an editor shows are read while the owner reports the
+    // slot's editor visible (its flag is one atomic read).
     bool ReadEngineListenerValues(uint32_t slot)
     {
-        return slot < mCurrent.size() && mEngineListeners.Read(slot, mCurrent[slot].mHandler.get());
+        if (slot >= mCurrent.size())
+            return false;
+        const bool editorShown = mOwner != nullptr && mOwner->IsSlotGuiVisible(slot);
+        return mEngineListeners.Read(slot, mCurrent[slot].mHandler.get(), editorShown);
     }
     EngineListenerLists& GetEngineListeners() { return mEngineListeners; }
 

@@ -483,5 +483,91 @@ TEST(SlotHandleValues, TheOwnersVoiceLimiterValuesGoLast)
               (std::vector<std::pair<int32_t, float>>{{kVoicesEngine, 0.9f}, {kLevelEngine, 0.6f}}));
 }
 
+// An instrument whose engine changes two parameters itself: one kept in the
+// state (read back always) and one only its editor shows. Engine index 0 is
+// never read back, so it holds a plain value.
+constexpr int32_t kListenersInstrument = 71;
+enum : uint32_t { kListenersGain, kListenersKept, kListenersShown };
+
+void EnsureListenersInstrument()
+{
+    auto& store = InstrumentParamDescArray::Get();
+    if (store.HasInstrumentParamDesc(kListenersInstrument))
+        return;
+    InstrumentParamDesc& set = store.CreateInstrumentParamDesc(kListenersInstrument);
+    auto add = [&](const char* name, uint32_t flags, bool listener) {
+        ParamDescriptor d;
+        d.mName = name;
+        d.mProcessorParamName = name;
+        d.mProcessorId = 0;
+        d.mProcessorBinding = ProcessorBinding::Processor;
+        d.mFlags = flags;
+        d.mDefaultValue = ParamValue(0.0f);
+        d.mEngineListener = listener;
+        set.AddDescriptor(InstrumentParamDesc::List::Vst, d, static_cast<uint32_t>(set.GetVstParamCount()));
+    };
+    add("Gain", SavedInState, false);
+    add("Kept", SavedInState, true);
+    add("Shown", 0, true);
+}
+
+// The audio thread reads the values only an editor shows while the owner
+// reports that slot's editor shown; the values kept in the state always.
+TEST(EngineListenerReading, TheValuesOnlyAnEditorShowsAreReadWhileTheOwnerShowsTheSlotsEditor)
+{
+    EnsureListenersInstrument();
+    struct Case
+    {
+        const char* what;
+        bool withOwner;
+        bool slot0Shown;
+        bool slot1Shown;
+        bool shownRead;
+    };
+    const Case cases[] = {
+        {"the slot's editor shows", true, true, false, true},
+        {"another slot's editor shows", true, false, true, false},
+        {"no editor shows", true, false, false, false},
+        {"no owner", false, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestSlotSet values(kListenersInstrument, 0, 0);
+        values.slot.Set(kListenersKept, ParamValue(0.1f));
+        values.slot.Set(kListenersShown, ParamValue(0.2f));
+        TestOwner owner;
+        owner.current = &values.slot;
+        owner.guiVisible[0] = c.slot0Shown;
+        owner.guiVisible[1] = c.slot1Shown;
+        FakeEngine::Config config;
+        config.names = {"Gain", "Kept", "Shown"};
+        FakeFactory factory(config);
+        ProcessorsManager manager;
+        if (c.withOwner)
+            manager.Init(&owner);
+        else
+            manager.Current().resize(1);
+        ProcessorSlot slot;
+        slot.mHandler = std::make_unique<ProcessorHandler>("Fake", kListenersInstrument, &factory);
+        slot.mHandler->Initialize(false);
+        slot.mProcessorId = 0;
+        manager.Current()[0] = std::move(slot);
+        ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], false, values.Handle()));
+
+        // The engine moves both on its own.
+        factory.last->SetParameter(kListenersKept, 0.7f);
+        factory.last->SetParameter(kListenersShown, 0.8f);
+        ASSERT_TRUE(manager.ReadEngineListenerValues(0));
+        EngineListenerLists& lists = manager.GetEngineListeners();
+        ASSERT_TRUE(lists.Exchange());
+        std::map<uint32_t, float> published;
+        lists.ForEachPublished(0, true, [&](const EngineListenerEntry& e) { published[e.id] = e.value; });
+        const std::map<uint32_t, float> expected{{kListenersKept, 0.7f},
+                                                 {kListenersShown, c.shownRead ? 0.8f : 0.2f}};
+        EXPECT_EQ(published, expected);
+    }
+}
+
 } // namespace
 } // namespace Korvane::WrapperLib
