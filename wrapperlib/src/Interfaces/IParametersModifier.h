@@ -107,6 +107,10 @@ public:
         (void)setIndex;
     }
 
+    // The reserved parameters' ids of the slots of a set (0 or 1; any other
+    // index reads set 0).
+    const ReservedIdTables& GetReservedIdTables(int32_t setIndex) const { return mReservedIds[setIndex == 1 ? 1 : 0]; }
+
     // Set from the end of initialize to the end of terminate: only then are
     // the uses of presets counted in the usage statistics.
     bool mActive = false;

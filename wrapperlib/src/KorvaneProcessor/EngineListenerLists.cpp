@@ -79,7 +79,7 @@ void EngineListenerLists::Rebuild(uint32_t slot, int32_t processorId, int32_t in
         Unlock(s);
 }
 
-bool EngineListenerLists::Read(uint32_t slot, ProcessorHandler* handler)
+bool EngineListenerLists::Read(uint32_t slot, ProcessorHandler* handler, bool withListB)
 {
     if (slot >= kSlots || handler == nullptr)
         return false;
@@ -102,7 +102,7 @@ bool EngineListenerLists::Read(uint32_t slot, ProcessorHandler* handler)
         }
     };
     refresh(mEditable[slot].a);
-    if (mGuiVisible[slot].load(std::memory_order_relaxed))
+    if (withListB)
         refresh(mEditable[slot].b);
     mListsChanged.store(true, std::memory_order_release);
     Unlock(slot);

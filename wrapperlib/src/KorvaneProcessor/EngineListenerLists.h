@@ -48,9 +48,10 @@ public:
     // slot's lists meanwhile.
     void Rebuild(uint32_t slot, int32_t processorId, int32_t instrumentId, ProcessorHandler& handler,
                  const CurrentValue& currentValue = {});
-    // Audio thread: refreshes the editable lists; false when the slot has no
-    // lists' handler or the lists are busy.
-    bool Read(uint32_t slot, ProcessorHandler* handler);
+    // Audio thread: refreshes the editable list A, and list B with
+    // `withListB` (the slot's editor shows); false when the slot has no
+    // handler or the lists are busy.
+    bool Read(uint32_t slot, ProcessorHandler* handler, bool withListB);
     // Message thread: when values were read, swaps the copies of all slots and
     // hands every published value to `deliver`.
     using Deliver = std::function<void(uint32_t id, const ParamValue& value)>;
@@ -62,13 +63,6 @@ public:
     // and, with `withListB`, then those of list B.
     void ForEachPublished(uint32_t slot, bool withListB, const std::function<void(const EngineListenerEntry&)>& visit) const;
 
-    // Whether a slot's editor shows: only then are the lists of values that
-    // are never kept read back.
-    void SetGuiVisible(uint32_t slot, bool visible)
-    {
-        if (slot < kSlots)
-            mGuiVisible[slot].store(visible, std::memory_order_relaxed);
-    }
     bool HasChanges() const { return mListsChanged.load(std::memory_order_acquire); }
     size_t GetCount(uint32_t slot) const
     {
@@ -87,7 +81,6 @@ private:
     std::array<int32_t, kSlots> mBuiltFor{-1, -1, -1};
     std::array<std::atomic<int32_t>, kSlots> mListLocks{};
     std::atomic<bool> mListsChanged{false};
-    std::array<std::atomic<bool>, kSlots> mGuiVisible{};
 };
 
 } // namespace Korvane::WrapperLib

@@ -584,6 +584,14 @@ void ProcessorsManager::CreateCachedProcessor(int32_t processorId, ProcessorSlot
         CLog::Log("init", kLogError, "Failed to create processor for ", d.mInstanceName);
 }
 
+std::optional<uint32_t> ProcessorsManager::PresetLoadingParamId(uint32_t slot) const
+{
+    static const std::optional<uint32_t> kind = ReservedKindOf(kSlotReservedParamNames, "PresetLoading");
+    if (mOwner == nullptr || !kind || slot >= kMaxSlots)
+        return std::nullopt;
+    return GetReservedSlotParamId(mOwner->GetReservedIdTables(mOwner->GetCurrentSetIndex()), *kind, slot);
+}
+
 bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, bool presetGroups, const SlotHandle& handle,
                                           const Notification& notification)
 {
@@ -599,10 +607,13 @@ bool ProcessorsManager::InitSlotProcessor(ProcessorSlot& entry, bool presetGroup
 
     bool result = true;
     // "PresetLoading" frames the transfer: 1 before the values, 0 after.
+    // The slot's parameter is the one the owner resolved for the set that
+    // the calling thread works on (a preset loader's worker: the set it
+    // fills).
     std::optional<ParamDescriptor> presetLoading;
-    if (auto id = set.GetParamIdFromName("PresetLoading"); id && slot < kMaxSlots)
+    if (auto id = PresetLoadingParamId(slot))
     {
-        const ParamDescriptor& d = set.GetDescriptor(*id);
+        const ParamDescriptor& d = InstrumentParamDescProxy(kMaxSlots).GetDescriptorFromParamId(*id, instrumentId);
         const auto engineIndex = h.FindParamId(d.mProcessorParamName);
         const auto preIndex = h.FindPreProcessorParamId(d.mProcessorParamName);
         if (engineIndex || preIndex)

@@ -136,9 +136,11 @@ public:
     // the instrument to the engine parameter of the same name in the
     // processor (and pre-processor), then sends the slot's values of the
     // state groups, or of the preset groups when `presetGroups`, framed by
-    // the "PresetLoading" pulse. A processor bound here, or one back from an
-    // earlier use, first gets the present value of every parameter it knows;
-    // the values of the owner's voice limiter for the slot go last.
+    // the pulse of the slot's "PresetLoading" (the owner's reserved id of
+    // it; a manager without an owner sends none). A processor bound here, or
+    // one back from an earlier use, first gets the present value of every
+    // parameter it knows; the values of the owner's voice limiter for the
+    // slot go last.
     // A parameter without an object in the slot is not sent; a handle
     // without a slot object sends the descriptors' defaults, and so does the
     // binding of a manager without an owner.
@@ -183,10 +185,15 @@ public:
         (outgoing ? mOutgoingLocks : mSlotLocks)[slot].compare_exchange_strong(held, 0, std::memory_order_acq_rel);
     }
 
-    // Audio thread: refreshes the slot's engine-listener values (tries once).
+    // Audio thread: refreshes the slot's engine-listener values (tries once);
+    // the values only an editor shows are read while the owner reports the
+    // slot's editor visible (its flag is one atomic read).
     bool ReadEngineListenerValues(uint32_t slot)
     {
-        return slot < mCurrent.size() && mEngineListeners.Read(slot, mCurrent[slot].mHandler.get());
+        if (slot >= mCurrent.size())
+            return false;
+        const bool editorShown = mOwner != nullptr && mOwner->IsSlotGuiVisible(slot);
+        return mEngineListeners.Read(slot, mCurrent[slot].mHandler.get(), editorShown);
     }
     EngineListenerLists& GetEngineListeners() { return mEngineListeners; }
 
@@ -208,6 +215,10 @@ public:
 
 private:
     void CreateCachedProcessor(int32_t processorId, ProcessorSlot& entry);
+    // The slot-qualified id of the slot's "PresetLoading" in the owner's
+    // reserved ids of the calling thread's set; none without an owner, for
+    // a slot above 2 or an instrument that does not declare it.
+    std::optional<uint32_t> PresetLoadingParamId(uint32_t slot) const;
     // `id` is the slot-qualified id of descriptor `index` (bit 31 for an
     // internal one) of slot `slot`.
     bool InitBindingParamId(ProcessorSlot& entry, uint32_t id, uint32_t slot, uint32_t index, const ParamDescriptor& d,

@@ -1562,6 +1562,10 @@ protected:
     // actions); created on first use.
     std::unique_ptr<EditorState, EditorStateDeleter> mEditor;
     EditorState& Editor();
+    // Whether each slot's editor shows; read by the audio thread too (it
+    // reads the values only an editor shows while it does), so it lives as
+    // long as the controller, not the editor's state.
+    std::array<std::atomic<uint8_t>, 3> mSlotGuiVisible{};
     const EditorState* FindEditor() const { return mEditor.get(); }
     // The sound store's offers, store key and preview mode; shared so that a
     // task posted to the message thread can tell that the controller is gone.

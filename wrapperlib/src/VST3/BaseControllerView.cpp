@@ -54,7 +54,6 @@ struct EditorState
     // The slot that owns the editor's builder.
     MainSlot* slot = nullptr;
     std::unique_ptr<VuvivViewComp> viewComp;
-    std::array<std::atomic<uint8_t>, 3> guiVisible{};
     std::deque<std::function<void(BaseController&)>> actions;
     // The builders' stage times go to the instance's recorder.
     std::unique_ptr<JuceKorvaneLib::Performance::BuilderStageTimes> stageTimes;
@@ -80,6 +79,9 @@ void EditorStateDeleter::operator()(EditorState* state) const
 
 void BaseController::DestroyEditor()
 {
+    // Without an editor no slot's editor shows.
+    for (auto& shown : mSlotGuiVisible)
+        shown.store(0);
     if (mEditor == nullptr)
         return;
     RunOnGuiThread([this] { RunGuarded("BaseController::DestroyEditor", [this] { mEditor.reset(); }); });
@@ -523,11 +525,7 @@ void BaseController::SetGuiVisible(uint32_t slot, bool open)
 {
     if (slot >= 3)
         return;
-    auto flag = [this, open](uint32_t s) {
-        Editor().guiVisible[s].exchange(open ? 1 : 0);
-        if (mProcessorsManager)
-            mProcessorsManager->GetEngineListeners().SetGuiVisible(s, open);
-    };
+    auto flag = [this, open](uint32_t s) { mSlotGuiVisible[s].store(open ? 1 : 0); };
     // The slot's "GUI Visible" follows; a part slot's only when it has it.
     auto mirror = [this, open](uint32_t s) {
         auto kind = ReservedKindOf(kReservedInternalParamNames, "GUI Visible");
@@ -556,7 +554,7 @@ void BaseController::SetGuiVisible(uint32_t slot, bool open)
 
 bool BaseController::IsSlotGuiVisible(uint32_t slot) const
 {
-    return slot < 3 && mEditor != nullptr && mEditor->guiVisible[slot].load() != 0;
+    return slot < 3 && mSlotGuiVisible[slot].load() != 0;
 }
 
 std::string BaseController::MakeUnsupportedSampleRateText(float lowest, float highest)

@@ -229,7 +229,7 @@ bool MultiSlotController::ReleaseSlot(uint32_t slot)
     ReleaseSlotEditor(slot, *object, *info);
     const bool wasShown = IsSlotGuiVisible(slot);
     if (slot < 3)
-        Editor().guiVisible[slot].exchange(0);
+        mSlotGuiVisible[slot].store(0);
     return wasShown;
 }
 

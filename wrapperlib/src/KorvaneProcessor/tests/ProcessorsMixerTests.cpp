@@ -240,7 +240,7 @@ TEST_F(ProcessorsMixerTest, OnlyNamedListenersPastEngineIndexZeroAreReadBack)
     EngineListenerLists lists;
     lists.Rebuild(0, 0, kListenerInstrument, *manager.GetCurrentHandler(0));
     ASSERT_EQ(lists.GetCount(0), 1u);
-    ASSERT_TRUE(lists.Read(0, manager.GetCurrentHandler(0)));
+    ASSERT_TRUE(lists.Read(0, manager.GetCurrentHandler(0), true));
     std::vector<uint32_t> published;
     lists.Publish([&](uint32_t id, const ParamValue&) { published.push_back(id); });
     EXPECT_EQ(published, std::vector<uint32_t>{3u});
@@ -281,7 +281,7 @@ TEST_F(ProcessorsMixerTest, RebuiltListenersStartAtTheirParametersValues)
     lists.ForEachPublished(0, true, [&](const EngineListenerEntry& e) { before[e.id] = e.value; });
     EXPECT_EQ(before, (std::map<uint32_t, float>{{0u, 0.75f}, {1u, 0.25f}, {2u, 0.125f}}));
 
-    ASSERT_TRUE(lists.Read(0, manager.GetCurrentHandler(0)));
+    ASSERT_TRUE(lists.Read(0, manager.GetCurrentHandler(0), true));
     std::map<uint32_t, float> published;
     lists.Publish([&](uint32_t id, const ParamValue& v) { published[id] = v.GetFloat(); });
     EXPECT_EQ(published, (std::map<uint32_t, float>{{0u, 0.5f}, {1u, 0.25f}, {2u, 0.125f}}));

@@ -56,6 +56,9 @@ protected:
         for (uint32_t k = 0; k < kCount; ++k)
             values.slot.Set(k, ParamValue(0.1f * static_cast<float>(k + 1)), k != kOptimised);
         manager.Init(&owner);
+        // The controller resolves the slot's reserved parameters when the
+        // slot gets its instrument.
+        owner.ResolveReservedIds(0, kInstrument, 0);
         ProcessorSlot slot;
         slot.mHandler = std::make_unique<ProcessorHandler>("Fake", kInstrument, &factory);
         slot.mHandler->Initialize(false);
@@ -178,6 +181,65 @@ TEST_F(SlotInitialisationTest, TheRunningEngineGetsTheChosenGroups)
         expected.push_back(kPresetLoading);
         EXPECT_EQ(TakeSent(), expected) << c.presetGroups << " " << c.transitionKind << " " << c.optimisedChanged;
     }
+}
+
+// The frame goes to the slot's "PresetLoading" as the owner resolved it for
+// the set the calling thread works on: a preset loader's worker fills set 1
+// and frames with that set's parameter; a set whose instrument is not
+// resolved there gets no frame, whatever the instrument's names.
+TEST_F(SlotInitialisationTest, TheFrameIsTheOwnersReservedParameterOfTheCallingThreadsSet)
+{
+    ASSERT_TRUE(Init(false));
+    TakeSent();
+    struct Case
+    {
+        const char* what;
+        int32_t currentSet;
+        bool liveSetResolved;
+        bool loadingSetResolved;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"the live set, resolved", 0, true, false, true},
+        {"the live set, only the loading set resolved", 0, false, true, false},
+        {"the loader's worker, the loading set resolved", 1, false, true, true},
+        {"the loader's worker, only the live set resolved", 1, true, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        owner.currentSet = c.currentSet;
+        owner.ResolveReservedIds(0, c.liveSetResolved ? kInstrument : 0, 0);
+        owner.ResolveReservedIds(1, c.loadingSetResolved ? kInstrument : 0, 0);
+        ASSERT_TRUE(Init(true));
+        const std::vector<int32_t> values{kBoth, kPresetOnly};
+        std::vector<int32_t> expected;
+        if (c.framed)
+            expected.push_back(kPresetLoading);
+        expected.insert(expected.end(), values.begin(), values.end());
+        if (c.framed)
+            expected.push_back(kPresetLoading);
+        const auto& sent = factory.last->PendingParameters();
+        if (c.framed && sent.size() == expected.size())
+        {
+            EXPECT_FLOAT_EQ(sent.front().value, 1.0f);
+            EXPECT_FLOAT_EQ(sent.back().value, 0.0f);
+        }
+        EXPECT_EQ(TakeSent(), expected);
+    }
+
+    // Without an owner there are no reserved parameters: no frame.
+    ProcessorsManager bare;
+    bare.Current().resize(1);
+    FakeFactory own(Config());
+    ProcessorSlot entry;
+    entry.mHandler = std::make_unique<ProcessorHandler>("Fake", kInstrument, &own);
+    entry.mHandler->Initialize(false);
+    entry.mProcessorId = 0;
+    bare.Current()[0] = std::move(entry);
+    ASSERT_TRUE(bare.InitSlotProcessor(bare.Current()[0], true, values.Handle()));
+    for (const auto& p : own.last->PendingParameters())
+        EXPECT_NE(p.id, static_cast<int32_t>(kPresetLoading));
 }
 
 // An engine bound in an earlier use that comes in holds the values of that
@@ -419,6 +481,92 @@ TEST(SlotHandleValues, TheOwnersVoiceLimiterValuesGoLast)
     ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], true, values.Handle()));
     EXPECT_EQ(SentValues(*factory.last),
               (std::vector<std::pair<int32_t, float>>{{kVoicesEngine, 0.9f}, {kLevelEngine, 0.6f}}));
+}
+
+// An instrument whose engine changes two parameters itself: one kept in the
+// state (read back always) and one only its editor shows. Engine index 0 is
+// never read back, so it holds a plain value.
+constexpr int32_t kListenersInstrument = 71;
+enum : uint32_t { kListenersGain, kListenersKept, kListenersShown };
+
+void EnsureListenersInstrument()
+{
+    auto& store = InstrumentParamDescArray::Get();
+    if (store.HasInstrumentParamDesc(kListenersInstrument))
+        return;
+    InstrumentParamDesc& set = store.CreateInstrumentParamDesc(kListenersInstrument);
+    auto add = [&](const char* name, uint32_t flags, bool listener) {
+        ParamDescriptor d;
+        d.mName = name;
+        d.mProcessorParamName = name;
+        d.mProcessorId = 0;
+        d.mProcessorBinding = ProcessorBinding::Processor;
+        d.mFlags = flags;
+        d.mDefaultValue = ParamValue(0.0f);
+        d.mEngineListener = listener;
+        set.AddDescriptor(InstrumentParamDesc::List::Vst, d, static_cast<uint32_t>(set.GetVstParamCount()));
+    };
+    add("Gain", SavedInState, false);
+    add("Kept", SavedInState, true);
+    add("Shown", 0, true);
+}
+
+// The audio thread reads the values only an editor shows while the owner
+// reports that slot's editor shown; the values kept in the state always.
+TEST(EngineListenerReading, TheValuesOnlyAnEditorShowsAreReadWhileTheOwnerShowsTheSlotsEditor)
+{
+    EnsureListenersInstrument();
+    struct Case
+    {
+        const char* what;
+        bool withOwner;
+        bool slot0Shown;
+        bool slot1Shown;
+        bool shownRead;
+    };
+    const Case cases[] = {
+        {"the slot's editor shows", true, true, false, true},
+        {"another slot's editor shows", true, false, true, false},
+        {"no editor shows", true, false, false, false},
+        {"no owner", false, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestSlotSet values(kListenersInstrument, 0, 0);
+        values.slot.Set(kListenersKept, ParamValue(0.1f));
+        values.slot.Set(kListenersShown, ParamValue(0.2f));
+        TestOwner owner;
+        owner.current = &values.slot;
+        owner.guiVisible[0] = c.slot0Shown;
+        owner.guiVisible[1] = c.slot1Shown;
+        FakeEngine::Config config;
+        config.names = {"Gain", "Kept", "Shown"};
+        FakeFactory factory(config);
+        ProcessorsManager manager;
+        if (c.withOwner)
+            manager.Init(&owner);
+        else
+            manager.Current().resize(1);
+        ProcessorSlot slot;
+        slot.mHandler = std::make_unique<ProcessorHandler>("Fake", kListenersInstrument, &factory);
+        slot.mHandler->Initialize(false);
+        slot.mProcessorId = 0;
+        manager.Current()[0] = std::move(slot);
+        ASSERT_TRUE(manager.InitSlotProcessor(manager.Current()[0], false, values.Handle()));
+
+        // The engine moves both on its own.
+        factory.last->SetParameter(kListenersKept, 0.7f);
+        factory.last->SetParameter(kListenersShown, 0.8f);
+        ASSERT_TRUE(manager.ReadEngineListenerValues(0));
+        EngineListenerLists& lists = manager.GetEngineListeners();
+        ASSERT_TRUE(lists.Exchange());
+        std::map<uint32_t, float> published;
+        lists.ForEachPublished(0, true, [&](const EngineListenerEntry& e) { published[e.id] = e.value; });
+        const std::map<uint32_t, float> expected{{kListenersKept, 0.7f},
+                                                 {kListenersShown, c.shownRead ? 0.8f : 0.2f}};
+        EXPECT_EQ(published, expected);
+    }
 }
 
 } // namespace

@@ -151,10 +151,22 @@ public:
     }
     bool IsSlotUsed(uint32_t) const override { return true; }
     int32_t GetSlotInstrumentId(uint32_t) const override { return 0; }
+    int32_t GetCurrentSetIndex() const override { return currentSet; }
+    bool IsSlotGuiVisible(uint32_t slot) const override { return slot < 3 && guiVisible[slot]; }
     void OnPreviewModeChanged(bool) override {}
     void RefreshPackSamplesFolders() override {}
 
+    // Resolves the reserved parameters of a slot of a set from the
+    // instrument's names, as the controller does when the slot gets it.
+    void ResolveReservedIds(int32_t set, uint32_t instrumentId, uint32_t slot)
+    {
+        FillReservedIds(instrumentId, mReservedIds[set], slot);
+    }
+
     ISlot* current = nullptr;
+    // The set the calling thread works on, and whether each slot's editor shows.
+    int32_t currentSet = 0;
+    bool guiVisible[3] = {false, false, false};
     std::map<uint32_t, PolyLimiter*> limiters;
     // The handles the values were asked with, in order.
     std::vector<SlotHandle> asked;
