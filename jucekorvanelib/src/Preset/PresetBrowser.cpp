@@ -411,7 +411,7 @@ bool PresetBrowser::IsStorePackPageClosed() const
 {
     mManager.NotifyBrowserEvent();
     const auto* store = dynamic_cast<const SoundStoreController*>(mController);
-    return !(store != nullptr && store->GetSoundStoreView() != nullptr && store->GetSoundStoreView()->IsPackPanelShown());
+    return !(store != nullptr && store->GetSoundStore() != nullptr && store->GetSoundStore()->IsPackPanelShown());
 }
 
 void PresetBrowser::SetLikedFilter(bool on)

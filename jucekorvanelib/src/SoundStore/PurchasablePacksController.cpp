@@ -114,7 +114,7 @@ void PurchasablePacksController::BuildFilterCondition(const std::string& separat
     if (mSelectedItems.empty())
     {
         joins += " LEFT OUTER JOIN Booleans is_allowed ON is_allowed.value = 1";
-        if (mStoreController->GetSoundStoreView() != nullptr && mStoreController->IsStoreShown())
+        if (mStoreController->GetSoundStore() != nullptr && mStoreController->IsStoreShown())
             condition = "1=0";
         return;
     }

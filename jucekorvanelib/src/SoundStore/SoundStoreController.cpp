@@ -112,13 +112,18 @@ PurchasablePacksController* SoundStoreController::FindList(int32_t kind)
     return nullptr;
 }
 
+void SoundStoreController::SetPackInfoViewer(IPackInfoPage* page)
+{
+    mPackInfoViewer = page;
+}
+
 void SoundStoreController::SetSoundStore(ISoundStoreView* view)
 {
     for (SmartFilledController* list : std::initializer_list<SmartFilledController*>{
              &mPromotionsList, &mStoreList, &mLibraryList, &mCartList, &mFreeList, &mGenresController,
              &mSubgenresController})
         list->ClearComponents();
-    mView = view;
+    mSoundStore = view;
     if (view == nullptr)
         return;
     // The lists of the view take their items and selection from the store's.
@@ -256,36 +261,36 @@ void SoundStoreController::UpdateStoreLists(bool forceAll)
         // The packs' presets are still being read: the store waits, with no
         // promotions and no collection, until the refresh that follows the
         // pack tables' writing at the update's end.
-        if (mView == nullptr)
+        if (mSoundStore == nullptr)
             return;
-        mView->ShowStoreInitializing(true);
+        mSoundStore->ShowStoreInitializing(true);
         if (!mStoreOpenedOnce)
-            mView->UpdateNewPackCounts();
-        mView->ShowPromotions(false);
-        mView->SetCollectionMode(false, false);
+            mSoundStore->UpdateNewPackCounts();
+        mSoundStore->ShowPromotions(false);
+        mSoundStore->SetCollectionMode(false, false);
         return;
     }
     RefreshGenreFilters(mSearchText);
     for (PurchasablePacksController* list : {&mPromotionsList, &mLibraryList, &mFreeList})
         list->RefreshItems(list != mCurrentList);
     UpdateCartTotal();
-    if (mView == nullptr)
+    if (mSoundStore == nullptr)
         return;
     const bool waiting = IsWaitingForPacks();
-    mView->ShowStoreInitializing(waiting);
+    mSoundStore->ShowStoreInitializing(waiting);
     const bool filtered = mGenresController.GetSelectedCount() != 0 || mSubgenresController.GetSelectedCount() != 0;
-    mView->ShowPromotions(!waiting && mSearchText.empty() && !filtered && !mPromotionsList.GetItems().empty());
-    mView->SetCollectionMode((mSearchText.empty() && filtered) || !mStoreList.GetItems().empty(),
+    mSoundStore->ShowPromotions(!waiting && mSearchText.empty() && !filtered && !mPromotionsList.GetItems().empty());
+    mSoundStore->SetCollectionMode((mSearchText.empty() && filtered) || !mStoreList.GetItems().empty(),
                              !mSearchText.empty());
-    mView->ShowNoResults(!mSearchText.empty() && mStoreList.GetItems().empty()
+    mSoundStore->ShowNoResults(!mSearchText.empty() && mStoreList.GetItems().empty()
                              ? "No results found for \"" + mSearchText + "\""
                              : std::string());
-    mView->OnPacksChanged();
+    mSoundStore->OnPacksChanged();
     // The shown pack's presets may have changed with the tables.
     UpdateStorePresetList();
     // Before the store is first opened the badges tell what is new.
     if (!mStoreOpenedOnce)
-        mView->UpdateNewPackCounts();
+        mSoundStore->UpdateNewPackCounts();
 }
 
 void SoundStoreController::PreviousPreset(int32_t mode)
@@ -306,37 +311,37 @@ void SoundStoreController::NextPreset(int32_t mode)
 
 int32_t SoundStoreController::SelectNextPreviewPreset()
 {
-    if (mView == nullptr || !mView->HasPreviewList())
+    if (mSoundStore == nullptr || !mSoundStore->HasPreviewList())
         return -1;
-    int32_t current = mView->GetSelectedPreviewRow();
+    int32_t current = mSoundStore->GetSelectedPreviewRow();
     if (current < 0)
     {
-        current = mView->GetFirstMarkedPreviewRow();
+        current = mSoundStore->GetFirstMarkedPreviewRow();
         if (current < 0)
         {
-            mView->SelectPreviewRow(0);
+            mSoundStore->SelectPreviewRow(0);
             StartTimer(kPreviewLoadTimer, kPreviewLoadDelayMs);
             return -1;
         }
     }
     const int32_t next = current + 1;
-    if (next >= mView->GetPreviewRowCount())
+    if (next >= mSoundStore->GetPreviewRowCount())
         return -1;
-    mView->SelectPreviewRow(next);
+    mSoundStore->SelectPreviewRow(next);
     StartTimer(kPreviewLoadTimer, kPreviewLoadDelayMs);
     return -1;
 }
 
 int32_t SoundStoreController::SelectPreviousPreviewPreset()
 {
-    if (mView == nullptr || !mView->HasPreviewList())
+    if (mSoundStore == nullptr || !mSoundStore->HasPreviewList())
         return -1;
-    int32_t current = mView->GetSelectedPreviewRow();
+    int32_t current = mSoundStore->GetSelectedPreviewRow();
     if (current < 0)
-        current = mView->GetFirstMarkedPreviewRow();
+        current = mSoundStore->GetFirstMarkedPreviewRow();
     if (current - 1 < 0)
         return -1;
-    mView->SelectPreviewRow(current - 1);
+    mSoundStore->SelectPreviewRow(current - 1);
     StartTimer(kPreviewLoadTimer, kPreviewLoadDelayMs);
     return -1;
 }
@@ -635,8 +640,7 @@ void SoundStoreController::CloseStore()
     if (mViewerState != kStateNone)
     {
         SetStoreState(kStateNone);
-        if (mView != nullptr)
-            mView->OnCurrentPackChanged();
+        AnnounceCurrentPack();
     }
     mStoreShown = false;
     // The store opens again on no search, with or without its view.
@@ -646,8 +650,8 @@ void SoundStoreController::CloseStore()
         mHiddenPresets->storeShown = false;
     }
     SetStoreMode(false);
-    if (mView != nullptr)
-        mView->OnStoreClosed();
+    if (mSoundStore != nullptr)
+        mSoundStore->OnStoreClosed();
     Refresh();
     ReturnToUserSound(auditioned);
     if (mStoreShownListener)
@@ -664,8 +668,8 @@ void SoundStoreController::SelectPurchasablePack(const std::string& name)
     }
     // Chosen from outside the store (the browser's preview of its packs), the
     // store comes up first.
-    if (!mStoreShown && mView != nullptr)
-        mView->OpenStore();
+    if (!mStoreShown && mSoundStore != nullptr)
+        mSoundStore->OpenStore();
     if (!mStoreShown)
         return;
     UpdateStoreLists(false);
@@ -707,10 +711,10 @@ void SoundStoreController::PurchasablePackSelected(PurchasablePacksController& l
     {
         // The shown pack chosen again is announced again: its page comes up
         // with its presets from the top, and its demo song starts over.
-        if (mView != nullptr)
+        if (mSoundStore != nullptr)
         {
             UpdateStorePresetList();
-            mView->OnCurrentPackChanged();
+            AnnounceCurrentPack();
             PlayCurrentPackDemoSong();
         }
         return;
@@ -739,8 +743,7 @@ void SoundStoreController::ClearCurrentPack()
     mCurrentPackId = -1;
     LeaveState(old);
     UpdateCurrentPackStatus();
-    if (mView != nullptr)
-        mView->OnCurrentPackChanged();
+    AnnounceCurrentPack();
 }
 
 void SoundStoreController::MakeCurrentPack(const std::string& name)
@@ -758,18 +761,17 @@ void SoundStoreController::MakeCurrentPack(const std::string& name)
     }
     mInstallPending = false;
     UpdateStorePresetList();
-    if (mView != nullptr)
-        mView->OnCurrentPackChanged();
+    AnnounceCurrentPack();
     AdvanceStoreState();
-    if (mView != nullptr)
+    if (mSoundStore != nullptr)
         PlayCurrentPackDemoSong();
 }
 
 void SoundStoreController::ShowStorePack(const std::string& pack, const std::string& preset)
 {
     SelectPurchasablePack(pack);
-    if (mView != nullptr && mStoreShown && mCurrentPackName == pack && !preset.empty())
-        mView->SelectPreviewPresetByName(preset);
+    if (mSoundStore != nullptr && mStoreShown && mCurrentPackName == pack && !preset.empty())
+        mSoundStore->SelectPreviewPresetByName(preset);
 }
 
 std::string SoundStoreController::GetCurrentPackDemoSongUrl() const
@@ -795,14 +797,30 @@ void SoundStoreController::LeaveState(int32_t oldState)
 {
     if (oldState == kStateDownloading || oldState == kStateContentComplete || oldState == kStatePresetsPreview)
         ShowPackDownloading(false);
-    if (mView != nullptr)
-        mView->OnStoreStateChanged(mViewerState);
+    if (mPackInfoViewer != nullptr)
+        mPackInfoViewer->ShowInstallState(mViewerState);
+}
+
+void SoundStoreController::AnnounceCurrentPack()
+{
+    if (mPackInfoViewer != nullptr)
+        mPackInfoViewer->ShowCurrentPack(mCurrentPack, !mCurrentPackName.empty());
+    if (mSoundStore != nullptr)
+        mSoundStore->OnCurrentPackChanged();
+}
+
+void SoundStoreController::ShowPackProgress(int32_t productId, float progress)
+{
+    if (mSoundStore != nullptr)
+        mSoundStore->OnPackProgress(productId, progress);
+    if (mPackInfoViewer != nullptr && productId == mCurrentPack.productId)
+        mPackInfoViewer->ShowProgress(progress);
 }
 
 void SoundStoreController::ShowPackDownloading(bool shown)
 {
-    if (mView != nullptr)
-        mView->ShowPackDownloading(shown);
+    if (mSoundStore != nullptr)
+        mSoundStore->ShowPackDownloading(shown);
 }
 
 // ---------------------------------------------------------------- cart and actions
@@ -926,8 +944,8 @@ std::optional<std::pair<int32_t, std::string>> SoundStoreController::UpdateCartT
         else
             text = amount.str() + " " + currency->currency;
     }
-    if (mView != nullptr)
-        mView->SetCartSummary(count, text);
+    if (mSoundStore != nullptr)
+        mSoundStore->SetCartSummary(count, text);
     return std::make_pair(count, text);
 }
 
@@ -953,8 +971,7 @@ void SoundStoreController::PackTileAction(const std::string& name)
 void SoundStoreController::SetPackDownloadProgress(int32_t packId, float progress)
 {
     mDownloadProgress[packId] = progress;
-    if (mView != nullptr)
-        mView->OnPackProgress(packId, progress);
+    ShowPackProgress(packId, progress);
 }
 
 void SoundStoreController::PackDownloadFinished(int32_t packId, bool success, const std::string& component)
@@ -995,8 +1012,8 @@ void SoundStoreController::PackDownloadFinished(int32_t packId, bool success, co
         AdvanceStoreState();
         // Shown on its own (no pack list beside it), the pack page follows
         // at once.
-        if (mView != nullptr && !mView->IsPackPanelShown())
-            mView->RefreshPackArea();
+        if (mSoundStore != nullptr && !mSoundStore->IsPackPanelShown())
+            AnnounceCurrentPack();
         return;
     }
     AddPackPresetsToDB(packId, false);
@@ -1081,15 +1098,15 @@ void SoundStoreController::TimerCallback(int timerId)
         break;
     case kPreviewLoadTimer:
         StopTimer(kPreviewLoadTimer);
-        if (mView != nullptr && mView->HasPreviewList())
+        if (mSoundStore != nullptr && mSoundStore->HasPreviewList())
         {
-            const int32_t row = mView->GetSelectedPreviewRow();
-            if (row >= 0 && row < mView->GetPreviewRowCount())
+            const int32_t row = mSoundStore->GetSelectedPreviewRow();
+            if (row >= 0 && row < mSoundStore->GetPreviewRowCount())
             {
-                const StorePresetRow preset = mView->GetPreviewRow(row);
+                const StorePresetRow preset = mSoundStore->GetPreviewRow(row);
                 if (preset.allowed && !preset.filePath.empty())
                 {
-                    mView->SelectPreviewRow(row);
+                    mSoundStore->SelectPreviewRow(row);
                     AuditionPreset(preset.filePath, Audition::Stepped);
                 }
             }

@@ -46,16 +46,31 @@ struct StorePresetRow
     bool allowed = false; // may be loaded
 };
 
-// What the store's widgets are told by the controller. Every call comes on
-// the message thread; the default does nothing.
+// The page of the shown pack as the controller drives it (the store's pack
+// information page). Every call comes on the message thread.
+class IPackInfoPage
+{
+public:
+    virtual ~IPackInfoPage() = default;
+    // The current pack changed: its record (a default one when no pack is
+    // chosen); the page is on screen only while one is.
+    virtual void ShowCurrentPack(const PurchasablePackInfo& pack, bool chosen) = 0;
+    // The install-flow state of the shown pack.
+    virtual void ShowInstallState(int32_t state) = 0;
+    // The status of the shown pack (Install, Installed, Installing).
+    virtual void ShowPackStatus(int32_t status) = 0;
+    // Download progress of the shown pack (0 to 1).
+    virtual void ShowProgress(float progress) = 0;
+};
+
+// What the store's top component is told by the controller. Every call
+// comes on the message thread; the default does nothing.
 class ISoundStoreView
 {
 public:
     virtual ~ISoundStoreView() = default;
-    // The install-flow state of the selected pack changed.
-    virtual void OnStoreStateChanged(int32_t state) { (void)state; }
     // A pack's status (Install, Installed, Installing) was set, changed or
-    // not.
+    // not: its tiles follow.
     virtual void OnPackStatusChanged(int32_t productId, int32_t status) { (void)productId, (void)status; }
     // Download progress of a pack (0 to 1; 0 also when none runs).
     virtual void OnPackProgress(int32_t productId, float progress) { (void)productId, (void)progress; }
@@ -80,8 +95,8 @@ public:
     // Whether one of the store's pack pages (home, browse, library) is on
     // screen.
     virtual bool IsPackPanelShown() const { return false; }
-    // The pack area again (the shown pack's page and preset list).
-    virtual void RefreshPackArea() {}
+    // The current pack changed, or is announced again: the pack's preset
+    // area starts over.
     virtual void OnCurrentPackChanged() {}
     // The store result list's rows replaced (the shown pack's presets) and
     // the list refreshed.
@@ -194,7 +209,12 @@ public:
     // Attaches the view (null: detaches it) and binds the store's lists and
     // filters to the view's lists of their names.
     void SetSoundStore(ISoundStoreView* view);
-    ISoundStoreView* GetSoundStoreView() const { return mView; }
+    ISoundStoreView* GetSoundStore() const { return mSoundStore; }
+    // The page of the shown pack, which the view finds among its parts
+    // before it attaches itself (null: none). The controller keeps it told
+    // of the current pack, its status, progress and install-flow state.
+    void SetPackInfoViewer(IPackInfoPage* page);
+    IPackInfoPage* GetPackInfoViewer() const { return mPackInfoViewer; }
     // The view tells when the store page opens or closes; closing takes
     // effect at the close timer's tick.
     void SetStoreOpened(bool open);
@@ -489,6 +509,10 @@ private:
     void ReturnToUserSound(bool auditioned);
     void RemoveTemporaryReturnPresets();
     void LeaveState(int32_t oldState);
+    // The current pack to the pack page and the view's preset area.
+    void AnnounceCurrentPack();
+    // A pack's download progress to its tiles and, when shown, its page.
+    void ShowPackProgress(int32_t productId, float progress);
     void ShowPackDownloading(bool shown);
     std::filesystem::path PackFileOf(const std::filesystem::path& presetsFolder, const std::string& name) const;
 
@@ -500,7 +524,8 @@ private:
     std::map<int32_t, float> mDownloadProgress;
     std::vector<FinishedDownload> mFinishedDownloads;
 
-    ISoundStoreView* mView = nullptr;
+    ISoundStoreView* mSoundStore = nullptr;
+    IPackInfoPage* mPackInfoViewer = nullptr;
     bool mStoreShown = false;
     bool mStoreOpenedOnce = false;
     std::string mCurrentPackName;

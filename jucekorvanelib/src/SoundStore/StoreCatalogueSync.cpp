@@ -614,8 +614,8 @@ void SoundStoreController::MarkAllPacksAsSeen()
 {
     if (Database* db = GetDatabase())
         db->Execute("UPDATE Purchasable_Packs SET is_new=0", {});
-    if (mView != nullptr)
-        mView->UpdateNewPackCounts();
+    if (mSoundStore != nullptr)
+        mSoundStore->UpdateNewPackCounts();
 }
 
 void SoundStoreController::RefreshGenreFilters(const std::string& search)
@@ -766,8 +766,8 @@ std::vector<StorePresetRow> SoundStoreController::GetCurrentPackPresetRows() con
 
 void SoundStoreController::UpdateStorePresetList()
 {
-    if (mView != nullptr && !IsPresetBrowserUpdating())
-        mView->ShowStorePresetRows(GetCurrentPackPresetRows());
+    if (mSoundStore != nullptr && !IsPresetBrowserUpdating())
+        mSoundStore->ShowStorePresetRows(GetCurrentPackPresetRows());
 }
 
 } // namespace Korvane::JuceKorvaneLib

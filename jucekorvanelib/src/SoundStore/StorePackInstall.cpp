@@ -479,8 +479,7 @@ void SoundStoreController::SetStoreState(int32_t state)
         ShowPackDownloading(false);
     else if (state == kStateDownloading)
     {
-        if (mView != nullptr)
-            mView->OnPackProgress(mCurrentPack.productId, 0.0f);
+        ShowPackProgress(mCurrentPack.productId, 0.0f);
         ShowPackDownloading(true);
     }
     if (state == kStateNone)
@@ -489,8 +488,8 @@ void SoundStoreController::SetStoreState(int32_t state)
         mCurrentPackName.clear();
         mCurrentPackId = -1;
     }
-    if (mView != nullptr)
-        mView->OnStoreStateChanged(state);
+    if (mPackInfoViewer != nullptr)
+        mPackInfoViewer->ShowInstallState(state);
     UpdateCurrentPackStatus();
 }
 
@@ -604,13 +603,16 @@ void SoundStoreController::SetPackStatus(int32_t productId, int32_t status)
     for (auto& [name, info] : mShortInfos)
         if (info.productId == productId)
             info.state = status;
-    if (mView == nullptr)
-        return;
     // The pack's tiles take every value; the page of the selected pack shows
-    // a new one with the install flow's state again.
-    mView->OnPackStatusChanged(productId, status);
-    if (changed && productId == mCurrentPack.productId)
-        mView->OnStoreStateChanged(mViewerState);
+    // it too, and a new one with the install flow's state again.
+    if (mSoundStore != nullptr)
+        mSoundStore->OnPackStatusChanged(productId, status);
+    if (mPackInfoViewer != nullptr && productId == mCurrentPack.productId)
+    {
+        mPackInfoViewer->ShowPackStatus(status);
+        if (changed)
+            mPackInfoViewer->ShowInstallState(mViewerState);
+    }
 }
 
 int32_t SoundStoreController::GetPackStatus(int32_t productId) const

@@ -186,46 +186,86 @@ TEST_F(StoreGenreFilter, TheCurrentPacksRecordIsReadUnderATimer)
 }
 
 // A status set for a pack reaches its tiles every time; the selected pack's
-// page gets a new status followed by the install flow's state again.
+// page gets it too, and a new one followed by the install flow's state
+// again. The page is told by the controller itself, not through the view.
 TEST_F(StoreGenreFilter, APacksStatusReachesItsTilesEveryTimeAndThePageWhenItChanges)
 {
     class StatusView : public ISoundStoreView
     {
     public:
-        void OnStoreStateChanged(int32_t state) override { told.push_back("state " + std::to_string(state)); }
         void OnPackStatusChanged(int32_t id, int32_t status) override
         {
             told.push_back("status " + std::to_string(id) + " " + std::to_string(status));
         }
-        std::vector<std::string> told;
+        Names told;
+    };
+    class StatusPage : public IPackInfoPage
+    {
+    public:
+        void ShowCurrentPack(const PurchasablePackInfo& pack, bool chosen) override
+        {
+            told.push_back("pack " + pack.name + (chosen ? "" : " (none)"));
+        }
+        void ShowInstallState(int32_t state) override { told.push_back("state " + std::to_string(state)); }
+        void ShowPackStatus(int32_t status) override { told.push_back("status " + std::to_string(status)); }
+        void ShowProgress(float progress) override { told.push_back("progress " + std::to_string(progress)); }
+        Names told;
     };
     StatusView view;
+    StatusPage page;
+    store->SetPackInfoViewer(&page);
     store->SetSoundStore(&view);
     store->SetStoreOpened(true);
+    page.told.clear();
     store->SelectPurchasablePack("Pack 4");
     const int32_t shown = store->GetCurrentPack().productId;
     ASSERT_GT(shown, 0);
+    EXPECT_NE(std::find(page.told.begin(), page.told.end(), "pack Pack 4"), page.told.end())
+        << "the page shows the chosen pack";
     const std::string state = "state " + std::to_string(store->GetStoreState());
-    const std::string installing = "status " + std::to_string(shown) + " " +
-                                   std::to_string(SoundStoreController::kStatusInstalling);
+    const std::string installing = "status " + std::to_string(SoundStoreController::kStatusInstalling);
+    const std::string tile = [](int32_t id) {
+        return "status " + std::to_string(id) + " " + std::to_string(SoundStoreController::kStatusInstalling);
+    }(shown);
+    const std::string otherTile = "status 2 " + std::to_string(SoundStoreController::kStatusInstalling);
     const struct
     {
         const char* what;
         int32_t id;
-        Names told;
+        Names tiles;
+        Names page;
     } cases[] = {
-        {"a new status of the shown pack", shown, {installing, state}},
-        {"the same status again", shown, {installing}},
-        {"another pack's status", 2, {"status 2 " + std::to_string(SoundStoreController::kStatusInstalling)}},
-        {"the same for the other pack", 2, {"status 2 " + std::to_string(SoundStoreController::kStatusInstalling)}},
+        {"a new status of the shown pack", shown, {tile}, {installing, state}},
+        {"the same status again", shown, {tile}, {installing}},
+        {"another pack's status", 2, {otherTile}, {}},
+        {"the same for the other pack", 2, {otherTile}, {}},
     };
     for (const auto& c : cases)
     {
         view.told.clear();
+        page.told.clear();
         store->SetPackStatus(c.id, SoundStoreController::kStatusInstalling);
-        EXPECT_EQ(view.told, c.told) << c.what;
+        EXPECT_EQ(view.told, c.tiles) << c.what;
+        EXPECT_EQ(page.told, c.page) << c.what;
     }
+
+    // Without a view the page is still told; without a page nothing is.
     store->SetSoundStore(nullptr);
+    page.told.clear();
+    store->SetPackStatus(shown, SoundStoreController::kStatusInstall);
+    EXPECT_EQ(page.told, (Names{"status " + std::to_string(SoundStoreController::kStatusInstall), state}));
+    store->SetPackInfoViewer(nullptr);
+    page.told.clear();
+    store->SetPackStatus(shown, SoundStoreController::kStatusInstalling);
+    EXPECT_TRUE(page.told.empty());
+
+    // Giving the pack up shows no pack on the page.
+    store->SetPackInfoViewer(&page);
+    store->GetCurrentList().ClearSelection(true);
+    EXPECT_EQ(store->GetCurrentPackName(), "");
+    ASSERT_FALSE(page.told.empty());
+    EXPECT_EQ(page.told.back(), "pack  (none)");
+    store->SetPackInfoViewer(nullptr);
 }
 
 // What the store's refresh shows in the view.

@@ -81,6 +81,9 @@ PackInfoViewer::~PackInfoViewer()
 {
     if (mActionButton != nullptr)
         mActionButton->RemoveListener(this);
+    // A page that goes before the store view is no longer told anything.
+    if (mStoreController.GetPackInfoViewer() == this)
+        mStoreController.SetPackInfoViewer(nullptr);
 }
 
 void PackInfoViewer::UpdateAfterChildrenLoading()
@@ -156,6 +159,12 @@ void PackInfoViewer::UpdatePackInfo(const PurchasablePackInfo& pack)
         mDescriptionText->SetText(pack.description);
     if (mShortDescriptionText != nullptr)
         mShortDescriptionText->SetText(pack.description);
+}
+
+void PackInfoViewer::ShowCurrentPack(const PurchasablePackInfo& pack, bool chosen)
+{
+    setVisible(chosen);
+    UpdatePackInfo(pack);
 }
 
 void PackInfoViewer::ShowInstallState(int32_t state)

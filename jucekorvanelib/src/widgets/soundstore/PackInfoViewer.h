@@ -20,7 +20,9 @@ class BasicShared;
 class IStatusBar;
 class SmartFilledComponent;
 
-class PackInfoViewer : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener
+class PackInfoViewer : public DeclarativeUI::SmartComponent,
+                       public DeclarativeUI::ISmartComponentListener,
+                       public IPackInfoPage
 {
 public:
     // What a status shows on a button: its label (empty: unchanged), whether
@@ -57,9 +59,11 @@ public:
     const Colours& GetStoreColours() const { return mColours; }
 
     void UpdatePackInfo(const PurchasablePackInfo& pack);
-    void ShowInstallState(int32_t state);
-    void ShowPackStatus(int32_t status);
-    void ShowProgress(float progress);
+    // ---- what the store controller tells ----
+    void ShowCurrentPack(const PurchasablePackInfo& pack, bool chosen) override;
+    void ShowInstallState(int32_t state) override;
+    void ShowPackStatus(int32_t status) override;
+    void ShowProgress(float progress) override;
 
     void UpdateAfterChildrenLoading() override;
     void UpdateChildrenBounds() override;

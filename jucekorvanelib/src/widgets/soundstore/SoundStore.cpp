@@ -33,7 +33,7 @@ DeclarativeUI::SmartComponent* SoundStore::Create(const std::string& name, IPres
 }
 
 SoundStore::SoundStore(const std::string& name, SoundStoreController& controller)
-    : SmartComponent(name), mStoreController(controller)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mStoreController(controller)
 {
     RegisterSignal<void(int)>("PackDownloading", &mPackDownloading);
     RegisterSignal<void(int)>("StoreInitializing", &mStoreInitializing);
@@ -65,6 +65,9 @@ SoundStore::~SoundStore()
         mPresetList->RemoveListener(static_cast<ResultList::IListener*>(this));
     if (mPresetListHeader != nullptr)
         mPresetListHeader->RemoveListener(static_cast<ResultListHeader::IListener*>(this));
+    for (Badge badge : {mNewPacksPanelBadge, mNewFreePacksBadge, mNewPacksToolbarBadge})
+        if (badge != nullptr)
+            DeclarativeUI::SmartComponent::RemoveListener(badge, static_cast<ISmartComponentListener*>(this));
     for (auto& holder : mHolders)
         if (holder != nullptr)
             holder->removeComponentListener(this);
@@ -72,7 +75,10 @@ SoundStore::~SoundStore()
     if (mAttached && mStoreController.IsStoreShown())
         mStoreController.MarkAllPacksAsSeen();
     if (mAttached)
+    {
         mStoreController.SetSoundStore(nullptr);
+        mStoreController.SetPackInfoViewer(nullptr);
+    }
 }
 
 DeclarativeUI::SmartComponent* SoundStore::FindInEditor(const std::string& name) const
@@ -104,13 +110,13 @@ void SoundStore::StoreOpened(bool open)
     mStoreController.SetStoreOpened(open);
 }
 
-void SoundStore::HideBadge(const Badge& badge)
+void SoundStore::HideBadge(Badge badge)
 {
     if (badge != nullptr && badge->isVisible())
         badge->setVisible(false);
 }
 
-void SoundStore::ApplyCount(const Badge& badge, int32_t count)
+void SoundStore::ApplyCount(Badge badge, int32_t count)
 {
     if (badge == nullptr)
         return;
@@ -145,9 +151,11 @@ void SoundStore::FindStoreComponents()
 {
     // Only the first store view that finishes loading serves the controller:
     // a second one in the same editor stays apart and leaves the first bound.
-    if (mAttached || mStoreController.GetSoundStoreView() != nullptr)
+    if (mAttached || mStoreController.GetSoundStore() != nullptr)
         return;
-    mPackInfoViewer = dynamic_cast<PackInfoViewer*>(GetChild("Pack Info Viewer", true));
+    // The pack page is the controller's to drive.
+    auto* packInfoViewer = dynamic_cast<PackInfoViewer*>(GetChild("Pack Info Viewer", true));
+    mStoreController.SetPackInfoViewer(packInfoViewer);
     mPresetList = dynamic_cast<StoreResultList*>(GetChild("Store PRL Body", true));
     mPresetListHeader = dynamic_cast<StoreResultListHeader*>(GetChild("Store PRL Header", true));
     if (mPresetList != nullptr)
@@ -167,6 +175,9 @@ void SoundStore::FindStoreComponents()
     mNewPacksPanelBadge = FindInEditor("Left_Panel_SoundStore_New_Packs");
     mNewFreePacksBadge = FindInEditor("Store_New_Free_Packs");
     mNewPacksToolbarBadge = FindInEditor("Toolbar_New_Packs");
+    for (Badge badge : {mNewPacksPanelBadge, mNewFreePacksBadge, mNewPacksToolbarBadge})
+        if (badge != nullptr)
+            DeclarativeUI::SmartComponent::AddListener(badge, static_cast<ISmartComponentListener*>(this));
     // The cart's texts are in the cart popup, wherever the editor has it.
     mCartPopup = FindInEditor("Store Cart Popup");
     if (mCartPopup != nullptr)
@@ -174,8 +185,8 @@ void SoundStore::FindStoreComponents()
         mCartBankCount = mCartPopup->GetChild("Store Cart Nb Banks", true);
         mCartTotal = mCartPopup->GetChild("Store Cart Total", true);
     }
-    if (mPackInfoViewer != nullptr)
-        mPackInfoViewer->setVisible(!mStoreController.GetCurrentPackName().empty());
+    if (packInfoViewer != nullptr)
+        packInfoViewer->setVisible(!mStoreController.GetCurrentPackName().empty());
     mAttached = true;
     mStoreController.SetSoundStore(this);
     for (juce::Component* c = getParentComponent(); c != nullptr; c = c->getParentComponent())
@@ -201,11 +212,6 @@ bool SoundStore::IsPackPanelShown() const
         if (page != nullptr && page->isShowing())
             return true;
     return false;
-}
-
-void SoundStore::RefreshPackArea()
-{
-    OnCurrentPackChanged();
 }
 
 bool SoundStore::IsVisibleInTree() const
@@ -244,16 +250,14 @@ PurchasablePacksFilter* SoundStore::FindPackList(const std::string& name)
     return dynamic_cast<PurchasablePacksFilter*>(FindStoreList(name));
 }
 
-void SoundStore::OnStoreStateChanged(int32_t state)
+PackInfoViewer* SoundStore::GetPackInfoViewer() const
 {
-    if (mPackInfoViewer != nullptr)
-        mPackInfoViewer->ShowInstallState(state);
+    return mAttached ? dynamic_cast<PackInfoViewer*>(mStoreController.GetPackInfoViewer()) : nullptr;
 }
 
 void SoundStore::OnPackStatusChanged(int32_t productId, int32_t status)
 {
-    if (mPackInfoViewer != nullptr && productId == mStoreController.GetCurrentPack().productId)
-        mPackInfoViewer->ShowPackStatus(status);
+    (void)status;
     const std::string name = mStoreController.GetPackName(productId);
     for (int32_t kind : kStoreListKinds)
         if (PurchasablePacksController* list = mStoreController.FindList(kind))
@@ -269,8 +273,6 @@ void SoundStore::OnPackProgress(int32_t productId, float progress)
             list->SetPackTileProgress(name, progress);
             list->RefreshPackTile(name);
         }
-    if (mPackInfoViewer != nullptr && productId == mStoreController.GetCurrentPack().productId)
-        mPackInfoViewer->ShowProgress(progress);
 }
 
 void SoundStore::OpenStore()
@@ -383,12 +385,6 @@ void SoundStore::ShowStorePresetRows(const std::vector<StorePresetRow>& presets)
 
 void SoundStore::OnCurrentPackChanged()
 {
-    if (mPackInfoViewer != nullptr)
-    {
-        // The pack page shows only while a pack is chosen.
-        mPackInfoViewer->setVisible(!mStoreController.GetCurrentPackName().empty());
-        mPackInfoViewer->UpdatePackInfo(mStoreController.GetCurrentPack());
-    }
     // A pack made current is announced (its page comes up); a pack given up
     // only empties the preset area.
     if (mStoreController.GetCurrentPackName().empty())
@@ -471,6 +467,13 @@ void SoundStore::OnHoveredRowChanged(int row)
         ShowPresetComment({});
     else
         ShowPresetComment(mStoreController.GetPresetComment(mPresetList->GetRow(mPresetList->GetSelection().front()).filePath));
+}
+
+void SoundStore::onSmartComponentDeleted(DeclarativeUI::SmartComponent* component)
+{
+    for (Badge* badge : {&mNewPacksPanelBadge, &mNewFreePacksBadge, &mNewPacksToolbarBadge})
+        if (*badge == component)
+            *badge = nullptr;
 }
 
 void SoundStore::ShowPresetComment(const std::string& text)

@@ -13,6 +13,7 @@
 
 #include <boost/signals2/signal.hpp>
 
+#include "jucekorvanelib/DeclarativeUI/ISmartComponentListener.h"
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "jucekorvanelib/widgets/lists/ResultList.h"
@@ -28,6 +29,7 @@ class SmartSearchBar;
 class ZoomableComponent;
 
 class SoundStore : public DeclarativeUI::SmartComponent,
+                   public DeclarativeUI::ISmartComponentListener,
                    public ISoundStoreView,
                    private juce::ComponentListener,
                    public ResultList::IListener,
@@ -49,7 +51,6 @@ public:
     bool IsVisibleInTree() const;
 
     // ---- what the controller tells ----
-    void OnStoreStateChanged(int32_t state) override;
     void OnPackStatusChanged(int32_t productId, int32_t status) override;
     void OnPackProgress(int32_t productId, float progress) override;
     void ShowPackDownloading(bool shown) override;
@@ -61,7 +62,6 @@ public:
     // browser's "Home Store Preview Banks List"), else the cart popup's.
     IFilterListView* FindStoreList(const std::string& name) override;
     bool IsPackPanelShown() const override;
-    void RefreshPackArea() override;
     void OnCurrentPackChanged() override;
     void ShowStorePresetRows(const std::vector<StorePresetRow>& presets) override;
     // The new-pack badges outside the store ("Left_Panel_SoundStore_New_Packs",
@@ -103,7 +103,13 @@ public:
     // Over a row its comment shows; past the rows, the selected row's.
     void OnHoveredRowChanged(int row) override;
 
-    PackInfoViewer* GetPackInfoViewer() const { return mPackInfoViewer; }
+    // A new-pack badge that goes is forgotten (the view listens to the
+    // three badges it found).
+    void onSmartComponentDeleted(DeclarativeUI::SmartComponent* component) override;
+
+    // The pack page the controller was given (null when the view is not
+    // bound or has none).
+    PackInfoViewer* GetPackInfoViewer() const;
     StoreResultList* GetPresetList() const { return mPresetList; }
     // A pack tile list of the view or the editor by its name, else null.
     PurchasablePacksFilter* FindPackList(const std::string& name);
@@ -121,20 +127,19 @@ public:
     bool IsAttached() const { return mAttached; }
 
 private:
-    using Badge = juce::Component::SafePointer<DeclarativeUI::SmartComponent>;
+    using Badge = DeclarativeUI::SmartComponent*;
     void componentVisibilityChanged(juce::Component& component) override;
     void FollowVisibility();
     // The store page opens (the left-panel and toolbar badges go) or closes.
     void StoreOpened(bool open);
-    static void HideBadge(const Badge& badge);
-    static void ApplyCount(const Badge& badge, int32_t count);
+    static void HideBadge(Badge badge);
+    static void ApplyCount(Badge badge, int32_t count);
     // No preset selected, sorted by name ascending, no comment.
     void ClearPackPresetArea();
 
     SoundStoreController& mStoreController;
     std::vector<juce::Component::SafePointer<juce::Component>> mHolders;
     bool mAttached = false;
-    PackInfoViewer* mPackInfoViewer = nullptr;
     StoreResultList* mPresetList = nullptr;
     StoreResultListHeader* mPresetListHeader = nullptr;
     ZoomableComponent* mBanksViewport = nullptr;
@@ -142,9 +147,9 @@ private:
     DeclarativeUI::SmartComponent* mBrowsePage = nullptr;
     DeclarativeUI::SmartComponent* mLibraryPage = nullptr;
     DeclarativeUI::SmartComponent* mCartPopup = nullptr;
-    Badge mNewPacksPanelBadge;
-    Badge mNewFreePacksBadge;
-    Badge mNewPacksToolbarBadge;
+    Badge mNewPacksPanelBadge = nullptr;
+    Badge mNewFreePacksBadge = nullptr;
+    Badge mNewPacksToolbarBadge = nullptr;
     DeclarativeUI::SmartComponent* mCartBankCount = nullptr;
     DeclarativeUI::SmartComponent* mCartTotal = nullptr;
     SmartSearchBar* mSearchBar = nullptr;

@@ -250,6 +250,8 @@ TEST_F(StoreWidgetTest, TheStoreElementsAreTheStoresWidgetsBoundToTheController)
     EXPECT_NE(dynamic_cast<StoreResultList*>(Comp("Store PRL Body")), nullptr);
     EXPECT_NE(dynamic_cast<StoreResultListHeader*>(Comp("Store PRL Header")), nullptr);
     EXPECT_EQ(view->GetPackInfoViewer(), &Page());
+    EXPECT_EQ(ctrl->GetPackInfoViewer(), static_cast<IPackInfoPage*>(&Page())) << "the controller drives the page";
+    EXPECT_EQ(ctrl->GetSoundStore(), static_cast<ISoundStoreView*>(view));
     EXPECT_FALSE(Page().isVisible()) << "no pack chosen yet";
     EXPECT_FALSE(Comp("Pack Status Bar")->isVisible());
     // The store binds its lists to the view's tile lists of their names.
@@ -302,6 +304,46 @@ TEST_F(StoreWidgetTest, TheStoreElementsAreTheStoresWidgetsBoundToTheController)
             << element;
         EXPECT_NE(Error().find("SoundStoreController"), std::string::npos) << element << ": " << Error();
     }
+}
+
+// The pack page is driven by the controller once the view has handed it
+// over: it follows the chosen pack and its status; a page that goes is
+// forgotten, and so is everything when the view goes.
+TEST_F(StoreWidgetTest, TheControllerDrivesThePackPageUntilItGoes)
+{
+    ASSERT_TRUE(BuildStore()) << Error();
+    ASSERT_EQ(ctrl->GetPackInfoViewer(), static_cast<IPackInfoPage*>(&Page()));
+    ctrl->SelectPurchasablePack("Pack 7");
+    ASSERT_EQ(ctrl->GetCurrentPackName(), "Pack 7");
+    EXPECT_TRUE(Page().isVisible());
+    ASSERT_NE(Page().GetActionButton(), nullptr);
+    ctrl->SetPackStatus(ctrl->GetCurrentPack().productId, Ctrl::kStatusInstalling);
+    EXPECT_EQ(Page().GetActionButton()->GetText(), "Installing...");
+    EXPECT_FALSE(Page().GetActionButton()->isEnabled());
+    ctrl->SetPackStatus(ctrl->GetCurrentPack().productId, Ctrl::kStatusInstall);
+    EXPECT_EQ(Page().GetActionButton()->GetText(), "Install");
+    EXPECT_TRUE(Page().GetActionButton()->isEnabled());
+    ctrl->GetCurrentList().ClearSelection(true);
+    EXPECT_FALSE(Page().isVisible()) << "no pack chosen";
+
+    // The page goes before the view: the controller tells it nothing more.
+    PackInfoViewer* page = &Page();
+    auto* holder = dynamic_cast<DeclarativeUI::SmartComponent*>(page->getParentComponent());
+    ASSERT_NE(holder, nullptr);
+    builder->GetShared().mComponents.erase(page->GetComponentName());
+    holder->DeleteChild(page);
+    EXPECT_EQ(ctrl->GetPackInfoViewer(), nullptr);
+    EXPECT_EQ(view->GetPackInfoViewer(), nullptr);
+    ctrl->SelectPurchasablePack("Pack 3");
+    ASSERT_EQ(ctrl->GetCurrentPackName(), "Pack 3");
+    ctrl->SetPackStatus(ctrl->GetCurrentPack().productId, Ctrl::kStatusInstalling);
+    ctrl->SetPackDownloadProgress(ctrl->GetCurrentPack().productId, 0.5f);
+    EXPECT_EQ(ctrl->GetSoundStore(), static_cast<ISoundStoreView*>(view)) << "the view stays bound";
+
+    // The editor is torn down: the controller holds neither.
+    NewBuilder();
+    EXPECT_EQ(ctrl->GetSoundStore(), nullptr);
+    EXPECT_EQ(ctrl->GetPackInfoViewer(), nullptr);
 }
 
 TEST_F(StoreWidgetTest, TilesShowTheirPacksStatusAndDownload)
@@ -997,6 +1039,37 @@ TEST_F(FullStoreWidgetTest, NewPackBadgesShowTheirCountAndTheStoreHidesThem)
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Purchasable_Packs WHERE is_new=1"), 0);
     EXPECT_EQ(Comp("Toolbar_New_Packs_Count")->GetText(), "0");
     EXPECT_FALSE(toolbar->isVisible());
+}
+
+// The store listens to the badges it found outside it and forgets one that
+// goes: the counts and the slots go on with the others.
+TEST_F(FullStoreWidgetTest, TheStoreListensToItsBadgesAndForgetsOneThatGoes)
+{
+    ASSERT_TRUE(BuildFullStore()) << Error();
+    EXPECT_EQ(view->GetListenerName(), "Sound Store_Listener");
+    SmartComponent* toolbar = Comp("Toolbar_New_Packs");
+    SmartComponent* free = Comp("Store_New_Free_Packs");
+    for (SmartComponent* badge : {toolbar, free})
+    {
+        EXPECT_TRUE(badge->HasListener(view)) << badge->GetComponentName();
+        EXPECT_TRUE(view->IsWatching(badge)) << badge->GetComponentName();
+    }
+    const std::size_t watched = view->GetWatchedCount();
+
+    auto* holder = dynamic_cast<SmartComponent*>(toolbar->getParentComponent());
+    ASSERT_NE(holder, nullptr);
+    builder->GetShared().mComponents.erase("Toolbar_New_Packs");
+    builder->GetShared().mComponents.erase("Toolbar_New_Packs_Count");
+    holder->DeleteChild(toolbar);
+    EXPECT_EQ(view->GetWatchedCount(), watched - 1);
+    NewPacks(3, 1);
+    view->UpdateNewPackCounts();
+    view->Invoke<void(int)>("SoundStoreOpened", 1);
+    ctrl->MarkAllPacksAsSeen();
+    free->setVisible(true);
+    view->Invoke<void()>("SoundStoreFreeTabOpened");
+    EXPECT_FALSE(free->isVisible()) << "the badge that stays is still served";
+    EXPECT_TRUE(free->HasListener(view));
 }
 
 TEST_F(FullStoreWidgetTest, GenreListsNarrowTheTilesAndPromotionsShowOnTheFrontOnly)

@@ -104,11 +104,11 @@ TEST_F(StoreViewBindingTest, OnlyTheFirstStoreViewServesTheControllerAndKeepsItW
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
 
-    ASSERT_NE(ctrl->GetSoundStoreView(), nullptr);
+    ASSERT_NE(ctrl->GetSoundStore(), nullptr);
     EXPECT_NE(first->IsAttached(), second->IsAttached()) << "exactly one view is bound";
     SoundStore* bound = first->IsAttached() ? first : second;
     SoundStore* other = first->IsAttached() ? second : first;
-    EXPECT_EQ(ctrl->GetSoundStoreView(), static_cast<ISoundStoreView*>(bound));
+    EXPECT_EQ(ctrl->GetSoundStore(), static_cast<ISoundStoreView*>(bound));
 
     // The view that stayed apart goes: the controller still talks to the
     // bound one.
@@ -116,7 +116,7 @@ TEST_F(StoreViewBindingTest, OnlyTheFirstStoreViewServesTheControllerAndKeepsItW
     ASSERT_NE(holder, nullptr);
     builder->GetShared().mComponents.erase(other->GetComponentName());
     holder->DeleteChild(other);
-    EXPECT_EQ(ctrl->GetSoundStoreView(), static_cast<ISoundStoreView*>(bound));
+    EXPECT_EQ(ctrl->GetSoundStore(), static_cast<ISoundStoreView*>(bound));
     EXPECT_TRUE(bound->IsAttached());
 }
 
@@ -128,12 +128,12 @@ TEST_F(StoreViewBindingTest, TheBoundViewGoingFreesTheControllerForTheNextBuild)
     NewBuilder();
     builder->GetShared().mPresetManager = &manager;
     RegisterSoundStoreElements(builder->GetElementRegistry());
-    EXPECT_EQ(ctrl->GetSoundStoreView(), nullptr);
+    EXPECT_EQ(ctrl->GetSoundStore(), nullptr);
     ASSERT_TRUE(Build(Page(Store("Sound Store", ""))));
     SoundStore* rebuilt = View("Sound Store");
     ASSERT_NE(rebuilt, nullptr);
     EXPECT_TRUE(rebuilt->IsAttached());
-    EXPECT_EQ(ctrl->GetSoundStoreView(), static_cast<ISoundStoreView*>(rebuilt));
+    EXPECT_EQ(ctrl->GetSoundStore(), static_cast<ISoundStoreView*>(rebuilt));
 }
 
 TEST_F(StoreViewBindingTest, TheBanksViewportIsFoundByNameAndItsAbsenceIsLogged)
