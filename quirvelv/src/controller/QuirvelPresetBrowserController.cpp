@@ -27,6 +27,11 @@
 
 namespace Korvane::Quirvel {
 
+namespace {
+// Set on the thread of a task of RunInBackground.
+thread_local bool tOnBackgroundTask = false;
+} // namespace
+
 const JuceKorvaneLib::PresetData& HardwarePresetState::GetPreset(uint16_t slot) const
 {
     if (slot >= kSlotCount)
@@ -104,6 +109,7 @@ void QuirvelPresetBrowserController::RunInBackground(std::function<void()> task,
         guard->backgroundIdle.notify_all();
     };
     const bool started = juce::Thread::launch([guard = mJobs, task = std::move(task), then = std::move(then), done] {
+        tOnBackgroundTask = true;
         if (!guard->stop.load())
         {
             task();
@@ -251,6 +257,10 @@ QuirvelPresetBrowserController::TransferOutcome QuirvelPresetBrowserController::
     };
     if (cancelled())
         return TransferOutcome::Cancelled;
+    // One transfer at a time, whichever thread runs it: the converter holds
+    // the unit path of the content uploaded for the preset until the preset
+    // is stored, and a second transfer in between would take it over.
+    std::lock_guard<std::mutex> one(mState.transferRunLock);
     JuceKorvaneLib::PresetData sent = preset;
     std::vector<JuceKorvaneLib::FileToExport> resources;
     mController.PrepareToSendToHardware(sent, resources, false);
@@ -271,7 +281,10 @@ QuirvelPresetBrowserController::TransferOutcome QuirvelPresetBrowserController::
 {
     auto cancel = NewTransferCancel();
     Hardware::CommandQueue& queue = mController.GetCommandQueue();
-    if (queue.IsOnWorkerThread())
+    // A command or a background task that writes several slots waits for
+    // each write where it runs: queued, each write would cancel the one
+    // before it that still waits.
+    if (queue.IsOnWorkerThread() || tOnBackgroundTask)
         return RunTransfer(slot, preset, *cancel);
     QueueJob(kTransferCommandName, kTransferPriority, [this, slot, preset, cancel, onFailed = std::move(onFailed)] {
         if (RunTransfer(slot, preset, *cancel) == TransferOutcome::Failed && onFailed)

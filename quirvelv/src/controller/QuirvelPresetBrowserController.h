@@ -101,6 +101,8 @@ public:
     // Cancels the preset transfer in progress; each new one replaces it.
     std::mutex transferCancelLock;
     std::shared_ptr<std::atomic<bool>> mTransferCancelFlag;
+    // Held by a preset transfer from its content's upload to its store.
+    std::mutex transferRunLock;
     // The last backup imported (".qrvdump").
     std::mutex backupLock;
     std::vector<JuceKorvaneLib::PresetData> backups;
@@ -352,7 +354,8 @@ public:
 
     // Runs the task on a thread of its own, then `then` on the message
     // thread; neither runs once the browser is going, whose destruction
-    // waits for a running task.
+    // waits for a running task. A slot the task writes reaches the unit
+    // before the write returns.
     void RunInBackground(std::function<void()> task, std::function<void()> then);
     // The same for a task that tells whether it succeeded: a true result
     // posts `onSuccess`, a false one `onFailure` (either may be empty).
@@ -425,8 +428,9 @@ private:
         Cancelled,
         Queued
     };
-    // A slot transfer started: run at once on the queue's worker, else
-    // queued; a queued one that fails calls onFailed on the worker.
+    // A slot transfer started: run at once on the queue's worker or on the
+    // thread of a background task, else queued; a queued one that fails
+    // calls onFailed on the worker.
     TransferOutcome StartSlotTransfer(uint16_t slot, const JuceKorvaneLib::PresetData& preset,
                                       std::function<void()> onFailed);
     TransferOutcome WriteSlot(uint16_t slot, bool takeCurrentIfModified, std::function<void()> onFailed);

@@ -733,11 +733,13 @@ void QuirvelHardwarePresetsView::Copy(const std::set<uint16_t>& slots)
     {
         PopupsHelper::ShowMessage("Copy selected slots", "Retrieving presets from the Quirvel, please wait...", true);
     }
+    // Read beside the queue's commands: a long one does not hold the copy.
     QuirvelHardwarePresetsController& model = mController;
-    mBrowser.QueueJob("Copying presets", 0, [this, alive = mAlive, &model, slots] {
-        model.CopySlots(slots);
-        PostWhileAlive(alive, [this] { HideMessage(); });
-    });
+    mBrowser.RunInBackground([&model, slots] { model.CopySlots(slots); },
+                             [this, alive = mAlive] {
+                                 if (*alive)
+                                     HideMessage();
+                             });
 }
 
 void QuirvelHardwarePresetsView::HideMessage()
@@ -822,33 +824,38 @@ void QuirvelHardwarePresetsView::ImportFiles(uint16_t first, const std::vector<s
             CLog::Log("preset", kLogError, "An error occured while importing ", file.string(), " : ", e.what());
         }
     }
+    // Placed on a thread of its own: each preset written goes to the unit
+    // before the next free slot is looked for.
     QuirvelPresetBrowserController& browser = mBrowser;
     QuirvelHardwarePresetsController& model = mController;
-    mBrowser.QueueJob("Importing presets", 0, [this, alive = mAlive, &browser, &model, presets, first] {
-        bool complete = true;
-        std::size_t slot = first;
-        for (const auto& preset : presets)
-        {
-            while (slot < kHardwareSlotCount && !browser.GetSlot(static_cast<uint16_t>(slot)).isInit)
-                ++slot;
-            if (slot >= kHardwareSlotCount)
+    mBrowser.RunInBackground(
+        [&browser, &model, presets = std::move(presets), first] {
+            std::size_t slot = first;
+            for (const auto& preset : presets)
             {
-                complete = false;
-                break;
+                while (slot < kHardwareSlotCount && !browser.GetSlot(static_cast<uint16_t>(slot)).isInit)
+                    ++slot;
+                if (slot >= kHardwareSlotCount || browser.IsStopping())
+                    return false;
+                browser.UpdatePreset(static_cast<uint16_t>(slot), HardwarePresetSlot{preset, false});
+                model.RefreshSummary(static_cast<uint16_t>(slot));
+                ++slot;
             }
-            browser.UpdatePreset(static_cast<uint16_t>(slot), HardwarePresetSlot{preset, false});
-            model.RefreshSummary(static_cast<uint16_t>(slot));
-            ++slot;
-        }
-        PostWhileAlive(alive, [this, complete] {
+            return true;
+        },
+        [this, alive = mAlive] {
+            if (!*alive)
+                return;
             UpdateItemStates();
-            if (complete)
-                HideMessage();
-            else
-                ShowMessage(QuirvelHardwarePresetsController::kIncompleteCopyTitle,
-                            QuirvelHardwarePresetsController::kNotEnoughSlotsText);
+            HideMessage();
+        },
+        [this, alive = mAlive] {
+            if (!*alive)
+                return;
+            UpdateItemStates();
+            ShowMessage(QuirvelHardwarePresetsController::kIncompleteCopyTitle,
+                        QuirvelHardwarePresetsController::kNotEnoughSlotsText);
         });
-    });
 }
 
 void QuirvelHardwarePresetsView::AskRename(uint16_t slot)
@@ -1333,25 +1340,32 @@ void QuirvelHardwarePresetsView::DropAt(uint16_t slot, const SourceDetails& deta
     Emit(mSetTransferDirection.get(), 0);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     ShowProgress(kReadingText, [cancel] { cancel->store(true); });
+    // Read beside the queue's commands; the paste that follows is queued.
     QuirvelPresetBrowserController& browser = mBrowser;
     QuirvelHardwarePresetsController& model = mController;
-    mBrowser.QueueJob("Downloading dragged presets", 0, [this, alive = mAlive, &browser, &model, dragged, cancel, slot] {
-        std::vector<JuceKorvaneLib::PresetData> presets;
-        std::size_t k = 0;
-        for (const uint16_t from : dragged)
-        {
-            if (cancel->load() || browser.IsStopping())
+    mBrowser.RunInBackground(
+        [this, alive = mAlive, &browser, &model, dragged, cancel] {
+            std::vector<JuceKorvaneLib::PresetData> presets;
+            std::size_t k = 0;
+            for (const uint16_t from : dragged)
             {
-                PostWhileAlive(alive, [this] { CloseProgress(); });
-                return;
+                if (cancel->load() || browser.IsStopping())
+                    return false;
+                presets.push_back(browser.DownloadPreset(from, false).preset);
+                const float progress = static_cast<float>(++k) / static_cast<float>(dragged.size());
+                PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
             }
-            presets.push_back(browser.DownloadPreset(from, false).preset);
-            const float progress = static_cast<float>(++k) / static_cast<float>(dragged.size());
-            PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
-        }
-        model.SetClipboard(presets);
-        PostWhileAlive(alive, [this, slot] { Paste(slot); });
-    });
+            model.SetClipboard(presets);
+            return true;
+        },
+        [this, alive = mAlive, slot] {
+            if (*alive)
+                Paste(slot);
+        },
+        [this, alive = mAlive] {
+            if (*alive)
+                CloseProgress();
+        });
 }
 
 } // namespace Korvane::Quirvel

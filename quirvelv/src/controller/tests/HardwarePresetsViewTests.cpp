@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HardwarePresetsTestGui.h"
@@ -679,7 +681,7 @@ TEST_F(HardwarePresetsViewTest, ImportFillsTheFreeSlotsFromTheFirstOnAndReportsT
         ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(files.back(), NamedPreset(name)));
     }
     stubengine::OnMessageThread([&] { view->ImportFiles(0, files); });
-    Settle();
+    ASSERT_TRUE(WaitFor([&] { return !Messages().empty(); }, 30000ms));
     EXPECT_EQ(ItemName(5), "One");
     EXPECT_EQ(ItemName(300), "Two");
     EXPECT_EQ(ItemName(4), "P4");
@@ -734,7 +736,7 @@ TEST_F(HardwarePresetsViewTest, ImportReadsArchivesWithTheirSamplesAndFallsBackT
     std::ofstream(other) << "not a preset";
 
     stubengine::OnMessageThread([&] { view->ImportFiles(10, {archive, plain, other, unsafe}); });
-    Settle();
+    ASSERT_TRUE(WaitFor([&] { return ItemName(12) == "Sub/Bass"; }, 30000ms)) << ItemName(12);
     EXPECT_EQ(ItemName(10), "Hit");
     EXPECT_EQ(ItemName(11), "Pad");
     EXPECT_EQ(ItemName(12), "Sub/Bass");
@@ -1654,4 +1656,98 @@ TEST_F(HardwarePresetsViewUnitTest, AResetDuringAClicksReadLeavesTheRowAndTheMir
     EXPECT_EQ(ItemName(7), "Init");
     stubengine::OnMessageThread([&] { EXPECT_TRUE(view->GetItem(7)->IsInit()); });
     EXPECT_TRUE(controller->WaitForStateRequest(10000));
+}
+
+// The copy, the read of slots dragged inside the unit's bank and the import
+// run on threads of their own: a long command on the queue's worker holds
+// none of them. The imported presets each reach the unit, none cancelled by
+// the next; the paste that follows the drag's read waits for the queue.
+TEST_F(HardwarePresetsViewUnitTest, CopyDragReadAndImportEndWhileALongCommandHoldsTheQueue)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(BuildPage(PageWithPopups()), "");
+    ASSERT_TRUE(StoreOnUnit(2, "Two"));
+    ASSERT_TRUE(StoreOnUnit(3, "Three"));
+    browser->GetHardwarePresets().Set(2, {NamedPreset("Two"), false});
+    browser->GetHardwarePresets().Set(3, {NamedPreset("Three"), false});
+    auto& model = browser->GetHardwarePresetsController();
+    const auto clipboardNames = [&] {
+        std::string names;
+        for (const HardwarePresetSlot& entry : model.GetClipboard())
+            names += entry.preset.mId.mName + ",";
+        return names;
+    };
+    const auto onUnit = [&](uint16_t slot) { return browser->DownloadPreset(slot, false).preset.mId.mName; };
+
+    auto started = std::make_shared<std::mutex>();
+    auto names = std::make_shared<std::vector<std::string>>();
+    boost::signals2::scoped_connection watch = controller->GetCommandQueue().CommandStarted.connect(
+        [started, names](std::string_view name, uint64_t) {
+            std::lock_guard<std::mutex> lock(*started);
+            names->emplace_back(name);
+        });
+    const auto startedNames = [&] {
+        std::lock_guard<std::mutex> lock(*started);
+        return *names;
+    };
+    auto waiting = std::make_shared<std::atomic<uint64_t>>(0);
+    boost::signals2::scoped_connection queueWatch = controller->GetCommandQueue().QueueChanged.connect(
+        [waiting](std::string_view, uint64_t count) { *waiting = count; });
+    // The long command, released when the test leaves by any road.
+    struct Release
+    {
+        std::promise<void> promise;
+        bool done = false;
+        void Now()
+        {
+            if (!std::exchange(done, true))
+                promise.set_value();
+        }
+        ~Release() { Now(); }
+    } release;
+    auto released = release.promise.get_future().share();
+    controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); },
+                                      100);
+    ASSERT_TRUE(WaitFor([&] { return startedNames() == std::vector<std::string>{"Hold"}; }, 20000ms));
+
+    stubengine::OnMessageThread([&] { view->Copy({2, 3}); });
+    EXPECT_TRUE(WaitFor([&] { return clipboardNames() == "Two,Three,"; }, 30000ms)) << clipboardNames();
+
+    const auto folder = std::filesystem::path(testhost::MakeTempFolder("hwpresets-import-unit"));
+    std::vector<std::filesystem::path> files;
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+    {
+        files.push_back(folder / (std::string(name) + ".qrvx"));
+        ASSERT_TRUE(JuceKorvaneLib::PresetData::WritePresetFile(files.back(), NamedPreset(name)));
+    }
+    stubengine::OnMessageThread([&] { view->ImportFiles(0, files); });
+    EXPECT_TRUE(WaitFor([&] { return ItemName(4) == "Gamma"; }, 60000ms)) << ItemName(4);
+    EXPECT_EQ(onUnit(0), "Alpha");
+    EXPECT_EQ(onUnit(1), "Beta");
+    EXPECT_EQ(onUnit(4), "Gamma");
+    EXPECT_EQ(ItemName(0), "Alpha");
+    EXPECT_TRUE(Messages().empty());
+
+    model.SetClipboard({});
+    model.SetDraggedSlots({2, 3}, true);
+    stubengine::OnMessageThread([&] {
+        const juce::Point<int> at(5, view->GetItem(100)->getY() + 5);
+        const juce::DragAndDropTarget::SourceDetails details(juce::var(QuirvelHardwarePresetsView::kDragDescription),
+                                                             view, at);
+        view->itemDragEnter(details);
+        view->itemDropped(details);
+    });
+    EXPECT_TRUE(WaitFor([&] { return clipboardNames() == "Two,Three,"; }, 30000ms)) << clipboardNames();
+    // Only the paste is a command: it waits behind the long one.
+    EXPECT_TRUE(WaitFor([&] { return waiting->load() > 0; }, 10000ms));
+    EXPECT_EQ(startedNames(), std::vector<std::string>{"Hold"});
+    EXPECT_TRUE(browser->DownloadPreset(100, false).isInit) << onUnit(100);
+
+    release.Now();
+    Settle();
+    EXPECT_EQ(onUnit(100), "Two");
+    EXPECT_EQ(onUnit(101), "Three");
+    EXPECT_EQ(ItemName(101), "Three");
+    const std::vector<std::string> ran = startedNames();
+    EXPECT_NE(std::find(ran.begin(), ran.end(), "Uploading presets"), ran.end());
 }
