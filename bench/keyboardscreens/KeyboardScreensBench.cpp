@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "basictools/XmlTools.h"
+#include "wrapperlib/Interfaces/tests/FakeMappingController.h"
 #include "wrapperlib/Midi/Controllers/SysexComponent.h"
 #include "wrapperlib/Midi/Controllers/SysexShared.h"
 #include "wrapperlib/Midi/Controllers/SysexUIBuilder.h"
@@ -33,16 +34,10 @@ struct BenchHost : OutputHWManager::Host
     std::vector<std::string> GetPlaylistNames() const override { return {"Gig", "Studio"}; }
 };
 
-struct BenchParams : ISysexParamAccess
+// The one parameter that every name of the description resolves to.
+struct BenchParams : Testing::FakeMappingController
 {
-    float GetValue(int32_t) const override { return 0.5f; }
-    void SetValue(int32_t, float) override {}
-    float GetDefaultValue(int32_t) const override { return 0.5f; }
-    std::string GetValueText(int32_t, float, bool) const override { return "0 dB"; }
-    int32_t GetMidiValue(int32_t, float) const override { return 64; }
-    void ApplyEncoderTurn(int32_t, int32_t, float) override {}
-    void AddWatcher(int32_t, Watcher*) override {}
-    void RemoveWatcher(int32_t, Watcher*) override {}
+    BenchParams() { AddParam(1, 0.5f, 0.5f, "dB"); }
 };
 
 } // namespace
@@ -59,9 +54,8 @@ static void BM_BuildKeyboardDescription(benchmark::State& state)
     for (auto _ : state) {
         OutputHWManager manager(&host);
         SysexComponent root("Tastrel mk3");
-        SysexShared shared(&manager, nullptr, &root);
+        SysexShared shared(&manager, &params, &root);
         shared.paramResolver = [](const std::string&) { return 1; };
-        shared.params = &params;
         const bool built = SysexUIBuilder::BuildSysexBrowserFromXML(shared, text, "Tastrel mk3-generated.xml");
         benchmark::DoNotOptimize(built);
         if (!built)

@@ -3,7 +3,8 @@
 // parameter selectors reach it: its parameter manager and the few services
 // around it that mappings use (lookups that do not throw, writes that skip
 // an unchanged value, display names, the open host gesture, the undo
-// history and the message thread).
+// history and the message thread). The controller keyboard's screens and
+// buttons reach it the same way, and turn its parameters with the encoder.
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,11 @@ public:
     // The parameter of the host's open edit gesture, -1 for none.
     virtual int32_t GetOpenHostGesture() const = 0;
     virtual JuceKorvaneLib::IUndoSystem& GetUndoSystem() = 0;
+    // A controller keyboard's encoder turn applied to parameter `id`: the
+    // value moves by (delta + second) / 127 of its range, by at least one
+    // item for a parameter with items, within 0..1, as a change of the
+    // keyboard (kInternal). Nothing for -1 or an unknown id.
+    virtual void ApplyEncoderTurn(int32_t id, int32_t delta, float second) = 0;
     // Whether the calling thread serves the controller's message queue.
     virtual bool IsMessageThread() const = 0;
     // Records in the undo history that `id` goes to `value`, as an edit

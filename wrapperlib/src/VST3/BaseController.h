@@ -24,7 +24,6 @@
 
 #include "wrapperlib/KorvaneProcessor/SlotTransitionState.h"
 #include "wrapperlib/Params/IParamListener.h"
-#include "wrapperlib/Midi/Controllers/ISysexParamAccess.h"
 #include "wrapperlib/Params/ISlot.h"
 #include "wrapperlib/Slots/MainSlot.h"
 #include "wrapperlib/Params/MidiRPN.h"
@@ -995,6 +994,7 @@ public:
     void AddListener(JuceKorvaneLib::IUndoSystem::Listener* listener) override;
     void RemoveListener(JuceKorvaneLib::IUndoSystem::Listener* listener) override;
     JuceKorvaneLib::IUndoSystem& GetUndoSystem() override { return mUndoSystem; }
+    void ApplyEncoderTurn(int32_t id, int32_t delta, float second) override;
     UndoSystem& GetUndoSystemImpl() { return mUndoSystem; }
     // Whether a change from that source may be recorded.
     bool ShouldRecordUndo(int32_t source, uint32_t id);
@@ -1603,9 +1603,6 @@ protected:
     // What the keyboard integration asks of this controller; outlives it.
     class KeyboardLink;
     std::unique_ptr<OutputHWManager::Host> mKeyboardLink;
-    // What the keyboard's screen tree reads and writes of the parameters.
-    class SysexParamLink;
-    std::unique_ptr<ISysexParamAccess> mSysexParams;
     std::unique_ptr<OutputMidiManager> mOutputMidi;
     // mOutputMidi has its controllers (it read a controllers file, or came
     // whole): the controller shown at start is chosen from them from then on.

@@ -31,8 +31,7 @@
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
 #include "jucekorvanelib/UserPresets/PlaylistAccess.h"
-#include "wrapperlib/VST3/EditorValueText.h"
-#include "wrapperlib/VST3/IMidiControllerParamListener.h"
+#include "wrapperlib/Params/EditorValueText.h"
 #include "wrapperlib/Params/ParamValueText.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/KorvaneProcessor/ProcessDataManager.h"
@@ -1451,90 +1450,27 @@ private:
 };
 
 
-class BaseController::SysexParamLink final : public ISysexParamAccess
+void BaseController::ApplyEncoderTurn(int32_t id, int32_t delta, float second)
 {
-public:
-    explicit SysexParamLink(BaseController& controller) : mController(controller), mValues(controller, nullptr) {}
-
-    float GetValue(int32_t id) const override { return mController.GetFloatParamValue(static_cast<uint32_t>(id)); }
-    void SetValue(int32_t id, float value) override
+    if (id < 0)
+        return;
+    const BaseParameter* p = FindParamInterface(static_cast<uint32_t>(id));
+    if (p == nullptr)
+        return;
+    float step = (static_cast<float>(delta) + second) / 127.0f;
+    // An item is an equal part of the range (the integer part of items x
+    // value selects it): a smaller step is raised to one item so that every
+    // detent moves the selection.
+    const uint64_t items = p->GetItemCount();
+    if (items > 0)
     {
-        ParamValue v(std::clamp(value, 0.0f, 1.0f));
-        mController.SetParamValue(kInternal, static_cast<uint32_t>(id), v);
+        const float item = 1.0f / static_cast<float>(items);
+        if (std::fabs(step) < item)
+            step = delta < 0 ? -item : item;
     }
-    float GetDefaultValue(int32_t id) const override
-    {
-        const BaseParameter* p = mController.FindParamInterface(static_cast<uint32_t>(id));
-        return p != nullptr ? p->GetDefaultValue() : 0.0f;
-    }
-    std::string GetValueText(int32_t id, float value, bool withUnit) const override
-    {
-        return mValues.GetValueText(static_cast<uint32_t>(id), ParamValue(value), withUnit);
-    }
-    int32_t GetMidiValue(int32_t id, float value) const override
-    {
-        return mValues.GetMidiValue(static_cast<uint32_t>(id), ParamValue(value));
-    }
-    void ApplyEncoderTurn(int32_t id, int32_t delta, float value) override
-    {
-        const BaseParameter* p = mController.FindParamInterface(static_cast<uint32_t>(id));
-        if (p == nullptr)
-            return;
-        float step = (static_cast<float>(delta) + value) / 127.0f;
-        const uint64_t items = p->GetItemCount();
-        if (items > 1)
-        {
-            const float item = 1.0f / static_cast<float>(items - 1);
-            if (std::fabs(step) < item)
-                step = step < 0.0f ? -item : item;
-        }
-        SetValue(id, GetValue(id) + step);
-    }
-    void AddWatcher(int32_t id, Watcher* watcher) override
-    {
-        if (mRelays.count({id, watcher}) != 0)
-            return;
-        // A component follows only a parameter the controller has (asking
-        // for another one would throw out of the screen's construction).
-        if (id < 0 || mController.FindParamInterface(static_cast<uint32_t>(id)) == nullptr)
-            return;
-        auto& relay = mRelays[{id, watcher}];
-        relay = std::make_unique<Relay>(mController, watcher);
-        mController.GetParamInterfaceForAction(static_cast<uint32_t>(id), *relay);
-    }
-    void RemoveWatcher(int32_t id, Watcher* watcher) override
-    {
-        const auto found = mRelays.find({id, watcher});
-        if (found == mRelays.end())
-            return;
-        // the relay leaves its notifier as it goes
-        mRelays.erase(found);
-    }
-
-private:
-    // Hands a parameter change to one screen component.
-    class Relay final : public IMidiControllerParamListener
-    {
-    public:
-        Relay(const IParamManager& controller, Watcher* watcher) : IMidiControllerParamListener(controller),
-                                                                   mWatcher(watcher) {}
-        void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override
-        {
-            (void)source;
-            if (mWatcher != nullptr)
-                mWatcher->ParamChanged(static_cast<int32_t>(id), value.GetFloat());
-        }
-
-    private:
-        Watcher* mWatcher;
-    };
-
-    BaseController& mController;
-    // Never registered: answers the value texts a component asks for before
-    // (or without) following the parameter.
-    Relay mValues;
-    std::map<std::pair<int32_t, Watcher*>, std::unique_ptr<Relay>> mRelays;
-};
+    ParamValue value(std::clamp(GetFloatParamValue(static_cast<uint32_t>(id)) + step, 0.0f, 1.0f));
+    SetParamValue(kInternal, static_cast<uint32_t>(id), value);
+}
 
 void BaseController::SendParamNumberAction(bool nrpn, IMidiOutputPort& port, const MidiControllerAction& action,
                                            const ParamValue& value)
@@ -1661,10 +1597,8 @@ void BaseController::SetUpOutputHWManager()
     CreateOutputHWManager();
     // A keyboard whose model has a screen description is served by the
     // screen tree built from it.
-    if (!mSysexParams)
-        mSysexParams = std::make_unique<SysexParamLink>(*this);
     mOutputHW->SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(
-        this, [this](const std::string& name) { return FindControllerParamId(name); }, mSysexParams.get()));
+        this, [this](const std::string& name) { return FindControllerParamId(name); }));
 }
 
 void BaseController::LoadOutputMidiControllers(const std::string& controllersPath,

@@ -2,7 +2,7 @@
 // entries of the history, and the two kinds of change it records.
 #include "wrapperlib/VST3/BaseControllerUndo.h"
 
-#include "wrapperlib/VST3/EditorValueText.h"
+#include "wrapperlib/Params/EditorValueText.h"
 
 #include <algorithm>
 #include <array>

@@ -20,7 +20,7 @@
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/VST3/BaseController.h"
-#include "wrapperlib/VST3/EditorValueText.h"
+#include "wrapperlib/Params/EditorValueText.h"
 #include "wrapperlib/Interfaces/IParamManager.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/widgets/buttons/ButtonBase.h"

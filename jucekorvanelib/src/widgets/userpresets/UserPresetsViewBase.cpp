@@ -102,11 +102,12 @@ void UserPresetsViewBase::ApplyItemStyle(Button& row)
 
 void UserPresetsViewBase::ApplyRowInset(Button& row) const
 {
+    // Only the left inset is the view's: the row's text keeps its own right
+    // edge, top and bottom.
     const float inset = GetTextDrawable().GetLocalBounds().getX();
-    const auto w = static_cast<float>(row.getWidth());
-    const auto h = static_cast<float>(row.getHeight());
-    if (w > 2.0f * inset && h > 0.0f)
-        row.GetTextDrawable().SetLocalBounds({inset, 0.0f, w - 2.0f * inset, h});
+    const juce::Rectangle<float> text = row.GetTextDrawable().GetLocalBounds();
+    if (text.getRight() > inset && text.getHeight() > 0.0f)
+        row.GetTextDrawable().SetLocalBounds({inset, text.getY(), text.getRight() - inset, text.getHeight()});
 }
 
 void UserPresetsViewBase::AddItem(Button* row)

@@ -87,7 +87,8 @@ protected:
     // The view's own text colour, inherited along its parents (0 when none).
     uint32_t GetViewTextColour() const;
     void ApplyItemStyle(Button& row);
-    // The row's text starts at the view's left text margin (after a layout).
+    // The row's text starts at the view's left text margin (after a layout);
+    // its right edge, top and bottom stay the row's own.
     void ApplyRowInset(Button& row) const;
     void EmitIsEmpty(int value) { mIsEmpty(value); }
 

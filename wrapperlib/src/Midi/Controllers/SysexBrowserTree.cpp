@@ -6,7 +6,7 @@
 
 namespace Korvane::WrapperLib {
 
-SysexBrowserTree::SysexBrowserTree(OutputHWManager& manager, BaseController* controller,
+SysexBrowserTree::SysexBrowserTree(OutputHWManager& manager, IMappingController* controller,
                                    const std::string& controllerName)
     : mManager(manager), mSysexComponent(std::make_unique<SysexComponent>(controllerName)),
       mSysexShared(std::make_unique<SysexShared>(&manager, controller, mSysexComponent.get()))
@@ -104,14 +104,12 @@ void SysexBrowserTree::Redraw()
     WithBrowser([&](MidiControllerBrowser& b) { b.Display(true); });
 }
 
-SysexTreeBuilder SysexBrowserTree::MakeBuilder(BaseController* controller, SysexShared::ParamResolver resolver,
-                                               ISysexParamAccess* params)
+SysexTreeBuilder SysexBrowserTree::MakeBuilder(IMappingController* controller, SysexShared::ParamResolver resolver)
 {
-    return [controller, resolver, params](OutputHWManager& manager, const std::string& name,
+    return [controller, resolver](OutputHWManager& manager, const std::string& name,
                                   const std::string& path) -> std::unique_ptr<SysexTree> {
         auto tree = std::make_unique<SysexBrowserTree>(manager, controller, name);
         tree->GetShared().paramResolver = resolver;
-        tree->GetShared().params = params;
         if (!SysexUIBuilder::BuildSysexBrowserFromFile(tree->GetShared(), path))
             return nullptr;
         return tree;

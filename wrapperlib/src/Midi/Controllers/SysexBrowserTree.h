@@ -13,7 +13,7 @@ namespace Korvane::WrapperLib {
 class SysexBrowserTree final : public SysexTree
 {
 public:
-    SysexBrowserTree(OutputHWManager& manager, BaseController* controller, const std::string& controllerName);
+    SysexBrowserTree(OutputHWManager& manager, IMappingController* controller, const std::string& controllerName);
     ~SysexBrowserTree() override;
 
     const std::string& GetControllerName() const override { return mSysexComponent->GetName(); }
@@ -38,8 +38,7 @@ public:
 
     // The builder the output manager is given: a tree from the description
     // file, or none when its build fails.
-    static SysexTreeBuilder MakeBuilder(BaseController* controller, SysexShared::ParamResolver resolver,
-                                        ISysexParamAccess* params = nullptr);
+    static SysexTreeBuilder MakeBuilder(IMappingController* controller, SysexShared::ParamResolver resolver);
 
 private:
     // Runs f on the manager's browser, when there is one.

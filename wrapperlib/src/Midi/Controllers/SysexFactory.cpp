@@ -41,7 +41,7 @@ std::unique_ptr<SysexComponent> CreateSysexDerivedComponent(SysexShared& shared,
             ids.push_back(shared.ResolveParam(names.substr(start, end - start)));
             start = end + 1;
         }
-        return std::make_unique<TS3EditPresetScreen>(title, shared.outputManager, shared.params, ids);
+        return std::make_unique<TS3EditPresetScreen>(title, shared.outputManager, shared.controller, ids);
     }
     case SysexUIBuilder::HashName("ts3_popup"):
         return std::make_unique<TS3Popup>(title, shared.outputManager);
@@ -51,7 +51,7 @@ std::unique_ptr<SysexComponent> CreateSysexDerivedComponent(SysexShared& shared,
         return std::make_unique<TS3BackButton>(title);
     case SysexUIBuilder::HashName("ts3_buttoncontrolled"):
         return std::make_unique<TS3SysexButtonControlled>(
-            title, shared.ResolveParam(shared.GetRequiredAttribute("param", element, nullptr, {})), shared.params);
+            title, shared.ResolveParam(shared.GetRequiredAttribute("param", element, nullptr, {})), shared.controller);
     default:
         return nullptr;
     }

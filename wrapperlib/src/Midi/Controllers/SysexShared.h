@@ -11,11 +11,10 @@
 
 #include "jucekorvanelib/Utils/BasicShared.h"
 #include "wrapperlib/Midi/Controllers/ISysexAction.h"
-#include "wrapperlib/Midi/Controllers/ISysexParamAccess.h"
 
 namespace Korvane::WrapperLib {
 
-class BaseController;
+class IMappingController;
 class OutputHWManager;
 class SysexComponent;
 
@@ -25,7 +24,7 @@ struct SysexShared : public JuceKorvaneLib::BasicShared
     using ParamResolver = std::function<int32_t(const std::string&)>;
 
     SysexShared() = default;
-    SysexShared(OutputHWManager* manager, BaseController* controller, SysexComponent* root)
+    SysexShared(OutputHWManager* manager, IMappingController* controller, SysexComponent* root)
         : outputManager(manager), controller(controller), rootComponent(root)
     {
     }
@@ -50,11 +49,11 @@ struct SysexShared : public JuceKorvaneLib::BasicShared
     std::map<std::string, JuceKorvaneLib::DeclarativeUI::Slots*> slotOwners;
     std::vector<std::unique_ptr<ISysexAction>> ownedActions;
     OutputHWManager* outputManager = nullptr;
-    BaseController* controller = nullptr;
+    // The plug-in controller, handed to the screens and buttons that follow
+    // its parameters; none outside a controller.
+    IMappingController* controller = nullptr;
     SysexComponent* rootComponent = nullptr;
     ParamResolver paramResolver;
-    // The parameters that controlled buttons bind to; none outside a controller.
-    ISysexParamAccess* params = nullptr;
 };
 
 } // namespace Korvane::WrapperLib

@@ -827,6 +827,36 @@ uint32_t UnseenKnobId()
     return next++;
 }
 
+TEST_F(ControllerTest, AnEncoderTurnMovesItsParameterAndAnItemParameterByOneItemAtLeast)
+{
+    const struct
+    {
+        uint32_t id;
+        float start;
+        int32_t delta;
+        float second;
+        float end;
+    } cases[] = {
+        {mCutoff, 0.5f, 10, 0.0f, 0.5f + 10.0f / 127.0f},
+        {mCutoff, 0.5f, -3, 0.5f, 0.5f - 2.5f / 127.0f},
+        {mCutoff, 0.99f, 10, 0.0f, 1.0f},  // within the range
+        {mCutoff, 0.01f, -10, 0.0f, 0.0f},
+        // four items, a quarter of the range each: one detent is one item,
+        // wherever in its quarter the value stands
+        {mWave, 0.24f, 1, 0.0f, 0.49f},
+        {mWave, 0.5f, -1, 0.0f, 0.25f},
+        {mWave, 0.0f, 60, 0.0f, 60.0f / 127.0f},  // a larger step stays as it is
+    };
+    for (const auto& c : cases)
+    {
+        Set(kHostAutomation, c.id, c.start);
+        mController->ApplyEncoderTurn(static_cast<int32_t>(c.id), c.delta, c.second);
+        EXPECT_NEAR(Value(c.id), c.end, 1e-5f) << c.id << " from " << c.start << " by " << c.delta;
+    }
+    EXPECT_EQ(mController->GetParamInterface(mWave).GetItemCount(), 4u);
+    mController->ApplyEncoderTurn(-1, 5, 0.0f);  // no parameter: nothing
+}
+
 TEST_F(ControllerTest, BrowseStepsOfGenericKnobs)
 {
     UseControllerModel("Generic MIDI Controller");

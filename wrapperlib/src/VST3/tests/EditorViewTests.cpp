@@ -20,7 +20,7 @@
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/EditorKeyboard.h"
-#include "wrapperlib/VST3/EditorValueText.h"
+#include "wrapperlib/Params/EditorValueText.h"
 #include "wrapperlib/VST3/HostWindowX11.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/PopupRegistration.h"

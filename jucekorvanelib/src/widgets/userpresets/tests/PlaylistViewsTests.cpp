@@ -295,6 +295,25 @@ TEST_F(PlaylistViewTest, TheEditorShowsTheRowsOfTheCurrentPlaylist)
     EXPECT_EQ(editor->getHeight(), 10);
 }
 
+TEST_F(PlaylistViewTest, ARowsTextStartsAtTheViewsTextMarginAndKeepsItsOwnOtherEdges)
+{
+    ASSERT_TRUE(BuildViews()) << Error();
+    MakePlaylist("Gig", {});
+    ASSERT_EQ(menu->GetRowCount(), 1);
+    Button& row = *menu->GetRow(0);
+    ASSERT_EQ(row.getWidth(), 200);
+    // The view's text-x is 8: the text runs from there to the row's right edge.
+    EXPECT_EQ(row.GetTextDrawable().GetLocalBounds(), juce::Rectangle<float>(8.0f, 0.0f, 192.0f, kRowH));
+    // A row whose text stops 20 px short of its right edge and 2 px inside
+    // its top and bottom keeps those three edges through a layout.
+    row.GetTextDrawable().SetLocalBounds({0.0f, 2.0f, 180.0f, kRowH - 4.0f});
+    menu->UpdateChildrenBounds();
+    EXPECT_EQ(row.GetTextDrawable().GetLocalBounds(), juce::Rectangle<float>(8.0f, 2.0f, 172.0f, kRowH - 4.0f));
+    // Laid out again, nothing moves.
+    menu->UpdateChildrenBounds();
+    EXPECT_EQ(row.GetTextDrawable().GetLocalBounds(), juce::Rectangle<float>(8.0f, 2.0f, 172.0f, kRowH - 4.0f));
+}
+
 TEST_F(PlaylistViewTest, ClicksSelectRowsAndAPlainClickLoadsAPreset)
 {
     ASSERT_TRUE(BuildViews()) << Error();

@@ -1,11 +1,14 @@
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Buttons.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <stdexcept>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Midi/Controllers/SysexShared.h"
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Messages.h"
 
@@ -116,13 +119,35 @@ bool TS3BackButton::HandleEvent(const SysexEvent& event)
 
 namespace Korvane::WrapperLib {
 
-TS3SysexButtonControlled::TS3SysexButtonControlled(std::string name, int32_t paramId, ISysexParamAccess* params)
-    : TS3SysexButton(std::move(name)), mParams(params), mParamId(paramId)
+namespace {
+
+constexpr const char* kControlledLocation = "Korvane::WrapperLib::TS3SysexButtonControlled::TS3SysexButtonControlled";
+
+[[noreturn]] void ThrowUnknownParameter(const std::string& name, int line)
 {
-    if (paramId == -1 || params == nullptr)
-        throw CException("TS3SysexButtonControlled - Unknown parameter for comp " + GetName(),
-                         "Korvane::WrapperLib::TS3SysexButtonControlled::TS3SysexButtonControlled", __LINE__);
-    mParams->AddWatcher(mParamId, this);
+    throw CException("TS3SysexButtonControlled - Unknown parameter for comp " + name, kControlledLocation, line);
+}
+
+// The controller the listener base reads descriptors from, once the button
+// is known to name a parameter.
+const IParamManager& CheckedController(const IMappingController* controller, int32_t paramId, const std::string& name)
+{
+    if (paramId == -1 || controller == nullptr)
+        ThrowUnknownParameter(name, __LINE__);
+    return *controller;
+}
+
+}  // namespace
+
+TS3SysexButtonControlled::TS3SysexButtonControlled(std::string name, int32_t paramId, IMappingController* controller)
+    : TS3SysexButton(std::move(name)), IMidiControllerParamListener(CheckedController(controller, paramId, GetName())),
+      mController(controller), mParamId(paramId)
+{
+    try {
+        mController->GetParamInterfaceForAction(static_cast<uint32_t>(mParamId), *this);
+    } catch (const std::out_of_range&) {
+        ThrowUnknownParameter(GetName(), __LINE__);
+    }
     RegisterSignal<void(const std::string&, int)>("SendParamValueAndIndex", &mSendParamValueAndIndex);
     RegisterSignal<void()>("ResetControl", &mResetControl);
     RegisterSlot<void(int)>("ShowHideValue", [this](int v) {
@@ -141,7 +166,19 @@ TS3SysexButtonControlled::TS3SysexButtonControlled(std::string name, int32_t par
 
 TS3SysexButtonControlled::~TS3SysexButtonControlled()
 {
-    mParams->RemoveWatcher(mParamId, this);
+    // before the button's own parts go, so that no change reaches them
+    StopListening();
+}
+
+float TS3SysexButtonControlled::GetParamValue() const
+{
+    return mController->GetFloatParamValue(static_cast<uint32_t>(mParamId));
+}
+
+void TS3SysexButtonControlled::WriteParamValue(float value)
+{
+    ParamValue v(std::clamp(value, 0.0f, 1.0f));
+    mController->SetParamValue(kInternal, static_cast<uint32_t>(mParamId), v);
 }
 
 void TS3SysexButtonControlled::SetAttributes(const XmlNode* element, SysexShared& shared)
@@ -156,7 +193,7 @@ void TS3SysexButtonControlled::SetAttributes(const XmlNode* element, SysexShared
 void TS3SysexButtonControlled::InitAfterBuild(SysexShared& shared)
 {
     TS3SysexButton::InitAfterBuild(shared);
-    mValueText = mParams->GetValueText(mParamId, mParams->GetValue(mParamId), mWithUnit);
+    mValueText = GetValueText(static_cast<uint32_t>(mParamId), ParamValue(GetParamValue()), mWithUnit);
 }
 
 void TS3SysexButtonControlled::SendValue()
@@ -169,22 +206,23 @@ void TS3SysexButtonControlled::SetOn(bool on, bool notify)
 {
     TS3SysexButton::SetOn(on, notify);
     if (mParamControlState) {
-        if (on != (mParams->GetValue(mParamId) > 0.5f))
-            mParams->SetValue(mParamId, on ? 1.0f : 0.0f);
+        if (on != (GetParamValue() > 0.5f))
+            WriteParamValue(on ? 1.0f : 0.0f);
     } else if (on && !mValueText.empty()) {
         SendValue();
     }
 }
 
-void TS3SysexButtonControlled::ParamChanged(int32_t id, float value)
+void TS3SysexButtonControlled::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)
 {
-    if (id != mParamId)
+    (void)source;
+    if (static_cast<int32_t>(id) != mParamId)
         return;
     if (mParamControlState) {
-        SetOn(value > 0.5f, true);
+        SetOn(value.GetFloat() > 0.5f, true);
         return;
     }
-    const std::string text = mParams->GetValueText(mParamId, value, mWithUnit);
+    const std::string text = GetValueText(id, value, mWithUnit);
     if (text == mValueText)
         return;
     mValueText = text;
@@ -195,7 +233,9 @@ void TS3SysexButtonControlled::ParamChanged(int32_t id, float value)
 void TS3SysexButtonControlled::MarkLongPress()
 {
     SysexButton::MarkLongPress();
-    mParams->SetValue(mParamId, mParams->GetDefaultValue(mParamId));
+    // the parameter's default, as its description (or an action) gives it
+    const BaseParameter* parameter = mController->FindParamInterface(static_cast<uint32_t>(mParamId));
+    WriteParamValue(parameter != nullptr ? parameter->GetDefaultValue() : 0.0f);
 }
 
 std::string TS3SysexButtonControlled::PanText(float v)
@@ -217,14 +257,14 @@ std::string TS3SysexButtonControlled::GetDisplayText(bool label) const
         return {};
     if (mUseParamText)
         return mValueText;
-    return PanText(mParams->GetValue(mParamId));
+    return PanText(GetParamValue());
 }
 
 bool TS3SysexButtonControlled::HandleEvent(const SysexEvent& event)
 {
     if (IsVisible() && mOn && !mParamControlState) {
         if (event.kind == SysexEvent::kEncoderTurn) {
-            mParams->ApplyEncoderTurn(mParamId, event.index, event.value);
+            mController->ApplyEncoderTurn(mParamId, event.index, event.value);
             return true;
         }
         if (event.kind == SysexEvent::kEncoderPush) {

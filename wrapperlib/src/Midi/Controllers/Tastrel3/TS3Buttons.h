@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "wrapperlib/Midi/Controllers/ISysexParamAccess.h"
+#include "wrapperlib/Interfaces/IMappingController.h"
+#include "wrapperlib/Interfaces/IMidiControllerParamListener.h"
 #include "wrapperlib/Midi/Controllers/SysexButton.h"
 
 namespace Korvane::WrapperLib {
@@ -36,12 +37,13 @@ protected:
 // parameter's value text (or its pan position), can switch a two-state
 // parameter, resets it on a long press, and lets the encoder change it
 // while the button is on.
-class TS3SysexButtonControlled : public TS3SysexButton, public ISysexParamAccess::Watcher
+class TS3SysexButtonControlled : public TS3SysexButton, public IMidiControllerParamListener
 {
 public:
-    // Throws "TS3SysexButtonControlled - Unknown parameter for comp <name>"
-    // for an id of -1 or without parameters.
-    TS3SysexButtonControlled(std::string name, int32_t paramId, ISysexParamAccess* params);
+    // Follows parameter `paramId` of `controller` (not owned). Throws
+    // "TS3SysexButtonControlled - Unknown parameter for comp <name>" for an
+    // id of -1 or one the controller does not have (or without a controller).
+    TS3SysexButtonControlled(std::string name, int32_t paramId, IMappingController* controller);
     ~TS3SysexButtonControlled() override;
 
     void InitAfterBuild(SysexShared& shared) override;
@@ -52,15 +54,19 @@ public:
     void MarkLongPress() override;
     std::string GetDisplayText(bool label) const override;
     bool HandleEvent(const SysexEvent& event) override;
-    void ParamChanged(int32_t id, float value) override;
+    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override;
 
     // "Center", or the distance from the centre in percent with "% R" or "% L".
     static std::string PanText(float value);
 
 private:
     void SendValue();
+    // The parameter's normalised value, and a write of one (within 0..1) as
+    // a change from the keyboard.
+    float GetParamValue() const;
+    void WriteParamValue(float value);
 
-    ISysexParamAccess* mParams = nullptr;
+    IMappingController* mController = nullptr;
     std::string mValueText;
     bool mUseParamText = true;
     int32_t mParamId = -1;

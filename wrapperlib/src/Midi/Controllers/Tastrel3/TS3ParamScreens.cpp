@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
@@ -75,19 +76,35 @@ constexpr const char* kLabels[TS3EditPresetScreen::kControls][4] = {
 };
 
 constexpr const char* kLocation = "Korvane::WrapperLib::TS3EditPresetScreen::TS3EditPresetScreen";
+constexpr const char* kUnknownParameter = "TS3EditPresetScreen - Unknown keyboard parameter";
+
+// The controller the listener base reads descriptors from, once the
+// description's keyboard parameters are known to be four named ones.
+const IParamManager& CheckedController(const IMappingController* controller, const std::vector<int32_t>& ids)
+{
+    if (ids.size() != 4)
+        throw CException("Invalid number of keyboard parameters", kLocation, __LINE__);
+    if (controller == nullptr || std::find(ids.begin(), ids.end(), -1) != ids.end())
+        throw CException(kUnknownParameter, kLocation, __LINE__);
+    return *controller;
+}
 
 }  // namespace
 
-TS3EditPresetScreen::TS3EditPresetScreen(std::string name, OutputHWManager* manager, ISysexParamAccess* params,
+TS3EditPresetScreen::TS3EditPresetScreen(std::string name, OutputHWManager* manager, IMappingController* controller,
                                          const std::vector<int32_t>& keyboardParams)
-    : TS3ParamControlScreen(std::move(name), manager), mParams(params), mKeyboardParams(keyboardParams)
+    : TS3ParamControlScreen(std::move(name), manager),
+      IMidiControllerParamListener(CheckedController(controller, keyboardParams)), mController(controller),
+      mKeyboardParams(keyboardParams)
 {
-    if (keyboardParams.size() != 4)
-        throw CException("Invalid number of keyboard parameters", kLocation, __LINE__);
-    if (params == nullptr || std::find(keyboardParams.begin(), keyboardParams.end(), -1) != keyboardParams.end())
-        throw CException("TS3EditPresetScreen - Unknown keyboard parameter", kLocation, __LINE__);
-    for (const int32_t id : mKeyboardParams)
-        mParams->AddWatcher(id, this);
+    for (const int32_t id : mKeyboardParams) {
+        try {
+            mController->GetParamInterfaceForAction(static_cast<uint32_t>(id), *this);
+        } catch (const std::out_of_range&) {
+            // the ones already followed are left as the listener base goes
+            throw CException(kUnknownParameter, kLocation, __LINE__);
+        }
+    }
     RegisterSlot<void(const std::string&)>("SetKeyboardParamColor", [this](const std::string& text) {
         if (const auto colour = JuceKorvaneLib::AColour::StringToColour(text))
             mKeyboardParamColour = colour->getARGB();
@@ -96,8 +113,8 @@ TS3EditPresetScreen::TS3EditPresetScreen(std::string name, OutputHWManager* mana
 
 TS3EditPresetScreen::~TS3EditPresetScreen()
 {
-    for (const int32_t id : mKeyboardParams)
-        mParams->RemoveWatcher(id, this);
+    // before the screen's own parts go, so that no change reaches them
+    StopListening();
 }
 
 void TS3EditPresetScreen::SetActiveControl(int32_t index)
@@ -203,12 +220,13 @@ void TS3EditPresetScreen::DisplayImpl()
                                                        "KEYBOARD", 6, "TO SET SPLIT POINT", twoParts));
 }
 
-void TS3EditPresetScreen::ParamChanged(int32_t id, float value)
+void TS3EditPresetScreen::ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source)
 {
+    (void)source;
     for (size_t i = 0; i < mKeyboardParams.size(); ++i) {
-        if (mKeyboardParams[i] != id)
+        if (mKeyboardParams[i] != static_cast<int32_t>(id))
             continue;
-        const int32_t midi = mParams->GetMidiValue(id, value);
+        const int32_t midi = GetMidiValue(id, value);
         if (midi >= 0 && midi < 128)
             mKeyboardValues[i] = static_cast<uint8_t>(midi);
     }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "wrapperlib/Midi/Controllers/ISysexParamAccess.h"
+#include "wrapperlib/Interfaces/IMappingController.h"
+#include "wrapperlib/Interfaces/IMidiControllerParamListener.h"
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Screens.h"
 
 namespace Korvane::WrapperLib {
@@ -40,17 +41,18 @@ protected:
     boost::signals2::signal<void(int)> mHasActiveControl;
 };
 
-class TS3EditPresetScreen : public TS3ParamControlScreen, public ISysexParamAccess::Watcher
+class TS3EditPresetScreen : public TS3ParamControlScreen, public IMidiControllerParamListener
 {
 public:
     static constexpr int32_t kControls = 4;
     static constexpr int32_t kValues = 5;
     static constexpr int32_t kKeyboardControl = 3;
 
+    // Follows the four keyboard parameters of `controller` (not owned).
     // Throws "Invalid number of keyboard parameters" for other than four
     // ids and "TS3EditPresetScreen - Unknown keyboard parameter" for an id
-    // of -1 (or without parameters to listen to).
-    TS3EditPresetScreen(std::string name, OutputHWManager* manager, ISysexParamAccess* params,
+    // of -1 or one the controller does not have (or without a controller).
+    TS3EditPresetScreen(std::string name, OutputHWManager* manager, IMappingController* controller,
                         const std::vector<int32_t>& keyboardParams);
     ~TS3EditPresetScreen() override;
 
@@ -68,13 +70,13 @@ public:
     void SetControlText(int32_t index, const std::string& text) override;
     std::string GetValueLabel(int32_t control, int32_t value) const override;
 
-    void ParamChanged(int32_t id, float value) override;
+    void ParamChangedNotification(uint32_t id, const ParamValue& value, int32_t source) override;
 
     bool IsKeyboardScreenShown() const { return mKeyboardScreenShown; }
     uint8_t GetKeyboardValue(size_t index) const { return mKeyboardValues[index]; }
 
 private:
-    ISysexParamAccess* mParams = nullptr;
+    IMappingController* mController = nullptr;
     int32_t mActiveControl = 0;
     std::array<int32_t, kControls> mControlValues{};
     std::array<std::string, kControls> mControlTexts;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "SysexTestSupport.h"
+#include "wrapperlib/Interfaces/tests/FakeMappingController.h"
 #include "basictools/Resources.h"
 #include "wrapperlib/Midi/Controllers/SysexBrowserTree.h"
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Browser.h"
@@ -107,36 +108,14 @@ struct ScreensHost : OutputHWManager::Host
     bool modified = false;
 };
 
-// Four keyboard parameters (ids 1-4) and a bass control (id 9).
-struct Params : ISysexParamAccess
+// Four keyboard parameters (ids 1-4) and a bass control (id 9), all at 0.
+struct Params : FakeMappingController
 {
-    float GetValue(int32_t id) const override { return values.count(id) ? values.at(id) : 0.0f; }
-    void SetValue(int32_t id, float v) override
+    Params()
     {
-        values[id] = v;
-        for (auto& [watched, watcher] : watchers)
-            if (watched == id)
-                watcher->ParamChanged(id, v);
+        for (const uint32_t id : {1u, 2u, 3u, 4u, 9u})
+            AddParam(id, 0.0f, 0.5f, "dB");
     }
-    float GetDefaultValue(int32_t) const override { return 0.5f; }
-    std::string GetValueText(int32_t, float v, bool) const override
-    {
-        return std::to_string(static_cast<int>(v * 100 + 0.5f)) + " dB";
-    }
-    int32_t GetMidiValue(int32_t, float v) const override { return static_cast<int32_t>(v * 127.0f + 0.5f); }
-    void ApplyEncoderTurn(int32_t id, int32_t delta, float) override
-    {
-        turns.push_back(delta);
-        SetValue(id, GetValue(id) + static_cast<float>(delta) / 100.0f);
-    }
-    void AddWatcher(int32_t id, Watcher* w) override { watchers.emplace_back(id, w); }
-    void RemoveWatcher(int32_t id, Watcher* w) override
-    {
-        watchers.erase(std::find(watchers.begin(), watchers.end(), std::make_pair(id, w)));
-    }
-    std::map<int32_t, float> values;
-    std::vector<int32_t> turns;
-    std::vector<std::pair<int32_t, Watcher*>> watchers;
 };
 
 int32_t ParamId(const std::string& name)
@@ -155,7 +134,7 @@ struct TreeRig
     {
         Korvane::Resources::GetInstance().SetResourcesFolder(resources + "/");
         manager.SetClock([this] { return nowNs; });
-        manager.SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(nullptr, ParamId, &params));
+        manager.SetSysexTreeBuilder(SysexBrowserTree::MakeBuilder(&params, ParamId));
         built = manager.BuildSysexBrowser(controller, false);
         if (built) {
             browser = static_cast<TS3Browser*>(manager.GetSysexBrowser());
@@ -660,8 +639,8 @@ TEST(TS3EditPresetScreen, ControlsChooseTheLinesAndControlThreeTheSplitLayout)
 
     // control 3 off: the split layout from the keyboard parameters; a single
     // preset sends 0 for part 2
-    r.params.SetValue(1, 36.0f / 127.0f);
-    r.params.SetValue(3, 60.0f / 127.0f);
+    r.params.Change(1, 36.0f / 127.0f);
+    r.params.Change(3, 60.0f / 127.0f);
     CallSlot<void(int)>(*edit, "SetActiveControl", 3);
     CallSlot<void(int, int)>(*edit, "SetControlActiveParam", 3, 0);
     EXPECT_TRUE(edit->IsKeyboardScreenShown());
@@ -697,15 +676,71 @@ TEST(TS3EditPresetScreen, AnEncoderTurnReachesTheParameterAndItsValueTheScreenOn
         r.nowNs += 1'000'000;
         static_cast<SysexBrowserTree*>(r.manager.GetSysexTree())->GetRoot().RunDueTimersRecursive();
     }
-    EXPECT_EQ(r.params.turns, std::vector<int32_t>(10, 1)) << "every turn reached the parameter";
-    EXPECT_EQ(edit->GetControlText(0), "10 dB");
+    EXPECT_EQ(r.params.turns, std::vector<FakeMappingController::Turn>(10, {9, 1, 0.0f}))
+        << "every turn reached the parameter";
+    EXPECT_EQ(edit->GetControlText(0), "10") << "the button's value text, without its unit";
     EXPECT_EQ(r.Sent(14).size(), 1u) << "the first change at once";
     r.Advance(100);
     ASSERT_EQ(r.Sent(14).size(), 2u) << "the last at the end of the window";
     EXPECT_EQ(r.Sent(14).back(), TS3Message(14)
-                                     .SetLineFields(0, {"10 dB", 0, false})
+                                     .SetLineFields(0, {"10", 0, false})
                                      .SetLineFields(3, {"BASS", 0xFF00FF00u, true})
                                      .Serialise());
+}
+
+// How many listeners follow each of the four keyboard parameters.
+std::vector<size_t> KeyboardListeners(const Params& params)
+{
+    std::vector<size_t> counts;
+    for (const uint32_t id : {1u, 2u, 3u, 4u})
+        counts.push_back(params.ListenerCount(id));
+    return counts;
+}
+
+TEST(TS3EditPresetScreen, FollowsItsFourKeyboardParametersUntilItGoes)
+{
+    TreeRig r;
+    ASSERT_TRUE(r.built);
+    const std::vector<size_t> before = KeyboardListeners(r.params);  // the tree's own edit page
+    {
+        TS3EditPresetScreen edit("Edit 2", &r.manager, &r.params, {1, 2, 3, 4});
+        EXPECT_EQ(KeyboardListeners(r.params), std::vector<size_t>({before[0] + 1, before[1] + 1, before[2] + 1,
+                                                                     before[3] + 1}));
+        r.params.Change(2, 100.0f / 127.0f);
+        r.params.Change(9, 1.0f);  // not one of its own
+        EXPECT_EQ(edit.GetKeyboardValue(0), 0);
+        EXPECT_EQ(edit.GetKeyboardValue(1), 100);
+        EXPECT_EQ(edit.GetKeyboardValue(3), 127) << "a value not heard of keeps its start";
+    }
+    EXPECT_EQ(KeyboardListeners(r.params), before);
+    r.params.Change(2, 0.5f);  // reaches no destroyed screen
+}
+
+TEST(TS3EditPresetScreen, AKeyboardParameterTheControllerLacksOrNoControllerFailsTheBuild)
+{
+    TreeRig r;
+    ASSERT_TRUE(r.built);
+    const std::vector<size_t> before = KeyboardListeners(r.params);
+    const struct
+    {
+        std::vector<int32_t> ids;
+        IMappingController* controller;
+        const char* error;
+    } cases[] = {
+        {{1, 2, 3, -1}, &r.params, "TS3EditPresetScreen - Unknown keyboard parameter"},
+        {{1, 2, 3, 5}, &r.params, "TS3EditPresetScreen - Unknown keyboard parameter"},
+        {{1, 2, 3, 4}, nullptr, "TS3EditPresetScreen - Unknown keyboard parameter"},
+        {{1, 2, 3}, nullptr, "Invalid number of keyboard parameters"},
+    };
+    for (const auto& c : cases) {
+        try {
+            TS3EditPresetScreen edit("Edit 2", &r.manager, c.controller, c.ids);
+            ADD_FAILURE() << "accepted " << c.error;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(KeyboardListeners(r.params), before) << "nothing is left following the parameters";
+    }
 }
 
 bool Shown(TreeRig& r, const std::string& name) { return r.Shared().components.at(name)->IsVisible(); }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "SysexTestSupport.h"
+#include "wrapperlib/Interfaces/tests/FakeMappingController.h"
 #include "basictools/XmlTools.h"
 #include "wrapperlib/Midi/Controllers/SysexShared.h"
 #include "wrapperlib/Midi/Controllers/Tastrel3/TS3Browser.h"
@@ -264,30 +265,11 @@ TEST(TS3BackButton, FollowsTheBackButtonOnly)
     EXPECT_EQ(rec.events, (std::vector<std::string>{"back:1", "back:0"}));
 }
 
-// Parameter 7 of a fake instrument: its value, default and writes.
-struct FakeParams : ISysexParamAccess
+// Parameter 7 of a fake instrument, at 0 with its default at 0.25; its
+// value text is its value from 0 to 100 in percent.
+struct FakeParams : FakeMappingController
 {
-    float GetValue(int32_t) const override { return value; }
-    void SetValue(int32_t, float v) override
-    {
-        writes.push_back(v);
-        value = v;
-        for (Watcher* w : watchers)
-            w->ParamChanged(7, v);
-    }
-    float GetDefaultValue(int32_t) const override { return 0.25f; }
-    std::string GetValueText(int32_t, float v, bool withUnit) const override
-    {
-        return std::to_string(static_cast<int>(v * 100)) + (withUnit ? " %" : "");
-    }
-    int32_t GetMidiValue(int32_t, float v) const override { return static_cast<int32_t>(v * 127.0f + 0.5f); }
-    void ApplyEncoderTurn(int32_t, int32_t delta, float) override { turns.push_back(delta); }
-    void AddWatcher(int32_t, Watcher* w) override { watchers.push_back(w); }
-    void RemoveWatcher(int32_t, Watcher* w) override { watchers.erase(std::find(watchers.begin(), watchers.end(), w)); }
-    float value = 0.0f;
-    std::vector<float> writes;
-    std::vector<int32_t> turns;
-    std::vector<Watcher*> watchers;
+    FakeParams() { AddParam(7, 0.0f, 0.25f, "%"); }
 };
 
 TEST(TS3SysexButtonControlled, PanTexts)
@@ -330,47 +312,71 @@ struct ControlledRig
 TEST(TS3SysexButtonControlled, AButtonInParameterControlStateFollowsAndSwitchesItsParameter)
 {
     ControlledRig r(R"(param-control-state="1")");
-    r.params.SetValue(7, 0.6f);
+    r.params.Change(7, 0.6f);
     EXPECT_TRUE(r.button->IsOn());
     r.Click();
     EXPECT_FALSE(r.button->IsOn());
-    EXPECT_EQ(r.params.writes, (std::vector<float>{0.6f, 0.0f}));
+    using Write = FakeMappingController::Write;
+    EXPECT_EQ(r.params.writes, (std::vector<Write>{{kHostAutomation, 7, 0.6f}, {kInternal, 7, 0.0f}}))
+        << "the host's change, then the button's as a change from the keyboard";
     EXPECT_TRUE(r.rec.events.empty()) << "no value text in parameter control state";
 }
 
 TEST(TS3SysexButtonControlled, ValueTextsTheEncoderAndTheLongPressReset)
 {
     ControlledRig r(R"(unit="true")");
-    r.params.SetValue(7, 0.5f);  // a new text is sent
-    r.params.SetValue(7, 0.5f);  // the same text is not
+    r.params.Change(7, 0.5f);  // a new text is sent
+    r.params.Change(7, 0.5f);  // the same text is not
     r.Click();                   // turning on sends it again
     EXPECT_TRUE(r.button->IsOn());
     EXPECT_EQ(r.rec.events, (std::vector<std::string>{"value:50 %@4", "value:50 %@4"}));
     r.rec.events.clear();
 
     EXPECT_TRUE(r.root.DispatchEvent(SysexEvent::EncoderTurn(3, 0.0f)));
-    EXPECT_EQ(r.params.turns, std::vector<int32_t>{3});
+    EXPECT_EQ(r.params.turns, (std::vector<FakeMappingController::Turn>{{7, 3, 0.0f}}));
     r.root.DispatchEvent(SysexEvent::EncoderPush(true));
     r.root.DispatchEvent(SysexEvent::EncoderPush(false));
-    EXPECT_EQ(r.rec.events, (std::vector<std::string>{"reset", "reset"}));
+    EXPECT_EQ(r.rec.events, (std::vector<std::string>{"value:53 %@4", "reset", "reset"}))
+        << "the turned value's text, then a reset on press and on release";
 
     r.params.writes.clear();
     r.root.DispatchEvent(SysexEvent::ScreenButton(4, true));
     r.clock.AdvanceMs(500);
     r.root.RunDueTimersRecursive();
-    EXPECT_EQ(r.params.writes, std::vector<float>{0.25f}) << "held 500 ms: back to the default";
+    EXPECT_EQ(r.params.writes, (std::vector<FakeMappingController::Write>{{kInternal, 7, 0.25f}}))
+        << "held 500 ms: back to the default";
 }
 
-TEST(TS3SysexButtonControlled, AnUnknownParameterIsRefused)
+TEST(TS3SysexButtonControlled, AnUnknownParameterOrNoControllerIsRefused)
 {
     FakeParams params;
-    try {
-        TS3SysexButtonControlled b("gain", -1, &params);
-        ADD_FAILURE() << "accepted";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("TS3SysexButtonControlled - Unknown parameter for comp gain"),
-                  std::string::npos);
+    const struct
+    {
+        int32_t id;
+        IMappingController* controller;
+    } cases[] = {{-1, &params}, {8, &params}, {7, nullptr}};
+    for (const auto& c : cases) {
+        try {
+            TS3SysexButtonControlled b("gain", c.id, c.controller);
+            ADD_FAILURE() << "accepted " << c.id;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("TS3SysexButtonControlled - Unknown parameter for comp gain"),
+                      std::string::npos)
+                << c.id << ": " << e.what();
+        }
+        EXPECT_EQ(params.ListenerCount(7), 0u) << "nothing is left following the parameter";
     }
+}
+
+TEST(TS3SysexButtonControlled, FollowsItsParameterUntilItGoes)
+{
+    FakeParams params;
+    {
+        TS3SysexButtonControlled b("gain", 7, &params);
+        EXPECT_EQ(params.ListenerCount(7), 1u);
+    }
+    EXPECT_EQ(params.ListenerCount(7), 0u);
+    params.Change(7, 0.5f);  // reaches no destroyed button
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "wrapperlib/VST3/EditorValueText.h"
+#include "wrapperlib/Params/EditorValueText.h"
 
 #include <algorithm>
 #include <cmath>

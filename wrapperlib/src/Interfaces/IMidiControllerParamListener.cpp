@@ -1,4 +1,4 @@
-#include "wrapperlib/VST3/IMidiControllerParamListener.h"
+#include "wrapperlib/Interfaces/IMidiControllerParamListener.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "wrapperlib/Params/BaseParameter.h"
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/ParamValueText.h"
-#include "wrapperlib/VST3/EditorValueText.h"
+#include "wrapperlib/Params/EditorValueText.h"
 
 namespace Korvane::WrapperLib {
 

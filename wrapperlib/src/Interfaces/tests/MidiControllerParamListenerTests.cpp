@@ -9,7 +9,7 @@
 
 #include "wrapperlib/Params/ParamDescriptor.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
-#include "wrapperlib/VST3/IMidiControllerParamListener.h"
+#include "wrapperlib/Interfaces/IMidiControllerParamListener.h"
 
 namespace Korvane::WrapperLib {
 namespace {
