@@ -154,7 +154,6 @@ bool IPresetManager::IsInstrumentIdC(int32_t) { return false; }
 bool IPresetManager::IsInstrumentIdD(int32_t) { return false; }
 bool IPresetManager::IsInstrumentIdE(int32_t) { return false; }
 void IPresetManager::UpdatePurchasablePacks() {}
-void IPresetManager::StreamAudioFromUrl(const std::string&) {}
 
 void IPresetManager::StopAudioDemo() {}
 

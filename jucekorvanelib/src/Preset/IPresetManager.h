@@ -155,9 +155,6 @@ public:
     virtual bool IsInstrumentIdD(int32_t productId);
     virtual bool IsInstrumentIdE(int32_t productId);
     virtual void UpdatePurchasablePacks();
-    // Plays the audio at that address on the controller's URL player (a
-    // store's demo song); nothing without a controller or a player.
-    virtual void StreamAudioFromUrl(const std::string& url);
     // Stops the store's demo song playing (nothing without a player).
     virtual void StopAudioDemo();
     // The preset database was updated (a population ended): unless the
@@ -334,6 +331,8 @@ public:
     // none to read, and always for product 0.
     virtual bool PrepareProductDescription(int32_t productId);
     virtual std::vector<int32_t> GetFlaggedPresetParamIds(int32_t slot);
+    // Plays the audio at that address on the controller's URL player (a
+    // store's demo song); nothing without a controller or a player.
     virtual void PlayPreviewAudio(const std::wstring& url);
     virtual void ResetReservedParam55();
     // The controller's undo history: by default the one its undo-system

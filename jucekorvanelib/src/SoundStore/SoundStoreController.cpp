@@ -790,7 +790,7 @@ std::string SoundStoreController::GetCurrentPackDemoSongUrl() const
 void SoundStoreController::PlayCurrentPackDemoSong()
 {
     if (IPresetManager* manager = FindPresetManager())
-        manager->StreamAudioFromUrl(GetCurrentPackDemoSongUrl());
+        manager->PlayPreviewAudio(juce::String::fromUTF8(GetCurrentPackDemoSongUrl().c_str()).toWideCharPointer());
 }
 
 void SoundStoreController::LeaveState(int32_t oldState)

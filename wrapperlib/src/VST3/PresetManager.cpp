@@ -125,13 +125,6 @@ void PresetManager::UpdatePurchasablePacks()
         mController->UpdatePurchasablePacks(true, false);
 }
 
-void PresetManager::StreamAudioFromUrl(const std::string& url)
-{
-    if (mController == nullptr || mController->GetUrlAudioStreamer() == nullptr)
-        return;
-    mController->PlayStorePreview(url);
-}
-
 void PresetManager::StopAudioDemo()
 {
     if (mController != nullptr)

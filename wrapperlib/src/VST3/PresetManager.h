@@ -49,7 +49,6 @@ public:
     nlohmann::json GetProductInformation(int32_t productId) const override;
     // The store's catalogue and pack content, through the controller.
     void UpdatePurchasablePacks() override;
-    void StreamAudioFromUrl(const std::string& url) override;
     void StopAudioDemo() override;
     void NotifyDatabaseUpdated() override;
     bool RequestPackContent(int32_t productId, const std::string& targetFolder, const std::string& kind) override;

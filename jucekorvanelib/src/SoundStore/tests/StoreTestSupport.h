@@ -161,7 +161,10 @@ public:
     }
     void UpdatePurchasablePacks() override { ++catalogueLoads; }
     void StopAudioDemo() override { ++demoStops; }
-    void StreamAudioFromUrl(const std::string& url) override { streamed.push_back(url); }
+    void PlayPreviewAudio(const std::wstring& url) override
+    {
+        streamed.push_back(juce::String(url.c_str()).toStdString());
+    }
     std::vector<std::string> streamed;
     void RequestPresetLoad(const PresetLoadRequest& request) override
     {

@@ -212,8 +212,8 @@ private:
     std::shared_ptr<std::mutex> mLock;
 };
 
-// A demo song plays on the controller's URL player, whether asked by a wide
-// or a narrow address; without a player nothing is played, and none is made.
+// A demo song plays on the controller's URL player; without a player nothing
+// is played, and none is made.
 TEST(PresetManagerPreview, APreviewPlaysOnTheControllersUrlPlayerOnly)
 {
     juce::ScopedJuceInitialiser_GUI toolkit;
@@ -223,7 +223,6 @@ TEST(PresetManagerPreview, APreviewPlaysOnTheControllersUrlPlayerOnly)
         std::function<void(PresetManager&)> play;
     } cases[] = {
         {"preview audio", [](PresetManager& m) { m.PlayPreviewAudio(L"https://store.example/demo.mp3"); }},
-        {"stream from an address", [](PresetManager& m) { m.StreamAudioFromUrl("https://store.example/demo.mp3"); }},
     };
     for (const auto& c : cases)
     {
