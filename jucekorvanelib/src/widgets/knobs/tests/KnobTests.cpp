@@ -616,21 +616,7 @@ TEST_F(KnobFixture, TheFrameUnderThePointerIsTintedWithTheKnobsOwnHoverColour)
     const std::string strip = images.Write("dial.png", juce::Colours::white);
     for (int i = 0; i < 4; ++i)
         images.Write("dial" + std::to_string(i + 1) + ".png", juce::Colours::white);
-    struct Case
-    {
-        const char* name;
-        std::optional<uint32_t> hover;
-        bool pointerOver;
-        uint32_t expected;
-    };
-    const Case cases[] = {
-        {"hover colour as the background", 0xFFFF0000u, true, 0xFFFF0000u},
-        {"other hover colour", 0xFF0000FFu, true, 0xFF0000FFu},
-        {"no hover colour", std::nullopt, true, 0xFFFFFFFFu},
-        {"transparent hover colour", 0x000000FFu, true, 0xFFFFFFFFu},
-        {"pointer elsewhere", 0xFF0000FFu, false, 0xFFFFFFFFu},
-    };
-    for (const Case& c : cases) {
+    for (const SliderTest::HoverTintCase& c : SliderTest::HoverTintCases(true)) {
         SCOPED_TRACE(c.name);
         auto knob = Knob("<knob param=\"p0\" image-nb=\"4\" bg-color=\"ffff0000\" image=\"" + strip + "\"/>");
         if (c.hover)

@@ -415,21 +415,7 @@ TEST_F(PadFixture, TheJoystickFrameUnderThePointerTakesItsOwnHoverColour)
     SliderTest::TempImages images;
     const std::string strip = images.Write("stick.png", juce::Colours::white);
     images.Write("stick1.png", juce::Colours::white);
-    struct Case
-    {
-        const char* name;
-        std::optional<uint32_t> hover;
-        bool pointerOver;
-        uint32_t expected;
-    };
-    const Case cases[] = {
-        {"hover colour as the background", 0xFFFF0000u, true, 0xFFFF0000u},
-        {"other hover colour", 0xFF0000FFu, true, 0xFF0000FFu},
-        {"no hover colour", std::nullopt, true, 0xFFFFFFFFu},
-        {"transparent hover colour", 0x000000FFu, true, 0xFFFFFFFFu},
-        {"pointer elsewhere", 0xFF0000FFu, false, 0xFFFFFFFFu},
-    };
-    for (const Case& c : cases) {
+    for (const SliderTest::HoverTintCase& c : SliderTest::HoverTintCases(true)) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Joystick> j(Joystick::Create(
             nodes.Node("<joystick image=\"" + strip + "\" image-nb=\"1\">" + kTwoParams + "</joystick>"), "joy",

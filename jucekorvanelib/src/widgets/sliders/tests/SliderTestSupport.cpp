@@ -92,4 +92,17 @@ std::string TempImages::Write(const std::string& name, juce::Colour colour, int 
     return file.getFullPathName().toStdString();
 }
 
+std::vector<HoverTintCase> HoverTintCases(bool withTransparent)
+{
+    std::vector<HoverTintCase> cases = {
+        {"hover colour as the background", 0xFFFF0000u, true, 0xFFFF0000u},
+        {"other hover colour", 0xFF0000FFu, true, 0xFF0000FFu},
+        {"no hover colour", std::nullopt, true, 0xFFFFFFFFu},
+        {"pointer elsewhere", 0xFF0000FFu, false, 0xFFFFFFFFu},
+    };
+    if (withTransparent)
+        cases.push_back({"transparent hover colour", 0x000000FFu, true, 0xFFFFFFFFu});
+    return cases;
+}
+
 }  // namespace SliderTest

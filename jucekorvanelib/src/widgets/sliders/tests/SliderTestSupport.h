@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,18 @@ juce::MouseEvent Mouse(juce::Component& c, float x, float y, juce::ModifierKeys 
 // is: `c` 5 px right of the pointer's left, or 25 px to its left when not
 // `pointerOver`. The component is taken out of the window afterwards.
 juce::Image PaintWithPointer(juce::Component& c, bool pointerOver, const std::function<void(juce::Graphics&)>& paint);
+
+// The cases of a white frame drawn over a red background with the pointer over
+// it or not, and the widget's own "hover-color" (none when empty): the pixel
+// each case expects. `withTransparent` adds a hover colour of alpha 0.
+struct HoverTintCase
+{
+    const char* name;
+    std::optional<uint32_t> hover;
+    bool pointerOver;
+    uint32_t expected;
+};
+std::vector<HoverTintCase> HoverTintCases(bool withTransparent);
 
 // Plain-colour PNG files in a temporary folder, removed with it.
 class TempImages
