@@ -9,8 +9,8 @@
 // dialogs start in the first existing "default-path" instead of where the
 // parameter's path points.
 //
-// A path that does not fit the block (more than 255 bytes) is refused with a
-// message on "gui": the parameter keeps its value and nothing is emitted.
+// A path longer than the block (more than 255 bytes) reaches the parameter
+// cut to its first 255 bytes; the signals carry the whole path.
 #include <cstdint>
 #include <functional>
 #include <memory>
