@@ -227,7 +227,8 @@ void IButton::ReadWidgetAttributes(const XmlNode* node, const XmlNode* style, De
             mActiveValue = GetAttributeValue<float>("active-value", node, style, mActiveValue, k, kFloatMax);
             mInactiveValue = GetAttributeValue<float>("inactive-value", node, style, mInactiveValue, k, kFloatMax);
         }
-        if (!(mActiveValue != mInactiveValue))
+        // Equal, or not comparable (a NaN), is refused.
+        if (!(mActiveValue < mInactiveValue) && !(mActiveValue > mInactiveValue))
             throw CException("[IButton] " + name + ": active-value and inactive-value cannot be the same.", kIButtonSource,
                              __LINE__);
     }

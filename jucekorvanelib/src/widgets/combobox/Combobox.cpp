@@ -347,7 +347,7 @@ void Combobox::AddReplacementText(const std::unordered_map<std::string, std::str
             mViewRenames[old] = replacement;
             UpdateTextValue();
         } else {
-            CLog::Log("gui", kLogError, "Combobox ", "\n[LOG] ## getName() = ", GetComponentName(),
+            KLOG_LOC("gui", kLogError, "Combobox ", "\n[LOG] ## getName() = ", GetComponentName(),
                       " received a non valid replacement text: ", old);
         }
     }
@@ -366,7 +366,7 @@ void Combobox::AddRenamedElements(const std::string& text)
         if (pair.size() == 2)
             renames[pair[0]] = pair[1];
         else
-            CLog::Log("gui", kLogError, "Combobox ", "\n[LOG] ## getName() = ", GetComponentName(),
+            KLOG_LOC("gui", kLogError, "Combobox ", "\n[LOG] ## getName() = ", GetComponentName(),
                       " received a badly formatted replacement text: ", entry);
     }
     AddReplacementText(renames);
@@ -442,7 +442,7 @@ void Combobox::UpdateTextValue()
             (*mSwitchIdxSignal)(i);
         return;
     }
-    CLog::Log("parameters", kLogError, "Combobox::UpdateTextValue failed", "\n[LOG] ## item_index = ", i,
+    KLOG_LOC("parameters", kLogError, "Combobox::UpdateTextValue failed", "\n[LOG] ## item_index = ", i,
               "\n[LOG] ## getName() = ", GetComponentName(),
               "\n[LOG] ## GetParameterController().GetTextArray().size() = ", items.size());
 }
@@ -453,7 +453,7 @@ int32_t Combobox::GetParamIdxDisplayed()
         return -1;
     if (mDisplayValue >= 0 && static_cast<std::size_t>(mDisplayValue) < mDisplayToParam.size())
         return mDisplayToParam[static_cast<std::size_t>(mDisplayValue)];
-    CLog::Log("parameters", kLogError, "Combobox::UpdateTextValue failed - invalid mDisplayValue",
+    KLOG_LOC("parameters", kLogError, "Combobox::UpdateTextValue failed - invalid mDisplayValue",
               "\n[LOG] ## mDisplayValue = ", mDisplayValue, "\n[LOG] ## mDisplayToParam.size() = ",
               mDisplayToParam.size());
     return -1;
@@ -655,7 +655,7 @@ void Combobox::mouseDown(const juce::MouseEvent& e)
         return;
     }
     if (!valid)
-        CLog::Log("parameters", kLogError, "invalid controller for param ", GetParamIdFromIdx(0));
+        KLOG_LOC("parameters", kLogError, "invalid controller for param ", GetParamIdFromIdx(0));
 }
 
 std::unique_ptr<juce::AccessibilityHandler> Combobox::createAccessibilityHandler()

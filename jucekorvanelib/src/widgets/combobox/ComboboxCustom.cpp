@@ -198,7 +198,7 @@ void ComboboxCustom::mouseDown(const juce::MouseEvent& e)
     } else if (taken) {
         return;
     }
-    CLog::Log("parameters", kLogError, "", "\n[LOG] ## isMouseEnabled() = ", reacting,
+    KLOG_LOC("parameters", kLogError, "", "\n[LOG] ## isMouseEnabled() = ", reacting,
               "\n[LOG] ## GetParameterController().IsValid() = ", valid);
 }
 

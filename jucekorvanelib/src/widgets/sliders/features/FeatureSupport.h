@@ -52,6 +52,11 @@ void AddField(AttributeDescriptionMap& m, std::string_view name, T F::*field, At
         const T value = static_cast<T>(v);
         if (f.*field == value)
             return;
+        // A NaN on either side counts as equal: nothing is written.
+        if constexpr (std::is_floating_point_v<T>) {
+            if (std::isnan(f.*field) || std::isnan(value))
+                return;
+        }
         f.*field = value;
         if (repaint)
             f.GetSlider()->repaint();

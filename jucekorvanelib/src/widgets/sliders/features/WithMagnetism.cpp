@@ -332,7 +332,7 @@ void WithMagnetism::GetValueText(std::string& out, float x)
     vars["mval"] = s->GetEntries().empty() ? x : s->GetDisplayValue(x, *s->GetParameterControllerAt(0));
     std::string text = z->tooltip;
     const auto fail = [&] {
-        CLog::Log("gui", kLogError, s->GetComponentName(), "Failed to evaluate expression ", z->tooltip);
+        KLOG_LOC("gui", kLogError, s->GetComponentName(), "Failed to evaluate expression ", z->tooltip);
         out.clear();
     };
     try {

@@ -61,7 +61,7 @@ void WithParamConstrainer::SetConstrainUpperParamIdx(int index)
 {
     const std::size_t n = GetSlider()->GetEntries().size();
     if (index > static_cast<int>(n)) {
-        CLog::Log("gui", kLogError, "The constraint upper parameter index ", index,
+        KLOG_LOC("gui", kLogError, "The constraint upper parameter index ", index,
                   " is greater than the slider param list size (size:", n, ")");
         return;
     }
@@ -72,7 +72,7 @@ void WithParamConstrainer::SetConstrainLowerParamIdx(int index)
 {
     const std::size_t n = GetSlider()->GetEntries().size();
     if (index > static_cast<int>(n)) {
-        CLog::Log("gui", kLogError, "The constraint lower parameter index ", index,
+        KLOG_LOC("gui", kLogError, "The constraint lower parameter index ", index,
                   " is greater than the slider param list size (size:", n, ")");
         return;
     }

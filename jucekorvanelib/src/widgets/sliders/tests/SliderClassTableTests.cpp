@@ -1451,6 +1451,21 @@ TEST_F(SliderClassTable, FadeAndFoldTimesThroughTheDescription)
 }
 
 
+// A feature's real-valued entry writes nothing over a stored value that is no
+// number (a NaN counts as equal to any value; one never comes through an
+// attribute value, which refuses it).
+TEST_F(SliderClassTable, ANaNThroughAFeaturesEntryCountsAsEqual)
+{
+    std::unique_ptr<ISlider> slider(CreateSliderFromNames("softbar", "fader", "n", ISliderAttribute(), &data, {0}));
+    auto* fader = dynamic_cast<WithFader*>(slider.get());
+    ASSERT_NE(fader, nullptr);
+    slider->SetAttribute("fader-size", AttributeValue(0.25f));
+    EXPECT_FLOAT_EQ(fader->mFaderSize, 0.25f);
+    fader->mFaderSize = std::numeric_limits<float>::quiet_NaN();
+    slider->SetAttribute("fader-size", AttributeValue(0.5f));
+    EXPECT_TRUE(std::isnan(fader->mFaderSize));
+}
+
 // Two features of the template whose answers each case sets: a sensitivity,
 // a new value, and what a mouse event does (points the id elsewhere, or
 // throws).
