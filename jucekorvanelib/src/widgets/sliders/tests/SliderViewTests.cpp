@@ -77,6 +77,21 @@ TEST_F(SliderFixture, ImageSliderPaintsTheFrameOfTheValue)
     EXPECT_EQ(WidgetTest::ErrorOf([&] { Build("<imageslider param=\"p0\" image=\"" + plain + "\"/>"); })
                   .rfind("knob: Attribute (image-nb) required not defined", 0),
               0u);
+    // The image's count and the marker's report lines of their own.
+    const auto whole = [&](const std::string& xml) {
+        try {
+            Build(xml);
+        } catch (const Korvane::CException& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    EXPECT_NE(whole("<imageslider param=\"p0\" image=\"" + plain + "\"/>").find("required not defined("),
+              std::string::npos);
+    EXPECT_NE(whole("<imageslider param=\"p0\" image=\"" + plain + "\"/>").find(":158)"), std::string::npos);
+    const std::string marker = whole("<imageslider param=\"p0\" image=\"" + strip + "\" marker-image=\"" + plain + "\"/>");
+    EXPECT_EQ(marker.rfind("knob: Attribute (marker-image-nb) required not defined", 0), 0u) << marker;
+    EXPECT_NE(marker.find(":197)"), std::string::npos) << marker;
     EXPECT_NE(WidgetTest::ErrorOf([&] {
                   Build("<imageslider param=\"p0\" image-nb=\"4\" image-mapping-table=\"0,1.5\" image=\"" + strip + "\"/>");
               }).find("must be bounded between 0 and 1"),

@@ -37,8 +37,10 @@ std::optional<int> FrameCountFromName(const std::string& image)
     return value;
 }
 
+// `line` is the line the refusal reports (the image's and the marker's
+// counts have one each).
 int ReadFrameCount(const char* attribute, const std::string& image, const XmlNode* node, const XmlNode* style,
-                   SShared& shared, const std::string& sliderName)
+                   SShared& shared, const std::string& sliderName, int line)
 {
     const int count =
         GetAttributeValue<int>(attribute, node, style, -1, shared.mNumericConstants, 2147483647);
@@ -48,7 +50,7 @@ int ReadFrameCount(const char* attribute, const std::string& image, const XmlNod
         return *fromName;
     throw CException((sliderName.empty() ? std::string() : sliderName + ": ") + "Attribute (" + attribute +
                          ") required not defined",
-                     kImageSliderSource, 158);
+                     kImageSliderSource, line);
 }
 
 }  // namespace
@@ -223,7 +225,7 @@ void ImageSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
     const XmlNode* style = shared.GetStyle(node);
     const std::string sliderName = GetComponentName();
     const std::string image = shared.GetRequiredAttribute("image", node, style, sliderName);
-    mFrameCount = ReadFrameCount("image-nb", image, node, style, shared, sliderName);
+    mFrameCount = ReadFrameCount("image-nb", image, node, style, shared, sliderName, 158);
     if (!ReloadImage("image", image))
         throw CException("Can't find image strip " + image + " for slider " + sliderName, kImageSliderSource, 164);
     FitSizeToImage("image");
@@ -240,7 +242,7 @@ void ImageSlider::SetViewAttributes(const XmlNode* node, SShared& shared)
         throw CException("Can't find (hover) image strip " + hover + " for slider " + sliderName, kImageSliderSource,
                          176);
     if (const std::string marker = text("marker-image"); !marker.empty()) {
-        mMarkerFrameCount = ReadFrameCount("marker-image-nb", marker, node, style, shared, sliderName);
+        mMarkerFrameCount = ReadFrameCount("marker-image-nb", marker, node, style, shared, sliderName, 197);
         if (!ReloadImage("marker-image", marker))
             throw CException("Can't find marker image strip " + marker + " for slider " + sliderName, kImageSliderSource, 203);
         mMarkerX = GetAttributeValue<int>("marker-x", node, style, 0, shared.mNumericConstants, 2147483647);
