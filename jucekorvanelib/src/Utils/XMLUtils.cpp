@@ -155,6 +155,15 @@ std::string FormatDouble(double v)
     return s;
 }
 
+float NarrowToFloat(double v)
+{
+    // From 2^128 - 2^103 (half-way to the next power of two) on, a double no
+    // longer rounds to a finite float; below that the conversion is defined.
+    if (std::fabs(v) >= 0x1.ffffffp127)
+        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(v > 0 ? 1 : -1));
+    return static_cast<float>(v);
+}
+
 void ThrowOutOfRange(std::string_view name, double value)
 {
     char buf[64];
@@ -201,15 +210,6 @@ constexpr const char* kNumberReaderSource = "XMLUtils";
 constexpr int kRequiredNotDefinedLine = 448;
 constexpr int kTooBigLine = 453;
 
-// Round to nearest: from 2^128 - 2^103 on, a double no longer rounds to a
-// finite float.
-float NarrowToFloat(double v)
-{
-    if (std::fabs(v) >= 0x1.ffffffp127)
-        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(v > 0 ? 1 : -1));
-    return static_cast<float>(v);
-}
-
 }  // namespace
 
 template <>
@@ -219,7 +219,7 @@ float GetRequiredNumberAttribute<float>(std::string_view name, const XmlNode* el
     const std::optional<double> evaluated = EvaluateAttributeExpression(name, element, nullptr);
     if (!evaluated)
         throw CException(RequiredNotDefinedMessage(name, context), kNumberReaderSource, kRequiredNotDefinedLine);
-    const float value = NarrowToFloat(*evaluated);
+    const float value = XMLUtilsDetail::NarrowToFloat(*evaluated);
     if (value > maximum) {
         throw CException(std::string(context) + ": attribute " + std::string(name) + " too big: " +
                              XMLUtilsDetail::FormatDouble(static_cast<double>(value)) + " (max " +

@@ -68,15 +68,27 @@ std::string ValueText(T v)
 
 [[noreturn]] void ThrowOutOfRange(std::string_view name, double value);
 
+// A double rounded to the nearest float: a value just beyond the float range
+// still rounds to the largest (or lowest) float; from 2^128 - 2^103 on it
+// rounds to an infinity.
+float NarrowToFloat(double v);
+
 // Converts an evaluated double to T. Integer types truncate toward zero and
 // keep T's width, so an in-range negative value read as unsigned wraps
 // around; NaN, infinities and values outside what T (signed or unsigned) can
-// represent are refused, since converting them has no defined result.
+// represent are refused, since converting them has no defined result. A
+// float is the value rounded to single precision; a NaN or an infinity is
+// refused.
 template <class T>
 T Convert(std::string_view name, double value)
 {
     if constexpr (std::is_same_v<T, double>) {
         return value;
+    } else if constexpr (std::is_same_v<T, float>) {
+        const float narrowed = NarrowToFloat(value);
+        if (!std::isfinite(narrowed))
+            ThrowOutOfRange(name, value);
+        return narrowed;
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!(std::fabs(value) <= static_cast<double>(std::numeric_limits<T>::max())))
             ThrowOutOfRange(name, value);
@@ -105,17 +117,23 @@ T ReadChecked(std::string_view name, const XmlAttribute* attribute, const Numeri
 {
     const double evaluated = Evaluate(attribute, constants);
     T value{};
-    // A float beyond its range upwards rounds to infinity, which is above
-    // any maximum.
-    if constexpr (std::is_floating_point_v<T> && !std::is_same_v<T, double>)
-        value = evaluated > static_cast<double>(std::numeric_limits<T>::max()) ? std::numeric_limits<T>::infinity()
-                                                                              : Convert<T>(name, evaluated);
+    // A float is compared with the maximum once rounded, so that a value
+    // rounding to infinity upwards is reported as too big.
+    if constexpr (std::is_same_v<T, float>)
+        value = NarrowToFloat(evaluated);
     else
         value = Convert<T>(name, evaluated);
     if (value > maximum) {
         throw CException(std::string(tooBigPrefix) + "attribute " + std::string(name) +
                              " too big: " + ValueText(value) + " (max " + ValueText(maximum) + ")",
                          "jucekorvanelib/src/Utils/XMLUtils", __LINE__);
+    }
+    // Sizes and positions read here feed the layout arithmetic: a NaN or an
+    // infinity (0 / 0, -1 / 0, a value rounding beyond the lowest float) is
+    // no usable number. Finite values have no lower bound.
+    if constexpr (std::is_same_v<T, float>) {
+        if (!std::isfinite(value))
+            ThrowOutOfRange(name, evaluated);
     }
     return value;
 }

@@ -105,6 +105,10 @@ TEST(XMLUtilsNumbers, ValuesLimitsAndMessages)
     auto asFloatRequired = [](const XmlNode* n) {
         return std::to_string(GetRequiredAttributeValue<float>("x", n, nullptr, kConstants, "knob1", 1.0f));
     };
+    auto asFloatUnlimited = [](const XmlNode* n) {
+        return std::to_string(
+            GetAttributeValue<float>("x", n, nullptr, 0.0f, kConstants, std::numeric_limits<float>::max()));
+    };
     auto asDouble = [](const XmlNode* n) {
         return std::to_string(GetDoubleAttribute("x", n, nullptr, 0.0, kConstants, 1000.0));
     };
@@ -141,6 +145,13 @@ TEST(XMLUtilsNumbers, ValuesLimitsAndMessages)
         {"1/0", asFloatRequired, "knob1: attribute x too big: inf (max 1.000000)"},
         {"0/0", asFloatRequired, "attribute x out of range: nan"},
         {"-1/0", asFloatRequired, "attribute x out of range: -inf"},
+        {"-10 ^ 39", asFloatRequired, "attribute x out of range: -1e+39"},
+        {"2 ^ 128", asFloatUnlimited, "attribute x too big: inf (max 340282346638528859811704183484516925440.000000)"},
+        // no lower bound: a value just past the float range rounds to the
+        // lowest (or largest) float and is returned
+        {"-1000", asFloatRequired, "-1000.000000"},
+        {"-(2 ^ 128 - 2 ^ 104) - 2 ^ 100", asFloatRequired, "-340282346638528859811704183484516925440.000000"},
+        {"2 ^ 128 - 2 ^ 104 + 2 ^ 100", asFloatUnlimited, "340282346638528859811704183484516925440.000000"},
     };
     for (const Case& c : cases) {
         Doc d(std::string("<r><e x=\"") + c.text + "\"/></r>");
