@@ -209,8 +209,8 @@ int32_t DiscreteSignalConverter::GetTypeAndChildrenInfo(const XmlNode* node, SSh
         node, shared, "child",
         [&](const XmlNode* child) {
             DiscreteConverterChild c;
-            if (child->first_attribute("ignore") != nullptr &&
-                GetBoolAttribute("ignore", child, nullptr, false, shared.mNumericConstants)) {
+            if (const XmlAttribute* ignore = child->first_attribute("ignore");
+                ignore != nullptr && XmlTools::GetBoolAttribute(ignore, "child", shared.mNumericConstants)) {
                 c.mIgnored = true;
                 if (child->first_attribute("string") || child->first_attribute("int") ||
                     child->first_attribute("color"))

@@ -6,6 +6,7 @@
 
 #include "jucekorvanelib/actions/ActionParamList.h"
 #include "basictools/CException.h"
+#include "basictools/XmlTools.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -47,7 +48,8 @@ ISmartComponentListener* FunctionGenerator::Create(const XmlNode* node, const st
     if (a.incrementTime >= a.functionTime / 2 || a.incrementTime <= 0)
         throw CException("Invalid increment time for this action", kFunctionGeneratorSource, __LINE__);
     a.functionType = ParseFunctionType(Required(node, "function-type"));
-    a.reverse = Actions::OwnLiteralBool(node, "reverse", false);
+    if (const XmlAttribute* reverse = node->first_attribute("reverse"))
+        a.reverse = GetXmlBoolAttribute(reverse, std::string_view(node->name(), node->name_size()));
     if (auto maxTime = Actions::OwnValue(node, "max-time"))
         a.maxTime = Actions::PlainInt(*maxTime);
     if (auto minText = Actions::OwnValue(node, "min-val")) {

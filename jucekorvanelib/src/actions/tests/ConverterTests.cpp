@@ -199,6 +199,9 @@ TEST_F(ConverterTest, DescriptionErrorsFailTheBuild)
         {"ignored child with a value", R"(<discrete_signal_converter title="c" type="int"><child ignore="1" int="2"/>
             </discrete_signal_converter>)",
          "[discrete_signal_converter] ignored child can't have a value."},
+        {"ignore that is no boolean", R"(<discrete_signal_converter title="c" type="int"><child ignore="maybe"/>
+            </discrete_signal_converter>)",
+         "Invalid argument for attribute ignore in node child"},
         {"missing child value", R"(<discrete_signal_converter title="c" type="int_int"><child int1="2"/>
             </discrete_signal_converter>)",
          "Attribute (int2) required not defined"},

@@ -135,7 +135,8 @@ TEST_F(FunctionGeneratorTest, RefusedDescriptions)
     builder->AddParam(1, "Out", {}, 0.0f);
     EXPECT_EQ(BuildGenerator(R"(param="Out" increment-time="10" function-time="100" function-type="sine" reverse="yes")"),
               nullptr);
-    EXPECT_NE(Message().find("Invalid argument for attribute reverse"), std::string::npos) << Message();
+    EXPECT_NE(Message().find("Invalid argument for attribute reverse in node function-generator"), std::string::npos)
+        << Message();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "basictools/XmlTools.h"
 #include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
@@ -59,8 +60,8 @@ CableManager* CableManager::Create(const XmlNode* node, const std::string& name,
     ReadOwnDouble(node, "spring_strength", physics.springStrength);
     ReadOwnDouble(node, "delta_time", physics.deltaTime);
     ReadOwnDouble(node, "mass", physics.mass);
-    if (DeclarativeUI::OwnAttribute(node, "finger_active") != nullptr)
-        physics.fingerActive = GetLiteralBoolAttribute("finger_active", node, nullptr, true);
+    if (const XmlAttribute* finger = DeclarativeUI::OwnAttribute(node, "finger_active"))
+        physics.fingerActive = GetXmlBoolAttribute(finger, name);
     ReadOwnDouble(node, "finger_strength", physics.fingerStrength);
     ReadOwnDouble(node, "finger_size", physics.fingerSize);
     ReadOwnDouble(node, "cable_tension", physics.cableTension);

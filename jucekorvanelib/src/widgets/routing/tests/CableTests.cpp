@@ -292,6 +292,17 @@ TEST_F(CableManagerTest, ACountMismatchFailsTheBuild)
         << Error();
 }
 
+// "finger_active" takes only the boolean texts; another fails the build
+// with the boolean reader's message naming the component.
+TEST_F(CableManagerTest, AFingerFlagThatIsNoBooleanFailsTheBuildNamingTheComponent)
+{
+    builder->AddParam(kIn1, "In1", {"None", "A"}, 0.0f);
+    EXPECT_FALSE(Build("<rootnode><components><cablemanager title=\"P\" x=\"0\" y=\"0\" w=\"40\" h=\"40\" "
+                       "nb-inputs=\"1\" nb-outputs=\"1\" none-index=\"0\" finger_active=\"maybe\" "
+                       "param=\"In1\"/></components></rootnode>"));
+    EXPECT_NE(Error().find("Invalid argument for attribute finger_active in node P"), std::string::npos) << Error();
+}
+
 // The enabled flags of the menus' items and sub-menus, as the slots set them
 // and as a right click on a jack shows them.
 TEST_F(CableManagerTest, SlotsEnableMenuItemsAndSubMenus)
