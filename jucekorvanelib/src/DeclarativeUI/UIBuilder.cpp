@@ -93,6 +93,23 @@ int DiscreteIndex(const IParameterController& c)
     return static_cast<int>(std::lround(c.GetValue() * static_cast<float>(n - 1)));
 }
 
+// The parser's own message inside the XML reader's parse error ("Failed to
+// parse file: <file>\nwith message: \"<message>\"\n..."); any other
+// exception's text as it stands.
+std::string ParserMessage(const std::string& text)
+{
+    static const std::string kPrefix = "Failed to parse file: ";
+    static const std::string kMessage = "\nwith message: \"";
+    if (text.rfind(kPrefix, 0) != 0)
+        return text;
+    const std::size_t start = text.find(kMessage, kPrefix.size());
+    if (start == std::string::npos)
+        return text;
+    const std::size_t from = start + kMessage.size();
+    const std::size_t end = text.find("\"\nat location: ", from);
+    return end == std::string::npos ? text : text.substr(from, end - from);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ lifecycle
@@ -464,7 +481,7 @@ bool UIBuilder::BuildUIFromXML(const std::string& file, const XmlNode* component
         }
     } catch (const std::exception& e) {
         const std::string message = e.what();
-        if (message == "expected element name")
+        if (ParserMessage(message) == "expected element name")
             CLog::LogWithLocation(__FILE__, __LINE__, __func__, "gui", kLogError,
                                   " Error parsing the XML document, you might have too many closing brackets ",
                                   mGuiFile);

@@ -151,6 +151,13 @@ float Layout::FixedLength(const LayoutItem& item) const
 {
     if (item.neverResize)
         return static_cast<float>(MainOf(item.component));
+    // A fixed item goes back to the size its description gave it, whatever
+    // resized it since; a component made without a description has no such
+    // size and keeps the one its parent last recorded.
+    const juce::Rectangle<int> declared = item.component->GetDeclaredBounds();
+    const int declaredMain = mHorizontal ? declared.getWidth() : declared.getHeight();
+    if (declaredMain > 0)
+        return item.component->GetScaleFactor() * static_cast<float>(declaredMain);
     const SmartComponent::ChildEntry* entry =
         mLayoutComponent != nullptr ? mLayoutComponent->GetChildEntry(item.component) : nullptr;
     if (entry == nullptr)

@@ -61,12 +61,17 @@ juce::File FileOf(const std::string& path)
 }
 
 // Looks a relative name up in the resource folders; the folder is returned
-// in native form ("" for an absolute name).
+// in native form ("" for an absolute name). An absolute name is only tested
+// for existence and its miss is reported as the resolver reports it: at
+// warning level when asked to log, at info level otherwise.
 bool FindResource(const std::string& name, std::string& folder, bool log)
 {
     if (IsAbsolute(name)) {
         folder.clear();
-        return Platform::PathExists(name);
+        if (Platform::PathExists(name))
+            return true;
+        CLog::Log("description", log ? kLogWarning : kLogInfo, "[CONF] File not found: " + name);
+        return false;
     }
     std::string found;
     if (!Resources::GetInstance().FindFile(name, found, log))

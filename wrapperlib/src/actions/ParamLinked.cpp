@@ -118,7 +118,10 @@ void ParamLinked::OnParamChanged(uint32_t id, const ParamValue& value, int32_t s
                 return true;
         return false;
     };
-    if (mUnidirectional)
+    const bool isLink = mLinkParamId >= 0 && static_cast<int64_t>(id) == mLinkParamId;
+    // Only masters drive the members of a one-way group; the link parameter
+    // is no member and keeps switching the linking on and off.
+    if (mUnidirectional && !isLink)
     {
         const LinkedParam* first = nullptr;
         for (const LinkedParam& m : mLinkedParams)
@@ -128,7 +131,6 @@ void ParamLinked::OnParamChanged(uint32_t id, const ParamValue& value, int32_t s
             return;
     }
     const float v = value.IsFloat() ? value.GetFloat() : 0.0f;
-    const bool isLink = mLinkParamId >= 0 && static_cast<int64_t>(id) == mLinkParamId;
     struct BusyReset
     {
         int64_t& busy;

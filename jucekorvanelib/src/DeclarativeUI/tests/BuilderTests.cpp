@@ -300,6 +300,30 @@ TEST_F(BuilderBuildTest, GeometryOutsideWhatAnIntHoldsFailsTheBuild)
     }
 }
 
+TEST_F(BuilderBuildTest, AClosingTagTooManyIsPointedOut)
+{
+    const std::string hint = " Error parsing the XML document, you might have too many closing brackets ";
+    const struct
+    {
+        const char* name;
+        const char* text;
+        bool hinted;
+    } cases[] = {
+        {"closing tag too many", "<rootnode><components></components></components></rootnode>", true},
+        {"stray closing tag", "<rootnode><components/></rootnode></x>", true},
+        {"unclosed element", "<rootnode><components><a title='x'></components></rootnode>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewBuilder();
+        LogCapture log;
+        EXPECT_FALSE(Build(c.text));
+        EXPECT_EQ(log.Contains(hint + mainPath), c.hinted);
+        EXPECT_EQ(Error().rfind("[XML] Error on parse file main_gui.xml : Failed to parse file: ", 0), 0u) << Error();
+        EXPECT_EQ(Error().find("with message: \"expected element name\"") != std::string::npos, c.hinted) << Error();
+    }
+}
+
 TEST_F(BuilderBuildTest, ABrokenFileShowsTheErrorPanelWithFileAndMessage)
 {
     auto view = std::make_unique<ViewComp>("view");

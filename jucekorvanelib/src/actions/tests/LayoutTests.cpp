@@ -65,6 +65,32 @@ TEST_F(LayoutTest, ResizingAnItemOfAFixedMainSizeKeepsTheTotal)
     EXPECT_EQ(Comp("row")->getWidth(), 400);
 }
 
+TEST_F(LayoutTest, AFixedItemResizedFromOutsideGoesBackToItsDescribedSize)
+{
+    const struct
+    {
+        const char* flags;
+        int width;
+    } cases[] = {{"", 50}, {R"( force-update="1")", 50}, {R"( never-resize="1")", 80}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        NewBuilder();
+        ASSERT_TRUE(BuildWith(Row(R"(<label title="a" x="0" y="0" w="50" h="30"/><label title="b" x="0" y="0" w="100" h="30"/>)"),
+                              std::string(R"(<layout title="l" component="row" horizontal="1">
+                                   <smartcomponent title="a" fixed-length="1")") +
+                                  c.flags + R"(/><smartcomponent title="b"/></layout>)"))
+            << Error();
+        // The stacking that follows resizes the row, whose pass places the
+        // fixed item again.
+        Comp("a")->setSize(80, 30);
+        EXPECT_EQ(Comp("a")->getWidth(), c.width);
+        EXPECT_EQ(Comp("b")->getX(), c.width);
+        Comp("row")->setSize(300, 30);
+        EXPECT_EQ(Comp("a")->getWidth(), c.width);
+        EXPECT_EQ(Comp("b")->getX(), c.width);
+    }
+}
+
 TEST_F(LayoutTest, MinimumLengthAndDeletedItems)
 {
     ASSERT_TRUE(BuildWith(Row(R"(<label title="a" x="0" y="0" w="1" h="30"/><label title="b" x="0" y="0" w="9" h="30"/>)"),

@@ -230,6 +230,39 @@ TEST_F(ImageManagerTest, WorkingFolderIsNeverSearched)
     EXPECT_EQ(resolved, "planted.png");
 }
 
+TEST_F(ImageManagerTest, AMissingAbsoluteImageIsReportedAtTheLevelOfTheLogFlag)
+{
+    CLog& clog = CLog::GetInstance();
+    const int32_t previousLevel = clog.GetCategoryLevel("description");
+    clog.SetCategoryLevel("description", kLogDebug);
+    const std::string present = dir.Write("abs/bg.png", Png(juce::Colours::red));
+    const std::string missing = (dir.path / "abs" / "gone.png").string();
+    const struct
+    {
+        std::string name;
+        bool logMissing;
+        bool found;
+        const char* level;
+    } cases[] = {
+        {missing, true, false, "| warning | "},
+        {missing, false, false, "| info    | "},
+        {present, true, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        std::string key;
+        EXPECT_EQ(Manager().LoadImage(c.name, key, false, c.logMissing), c.found);
+        if (c.found) {
+            EXPECT_EQ(key, c.name);
+            EXPECT_FALSE(log.Contains("[CONF] File not found"));
+        } else {
+            EXPECT_TRUE(log.Contains(std::string(c.level) + "[CONF] File not found: " + c.name));
+        }
+    }
+    clog.SetCategoryLevel("description", previousLevel);
+}
+
 TEST_F(ImageManagerTest, SizeConstantFollowsSetSize)
 {
     dir.Write("small/bg.png", Png(juce::Colours::red));

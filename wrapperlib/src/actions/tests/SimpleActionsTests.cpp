@@ -171,6 +171,29 @@ TEST_F(ActionsTest, UnidirectionalAndPresetLoadingPropagateFromMastersOnly)
     EXPECT_FLOAT_EQ(fake.Value(Internal(1)), 0.5f);
 }
 
+TEST_F(ActionsTest, LinkParameterSwitchesAUnidirectionalGroup)
+{
+    auto linked = Make<ParamLinked>(R"(<param_linked link="C" unidirectional="1"><param name="A" master="1"/>
+                                        <param name="B"/></param_linked>)");
+    fake.Store(Internal(1), 0.6f);
+    fake.Change(Internal(3), 1.0f);
+    EXPECT_TRUE(linked->IsLinkActive());
+    EXPECT_FLOAT_EQ(fake.Value(Internal(2)), 0.6f); // aligned on the first member
+    fake.Change(Internal(1), 0.3f);
+    EXPECT_FLOAT_EQ(fake.Value(Internal(2)), 0.3f);
+    fake.Change(Internal(2), 0.9f); // not a master: drives nothing
+    EXPECT_FLOAT_EQ(fake.Value(Internal(1)), 0.3f);
+    fake.Change(Internal(3), 0.0f);
+    EXPECT_FALSE(linked->IsLinkActive());
+    fake.Change(Internal(1), 0.5f);
+    EXPECT_FLOAT_EQ(fake.Value(Internal(2)), 0.9f);
+
+    // A preset load sets the link state of a one-way group too.
+    fake.mPresetLoading = true;
+    fake.Change(Internal(3), 1.0f, ActionSource::kPresetLoading);
+    EXPECT_TRUE(linked->IsLinkActive());
+}
+
 TEST_F(ActionsTest, SwapperCouplesTheSelectedProxy)
 {
     fake.AddDiscrete(Internal(10), "Sel", {"x", "y", "z"});
