@@ -925,20 +925,27 @@ void QuirvelHardwarePresetsView::SendToHardware(const std::set<uint16_t>& slots)
     Emit(mSetTransferDirection.get(), 1);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     ShowProgress(kWritingText, [cancel] { cancel->store(true); });
+    // Written on a thread of its own, beside the queue's commands: a long one
+    // does not hold the send, and each slot reaches the unit before the next
+    // one is written.
     QuirvelPresetBrowserController& browser = mBrowser;
     const int32_t current = mAnchorRow;
-    mBrowser.QueueJob("Sending presets", 0, [this, alive = mAlive, &browser, slots, cancel, current] {
-        std::size_t k = 0;
-        for (const uint16_t slot : slots)
-        {
-            if (cancel->load() || browser.IsStopping())
-                break;
-            (void)browser.WritePresetToQuirvel(slot, slot == current);
-            const float progress = static_cast<float>(k++) / static_cast<float>(slots.size());
-            PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
-        }
-        PostWhileAlive(alive, [this] { CloseProgress(); });
-    });
+    mBrowser.RunInBackground(
+        [this, alive = mAlive, &browser, slots, cancel, current] {
+            std::size_t k = 0;
+            for (const uint16_t slot : slots)
+            {
+                if (cancel->load() || browser.IsStopping())
+                    break;
+                (void)browser.WritePresetToQuirvel(slot, slot == current);
+                const float progress = static_cast<float>(k++) / static_cast<float>(slots.size());
+                PostWhileAlive(alive, [this, progress] { SetProgress(progress); });
+            }
+        },
+        [this, alive = mAlive] {
+            if (*alive)
+                CloseProgress();
+        });
 }
 
 // ---------------------------------------------------------------- the bound slot parameters

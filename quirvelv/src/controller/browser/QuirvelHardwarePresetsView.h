@@ -172,7 +172,8 @@ public:
     // A new empty backup named uniquely after `name` ("My Backup (1)"...);
     // false, with the error popup, for an empty name or a failed creation.
     bool InitBackup(const std::string& name);
-    // The acted slots written to the unit.
+    // The acted slots written to the unit in ascending order, on a thread of
+    // their own; the popup's Cancel stops the send before its next slot.
     void SendToHardware(const std::set<uint16_t>& slots);
     // "Add To Bank": the bank chooser, then the acted slots added to the
     // library's bank of the chosen name, asking when some are there already.

@@ -47,6 +47,7 @@
 #include "jucekorvanelib/DeclarativeUI/SimulatedMouseEvent.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/dialogs/ProgressBarPopup.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/widgets/buttons/IButton.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -1750,4 +1751,163 @@ TEST_F(HardwarePresetsViewUnitTest, CopyDragReadAndImportEndWhileALongCommandHol
     EXPECT_EQ(ItemName(101), "Three");
     const std::vector<std::string> ran = startedNames();
     EXPECT_NE(std::find(ran.begin(), ran.end(), "Uploading presets"), ran.end());
+}
+
+// The synchronization popup of the fixture page with popups.
+static JuceKorvaneLib::ProgressBarPopup* ProgressPopupOf(JuceKorvaneLib::DeclarativeUI::SmartComponent& root)
+{
+    return dynamic_cast<JuceKorvaneLib::ProgressBarPopup*>(root.GetChild("Quirvel ProgressBarPopup", true));
+}
+
+// A press and release of the popup's Cancel button, on the message thread.
+static void PressCancel(JuceKorvaneLib::ProgressBarPopup& popup)
+{
+    JuceKorvaneLib::DeclarativeUI::SmartComponent& cancel = *popup.mButtons[0].button;
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::Point<float> at(2.0f, 2.0f);
+    const juce::MouseEvent e(source, at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &cancel, &cancel, now, at, now, 1, false);
+    cancel.mouseDown(e);
+    cancel.mouseUp(e);
+}
+
+// "Send to Quirvel" writes the selected slots on a thread of its own: a long
+// command on the queue's worker does not hold it, and no command is queued
+// behind it. Each slot reaches the unit, none cancelled by the next; the slots
+// between stay as they were. The bar's last report is the share of the slots
+// written before the last one, then the popup closes.
+TEST_F(HardwarePresetsViewUnitTest, SendToQuirvelWritesTheSelectedSlotsWhileALongCommandHoldsTheQueue)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(BuildPage(PageWithPopups()), "");
+    for (const auto& [slot, name] : std::map<uint16_t, std::string>{{2, "Two"}, {3, "Three"}, {7, "Seven"}})
+        browser->GetHardwarePresets().Set(slot, {NamedPreset(name), false});
+    browser->GetHardwarePresets().Set(5, {NamedPreset("Not sent"), false});
+    const auto onUnit = [&](uint16_t slot) { return browser->DownloadPreset(slot, false); };
+    ASSERT_TRUE(onUnit(2).isInit);
+
+    auto started = std::make_shared<std::mutex>();
+    auto names = std::make_shared<std::vector<std::string>>();
+    boost::signals2::scoped_connection watch = controller->GetCommandQueue().CommandStarted.connect(
+        [started, names](std::string_view name, uint64_t) {
+            std::lock_guard<std::mutex> lock(*started);
+            names->emplace_back(name);
+        });
+    const auto startedNames = [&] {
+        std::lock_guard<std::mutex> lock(*started);
+        return *names;
+    };
+    // The long command, released when the test leaves by any road.
+    struct Release
+    {
+        std::promise<void> promise;
+        bool done = false;
+        void Now()
+        {
+            if (!std::exchange(done, true))
+                promise.set_value();
+        }
+        ~Release() { Now(); }
+    } release;
+    auto released = release.promise.get_future().share();
+    controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); },
+                                      100);
+    ASSERT_TRUE(WaitFor([&] { return startedNames() == std::vector<std::string>{"Hold"}; }, 20000ms));
+
+    stubengine::OnMessageThread([&] {
+        // Slots 2 and 3 selected, 7 added with Ctrl: the acted slots are
+        // the selection, 7 the current row. The instance's preset is as
+        // loaded: the current row sends its own preset.
+        controller->GetPresetManager()->SetModified(false);
+        view->SelectSlot(2);
+    });
+    Click(3, juce::ModifierKeys::shiftModifier);
+    Click(7, juce::ModifierKeys::ctrlModifier);
+    stubengine::OnMessageThread([&] {
+        ASSERT_EQ(view->ActedSlots(), (std::set<uint16_t>{2, 3, 7}));
+        view->RunMenuChoice(7, QuirvelHardwarePresetsView::kMenuSendToQuirvel);
+        JuceKorvaneLib::ProgressBarPopup* popup = ProgressPopupOf(*root);
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->isVisible());
+        EXPECT_EQ(popup->mTitle->GetText(), "Synchronization");
+        EXPECT_EQ(popup->mMessage->GetText(), "Writing presets to the Quirvel, please wait...");
+    });
+    const auto popupOpen = [&] {
+        bool open = true;
+        stubengine::OnMessageThread([&] { open = ProgressPopupOf(*root)->isVisible(); });
+        return open;
+    };
+    EXPECT_TRUE(WaitFor([&] { return !popupOpen(); }, 60000ms));
+    EXPECT_EQ(onUnit(2).preset.mId.mName, "Two");
+    EXPECT_EQ(onUnit(3).preset.mId.mName, "Three");
+    EXPECT_EQ(onUnit(7).preset.mId.mName, "Seven");
+    EXPECT_TRUE(onUnit(5).isInit) << onUnit(5).preset.mId.mName;
+    stubengine::OnMessageThread([&] {
+        EXPECT_FLOAT_EQ(static_cast<float>(ProgressPopupOf(*root)->GetProgressBar()->GetProgress()), 2.0f / 3.0f);
+    });
+    EXPECT_EQ(startedNames(), std::vector<std::string>{"Hold"});
+
+    // With the instance's preset changed, the current row sends the
+    // instance's preset in place of its own.
+    stubengine::OnMessageThread([&] {
+        controller->GetPresetManager()->SetModified(true);
+        view->RunMenuChoice(7, QuirvelHardwarePresetsView::kMenuSendToQuirvel);
+    });
+    EXPECT_TRUE(WaitFor([&] { return !popupOpen(); }, 60000ms));
+    EXPECT_NE(onUnit(7).preset.mId.mName, "Seven");
+    EXPECT_EQ(onUnit(7).preset.mId.mName, InstancePreset());
+    EXPECT_EQ(onUnit(2).preset.mId.mName, "Two");
+    release.Now();
+    Settle();
+}
+
+// Cancel in the popup of "Send to Quirvel" stops the send before its next
+// slot: the slots before the cancel are on the unit, one after the other,
+// the later ones are not, and the popup closes.
+TEST_F(HardwarePresetsViewUnitTest, CancelStopsSendToQuirvelBeforeItsNextSlot)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(BuildPage(PageWithPopups()), "");
+    constexpr uint16_t kSent = 120;
+    std::set<uint16_t> slots;
+    for (uint16_t slot = 0; slot < kSent; ++slot)
+    {
+        browser->GetHardwarePresets().Set(slot, {NamedPreset("S" + std::to_string(slot)), false});
+        slots.insert(slot);
+    }
+    const auto onUnit = [&](uint16_t slot) { return browser->DownloadPreset(slot, false); };
+    ASSERT_TRUE(onUnit(kSent - 1).isInit);
+
+    stubengine::OnMessageThread([&] { view->SendToHardware(slots); });
+    const auto progress = [&] {
+        double value = 0.0;
+        stubengine::OnMessageThread([&] { value = ProgressPopupOf(*root)->GetProgressBar()->GetProgress(); });
+        return value;
+    };
+    // Three slots written: the bar tells 2 of 120.
+    ASSERT_TRUE(WaitFor([&] { return progress() >= 2.0 / kSent; }, 60000ms)) << progress();
+    stubengine::OnMessageThread([&] {
+        JuceKorvaneLib::ProgressBarPopup& popup = *ProgressPopupOf(*root);
+        PressCancel(popup);
+        EXPECT_TRUE(popup.IsCancelled());
+        EXPECT_FALSE(popup.isVisible());
+        // Shown again, the popup is closed by the send's continuation, which
+        // comes once its task has ended.
+        view->ShowTransfer(1, {});
+    });
+    const auto popupOpen = [&] {
+        bool open = true;
+        stubengine::OnMessageThread([&] { open = ProgressPopupOf(*root)->isVisible(); });
+        return open;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !popupOpen(); }, 60000ms));
+
+    uint16_t written = 0;
+    while (written < kSent && !onUnit(written).isInit)
+        ++written;
+    EXPECT_GE(written, 3);
+    EXPECT_LT(written, kSent);
+    for (uint16_t slot = written; slot < kSent; ++slot)
+        EXPECT_TRUE(onUnit(slot).isInit) << "slot " << slot << " written after a gap";
+    EXPECT_EQ(onUnit(2).preset.mId.mName, "S2");
 }
