@@ -49,6 +49,16 @@ int KorvaneDialog::TempDialog::getDesktopWindowStyleFlags() const
     return juce::DialogWindow::getDesktopWindowStyleFlags() & ~juce::ComponentPeer::windowHasTitleBar;
 }
 
+void KorvaneDialog::TempDialog::paint(juce::Graphics& g)
+{
+    juce::ResizableWindow::paint(g);
+    const juce::Rectangle<int> bar = getTitleBarArea();
+    g.reduceClipRegion(bar);
+    g.setOrigin(bar.getPosition());
+    getLookAndFeel().drawDocumentWindowTitleBar(*this, g, bar.getWidth(), bar.getHeight(), 6,
+                                                std::max(1, bar.getWidth() - 12), nullptr, true);
+}
+
 // ---------------------------------------------------------------- KorvaneDialog
 
 KorvaneDialog::KorvaneDialog(const std::string& name, int width, int height, juce::Component* centreAround,

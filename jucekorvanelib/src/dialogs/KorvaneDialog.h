@@ -58,6 +58,9 @@ public:
         TempDialog(KorvaneDialog& dialog, juce::Colour background, bool alwaysOnTop);
         void closeButtonPressed() override;
         int getDesktopWindowStyleFlags() const override;
+        // The window's background, then the look-and-feel's title bar with the
+        // title on the left in the bar's width less 6 pixels on each side.
+        void paint(juce::Graphics& g) override;
 
     private:
         KorvaneDialog& mDialog;

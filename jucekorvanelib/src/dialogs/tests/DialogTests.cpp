@@ -145,6 +145,45 @@ TEST_F(NamingDialogTest, TheButtonRowSitsAtTheBottomRightWithTheOptionalButtonHi
 
 // ------------------------------------------------------------ builder elements
 
+// The dialog's window leaves its title bar to the look-and-feel: the title on
+// the left, in the bar's width less 6 pixels on each side, without an icon
+// (the close button takes none of that width).
+TEST(DialogWindowTest, TheTitleBarIsDrawnByTheLookAndFeelInTheBarsWidthLessSixEachSide)
+{
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    struct RecordingLook : juce::LookAndFeel_V4
+    {
+        void drawDocumentWindowTitleBar(juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
+                                        int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override
+        {
+            calls.push_back({w, h, titleSpaceX, titleSpaceW, icon != nullptr, drawTitleTextOnLeft});
+        }
+        struct Call
+        {
+            int w, h, x, width;
+            bool icon, left;
+        };
+        std::vector<Call> calls;
+    } look;
+    KorvaneDialog dialog("Rename", 300, 200, nullptr, false);
+    KorvaneDialog::TempDialog window(dialog, juce::Colours::black, false);
+    window.setLookAndFeel(&look);
+    window.setSize(300, 200);
+    juce::Image image(juce::Image::ARGB, 300, 200, true);
+    {
+        juce::Graphics g(image);
+        window.paint(g);
+    }
+    window.setLookAndFeel(nullptr);
+    ASSERT_EQ(look.calls.size(), 1u);
+    const auto& call = look.calls.front();
+    EXPECT_EQ(call.w, window.getTitleBarArea().getWidth());
+    EXPECT_EQ(call.x, 6);
+    EXPECT_EQ(call.width, call.w - 12);
+    EXPECT_FALSE(call.icon);
+    EXPECT_TRUE(call.left);
+}
+
 class DialogElementTest : public BuilderFixture
 {
 protected:
