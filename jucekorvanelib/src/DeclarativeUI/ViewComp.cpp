@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/OpenGLWindowX11.h"
 #include "jucekorvanelib/debug/PerformanceManager.h"
@@ -408,6 +409,16 @@ private:
     std::thread mWatchdog;
 };
 
+// Ticks on the message thread while a context starts (see WatchContextStart).
+struct ViewComp::StartWatch : juce::Timer
+{
+    static constexpr int kTickMs = 100;
+    explicit StartWatch(ViewComp& owner) : mOwner(owner) {}
+    ~StartWatch() override { stopTimer(); }
+    void timerCallback() override { mOwner.WatchContextStart(); }
+    ViewComp& mOwner;
+};
+
 void ViewComp::FrameTimer::OnMessageThreadWaiting()
 {
     if (mOwner.mRenderLock)
@@ -419,6 +430,7 @@ ViewComp::ViewComp(const std::string& name)
       mFrameTimer(std::make_unique<FrameTimer>(*this)), mRenderLock(std::make_unique<RenderLock>())
 {
     mExposeWatch = std::make_unique<ExposeWatch>(*this);
+    mStartWatch = std::make_unique<StartWatch>(*this);
     SetBackgroundColour(juce::Colour(0xEE2A2A2A));
     setOpaque(true);
     RegisterSignal<void()>("GuiWillRebuild", &mGuiWillRebuild);
@@ -435,6 +447,7 @@ ViewComp::~ViewComp()
     mRootContext->mFrameClock.store(nullptr);
     ReleaseOpenGLContext();
     mExposeWatch.reset();
+    mStartWatch.reset();
     mFrameTimer.reset();
     // The children may still use the root render context.
     DeleteAllChildren();
@@ -527,6 +540,8 @@ void ViewComp::CreateOpenGLContext()
     mDamageAll = true;
     mContext->setContinuousRepainting(false);
     mNativeContextNoted = false;
+    mContextReported.store(false);
+    mContextAskedNs = 0;
     if (mBaseView != nullptr)
         mContext->attachTo(*mBaseView);
     NoteNativeContext();
@@ -538,6 +553,50 @@ void ViewComp::CreateOpenGLContext()
     mRootContext->mFramesTimed.store(true);
     mFrameTimer->Start();
     WatchExposes();
+    mStartWatch->startTimer(StartWatch::kTickMs);
+}
+
+// The toolkit starts the context on its render thread with the first frame
+// asked of it once the view shows: it makes the native context current there
+// and then tells the renderer (newOpenGLContextCreated). When the context
+// cannot be made, it gives that frame up and tries again with the next one,
+// telling no one. So the watch asks for a frame on each tick until the
+// context is told of, and gives up after kContextStartDeadlineMs. A view that
+// does not show (or whose native context the toolkit has not made) starts
+// the count again once it shows.
+void ViewComp::WatchContextStart()
+{
+    if (!mContext || mContextReported.load())
+    {
+        mStartWatch->stopTimer();
+        mContextAskedNs = 0;
+        return;
+    }
+    if (!mContext->isAttached() || mBaseView == nullptr || !mBaseView->isShowing())
+    {
+        mContextAskedNs = 0;
+        return;
+    }
+    const int64_t now = ActionClock::NowNs();
+    if (mContextAskedNs == 0)
+        mContextAskedNs = now;
+    else if (now - mContextAskedNs >= static_cast<int64_t>(kContextStartDeadlineMs) * 1000000)
+    {
+        FallBackToSoftwarePainting();
+        return;
+    }
+    mContext->triggerRepaint();
+}
+
+bool ViewComp::IsAwaitingOpenGLContext() const
+{
+    return mContext && mContextAskedNs != 0 && !mContextReported.load();
+}
+
+void ViewComp::FallBackToSoftwarePainting()
+{
+    CLog::Log("gui", kLogWarning, "glGetString returned nullptr");
+    ReleaseOpenGLContext();
 }
 
 void ViewComp::WakeFrameClock()
@@ -636,6 +695,9 @@ void ViewComp::ReleaseOpenGLContext()
 {
     if (mFrameTimer)
         mFrameTimer->Stop();
+    if (mStartWatch)
+        mStartWatch->stopTimer();
+    mContextAskedNs = 0;
     mRootContext->mFramesTimed.store(false);
     mRootContext->mFrameRequested.store(false);
     if (mExposeWatch)
@@ -659,7 +721,8 @@ void ViewComp::AttachToParentRenderContext()
         return;
     // The version check runs when the context exists on its own thread
     // (newOpenGLContextCreated); nothing here waits for that thread, which
-    // starts only once the base view is on screen.
+    // starts only once the base view is on screen. A context that never
+    // starts there is given up by the start watch (WatchContextStart).
     CreateOpenGLContext();
 }
 
@@ -669,8 +732,7 @@ void ViewComp::OnOpenGLVersion(const std::string& version, const juce::OpenGLCon
         return;  // a context released or replaced since
     if (version.empty())
     {
-        CLog::Log("gui", kLogWarning, "glGetString returned nullptr");
-        ReleaseOpenGLContext();
+        FallBackToSoftwarePainting();
         return;
     }
     mBaseView->SetOpenGLVersion(version);
@@ -686,6 +748,7 @@ void ViewComp::OnOpenGLVersion(const std::string& version, const juce::OpenGLCon
 
 void ViewComp::newOpenGLContextCreated()
 {
+    mContextReported.store(true);
     mFirstFrameOfContext.store(true);
     mFramesOfContext = 0;
     {

@@ -66,6 +66,16 @@ class ViewComp : public SmartComponent, public juce::DragAndDropContainer, publi
 {
 public:
     static constexpr int kFrameRate = 50;
+    // How long a context may take to start on the toolkit's render thread,
+    // counted on the ActionClock from the first frame asked of it on a view
+    // that shows. The toolkit does not say when its start fails (it gives up
+    // the frame and tries again with the next), it only never tells the
+    // renderer that the context exists; past this time the editor paints in
+    // software. A start takes a few tens of milliseconds, a few hundred on a
+    // busy machine with a software rasteriser; ten seconds leave a loaded
+    // build machine far from a false alarm, which would cost the opening its
+    // OpenGL, while a real failure costs a few seconds of an empty window.
+    static constexpr int kContextStartDeadlineMs = 10000;
 
     explicit ViewComp(const std::string& name);
     ~ViewComp() override;
@@ -95,6 +105,9 @@ public:
     // it) came while a context drew the view (message thread). The toolkit
     // draws a frame for each one at once, outside the frame clock.
     uint64_t GetExposures() const;
+    // Whether a context was asked for its first frame on a view that shows and
+    // has not told the renderer it exists yet (message thread).
+    bool IsAwaitingOpenGLContext() const;
     // Told on the message thread when the frame clock starts (true) and stops.
     void SetFrameClockListener(std::function<void(bool)> listener);
     // The display scale of the frames: the largest scale among the displays,
@@ -178,6 +191,8 @@ protected:
     // The version string read when the context was created: 2.0 or more keeps
     // the context, anything else falls back to software painting.
     void OnOpenGLVersion(const std::string& version, const juce::OpenGLContext* context);
+    // A context that cannot draw: logged, released, and the editor paints in software.
+    void FallBackToSoftwarePainting();
 
     std::unique_ptr<juce::OpenGLContext> mContext;
     std::atomic<bool> mRenderingEnabled{true};
@@ -231,6 +246,16 @@ private:
     // A repaint of this component or a child asks the frame clock for a frame.
     void WakeFrameClock();
     bool mNativeContextNoted = false;
+    // Watches the start of each context until the toolkit tells the renderer
+    // it exists (newOpenGLContextCreated sets mContextReported), and falls
+    // back to software painting when that does not come in time.
+    struct StartWatch;
+    std::unique_ptr<StartWatch> mStartWatch;
+    void WatchContextStart();
+    std::atomic<bool> mContextReported{false};
+    // ActionClock time of the first frame asked of the context on a view that
+    // shows; 0 while none was.
+    int64_t mContextAskedNs = 0;
     struct FrameTimer;
     std::unique_ptr<FrameTimer> mFrameTimer;
     // Gathers the repaints of this component and its children between two

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "jucekorvanelib/DeclarativeUI/ActionClock.h"
 #include "jucekorvanelib/DeclarativeUI/BaseView.h"
 #include "jucekorvanelib/DeclarativeUI/ViewComp.h"
 #include "GLReadBack.h"
@@ -768,6 +769,100 @@ TEST_F(ViewCompGLTest, OpeningsKeepTheComponentAndReloadTheShaders)
         EXPECT_FALSE(comp.GetRootRenderContext().HasProgram("common/Segments"));
         EXPECT_EQ(comp.GetChild("red", false), widget);
     }
+}
+
+// The ActionClock, driven by the test while alive.
+struct DrivenActionClock
+{
+    DrivenActionClock() { ActionClock::SetSource([this] { return nowNs.load(); }); }
+    ~DrivenActionClock() { ActionClock::Reset(); }
+    void AdvanceMs(int64_t ms) { nowNs += ms * 1000000; }
+    std::atomic<int64_t> nowNs{1000000000};
+};
+
+// A view component whose context the toolkit starts and never tells of, as
+// when the native context cannot be made current on the render thread: the
+// toolkit then gives each frame up and the renderer hears nothing. Its
+// frames draw nothing; they are counted.
+class UnreportedContextViewComp : public ViewComp
+{
+public:
+    UnreportedContextViewComp() : ViewComp("VIEW") {}
+    void newOpenGLContextCreated() override
+    {
+        // Not left current on the shared render thread (see ViewComp).
+        juce::OpenGLContext::deactivateCurrentContext();
+    }
+    void renderOpenGL() override { ++frames; }
+    std::atomic<int> frames{0};
+};
+
+// A context that never starts keeps the editor waiting until the deadline
+// and no longer: then the editor logs the failure, lets the context go and
+// paints its components in software onto the window.
+TEST_F(ViewCompGLTest, AContextThatNeverStartsFallsBackToSoftwarePaintingAtTheDeadline)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    DrivenActionClock clock;
+    LogCapture log;
+    UnreportedContextViewComp silent;
+    silent.setSize(200, 120);
+    auto* patch = new ColourPatch();
+    patch->setBounds(120, 30, 40, 40);
+    silent.addAndMakeVisible(patch);
+    silent.AddSmartChild(patch);
+    patch->Show(juce::Colour(0xff3060c0u));
+    auto view = std::make_unique<BaseView>(&builder, &silent, true);
+    view->setBounds(0, 0, 200, 120);
+    view->addToDesktop(0);
+    view->setVisible(true);
+    silent.AttachToBaseView(view.get());
+    ASSERT_TRUE(PumpUntil([&] { return silent.IsAwaitingOpenGLContext(); })) << "the start was never watched";
+
+    // Just short of the deadline: the watch keeps asking for frames (each
+    // of its ticks asks for one) and keeps the context.
+    clock.AdvanceMs(ViewComp::kContextStartDeadlineMs - 1);
+    const int before = silent.frames.load();
+    ASSERT_TRUE(PumpUntil([&] { return silent.frames.load() >= before + 3; })) << "no frames asked for meanwhile";
+    EXPECT_NE(silent.GetOpenGLContext(), nullptr) << "given up before the deadline";
+    EXPECT_TRUE(silent.IsAwaitingOpenGLContext());
+    EXPECT_EQ(log.Count("glGetString returned nullptr"), 0);
+
+    clock.AdvanceMs(1);
+    ASSERT_TRUE(PumpUntil([&] { return silent.GetOpenGLContext() == nullptr; })) << "the context was kept";
+    EXPECT_FALSE(silent.IsAwaitingOpenGLContext());
+    EXPECT_EQ(log.Count("glGetString returned nullptr"), 1);
+    EXPECT_TRUE(view->NeedsSoftwarePaint());
+    juce::uint32 seen = 0;
+    EXPECT_TRUE(PumpUntil([&] {
+        seen = ReadWindowPixel(view->getWindowHandle(), 140, 50);
+        return seen == 0x3060c0u;
+    })) << "the window does not show the components painted in software: " << std::hex << seen;
+    EXPECT_EQ(log.Count("glGetString returned nullptr"), 1);
+}
+
+// A context that has started is never given up for the time it took, however
+// long after its start the clock stands.
+TEST_F(ViewCompGLTest, AContextThatStartedIsKeptLongAfterTheDeadline)
+{
+    if (ExpectSoftware())
+        GTEST_SKIP() << "run for the software fall-back";
+    DrivenActionClock clock;
+    LogCapture log;
+    auto view = Open();
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetOpenGLVersion().empty(); })) << "the version was never read";
+    EXPECT_FALSE(comp.IsAwaitingOpenGLContext());
+    clock.AdvanceMs(int64_t{3600} * 1000);
+    for (int request = 0; request < 3; ++request)
+    {
+        const int renders = widget->renders.load();
+        widget->TriggerOpenGLRepaint();
+        ASSERT_TRUE(PumpUntil([&] { return widget->renders.load() > renders; })) << "no frame " << request;
+    }
+    EXPECT_NE(comp.GetOpenGLContext(), nullptr);
+    EXPECT_EQ(log.Count("glGetString returned nullptr"), 0);
+    EXPECT_FALSE(view->NeedsSoftwarePaint());
 }
 
 TEST_F(ViewCompGLTest, OldOpenGLFallsBackToSoftwarePainting)
