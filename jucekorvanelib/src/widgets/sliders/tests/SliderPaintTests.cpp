@@ -199,6 +199,40 @@ void Style(SoftKnob& knob, int w, int h)
     knob.mRingGradient = gradient;
 }
 
+// An angular gradient fitted to the value arc: its stops scaled to the arc's
+// share of a turn; past a whole turn those beyond 1 are left out and the stop
+// at 1 takes the colour between the last one kept and the next.
+TEST(SoftKnobGradient, StopsAreFittedToTheArcsShareOfATurn)
+{
+    using Stops = std::vector<std::pair<double, juce::Colour>>;
+    const juce::Colour red(0xFFFF0000), blue(0xFF0000FF), green(0xFF00FF00);
+    const Stops two{{0.0, red}, {1.0, blue}};
+    struct Case
+    {
+        const char* what;
+        Stops stops;
+        double q;
+        Stops expected;
+    };
+    const Case cases[] = {
+        {"half a turn", two, 0.5, {{0.0, red}, {0.5, blue}, {1.0, blue}}},
+        {"one turn", two, 1.0, {{0.0, red}, {1.0, blue}, {1.0, blue}}},
+        {"two turns", two, 2.0, {{0.0, red}, {1.0, red.interpolatedWith(blue, 0.5f)}}},
+        {"three stops past a turn", {{0.0, red}, {0.5, green}, {1.0, blue}}, 1.5,
+         {{0.0, red}, {0.75, green}, {1.0, green.interpolatedWith(blue, 1.0f / 3.0f)}}},
+        {"no stops", {}, 2.0, {{1.0, green}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Stops got = SoftKnob::FitAngularStops(c.stops, c.q, green);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].first, c.expected[i].first, 1e-9) << i;
+            EXPECT_EQ(got[i].second.getARGB(), c.expected[i].second.getARGB()) << i;
+        }
+    }
+}
+
 TEST_F(SliderFixture, KnobShadowsDrawnAgainFromTheirImagesMatchAFreshKnob)
 {
     P(0).value = 0.3f;

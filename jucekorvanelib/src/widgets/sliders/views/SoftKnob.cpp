@@ -164,6 +164,31 @@ void SoftKnob::DrawRingShadows(juce::Graphics& g, const juce::Path& centreLine, 
         mShadowCache.Draw(g, outline, drop);
 }
 
+std::vector<std::pair<double, juce::Colour>> SoftKnob::FitAngularStops(
+    const std::vector<std::pair<double, juce::Colour>>& stops, double q, juce::Colour fallback)
+{
+    // The stops scaled to the arc's share of a turn; those past 1 are left
+    // out. The closing stop at 1 is the last colour within a turn, or past a
+    // whole turn the colour between the last stop that still fits and the one
+    // after it.
+    std::vector<std::pair<double, juce::Colour>> fitted;
+    const juce::Colour last = stops.empty() ? fallback : stops.back().second;
+    juce::Colour atOne = stops.empty() ? fallback : stops.front().second;
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        const double p = stops[i].first * q;
+        if (p > 1.0)
+            continue;
+        fitted.emplace_back(p, stops[i].second);
+        atOne = stops[i].second;
+        if (i + 1 < stops.size() && stops[i + 1].first * q > 1.0) {
+            const double next = stops[i + 1].first * q;
+            atOne = stops[i].second.interpolatedWith(stops[i + 1].second, static_cast<float>((1.0 - p) / (next - p)));
+        }
+    }
+    fitted.emplace_back(1.0, q < 1.0 ? last : atOne);
+    return fitted;
+}
+
 void SoftKnob::DrawRingArc(juce::Graphics& g, float s, float d, juce::Colour colour, float f, float k, bool fill,
                            float strokeWidth, float glow, bool clamp, const std::optional<GradientInfo>& gradient,
                            bool fitted)
@@ -223,13 +248,8 @@ void SoftKnob::DrawRingArc(juce::Graphics& g, float s, float d, juce::Colour col
                 const double q = std::fabs(t2 - t1) / kTwoPi;
                 juce::ColourGradient fittedGradient(cg);
                 fittedGradient.clearColours();
-                juce::Colour last = stops.empty() ? colour : stops.back().second;
-                for (const auto& stop : stops) {
-                    const double p = stop.first * q;
-                    if (p <= 1.0)
-                        fittedGradient.addColour(p, stop.second);
-                }
-                fittedGradient.addColour(1.0, q < 1.0 ? last : fittedGradient.getColourAtPosition(1.0));
+                for (const auto& [position, stopColour] : SoftKnob::FitAngularStops(stops, q, colour))
+                    fittedGradient.addColour(position, stopColour);
                 cg = fittedGradient;
             } else {
                 cg.point1 = reversed ? b : a;

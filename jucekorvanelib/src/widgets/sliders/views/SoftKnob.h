@@ -1,4 +1,6 @@
 #pragma once
+#include <utility>
+#include <vector>
 // The drawn rotary knob: a ring that fills with the value between -left-angle
 // and +angle (clockwise from 12 o'clock), an optional centre disc with
 // outline, shadow, text and value needle, end ticks, hover and MIDI-learn
@@ -16,6 +18,10 @@ namespace Korvane::JuceKorvaneLib {
 class SoftKnob : public ISlider
 {
 public:
+    // The colour stops of an angular gradient fitted to an arc that covers
+    // `q` turns (stops at 0..1 of the arc; `fallback` without stops).
+    static std::vector<std::pair<double, juce::Colour>> FitAngularStops(
+        const std::vector<std::pair<double, juce::Colour>>& stops, double q, juce::Colour fallback);
     static constexpr std::string_view kViewName = "softknob";
     // The font of the centre text unless "center-text-font" names another,
     // and always the font of the value icon.
