@@ -250,8 +250,9 @@ float ADSREnvelope::PlainOf(int role, float v)
 
 float ADSREnvelope::MaxOf(int role)
 {
+    // The top of the range: an inverted mapping has it at 0.
     const MappingTools::MappingHolder* m = GetParameterController(IdOf(role))->GetMapping();
-    return m != nullptr ? m->ToPlain(1.0f) : 1.0f;
+    return m != nullptr ? m->ToPlain(m->inverted ? 0.0f : 1.0f) : 1.0f;
 }
 
 bool ADSREnvelope::ComputeRolePixel(int role)

@@ -365,6 +365,23 @@ TEST_F(ADSRTest, TheAttributeTableReadsAndWritesTheEditorsSettings)
     EXPECT_FALSE(e->mLinearTime);
 }
 
+// In linear time a stage's width is its time over the top of its range, also
+// when the mapping runs backwards: 7.5 of 10 either way.
+TEST_F(ADSRTest, ALinearTimeStageIsMeasuredAgainstTheTopOfItsRangeWhateverTheMappingsDirection)
+{
+    std::vector<float> pixels;
+    for (const bool inverted : {false, true}) {
+        SCOPED_TRACE(inverted);
+        P(0).mapping = std::make_unique<Korvane::MappingTools::MappingHolder>(0.0f, 10.0f, 1, 1.0f);
+        P(0).mapping->inverted = inverted;
+        P(0).value = inverted ? 0.25f : 0.75f;
+        auto e = Make({"attack", "decay"}, " linear-time=\"1\"");
+        pixels.push_back(e->GetRolePixels(ADSREnvelope::kAttack));
+    }
+    EXPECT_GT(pixels[0], 0.0f);
+    EXPECT_FLOAT_EQ(pixels[1], pixels[0]);
+}
+
 // With curve edition, a handle sits on each bound curve; dragging the
 // attack's handle 50 pixels up from straight bends it to e^-1 - 1 and writes
 // that bend through the curve parameter's mapping (-6 .. 6).
