@@ -172,7 +172,7 @@ void CopyBlockComponent::CopyTo(int result, int firstItemId)
     mPerformCopyPaste(mSettings.index - 1, p);
     mCopyItemClicked();
     if (opened)
-        undo->EndTransaction(false);
+        undo->EndTransaction(true);
 }
 
 void CopyBlockComponent::mouseDown(const juce::MouseEvent& e)

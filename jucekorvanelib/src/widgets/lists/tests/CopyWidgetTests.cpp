@@ -104,6 +104,27 @@ TEST_F(CopyBlockTest, TheMenuCopiesOneBlockOntoAnotherInOneUndoStep)
     EXPECT_EQ(undo.GetTransactionName(undo.GetCurrentIndex()), "Outer");
 }
 
+// The copy's step is closed so that a change following at once still joins
+// it: one undo takes both back; a change after the step window opens a step
+// of its own.
+TEST_F(CopyBlockTest, AChangeRightAfterTheCopyJoinsItsStep)
+{
+    int64_t now = 1'000'000'000;
+    undo.SetClock([&now] { return now; });
+    CopyBlockComponent* cb = Build(R"(index="1" nb-blocks="2" block-name="Lane")");
+    ASSERT_NE(cb, nullptr);
+    const int before = undo.GetTransactionCount();
+    MenuRecorder menu(2);
+    Press(*cb);
+    ASSERT_EQ(undo.GetTransactionCount(), before + 1);
+    store.Write(611, 0.5f, true);
+    EXPECT_EQ(undo.GetTransactionCount(), before + 1);
+    now += 10 * Korvane::WrapperLib::UndoSystem::kStepWindowNs;
+    store.Write(611, 0.7f, true);
+    EXPECT_EQ(undo.GetTransactionCount(), before + 2);
+    undo.SetClock({});
+}
+
 // A preset manager that hands out its undo history as such, without the
 // history's getter.
 class HistoryOnlyPresetManager : public Korvane::JuceKorvaneLib::BasicPresetManager
