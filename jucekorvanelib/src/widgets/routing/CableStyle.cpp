@@ -263,10 +263,12 @@ void CableRope::UpdatePath()
         c.repaint(area - newOrigin);
 }
 
-void CableStyle::BuildStrokes()
+void CableStyle::BuildStrokes(float pixelScale)
 {
-    // The tube's strokes are outlined once per path: a cable that did not
-    // move but lies in another one's repainted area only fills them.
+    // The tube's strokes are outlined once per path and pixel scale: a cable
+    // that did not move but lies in another one's repainted area only fills
+    // them. They are outlined at the context's physical pixel scale, as the
+    // context's own stroking does.
     mStrokes.clear();
     const double T = mThickness;
     for (int i = 0; i < T * 0.5; ++i) {
@@ -275,17 +277,21 @@ void CableStyle::BuildStrokes()
             break;
         juce::Path outline;
         juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-            .createStrokedPath(outline, mPath);
+            .createStrokedPath(outline, mPath, juce::AffineTransform(), pixelScale);
         mStrokes.push_back(std::move(outline));
     }
     mStrokesThickness = mThickness;
+    mStrokesScale = pixelScale;
     mStrokesValid = true;
 }
 
 void CableStyle::PaintContent(juce::Graphics& g)
 {
-    if (!mStrokesValid || mStrokesThickness != mThickness)
-        BuildStrokes();
+    float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(pixelScale > 0.0f))
+        pixelScale = 1.0f;  // a collapsed transform draws nothing anyway
+    if (!mStrokesValid || mStrokesThickness != mThickness || mStrokesScale != pixelScale)
+        BuildStrokes(pixelScale);
     const double T = mThickness;
     for (std::size_t i = 0; i < mStrokes.size(); ++i) {
         const int index = T > 2 ? std::min(255, Trunc(static_cast<double>(i) * 512.0 / (T - 2))) : 255;

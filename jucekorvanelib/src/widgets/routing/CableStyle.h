@@ -95,7 +95,7 @@ public:
 private:
     friend class CableRope;
 
-    void BuildStrokes();
+    void BuildStrokes(float pixelScale);
 
     std::array<juce::Colour, 256> mShades{};
     int mThickness = 5;
@@ -113,6 +113,7 @@ private:
     juce::RectangleList<int> mLastRepaint;
     std::vector<juce::Path> mStrokes;
     int mStrokesThickness = -1;
+    float mStrokesScale = 0.0f;  // the physical pixel scale the strokes were outlined at
     bool mStrokesValid = false;
 };
 

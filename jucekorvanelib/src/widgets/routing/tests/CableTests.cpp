@@ -148,6 +148,60 @@ TEST(CableRope, TheShadesRunFromTheShadowToTheHighlight)
     EXPECT_LT(cable.GetShade(128).getBrightness(), cable.GetShade(255).getBrightness());
 }
 
+// The tube at the context's pixel scale: strokes of width T * 2/3 - i with
+// curved joints and rounded ends, the outermost one half transparent, as the
+// context's own stroking draws them, also for a cable painted at one scale
+// and then at another.
+TEST(CableRope, TheTubeIsStrokedAtTheContextsPixelScale)
+{
+    EnsureToolkit();
+    CablePhysics physics;
+    CableRope rope("c", 10, 10, 150, 60, &physics);
+    for (int32_t t = 0; t <= 3000; t += 25)
+        rope.Simulate(t);
+    CableStyle& cable = rope.GetCable();
+    cable.SetComponentWidth(9);
+    rope.SetColour(juce::Colour(0xffd04020));
+    ASSERT_TRUE(rope.UpdateIfMoved());
+    const juce::Rectangle<int> area = cable.getLocalBounds();
+    for (const float scale : {1.0f, 2.5f, 1.0f, 4.0f}) {
+        SCOPED_TRACE(scale);
+        const int w = static_cast<int>(std::ceil(static_cast<float>(area.getWidth()) * scale));
+        const int h = static_cast<int>(std::ceil(static_cast<float>(area.getHeight()) * scale));
+        juce::Image drawn(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(drawn);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            EXPECT_FLOAT_EQ(g.getInternalContext().getPhysicalPixelScaleFactor(), scale);
+            cable.PaintContent(g);
+        }
+        juce::Image expected(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(expected);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            const double T = 9;  // five strokes: widths 6, 5, 4, 3 and 2
+            for (int i = 0; i < T * 0.5; ++i) {
+                const float width = static_cast<float>(T * 2.0 / 3.0 - i);
+                const int index = std::min(255, static_cast<int>(i * 512.0 / (T - 2)));
+                juce::Colour c = cable.GetShade(index);
+                if (i == 0)
+                    c = c.withAlpha(static_cast<uint8_t>(128));
+                g.setColour(c);
+                g.strokePath(cable.GetPath(),
+                             juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            }
+        }
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                differing += drawn.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+        // The tube is there: its middle is opaque enough to see.
+        const auto mid = cable.GetScreenPoints()[20] - cable.getPosition();
+        EXPECT_GT(drawn.getPixelAt(static_cast<int>(mid.x * scale), static_cast<int>(mid.y * scale)).getAlpha(), 100);
+    }
+}
+
 // ------------------------------------------------------------------ manager
 
 class CableManagerTest : public BuilderFixture
