@@ -23,6 +23,7 @@
 namespace {
 
 using Korvane::JuceKorvaneLib::CablePhysics;
+using Korvane::JuceKorvaneLib::CableRope;
 using Korvane::JuceKorvaneLib::CableStyle;
 
 constexpr int kCables = 16;
@@ -34,14 +35,14 @@ void Cables(benchmark::State& state)
     CablePhysics physics;
     juce::Component panel;
     panel.setBounds(0, 0, 1200, 600);
-    std::vector<std::unique_ptr<CableStyle>> cables;
+    std::vector<std::unique_ptr<CableRope>> cables;
     for (int i = 0; i < kCables; ++i) {
         const int x0 = 40 + (i % 8) * 140, y0 = 40 + (i / 8) * 40;
         const int x1 = 80 + ((i * 5) % 8) * 140, y1 = 480 + (i % 3) * 30;
-        auto cable = std::make_unique<CableStyle>("c" + std::to_string(i), x0, y0, x1, y1, &physics);
-        cable->SetComponentWidth(14);
+        auto cable = std::make_unique<CableRope>("c" + std::to_string(i), x0, y0, x1, y1, &physics);
+        cable->GetCable().SetComponentWidth(14);
         cable->SetColour(juce::Colour::fromHSV(static_cast<float>(i) / kCables, 0.7f, 0.8f, 1.0f));
-        panel.addAndMakeVisible(*cable);
+        panel.addAndMakeVisible(cable->GetCable());
         cable->UpdateIfMoved();
         cables.push_back(std::move(cable));
     }
@@ -52,7 +53,7 @@ void Cables(benchmark::State& state)
     physics.fingerY = -400;
     for (int i = 0; i < 1600; ++i, now += kTickMs)
         for (auto& c : cables) {
-            c->Step(now);
+            c->Simulate(now);
             c->UpdateIfMoved();
         }
     double repainted = 0;
@@ -68,7 +69,7 @@ void Cables(benchmark::State& state)
             physics.fingerY = -400;
         } else if (mode == 1) {
             // Back and forth across the middle of the first cable.
-            const auto& p = cables[0]->GetPoints()[CableStyle::kPointCount / 2];
+            const auto& p = cables[0]->GetCable().GetPoints()[CableStyle::kPointCount / 2];
             physics.fingerX = p.x + 60.0 * std::sin(phase * 6.2831853 * 4);
             physics.fingerY = p.y;
         } else {
@@ -81,10 +82,10 @@ void Cables(benchmark::State& state)
         // that lies in the region paints, moved or not.
         juce::RectangleList<int> region;
         for (auto& c : cables) {
-            c->Step(now);
+            c->Simulate(now);
             if (c->UpdateIfMoved()) {
-                juce::RectangleList<int> area = c->GetLastRepaintArea();
-                area.offsetAll(c->getX(), c->getY());
+                juce::RectangleList<int> area = c->GetCable().GetLastRepaintArea();
+                area.offsetAll(c->GetCable().getX(), c->GetCable().getY());
                 region.add(area);
             }
         }
@@ -92,7 +93,8 @@ void Cables(benchmark::State& state)
             for (const juce::Rectangle<int>& r : region)
                 repainted += r.getWidth() * r.getHeight();
             const auto p0 = std::chrono::steady_clock::now();
-            for (auto& c : cables) {
+            for (auto& rope : cables) {
+                CableStyle* c = &rope->GetCable();
                 if (!region.intersects(c->getBounds()))
                     continue;
                 juce::Graphics g(image);

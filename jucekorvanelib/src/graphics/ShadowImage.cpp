@@ -137,7 +137,9 @@ void BlurShadowMask(juce::Image& mask, int radius)
         std::copy(plane.Row(y), plane.Row(y) + bd.width, bd.getLinePointer(y));
 }
 
-ShadowImage RenderShadow(const juce::Path& path, const ShadowLook& look)
+namespace {
+
+ShadowImage Render(const juce::Path& path, const ShadowLook& look, const juce::Rectangle<int>* clip)
 {
     if (!look.IsVisible() || path.isEmpty())
         return {};
@@ -154,8 +156,10 @@ ShadowImage RenderShadow(const juce::Path& path, const ShadowLook& look)
     }
     // The toolkit's area: the shape's pixels moved by the offset and grown by
     // the radius and one pixel.
-    const juce::Rectangle<int> area =
+    juce::Rectangle<int> area =
         (shape->getBounds().getSmallestIntegerContainer() + look.offset).expanded(look.radius + 1);
+    if (clip != nullptr)
+        area = area.getIntersection(clip->expanded(look.radius + 1));
     if (area.getWidth() <= 2 || area.getHeight() <= 2)
         return {};
     juce::Image mask(juce::Image::SingleChannel, area.getWidth(), area.getHeight(), true, juce::SoftwareImageType());
@@ -167,6 +171,18 @@ ShadowImage RenderShadow(const juce::Path& path, const ShadowLook& look)
     }
     BlurShadowMask(mask, look.radius);
     return {Colourise(mask, look.colour), area.getPosition()};
+}
+
+}  // namespace
+
+ShadowImage RenderShadow(const juce::Path& path, const ShadowLook& look)
+{
+    return Render(path, look, nullptr);
+}
+
+ShadowImage RenderShadow(const juce::Path& path, const ShadowLook& look, juce::Rectangle<int> clip)
+{
+    return Render(path, look, &clip);
 }
 
 void DrawShadowImage(juce::Graphics& g, const ShadowImage& shadow, const juce::Path& path, const ShadowLook& look)
@@ -191,7 +207,7 @@ void DrawShadow(juce::Graphics& g, const juce::Path& path, const ShadowLook& loo
 {
     if (!look.IsVisible())
         return;
-    DrawShadowImage(g, RenderShadow(path, look), path, look);
+    DrawShadowImage(g, RenderShadow(path, look, g.getClipBounds()), path, look);
 }
 
 const ShadowImage* ShadowCache::Find(const juce::Path& path, const ShadowLook& look) const

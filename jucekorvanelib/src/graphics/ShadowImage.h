@@ -52,12 +52,17 @@ long GetShadowBlurCount();
 // blends wherever the clip covers the whole shadow; for an inner shadow, the
 // drop shadow of what surrounds the path, to be drawn clipped to the path.
 ShadowImage RenderShadow(const juce::Path& path, const ShadowLook& look);
+// The same shadow for a paint that covers only `clip`: the blurred area is
+// cut to the clip grown by the radius and one pixel, as juce::DropShadow cuts
+// it, so a small repaint of a large shadow blurs only what it shows.
+ShadowImage RenderShadow(const juce::Path& path, const ShadowLook& look, juce::Rectangle<int> clip);
 
 // Draws a rendered shadow (clipped to `path` for an inner one); a drop shadow
 // leaves its colour as the current colour, as juce::DropShadow does.
 void DrawShadowImage(juce::Graphics& g, const ShadowImage& shadow, const juce::Path& path, const ShadowLook& look);
 
-// Renders and draws in one go, without keeping the image.
+// Renders (cut to the context's clip) and draws in one go, without keeping
+// the image.
 void DrawShadow(juce::Graphics& g, const juce::Path& path, const ShadowLook& look);
 
 // The shadows of a widget kept between paints: a shadow whose path and look

@@ -1,5 +1,8 @@
 // Shadow effects stacked on components (read from XML, painted by layer,
 // cached, switched by slot, copied) and the flex item attributes.
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "jucekorvanelib/DeclarativeUI/ComponentEffects.h"
@@ -295,6 +298,57 @@ TEST_F(EffectsTest, AMovedWidgetBlursOnceARepaintedOneNever)
     child->setSize(50, 45);
     Render(parent);
     EXPECT_EQ(GetShadowBlurCount() - start, 3);
+}
+
+// Without the cache, a repaint of part of the parent blurs only what that
+// part shows, cut to the clip grown by the radius and one pixel (the
+// toolkit's cut). The blur reaches twice the radius, so the first r - 1
+// pixels inside the clip's edges miss a little of what lies beyond the cut;
+// deeper in, the pixels are the full repaint's.
+TEST_F(EffectsTest, APartialRepaintDrawsTheFullRepaintsShadowInItsClip)
+{
+    const int r = 4;  // the radius below
+    child->setBounds(10, 10, 80, 80);
+    const juce::Image plain = Render(parent);
+    struct Case
+    {
+        const char* element;
+        juce::Point<int> shaded;  // in the parent, inside the clip
+    };
+    const Case cases[] = {
+        {R"(<c fx1="drop-shadow" fx1-drop-shadow-color="C0000000" fx1-drop-shadow-radius="4"
+               fx1-drop-shadow-offset="3,3" fx1-drop-shadow-allow-approximation="0" fx1-use-cache="0"/>)",
+         {91, 50}},
+        {R"(<c fx1="inner-shadow" fx1-inner-shadow-color="C0000000" fx1-inner-shadow-radius="4"
+               fx1-inner-shadow-offset="-2,2" fx1-inner-shadow-allow-approximation="0" fx1-use-cache="0"/>)",
+         {88, 50}},
+    };
+    for (const auto& [element, shaded] : cases)
+    {
+        ReadEffects(element);
+        const juce::Image full = Render(parent);
+        const juce::Rectangle<int> clip(60, 40, 40, 20);
+        const juce::Image part = parent.createComponentSnapshot(clip, true, 1.0f);
+        const juce::Rectangle<int> deep = clip.reduced(r - 1);
+        int worst = 0, worstDeep = 0;
+        for (int y = clip.getY(); y < clip.getBottom(); ++y)
+            for (int x = clip.getX(); x < clip.getRight(); ++x)
+            {
+                const juce::Colour a = part.getPixelAt(x - clip.getX(), y - clip.getY()), b = full.getPixelAt(x, y);
+                const int d = std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                                        std::abs(a.getBlue() - b.getBlue())});
+                worst = std::max(worst, d);
+                if (deep.contains(x, y))
+                    worstDeep = std::max(worstDeep, d);
+            }
+        // The renderer rounds the path's edge column a step or two apart
+        // when the clip is cut by the repaint.
+        EXPECT_LE(worstDeep, 2) << element;
+        EXPECT_LE(worst, 4) << element;
+        // The clip holds the child's right edge, where the shadow falls.
+        EXPECT_NE(Pixel(part, shaded.x - clip.getX(), shaded.y - clip.getY()), Pixel(plain, shaded.x, shaded.y))
+            << element;
+    }
 }
 
 TEST_F(EffectsTest, NumberedSlotsSwitchEffects)

@@ -103,6 +103,76 @@ TEST(ShadowImage, DropShadowGivesTheToolkitsPixels)
     }
 }
 
+// A repaint of part of the canvas: the shadow inside the clip is the
+// toolkit's for that clip (juce::DropShadow cuts its blur to the clip grown
+// by the radius and one pixel), and only that cut area is blurred.
+TEST(ShadowImage, APartialPaintBlursOnlyTheClipGrownByTheRadius)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Path path;
+        ShadowLook look;
+        juce::Rectangle<int> clip;
+    };
+    const Case cases[] = {
+        {"disc, right half", Disc(20.0f), {juce::Colour(0x90000000), 4, {3, 3}, false}, {50, 0, 40, 70}},
+        {"arc, small inner window", Arc(-2.6f, 1.1f, 9.5f), {juce::Colour(0xFF3060A0), 5, {0, 2}, false},
+         {38, 8, 12, 10}},
+        {"disc, radius 1, corner", Disc(18.0f), {juce::Colour(0x40FF8000), 1, {-2, 1}, false}, {0, 0, 40, 30}},
+        {"wide blur, strip", Disc(12.0f), {juce::Colour(0xC0102030), 9, {0, 0}, false}, {20, 30, 50, 6}},
+    };
+    for (const auto& c : cases) {
+        juce::Image expected = Canvas(juce::Image::RGB, false);
+        {
+            juce::Graphics g(expected);
+            g.reduceClipRegion(c.clip);
+            juce::DropShadow(c.look.colour, c.look.radius, c.look.offset).drawForPath(g, c.path);
+        }
+        juce::Image drawn = Canvas(juce::Image::RGB, false);
+        {
+            juce::Graphics g(drawn);
+            g.reduceClipRegion(c.clip);
+            DrawShadow(g, c.path, c.look);
+        }
+        // The toolkit's mask fill starts a run of equal levels afresh at the
+        // clip's edge, which rounds that pixel one step apart.
+        EXPECT_LE(MaxShadowDifference(expected, drawn), 1) << c.name;
+
+        const ShadowImage whole = RenderShadow(c.path, c.look);
+        const ShadowImage cut = RenderShadow(c.path, c.look, c.clip);
+        ASSERT_TRUE(cut.image.isValid()) << c.name;
+        const auto wholeArea = whole.image.getBounds() + whole.origin;
+        const auto cutArea = cut.image.getBounds() + cut.origin;
+        EXPECT_EQ(cutArea, wholeArea.getIntersection(c.clip.expanded(c.look.radius + 1))) << c.name;
+        EXPECT_LT(cutArea.getWidth() * cutArea.getHeight(), wholeArea.getWidth() * wholeArea.getHeight())
+            << c.name;
+    }
+    // A clip that the shadow does not reach: nothing to blur.
+    EXPECT_FALSE(RenderShadow(Disc(5.0f), {juce::Colour(0x90000000), 2, {}, false}, {0, 0, 10, 10}).image.isValid());
+    // An inner shadow is cut the same way and still shades the clipped edge.
+    const juce::Path ring = Arc(-2.0f, 2.0f, 14.0f);
+    const ShadowLook inner{juce::Colour(0xA0000000), 3, {2, 3}, true};
+    const juce::Rectangle<int> top(30, 0, 30, 12);
+    const ShadowImage cut = RenderShadow(ring, inner, top);
+    EXPECT_EQ(cut.image.getBounds() + cut.origin,
+              (RenderShadow(ring, inner).image.getBounds() + RenderShadow(ring, inner).origin)
+                  .getIntersection(top.expanded(inner.radius + 1)));
+    juce::Image full = Canvas(juce::Image::RGB, false);
+    {
+        juce::Graphics g(full);
+        DrawShadow(g, ring, inner);
+    }
+    juce::Image part = Canvas(juce::Image::RGB, false);
+    {
+        juce::Graphics g(part);
+        g.reduceClipRegion(top);
+        DrawShadow(g, ring, inner);
+    }
+    EXPECT_NE(part.getPixelAt(45, 8), Canvas(juce::Image::RGB, false).getPixelAt(45, 8));
+    EXPECT_EQ(part.getPixelAt(45, 8), full.getPixelAt(45, 8));
+}
+
 TEST(ShadowImage, NothingForAnInvisibleShadowOrAnEmptyPath)
 {
     const juce::Image blank = Canvas(juce::Image::ARGB, false);

@@ -107,8 +107,8 @@ CableManager::CableManager(const std::string& name, DeclarativeUI::IParameterCon
     mParamIds = paramIds;
     for (int id : mParamIds)
         GetNbDiscreteValues(id);
-    addChildComponent(mCurrentCable);
-    mCurrentCable.SetPressed(true);
+    addChildComponent(mCurrentCable.GetCable());
+    mCurrentCable.GetCable().SetPressed(true);
 
     RegisterSlot<void(int, int)>("SetInputMenuItemEnabled",
                                  [this](int item, int on) { SetItemEnabled(mInputSubMenus, item, on != 0); });
@@ -215,13 +215,13 @@ void CableManager::UpdateAfterChildrenLoading()
         const auto k = static_cast<std::size_t>(it - mParamIds.begin());
         mInputs[k] = jack;
         jack->AddListener(this);
-        auto cable = std::make_unique<CableStyle>("Cable Input " + std::to_string(i), jack->getX(), jack->getY(),
-                                                  jack->getX(), jack->getY(), &mPhysics);
-        cable->setVisible(false);
-        addChildComponent(*cable);
-        mCables[k] = std::move(cable);
+        auto rope = std::make_unique<CableRope>("Cable Input " + std::to_string(i), jack->getX(), jack->getY(),
+                                                jack->getX(), jack->getY(), &mPhysics);
+        rope->GetCable().setVisible(false);
+        addChildComponent(rope->GetCable());
+        mCables[k] = std::move(rope);
     }
-    mCurrentCable.setVisible(false);
+    mCurrentCable.GetCable().setVisible(false);
     const std::vector<std::string> valueNames =
         mParamIds.empty() ? std::vector<std::string>{} : GetParamItemList(mParamIds[0]);
     for (int i = 1; i <= mNbOutputs; ++i) {
@@ -247,10 +247,10 @@ void CableManager::UpdateChildrenBounds()
     if (mInputs.empty() || mInputs[0] == nullptr)
         return;
     const int thickness = mInputs[0]->getWidth();
-    for (auto& cable : mCables)
-        if (cable)
-            cable->SetComponentWidth(thickness);
-    mCurrentCable.SetComponentWidth(thickness);
+    for (auto& rope : mCables)
+        if (rope)
+            rope->GetCable().SetComponentWidth(thickness);
+    mCurrentCable.GetCable().SetComponentWidth(thickness);
     for (int i = 0; i < static_cast<int>(mInputs.size()); ++i)
         UpdateCable(i);
 }
@@ -269,11 +269,17 @@ CableInput* CableManager::GetInputJack(int inputIndex) const
     return mInputs[static_cast<std::size_t>(inputIndex)];
 }
 
-CableStyle* CableManager::GetCable(int inputIndex) const
+CableRope* CableManager::GetRope(int inputIndex) const
 {
     if (inputIndex < 0 || static_cast<std::size_t>(inputIndex) >= mCables.size())
         return nullptr;
     return mCables[static_cast<std::size_t>(inputIndex)].get();
+}
+
+CableStyle* CableManager::GetCable(int inputIndex) const
+{
+    CableRope* rope = GetRope(inputIndex);
+    return rope != nullptr ? &rope->GetCable() : nullptr;
 }
 
 int CableManager::CurrentIndex(int inputIndex)
@@ -305,19 +311,19 @@ juce::Point<int> CableManager::CentreOf(const juce::Component& jack) const
 
 void CableManager::UpdateCable(int i)
 {
-    CableStyle* cable = GetCable(i);
+    CableRope* rope = GetRope(i);
     CableInput* input = GetInputJack(i);
-    if (cable == nullptr || input == nullptr)
+    if (rope == nullptr || input == nullptr)
         return;
     const int c = CurrentIndex(i);
     CableOutput* output = c > mNoneIndex ? GetOutputJack(c) : nullptr;
     if (output != nullptr && input->isVisible() && output->isVisible()) {
-        cable->SetColour(output->GetCableColour());
-        cable->SetEndpoints(CentreOf(*input), CentreOf(*output));
-        cable->RepaintIfMoved();
-        cable->setVisible(true);
+        rope->SetColour(output->GetCableColour());
+        rope->SetEndpoints(CentreOf(*input), CentreOf(*output));
+        rope->UpdateIfMoved();
+        rope->GetCable().setVisible(true);
     } else {
-        cable->setVisible(false);
+        rope->GetCable().setVisible(false);
     }
 }
 
@@ -336,13 +342,13 @@ void CableManager::Animate(int32_t now, juce::Point<int> finger, bool buttonDown
         mPhysics.fingerX = finger.x;
         mPhysics.fingerY = finger.y;
     }
-    mCurrentCable.SetPressed(buttonDown);
-    mCurrentCable.Step(now);
-    mCurrentCable.RepaintIfMoved();
-    for (auto& cable : mCables) {
-        if (cable && cable->isVisible() && cable->isShowing()) {
-            cable->Step(now);
-            cable->RepaintIfMoved();
+    mCurrentCable.GetCable().SetPressed(buttonDown);
+    mCurrentCable.Simulate(now);
+    mCurrentCable.UpdateIfMoved();
+    for (auto& rope : mCables) {
+        if (rope && rope->GetCable().isVisible() && rope->GetCable().isShowing()) {
+            rope->Simulate(now);
+            rope->UpdateIfMoved();
         }
     }
 }
@@ -417,10 +423,10 @@ void CableManager::onSmartComponentMouseDrag(SmartComponent* jack, const juce::M
                 mUndo->BeginTransaction("", false);
                 mUndoTransactionOpen = true;
             }
-            mCurrentCable.RepaintIfMoved();
+            mCurrentCable.UpdateIfMoved();
             mDragged = jack;
             WriteIndex(k, mNoneIndex);
-            mCurrentCable.setVisible(true);
+            mCurrentCable.GetCable().setVisible(true);
         } else if (o >= 0) {
             mDragMode = kFromOutput;
             mDragged = jack;
@@ -428,12 +434,12 @@ void CableManager::onSmartComponentMouseDrag(SmartComponent* jack, const juce::M
             mCurrentCable.SetColour(mOutputs[static_cast<std::size_t>(o)]->GetCableColour());
             const juce::Point<int> start = CentreOf(*jack);
             mCurrentCable.Init(start.x, start.y, m.x, m.y);
-            mCurrentCable.RepaintIfMoved();
-            mCurrentCable.setVisible(true);
+            mCurrentCable.UpdateIfMoved();
+            mCurrentCable.GetCable().setVisible(true);
         }
     }
     if (mDragMode != kNoDrag) {
-        auto& p = mCurrentCable.GetPoints();
+        auto& p = mCurrentCable.GetCable().GetPoints();
         const std::size_t n = p.size();
         if (n < 2)
             return;
@@ -446,8 +452,8 @@ void CableManager::onSmartComponentMouseDrag(SmartComponent* jack, const juce::M
         }
         p[n - 1].x = m.x;
         p[n - 1].y = m.y;
-        mCurrentCable.SetLength(std::hypot(p[n - 1].x - p[0].x, p[n - 1].y - p[0].y));
-        mCurrentCable.RepaintIfMoved();
+        mCurrentCable.GetCable().SetLength(std::hypot(p[n - 1].x - p[0].x, p[n - 1].y - p[0].y));
+        mCurrentCable.UpdateIfMoved();
     }
 }
 
@@ -484,7 +490,7 @@ void CableManager::onSmartComponentMouseUp(SmartComponent* jack, const juce::Mou
         mUndoTransactionOpen = false;
     }
     SetHoverAll(true, true, false);
-    mCurrentCable.setVisible(false);
+    mCurrentCable.GetCable().setVisible(false);
     mDragMode = kNoDrag;
     mDragged = nullptr;
 }

@@ -59,8 +59,13 @@ public:
     // that value no jack (no cable is drawn to it).
     CableOutput* GetOutputJack(int valueIndex) const;
     CableInput* GetInputJack(int inputIndex) const;
+    // The rope of an input's connection and its component; null for an index
+    // without one.
+    CableRope* GetRope(int inputIndex) const;
     CableStyle* GetCable(int inputIndex) const;
-    CableStyle& GetCurrentCable() { return mCurrentCable; }
+    // The rope that follows the mouse during a drag.
+    CableRope& GetCurrentRope() { return mCurrentCable; }
+    CableStyle& GetCurrentCable() { return mCurrentCable.GetCable(); }
     const CablePhysics& GetPhysics() const { return mPhysics; }
     CablePhysics& GetPhysics() { return mPhysics; }
     int GetDragMode() const { return mDragMode; }
@@ -110,8 +115,8 @@ private:
     int mNoneIndex = 0;
     int mDragIndex = 0;
     CablePhysics mPhysics;
-    std::vector<std::unique_ptr<CableStyle>> mCables;
-    CableStyle mCurrentCable;
+    std::vector<std::unique_ptr<CableRope>> mCables;
+    CableRope mCurrentCable;
     std::vector<CableInput*> mInputs;
     std::vector<CableOutput*> mOutputs;
     int mDragMode = kNoDrag;

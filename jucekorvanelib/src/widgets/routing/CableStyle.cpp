@@ -22,26 +22,37 @@ int Trunc(double v)
 }
 }  // namespace
 
-CableStyle::CableStyle(const std::string& name, int startX, int startY, int endX, int endY, CablePhysics* physics)
-    : SmartComponent(name), mPhysics(physics)
+CableStyle::CableStyle(const std::string& name, CablePhysics* physics) : SmartComponent(name), mPhysics(physics)
 {
     setInterceptsMouseClicks(false, false);
     setAlpha(mOpacity);
-    Init(startX, startY, endX, endY);
 }
 
 CableStyle::~CableStyle() = default;
 
-void CableStyle::Init(int startX, int startY, int endX, int endY)
+CableRope::CableRope(const std::string& name, int startX, int startY, int endX, int endY, CablePhysics* physics)
+    : mCable(name, physics)
 {
-    mStart = {startX, startY};
-    mEnd = {endX, endY};
-    const std::size_t n = kPointCount;
-    mPoints.assign(n, RopePoint{});
-    const double mass = mPhysics != nullptr ? mPhysics->mass : 0.0;
+    Init(startX, startY, endX, endY);
+}
+
+CableRope::~CableRope()
+{
+    // The rope's points go before the component.
+    mCable.mPoints.clear();
+}
+
+void CableRope::Init(int startX, int startY, int endX, int endY)
+{
+    CableStyle& c = mCable;
+    c.mStart = {startX, startY};
+    c.mEnd = {endX, endY};
+    const std::size_t n = mPointCount;
+    c.mPoints.assign(n, CableStyle::RopePoint{});
+    const double mass = c.mPhysics != nullptr ? c.mPhysics->mass : 0.0;
     const double h = static_cast<double>(n - 1) / 2.0;
     for (std::size_t i = 0; i < n; ++i) {
-        RopePoint& p = mPoints[i];
+        CableStyle::RopePoint& p = c.mPoints[i];
         const double t = static_cast<double>(i) / static_cast<double>(n - 1);
         p.x = startX + (endX - startX) * t;
         p.y = startY + (endY - startY) * t;
@@ -50,20 +61,20 @@ void CableStyle::Init(int startX, int startY, int endX, int endY)
         p.mass = mass;
         p.inverseMass = mass > 1e-25 ? 1.0 / mass : 0.0;
         p.movable = i != 0 && i != n - 1;
-        p.previous = i > 0 ? &mPoints[i - 1] : nullptr;
-        p.next = i + 1 < n ? &mPoints[i + 1] : nullptr;
+        p.previous = i > 0 ? &c.mPoints[i - 1] : nullptr;
+        p.next = i + 1 < n ? &c.mPoints[i + 1] : nullptr;
     }
-    mLength = std::hypot(static_cast<double>(endX - startX), static_cast<double>(endY - startY));
+    c.mLength = std::hypot(static_cast<double>(endX - startX), static_cast<double>(endY - startY));
 }
 
-void CableStyle::SetEndpoints(juce::Point<int> start, juce::Point<int> end)
+void CableRope::SetEndpoints(juce::Point<int> start, juce::Point<int> end)
 {
-    if (start == mStart && end == mEnd && !mPoints.empty())
+    if (start == mCable.mStart && end == mCable.mEnd && !mCable.mPoints.empty())
         return;
     Init(start.x, start.y, end.x, end.y);
 }
 
-void CableStyle::SetColour(juce::Colour k)
+void CableRope::SetColour(juce::Colour k)
 {
     const juce::Colour highlight =
         juce::Colour::fromHSV(k.getHue(), std::min(1.0f, k.getSaturation() * 0.5f),
@@ -73,11 +84,11 @@ void CableStyle::SetColour(juce::Colour k)
     for (int i = 0; i < 256; ++i) {
         const double f = (255.0 - i) / 255.0;
         auto mix = [f](int hi, int lo) { return static_cast<uint8_t>(hi - Trunc((hi - lo) * f)); };
-        mShades[static_cast<std::size_t>(i)] =
+        mCable.mShades[static_cast<std::size_t>(i)] =
             juce::Colour(mix(highlight.getRed(), shadow.getRed()), mix(highlight.getGreen(), shadow.getGreen()),
                          mix(highlight.getBlue(), shadow.getBlue()), highlight.getAlpha());
     }
-    repaint();
+    mCable.repaint();
 }
 
 juce::Point<double> CableStyle::ReferencePosition(const RopePoint& p) const
@@ -88,49 +99,50 @@ juce::Point<double> CableStyle::ReferencePosition(const RopePoint& p) const
     return {p.x + (p.x - cx) * p.sagWeight * a, p.y + (p.y - cy) * p.sagWeight * a};
 }
 
-int CableStyle::Simulate(int32_t now)
+int CableRope::Simulate(int32_t now)
 {
+    CableStyle& c = mCable;
     int steps = 1;
-    if (mTimed)
-        steps = std::clamp(Trunc(static_cast<double>(now - mLastTime) * 0.1), 1, kMaxSubSteps);
+    if (c.mTimed)
+        steps = std::clamp(Trunc(static_cast<double>(now - c.mLastTime) * 0.1), 1, CableStyle::kMaxSubSteps);
     else
-        mLastFarTime = now;
-    mTimed = true;
-    mLastTime = now;
-    if (mPhysics == nullptr || mPoints.empty())
+        c.mLastFarTime = now;
+    c.mTimed = true;
+    c.mLastTime = now;
+    if (c.mPhysics == nullptr || c.mPoints.empty())
         return steps;
-    const CablePhysics& P = *mPhysics;
+    const CablePhysics& P = *c.mPhysics;
 
-    if (!P.fingerActive && !mPressed) {
+    if (!P.fingerActive && !c.mPressed) {
         double d = static_cast<double>(std::numeric_limits<int32_t>::max()) + 1.0;
         const juce::Point<double> finger(P.fingerX, P.fingerY);
-        for (const RopePoint& p : mPoints)
-            d = std::min(d, ReferencePosition(p).getDistanceFrom(finger));
+        for (const CableStyle::RopePoint& p : c.mPoints)
+            d = std::min(d, c.ReferencePosition(p).getDistanceFrom(finger));
         const bool near = d < P.fingerStrength &&
-                          ReferencePosition(mPoints.front()).getDistanceFrom(finger) > kNearEndDistance &&
-                          ReferencePosition(mPoints.back()).getDistanceFrom(finger) > kNearEndDistance;
-        float opacity = mOpacity;
+                          c.ReferencePosition(c.mPoints.front()).getDistanceFrom(finger) > kNearEndDistance &&
+                          c.ReferencePosition(c.mPoints.back()).getDistanceFrom(finger) > kNearEndDistance;
+        float opacity = c.mOpacity;
         if (near) {
-            if (now - mLastFarTime > kFadeDelayMs)
+            if (now - c.mLastFarTime > kFadeDelayMs)
                 opacity = std::max(opacity - kOpacityStep, kMinOpacity);
         } else {
-            mLastFarTime = now;
+            c.mLastFarTime = now;
             opacity = std::min(opacity + kOpacityStep, kMaxOpacity);
         }
         // The component's alpha has 1/255 steps.
         opacity = std::round(opacity * 255.0f) / 255.0f;
-        if (opacity != mOpacity) {
-            mOpacity = opacity;
-            setAlpha(mOpacity);
+        if (opacity != c.mOpacity) {
+            c.mOpacity = opacity;
+            c.setAlpha(c.mOpacity);
         }
     }
 
     for (int s = 0; s < steps; ++s) {
-        for (RopePoint& p : mPoints)
+        for (CableStyle::RopePoint& p : c.mPoints)
             ForcePass(p);
-        for (RopePoint& p : mPoints)
+        for (CableStyle::RopePoint& p : c.mPoints)
             ForcePass(p);
-        for (RopePoint& p : mPoints) {
+        for (CableStyle::RopePoint& p : c.mPoints) {
             p.forceX = 0;
             p.forceY = 0;
             if (!p.movable)
@@ -142,9 +154,9 @@ int CableStyle::Simulate(int32_t now)
     return steps;
 }
 
-void CableStyle::ForcePass(RopePoint& p)
+void CableRope::ForcePass(CableStyle::RopePoint& p)
 {
-    const CablePhysics& P = *mPhysics;
+    const CablePhysics& P = *mCable.mPhysics;
     p.accelerationX = 0;
     p.accelerationY = 0;
     if (!p.movable)
@@ -163,7 +175,7 @@ void CableStyle::ForcePass(RopePoint& p)
     if (P.fingerActive && p.previous != nullptr && p.next != nullptr) {
         const double r = std::sqrt(std::abs(p.previous->y - p.next->y) + std::abs(p.previous->x - p.next->x)) *
                          P.fingerSize;
-        const juce::Point<double> q = ReferencePosition(p);
+        const juce::Point<double> q = mCable.ReferencePosition(p);
         const double dx = q.x - P.fingerX, dy = q.y - P.fingerY;
         const double d2 = dx * dx + dy * dy;
         if (d2 < r * r && d2 > 1e-25) {
@@ -179,12 +191,13 @@ void CableStyle::ForcePass(RopePoint& p)
     p.velocityY += p.inverseMass * fy * P.deltaTime;
 }
 
-bool CableStyle::UpdateIfMoved()
+bool CableRope::UpdateIfMoved()
 {
+    const CableStyle& c = mCable;
     int sum = 0;
-    for (std::size_t i = 0; i < mPoints.size(); ++i) {
-        const int x = Trunc(mPoints[i].x + 0.5), y = Trunc(mPoints[i].y + 0.5);
-        sum += Trunc(std::sqrt(std::abs(x - mScreenPoints[i].x) + std::abs(y - mScreenPoints[i].y)));
+    for (std::size_t i = 0; i < c.mPoints.size(); ++i) {
+        const int x = Trunc(c.mPoints[i].x + 0.5), y = Trunc(c.mPoints[i].y + 0.5);
+        sum += Trunc(std::sqrt(std::abs(x - c.mScreenPoints[i].x) + std::abs(y - c.mScreenPoints[i].y)));
         if (sum > kMoveThreshold) {
             UpdatePath();
             return true;
@@ -193,9 +206,10 @@ bool CableStyle::UpdateIfMoved()
     return false;
 }
 
-void CableStyle::UpdatePath()
+void CableRope::UpdatePath()
 {
-    const int t = mThickness;
+    CableStyle& c = mCable;
+    const int t = c.mThickness;
     auto segmentArea = [t](juce::Point<int> a, juce::Point<int> b) {
         return juce::Rectangle<int>::leftTopRightBottom(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
                                                         std::max(a.y, b.y))
@@ -204,8 +218,8 @@ void CableStyle::UpdatePath()
     // The union of the old and the new segments' areas, in manager
     // coordinates, is what a movement repaints.
     auto addSegments = [&](juce::Rectangle<int>& area) {
-        for (std::size_t i = 1; i < kPointCount; ++i) {
-            const juce::Rectangle<int> r = segmentArea(mScreenPoints[i - 1], mScreenPoints[i]);
+        for (std::size_t i = 1; i < CableStyle::kPointCount; ++i) {
+            const juce::Rectangle<int> r = segmentArea(c.mScreenPoints[i - 1], c.mScreenPoints[i]);
             area = area.isEmpty() ? r : area.getUnion(r);
         }
     };
@@ -216,43 +230,45 @@ void CableStyle::UpdatePath()
     // single points).
     int left = std::numeric_limits<int>::max(), top = left;
     int right = std::numeric_limits<int>::min(), bottom = right;
-    for (std::size_t i = 0; i < kPointCount && i < mPoints.size(); ++i) {
-        mScreenPoints[i] = {Trunc(mPoints[i].x + 0.5), Trunc(mPoints[i].y + 0.5)};
-        left = std::min(left, mScreenPoints[i].x);
-        right = std::max(right, mScreenPoints[i].x);
-        top = std::min(top, mScreenPoints[i].y);
-        bottom = std::max(bottom, mScreenPoints[i].y);
+    for (std::size_t i = 0; i < CableStyle::kPointCount && i < c.mPoints.size(); ++i) {
+        c.mScreenPoints[i] = {Trunc(c.mPoints[i].x + 0.5), Trunc(c.mPoints[i].y + 0.5)};
+        left = std::min(left, c.mScreenPoints[i].x);
+        right = std::max(right, c.mScreenPoints[i].x);
+        top = std::min(top, c.mScreenPoints[i].y);
+        bottom = std::max(bottom, c.mScreenPoints[i].y);
     }
     const juce::Rectangle<int> box = juce::Rectangle<int>::leftTopRightBottom(left, top, right, bottom);
     // The bounds follow the rope: the points' box grown by 10 pixels, taken
     // again as soon as an edge of the box is more than 5 pixels from the
     // bounds' matching edge.
-    const juce::Rectangle<int> bounds = getBounds();
+    const juce::Rectangle<int> bounds = c.getBounds();
     const bool away = std::abs(box.getX() - bounds.getX()) > 5 || std::abs(box.getY() - bounds.getY()) > 5 ||
                       std::abs(box.getRight() - bounds.getRight()) > 5 ||
                       std::abs(box.getBottom() - bounds.getBottom()) > 5;
     if (away)
-        setBounds(box.expanded(10));
-    const juce::Point<int> newOrigin = getPosition();
+        c.setBounds(box.expanded(10));
+    const juce::Point<int> newOrigin = c.getPosition();
 
-    mPath.clear();
-    mPath.startNewSubPath((mScreenPoints[0] - newOrigin).toFloat());
-    for (std::size_t i = 1; i < kPointCount; ++i)
-        mPath.lineTo((mScreenPoints[i] - newOrigin).toFloat());
+    c.mPath.clear();
+    c.mPath.startNewSubPath((c.mScreenPoints[0] - newOrigin).toFloat());
+    for (std::size_t i = 1; i < CableStyle::kPointCount; ++i)
+        c.mPath.lineTo((c.mScreenPoints[i] - newOrigin).toFloat());
     addSegments(area);
     // One rectangle: a list of the segments' own areas would repaint fewer
     // pixels, but the clip region it makes costs the tube's strokes more
     // than the pixels saved.
-    mLastRepaint = juce::RectangleList<int>(area - newOrigin);
-    mStrokesValid = false;
-    if (isVisible())
-        repaint(area - newOrigin);
+    c.mLastRepaint = juce::RectangleList<int>(area - newOrigin);
+    c.mStrokesValid = false;
+    if (c.isVisible())
+        c.repaint(area - newOrigin);
 }
 
-void CableStyle::BuildStrokes()
+void CableStyle::BuildStrokes(float pixelScale)
 {
-    // The tube's strokes are outlined once per path: a cable that did not
-    // move but lies in another one's repainted area only fills them.
+    // The tube's strokes are outlined once per path and pixel scale: a cable
+    // that did not move but lies in another one's repainted area only fills
+    // them. They are outlined at the context's physical pixel scale, as the
+    // context's own stroking does.
     mStrokes.clear();
     const double T = mThickness;
     for (int i = 0; i < T * 0.5; ++i) {
@@ -261,17 +277,21 @@ void CableStyle::BuildStrokes()
             break;
         juce::Path outline;
         juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-            .createStrokedPath(outline, mPath);
+            .createStrokedPath(outline, mPath, juce::AffineTransform(), pixelScale);
         mStrokes.push_back(std::move(outline));
     }
     mStrokesThickness = mThickness;
+    mStrokesScale = pixelScale;
     mStrokesValid = true;
 }
 
 void CableStyle::PaintContent(juce::Graphics& g)
 {
-    if (!mStrokesValid || mStrokesThickness != mThickness)
-        BuildStrokes();
+    float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!(pixelScale > 0.0f))
+        pixelScale = 1.0f;  // a collapsed transform draws nothing anyway
+    if (!mStrokesValid || mStrokesThickness != mThickness || mStrokesScale != pixelScale)
+        BuildStrokes(pixelScale);
     const double T = mThickness;
     for (std::size_t i = 0; i < mStrokes.size(); ++i) {
         const int index = T > 2 ? std::min(255, Trunc(static_cast<double>(i) * 512.0 / (T - 2))) : 255;

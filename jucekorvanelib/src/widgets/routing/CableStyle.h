@@ -38,6 +38,10 @@ struct CablePhysics
 };
 using CablePhysicsParams = CablePhysics;
 
+class CableRope;
+
+// The component of one cable: the rope's state and its tube drawing. The
+// rope record that holds it (CableRope) runs the simulation.
 class CableStyle : public DeclarativeUI::SmartComponent
 {
 public:
@@ -60,24 +64,9 @@ public:
         RopePoint* next = nullptr;
     };
 
-    CableStyle(const std::string& name, int startX, int startY, int endX, int endY, CablePhysics* physics);
+    // Transparent shades, zeroed screen points and no rope yet.
+    CableStyle(const std::string& name, CablePhysics* physics);
     ~CableStyle() override;
-
-    // Rebuilds the rope on the straight line between the two ends.
-    void Init(int startX, int startY, int endX, int endY);
-    // The ends the manager gives: a rope already between these ends is kept
-    // (it keeps swinging), another one is rebuilt.
-    void SetEndpoints(juce::Point<int> start, juce::Point<int> end);
-    // The shade table: 256 steps from the shadow (0) to the highlight (255).
-    void SetColour(juce::Colour colour);
-    // Advances the rope to `nowMs`; answers the number of sub-steps run.
-    int Simulate(int32_t nowMs);
-    // Rebuilds the path and repaints the touched area after a visible
-    // movement; answers whether it did.
-    bool UpdateIfMoved();
-    // The names the cable manager uses.
-    int Step(int32_t nowMs) { return Simulate(nowMs); }
-    bool RepaintIfMoved() { return UpdateIfMoved(); }
 
     void SetPressed(bool pressed) { mPressed = pressed; }
     bool IsPressed() const { return mPressed; }
@@ -104,9 +93,9 @@ public:
     bool hitTest(int, int) override { return false; }
 
 private:
-    void ForcePass(RopePoint& p);
-    void UpdatePath();
-    void BuildStrokes();
+    friend class CableRope;
+
+    void BuildStrokes(float pixelScale);
 
     std::array<juce::Colour, 256> mShades{};
     int mThickness = 5;
@@ -124,18 +113,43 @@ private:
     juce::RectangleList<int> mLastRepaint;
     std::vector<juce::Path> mStrokes;
     int mStrokesThickness = -1;
+    float mStrokesScale = 0.0f;  // the physical pixel scale the strokes were outlined at
     bool mStrokesValid = false;
 };
 
-// The record a manager keeps per connection: the point count and the cable.
-struct CableRope
+// One cable as its manager keeps it: the point count and the cable's
+// component, with the rope's simulation.
+class CableRope
 {
-    CableRope(const std::string& name, int startX, int startY, int endX, int endY, CablePhysics* physics)
-        : cable(name, startX, startY, endX, endY, physics)
-    {
-    }
-    std::size_t pointCount = CableStyle::kPointCount;
-    CableStyle cable;
+public:
+    CableRope(const std::string& name, int startX, int startY, int endX, int endY, CablePhysics* physics);
+    ~CableRope();
+    CableRope(const CableRope&) = delete;
+    CableRope& operator=(const CableRope&) = delete;
+
+    // Rebuilds the rope on the straight line between the two ends.
+    void Init(int startX, int startY, int endX, int endY);
+    // The ends the manager gives: a rope already between these ends is kept
+    // (it keeps swinging), another one is rebuilt.
+    void SetEndpoints(juce::Point<int> start, juce::Point<int> end);
+    // The shade table: 256 steps from the shadow (0) to the highlight (255).
+    void SetColour(juce::Colour colour);
+    // Advances the rope to `nowMs`; answers the number of sub-steps run.
+    int Simulate(int32_t nowMs);
+    // Rebuilds the path and repaints the touched area after a visible
+    // movement; answers whether it did.
+    bool UpdateIfMoved();
+
+    std::size_t GetPointCount() const { return mPointCount; }
+    CableStyle& GetCable() { return mCable; }
+    const CableStyle& GetCable() const { return mCable; }
+
+private:
+    void ForcePass(CableStyle::RopePoint& p);
+    void UpdatePath();
+
+    std::size_t mPointCount = CableStyle::kPointCount;
+    CableStyle mCable;
 };
 
 }  // namespace Korvane::JuceKorvaneLib

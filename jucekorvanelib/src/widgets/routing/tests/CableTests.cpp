@@ -22,6 +22,7 @@ using Korvane::JuceKorvaneLib::CableInput;
 using Korvane::JuceKorvaneLib::CableManager;
 using Korvane::JuceKorvaneLib::CableOutput;
 using Korvane::JuceKorvaneLib::CablePhysics;
+using Korvane::JuceKorvaneLib::CableRope;
 using Korvane::JuceKorvaneLib::CableStyle;
 
 juce::MouseEvent Ev(juce::Component& c, juce::Point<float> p, juce::ModifierKeys mods)
@@ -35,7 +36,7 @@ TEST(CableRope, SubStepsFollowTheElapsedTimeWithinOneAndAHundred)
 {
     EnsureToolkit();
     CablePhysics physics;
-    CableStyle cable("c", 0, 0, 200, 0, &physics);
+    CableRope cable("c", 0, 0, 200, 0, &physics);
     struct Case
     {
         int32_t advanceMs;
@@ -56,10 +57,10 @@ TEST(CableRope, TheRopeSagsBetweenItsFixedEnds)
 {
     EnsureToolkit();
     CablePhysics physics;
-    CableStyle cable("c", 0, 100, 390, 100, &physics);
+    CableRope rope("c", 0, 100, 390, 100, &physics);
     for (int32_t t = 0; t <= 20000; t += 25)
-        cable.Simulate(t);
-    const auto& p = cable.GetPoints();
+        rope.Simulate(t);
+    const auto& p = rope.GetCable().GetPoints();
     EXPECT_EQ(p.front().x, 0.0);
     EXPECT_EQ(p.front().y, 100.0);
     EXPECT_EQ(p.back().x, 390.0);
@@ -79,12 +80,13 @@ TEST(CableRope, EqualEndsPutEveryPointThere)
 {
     EnsureToolkit();
     CablePhysics physics;
-    CableStyle cable("c", 30, 40, 30, 40, &physics);
-    for (const auto& p : cable.GetPoints()) {
+    CableRope rope("c", 30, 40, 30, 40, &physics);
+    for (const auto& p : rope.GetCable().GetPoints()) {
         EXPECT_EQ(p.x, 30.0);
         EXPECT_EQ(p.y, 40.0);
     }
-    EXPECT_EQ(cable.GetPoints().size(), CableStyle::kPointCount);
+    EXPECT_EQ(rope.GetPointCount(), CableStyle::kPointCount);
+    EXPECT_EQ(rope.GetCable().GetPoints().size(), CableStyle::kPointCount);
 }
 
 // With the finger resting on the middle, the cable keeps its opacity for
@@ -96,12 +98,13 @@ TEST(CableRope, AFingerRestingOnTheCableFadesIt)
     CablePhysics physics;
     physics.fingerActive = false;
     physics.gravity = 0;
-    CableStyle cable("c", 0, 100, 390, 100, &physics);
+    CableRope rope("c", 0, 100, 390, 100, &physics);
+    CableStyle& cable = rope.GetCable();
     physics.fingerX = 195;
     physics.fingerY = 100;
     std::vector<float> opacities;
     for (int32_t t = 0; t <= 500; t += 25) {
-        cable.Simulate(t);
+        rope.Simulate(t);
         opacities.push_back(cable.GetOpacity());
     }
     // Until more than 300 ms have passed, nothing changes.
@@ -113,18 +116,18 @@ TEST(CableRope, AFingerRestingOnTheCableFadesIt)
     EXPECT_NEAR(cable.getAlpha(), 0.2f, 0.004f);
     // Near an end the finger does not count.
     physics.fingerX = 5;
-    cable.Simulate(525);
+    rope.Simulate(525);
     EXPECT_NEAR(cable.GetOpacity(), 0.3f, 0.004f);
     physics.fingerX = 195;
     physics.fingerY = 400;
     for (int32_t t = 550; t <= 800; t += 25)
-        cable.Simulate(t);
+        rope.Simulate(t);
     EXPECT_NEAR(cable.GetOpacity(), 0.8f, 0.004f);
     // While a button is down the opacity stays.
     physics.fingerY = 100;
     cable.SetPressed(true);
     for (int32_t t = 825; t <= 2000; t += 25)
-        cable.Simulate(t);
+        rope.Simulate(t);
     EXPECT_NEAR(cable.GetOpacity(), 0.8f, 0.004f);
 }
 
@@ -132,9 +135,10 @@ TEST(CableRope, TheShadesRunFromTheShadowToTheHighlight)
 {
     EnsureToolkit();
     CablePhysics physics;
-    CableStyle cable("c", 0, 0, 10, 0, &physics);
+    CableRope rope("c", 0, 0, 10, 0, &physics);
+    const CableStyle& cable = rope.GetCable();
     const juce::Colour k = juce::Colour::fromHSV(0.6f, 0.8f, 0.4f, 1.0f);
-    cable.SetColour(k);
+    rope.SetColour(k);
     const juce::Colour shadow = juce::Colour::fromHSV(k.getHue(), k.getSaturation(), 0.2f, 1.0f);
     const juce::Colour highlight = juce::Colour::fromHSV(k.getHue(), 0.4f, 0.8f, 1.0f);
     EXPECT_NEAR(cable.GetShade(0).getBrightness(), shadow.getBrightness(), 0.01f);
@@ -142,6 +146,60 @@ TEST(CableRope, TheShadesRunFromTheShadowToTheHighlight)
     EXPECT_NEAR(cable.GetShade(255).getSaturation(), highlight.getSaturation(), 0.02f);
     EXPECT_LT(cable.GetShade(0).getBrightness(), cable.GetShade(128).getBrightness());
     EXPECT_LT(cable.GetShade(128).getBrightness(), cable.GetShade(255).getBrightness());
+}
+
+// The tube at the context's pixel scale: strokes of width T * 2/3 - i with
+// curved joints and rounded ends, the outermost one half transparent, as the
+// context's own stroking draws them, also for a cable painted at one scale
+// and then at another.
+TEST(CableRope, TheTubeIsStrokedAtTheContextsPixelScale)
+{
+    EnsureToolkit();
+    CablePhysics physics;
+    CableRope rope("c", 10, 10, 150, 60, &physics);
+    for (int32_t t = 0; t <= 3000; t += 25)
+        rope.Simulate(t);
+    CableStyle& cable = rope.GetCable();
+    cable.SetComponentWidth(9);
+    rope.SetColour(juce::Colour(0xffd04020));
+    ASSERT_TRUE(rope.UpdateIfMoved());
+    const juce::Rectangle<int> area = cable.getLocalBounds();
+    for (const float scale : {1.0f, 2.5f, 1.0f, 4.0f}) {
+        SCOPED_TRACE(scale);
+        const int w = static_cast<int>(std::ceil(static_cast<float>(area.getWidth()) * scale));
+        const int h = static_cast<int>(std::ceil(static_cast<float>(area.getHeight()) * scale));
+        juce::Image drawn(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(drawn);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            EXPECT_FLOAT_EQ(g.getInternalContext().getPhysicalPixelScaleFactor(), scale);
+            cable.PaintContent(g);
+        }
+        juce::Image expected(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(expected);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            const double T = 9;  // five strokes: widths 6, 5, 4, 3 and 2
+            for (int i = 0; i < T * 0.5; ++i) {
+                const float width = static_cast<float>(T * 2.0 / 3.0 - i);
+                const int index = std::min(255, static_cast<int>(i * 512.0 / (T - 2)));
+                juce::Colour c = cable.GetShade(index);
+                if (i == 0)
+                    c = c.withAlpha(static_cast<uint8_t>(128));
+                g.setColour(c);
+                g.strokePath(cable.GetPath(),
+                             juce::PathStrokeType(width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            }
+        }
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                differing += drawn.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+        // The tube is there: its middle is opaque enough to see.
+        const auto mid = cable.GetScreenPoints()[20] - cable.getPosition();
+        EXPECT_GT(drawn.getPixelAt(static_cast<int>(mid.x * scale), static_cast<int>(mid.y * scale)).getAlpha(), 100);
+    }
 }
 
 // ------------------------------------------------------------------ manager
@@ -375,8 +433,8 @@ TEST_F(CableManagerTest, TheCablesHangAndArePainted)
     // they are stepped as it steps them.
     for (int32_t t = 0; t <= 8000; t += 25)
         for (int i = 0; i < 2; ++i) {
-            manager->GetCable(i)->Step(t);
-            manager->GetCable(i)->RepaintIfMoved();
+            manager->GetRope(i)->Simulate(t);
+            manager->GetRope(i)->UpdateIfMoved();
         }
     const juce::Image image = Korvane::TestSupport::PaintAndSave(*manager, "widgets/cable-manager.png");
     // Each cable's component covers its whole rope: the box of its points
@@ -427,7 +485,7 @@ TEST_F(CableManagerTest, TheTimerStepsTheCablesOnTheActionClock)
     ASSERT_TRUE(BuildPanel({"None", "A", "B"}, {"None", "A", "B"}, 0.0f, 0.0f)) << Error();
     manager->stopTimer();
     manager->timerCallback();
-    CableStyle& carried = manager->GetCurrentCable();
+    CableRope& carried = manager->GetCurrentRope();
     EXPECT_EQ(carried.Simulate(1500), 50);
     nowNs = 3'000'000'000;
     manager->timerCallback();
