@@ -126,6 +126,15 @@ bool GetLiteralBoolAttribute(std::string_view name, const XmlNode* node, const X
     return ParseXmlBool(ValueOf(a), name, NameOf(a));
 }
 
+bool GetLiteralBoolAttribute(std::string_view name, const XmlNode* node, const XmlNode* style, bool defaultValue,
+                             std::string_view nodeName)
+{
+    const XmlAttribute* a = FindAttribute(name, node, style);
+    if (!a)
+        return defaultValue;
+    return ParseXmlBool(ValueOf(a), nodeName, NameOf(a));
+}
+
 std::optional<double> EvaluateAttributeExpression(std::string_view name, const XmlNode* node, const XmlNode* style)
 {
     const XmlAttribute* a = FindAttribute(name, node, style);

@@ -40,6 +40,10 @@ std::string GetStringAttribute(std::string_view name, const XmlNode* node, const
 bool GetBoolAttribute(std::string_view name, const XmlNode* node, const XmlNode* style, bool defaultValue,
                       const NumericConstants& constants);
 bool GetLiteralBoolAttribute(std::string_view name, const XmlNode* node, const XmlNode* style, bool defaultValue);
+// The same reading, its refusal naming `nodeName` as the node (the boolean
+// reader's "Invalid argument for attribute <name> in node <nodeName>").
+bool GetLiteralBoolAttribute(std::string_view name, const XmlNode* node, const XmlNode* style, bool defaultValue,
+                             std::string_view nodeName);
 
 // "(context): Attribute (name) required not defined"
 [[noreturn]] void ThrowRequiredNotDefined(std::string_view name, std::string_view context);

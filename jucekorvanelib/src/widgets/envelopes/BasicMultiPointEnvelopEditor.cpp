@@ -220,17 +220,17 @@ void BasicMultiPointEnvelopEditor::InitFromXML(const DeclarativeUI::ParametersAt
     mEditorIndex = static_cast<int>(expression("index", 1.0));
     mSustainPointImage =
         shared.ResolveText(GetStringAttribute("sustain-point-img", node, style, ""), shared.mStringConstants);
-    mBendableSegments = GetLiteralBoolAttribute("has-tension", node, style, true);
+    mBendableSegments = GetLiteralBoolAttribute("has-tension", node, style, true, title);
     mDisplayColour = AColour::GetColourAttribute("display-color", node, style, juce::Colour(0u), shared);
     mHighlightColour = AColour::GetColourAttribute("hl-color", node, style, juce::Colour(0u), shared);
-    mLinkFirstAndLast = GetLiteralBoolAttribute("link-first-last", node, style, false);
-    mZeroFirstAndLast = GetLiteralBoolAttribute("zero-first-last", node, style, false);
-    mZeroLastLevel = GetLiteralBoolAttribute("zero-last-y", node, style, false);
-    mShowRandomMarkers = GetLiteralBoolAttribute("show-random", node, style, false);
-    mShowGrid = GetLiteralBoolAttribute("display-grid", node, style, true);
+    mLinkFirstAndLast = GetLiteralBoolAttribute("link-first-last", node, style, false, title);
+    mZeroFirstAndLast = GetLiteralBoolAttribute("zero-first-last", node, style, false, title);
+    mZeroLastLevel = GetLiteralBoolAttribute("zero-last-y", node, style, false, title);
+    mShowRandomMarkers = GetLiteralBoolAttribute("show-random", node, style, false, title);
+    mShowGrid = GetLiteralBoolAttribute("display-grid", node, style, true, title);
     if (const double m = expression("magnetism", 0.2); m >= 0.0 && m <= 0.5)
         mMagnetism = static_cast<float>(m);
-    mFeedbackAsLine = GetLiteralBoolAttribute("display-feedback-line", node, style, false);
+    mFeedbackAsLine = GetLiteralBoolAttribute("display-feedback-line", node, style, false, title);
     if (mSnapPos != -1)
         mGridRows = GetAttributeValue<int>("grid-size-y", node, style, -1, k, std::numeric_limits<int>::max());
     mGridAlpha = GetAttributeValue<float>("grid-color-alpha", node, style, 0.08f, k, kNoLimit);

@@ -54,7 +54,7 @@ MatrixLine* MatrixLine::Create(const XmlNode* node, const std::string& name,
         if (a.mask == 0)
             CLog::Log("description", kLogWarning, "unknown mask :", maskText);
     }
-    a.mouseToParent = GetLiteralBoolAttribute("mouse-to-parent", node, style, true);
+    a.mouseToParent = GetLiteralBoolAttribute("mouse-to-parent", node, style, true, name);
     auto line = std::make_unique<MatrixLine>(name, shared.mControllerGenerator, params.List().empty() ? -1 : params.List()[0], a);
     for (const auto& [key, file] : {std::pair<const char*, std::string>{kOnKey, a.onImage}, {kOffKey, a.offImage}})
         if (!file.empty() && !line->ReloadImage(key, file))

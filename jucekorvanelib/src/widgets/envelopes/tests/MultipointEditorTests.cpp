@@ -578,6 +578,7 @@ TEST_F(MultipointTest, TheEditorsSwitchesAreLiteralBooleans)
         setup.attributes = std::string(name) + "=\"ON\"";
         EXPECT_FALSE(BuildEnvelope(setup));
         EXPECT_THAT(Error(), ::testing::HasSubstr("required one of 0, false, 1, true instead of : ON"));
+        EXPECT_THAT(Error(), ::testing::HasSubstr(std::string("attribute ") + name + " in node env"));
     }
 }
 

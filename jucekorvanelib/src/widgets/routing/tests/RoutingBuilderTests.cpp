@@ -79,6 +79,18 @@ TEST_F(RoutingBuilderTest, TheSlotContainerFollowsItsRecord)
     EXPECT_NE(Error().find("[DraggableSlot] component Nowhere not found"), std::string::npos) << Error();
 }
 
+// A row's "mouse-to-parent" takes only the boolean texts; another fails the
+// build naming the row.
+TEST_F(RoutingBuilderTest, AMatrixRowsMouseFlagThatIsNoBooleanFailsNamingTheRow)
+{
+    const std::string on = Png("matrix-on.png", juce::Colours::orange);
+    builder->AddParam(1, "Row1", {}, 5.0f);
+    EXPECT_FALSE(Build("<rootnode><components><matrixline title=\"row1\" param=\"Row1\" img-on=\"" + on +
+                       "\" img-off=\"" + on + "\" nb-column=\"8\" mouse-to-parent=\"maybe\" x=\"0\" y=\"0\" "
+                       "w=\"200\" h=\"16\"/></components></rootnode>"));
+    EXPECT_NE(Error().find("Invalid argument for attribute mouse-to-parent in node row1"), std::string::npos) << Error();
+}
+
 TEST_F(RoutingBuilderTest, TheMatrixHighlightsTheHoveredCellAndIsPainted)
 {
     const std::string on = Png("matrix-on.png", juce::Colours::orange);
