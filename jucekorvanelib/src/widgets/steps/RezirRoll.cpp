@@ -335,6 +335,9 @@ void RezirRoll::WriteTrackLengths()
     }
     const float value =
         mSteps <= 1 ? 0.0f : (mTrackLength[0] - 1.0f) / static_cast<float>(mSteps - 1);
+    // Written only when it changes, so that a release re-sends nothing.
+    if (const DeclarativeUI::IParameterController* c = GetParameterController(id); c != nullptr && c->GetValue() == value)
+        return;
     SetParamValue(id, value, false);
 }
 

@@ -737,6 +737,20 @@ TEST_F(VelocityLaneFixture, ThreeHighlightedFadersMoveTogether)
     Korvane::TestSupport::PaintAndSave(*lane, "widgets/velocitylane.png");
 }
 
+// The lane writes its track length only when it changes: writing the model
+// again (as every release does) sends nothing.
+TEST_F(VelocityLaneFixture, TheTrackLengthIsWrittenOnlyWhenItChanges)
+{
+    VelocityRollWithFloatParams* lane = MakeLane(mFaders);
+    ASSERT_NE(lane, nullptr) << Message();
+    lane->WriteModelToParameters();
+    const int after = model.Get(4).writes;
+    const float value = model.Get(4).value;
+    lane->WriteModelToParameters();
+    EXPECT_EQ(model.Get(4).writes, after);
+    EXPECT_FLOAT_EQ(model.Get(4).value, value);
+}
+
 // The highlighted faders follow by the pointer's offset rounded on each
 // axis: 9.6 pixels up moves them as a 10-pixel drag would.
 TEST_F(VelocityLaneFixture, LinkedFadersMoveByTheRoundedOffset)
