@@ -40,34 +40,32 @@ SmartComponent* PartialSelector::Create(const XmlNode* node, const std::string& 
                                    : kDefaultPartialCount;
     const bool usesAlphas = GetBoolAttribute("uses-alphas", node, style, false, shared.mNumericConstants);
     const XmlAttribute* path = FindAttribute("partial-img-path", node, style);
-    Looks looks;
+    auto selector = std::make_unique<PartialSelector>(title, shared.mControllerGenerator,
+                                                      std::vector<int>(ids.begin(), ids.end()), path != nullptr,
+                                                      usesAlphas, n);
     if (path != nullptr) {
-        looks.imagePath =
+        selector->mImagePath =
             shared.ResolveText(std::string_view(path->value(), path->value_size()), shared.mStringConstants);
         const XmlAttribute* suffix = FindAttribute("partial-default-img", node, style);
         if (suffix == nullptr)
             throw CException("Partial Editor - Missing default image suffix", kPartialSelectorSource, __LINE__);
-        looks.defaultSuffix = std::string(suffix->value(), suffix->value_size());
+        selector->mDefaultSuffix = std::string(suffix->value(), suffix->value_size());
         auto other = [&](const char* name) {
             const XmlAttribute* a = FindAttribute(name, node, style);
-            return a != nullptr ? std::string(a->value(), a->value_size()) : looks.defaultSuffix;
+            return a != nullptr ? std::string(a->value(), a->value_size()) : selector->mDefaultSuffix;
         };
-        looks.selectedSuffix = other("partial-selected-img");
-        looks.disabledSuffix = other("partial-disabled-img");
-        looks.activeSuffix = other("partial-active-img");
+        selector->mSelectedSuffix = other("partial-selected-img");
+        selector->mDisabledSuffix = other("partial-disabled-img");
+        selector->mActiveSuffix = other("partial-active-img");
     } else {
         auto colour = [&](const char* name) {
             return AColour::GetColourAttribute(name, node, style, juce::Colour(), shared);
         };
-        looks.selectedColour = colour("partial-selected-color");
-        looks.defaultColour = colour("partial-default-color");
-        looks.activeColour = colour("partial-active-color");
-        looks.hoverColour = colour("partial-hover-color");
+        selector->mSelectedColour = colour("partial-selected-color");
+        selector->mDefaultColour = colour("partial-default-color");
+        selector->mActiveColour = colour("partial-active-color");
+        selector->mHoverColour = colour("partial-hover-color");
     }
-    auto selector = std::make_unique<PartialSelector>(title, shared.mControllerGenerator,
-                                                      std::vector<int>(ids.begin(), ids.end()), path != nullptr,
-                                                      usesAlphas, n);
-    selector->SetLooks(std::move(looks));
     selector->SetAllowEmptySelection(GetBoolAttribute("allow-empty-selection", node, style,
                                                       selector->GetAllowEmptySelection(), shared.mNumericConstants));
     // Read from the element only.
@@ -162,7 +160,7 @@ bool PartialSelector::IsSelected(int index) const
 
 std::string PartialSelector::ImageOf(int item, const std::string& suffix) const
 {
-    return mLooks.imagePath + "/" + std::to_string(item + 1) + suffix + ".png";
+    return mImagePath + "/" + std::to_string(item + 1) + suffix + ".png";
 }
 
 void PartialSelector::UpdateItemStatus(int i)
@@ -176,8 +174,8 @@ void PartialSelector::UpdateItemStatus(int i)
     const float dim = mParamIds.size() > mDimBase ? ValueAt(mDimBase + position) : 0.0f;
     const float exclusive = mParamIds.size() > mExclusiveBase ? ValueAt(mExclusiveBase + position) : 0.0f;
 
-    juce::Colour colour = mLooks.defaultColour;
-    std::string suffix = mLooks.defaultSuffix;
+    juce::Colour colour = mDefaultColour;
+    std::string suffix = mDefaultSuffix;
     int state = 0;
     const bool hasAlphaEntry = position < mAlphaColours.size();
     if (mUsesAlphas && i != active) {
@@ -200,22 +198,22 @@ void PartialSelector::UpdateItemStatus(int i)
         state = 3;
     }
     if (!mUsesAlphas && i == active) {
-        colour = mLooks.activeColour;
-        suffix = mLooks.activeSuffix;
+        colour = mActiveColour;
+        suffix = mActiveSuffix;
         state = 3;
     } else if (i != active) {
         if (on) {
             colour = mUsesAlphas ? (position < mSelectedAlphaColours.size() ? mSelectedAlphaColours[position]
                                                                             : juce::Colour())
-                                 : mLooks.selectedColour;
-            suffix = mLooks.selectedSuffix;
+                                 : mSelectedColour;
+            suffix = mSelectedSuffix;
             state = 1;
         } else if (exclusive == 0.0f && (mAnyExclusive || dim != 0.0f)) {
-            suffix = mLooks.disabledSuffix;
+            suffix = mDisabledSuffix;
             state = 0;
         } else if (i == mHoveredItem) {
-            colour = mLooks.hoverColour;
-            suffix = mLooks.defaultSuffix;
+            colour = mHoverColour;
+            suffix = mDefaultSuffix;
             state = 2;
         } else {
             state = 0;
@@ -365,8 +363,8 @@ void PartialSelector::timerCallback()
             if (mFlashPartial && mFlasher != nullptr)
                 mFlasher->FlashComponent(item);
             if (mImageMode)
-                item->SetImage("bg-image", ImageOf(i, counter % (2 * period) != 0 ? mLooks.activeSuffix
-                                                                                  : mLooks.disabledSuffix));
+                item->SetImage("bg-image", ImageOf(i, counter % (2 * period) != 0 ? mActiveSuffix
+                                                                                  : mDisabledSuffix));
             item->repaint();
         }
         counter -= period;

@@ -32,19 +32,6 @@ public:
     // The blink counters cover the first twelve items.
     static constexpr int kBlinkItems = 12;
 
-    struct Looks
-    {
-        juce::Colour defaultColour;
-        juce::Colour hoverColour;
-        juce::Colour selectedColour;
-        juce::Colour activeColour;
-        std::string imagePath;
-        std::string defaultSuffix;
-        std::string selectedSuffix;
-        std::string disabledSuffix;
-        std::string activeSuffix;
-    };
-
     static DeclarativeUI::SmartComponent* Create(const XmlNode* node, const std::string& title,
                                                  DeclarativeUI::SShared& shared);
 
@@ -70,7 +57,6 @@ public:
     // One blink step.
     void timerCallback() override;
 
-    void SetLooks(Looks looks) { mLooks = std::move(looks); }
     void SetFlashPartial(bool on) { mFlashPartial = on; }
 
     int GetPartialCount() const { return mPartialCount; }
@@ -105,9 +91,19 @@ private:
     bool mImageMode = false;
     bool mUsesAlphas = false;
     bool mFlashPartial = false;
-    Looks mLooks;
+    // Colour mode: the item colours of the four states.
+    juce::Colour mDefaultColour;
+    juce::Colour mHoverColour;
+    juce::Colour mSelectedColour;
+    juce::Colour mActiveColour;
     std::vector<juce::Colour> mAlphaColours;
     std::vector<juce::Colour> mSelectedAlphaColours;
+    // Image mode: the folder and the name suffixes of the item images.
+    std::string mImagePath;
+    std::string mDefaultSuffix;
+    std::string mSelectedSuffix;
+    std::string mDisabledSuffix;
+    std::string mActiveSuffix;
     std::array<int, kBlinkItems> mBlinkCounters{};
     std::unique_ptr<ComponentFlasher> mFlasher;
     int mHoveredItem = -1;

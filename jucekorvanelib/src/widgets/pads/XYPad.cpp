@@ -314,8 +314,8 @@ XYParameterPin* XYParameterPin::Create(const XmlNode* node, const std::string& n
     const std::vector<int32_t> ids = params.List();
     if (ids.size() < 2)
         throw CException("XYParameterPin " + name + ": needs to have X and Y params.", kXYPinSource, __LINE__);
-    auto pin =
-        std::make_unique<XYParameterPin>(name, shared.mControllerGenerator, std::vector<int>(ids.begin(), ids.end()));
+    auto pin = std::make_unique<XYParameterPin>(
+        name, shared.mControllerGenerator, InOrder(std::vector<int>(ids.begin(), ids.end()), shared.mControllerGenerator));
     const XmlNode* style = shared.GetStyle(node);
     if (const XmlAttribute* a = FindAttribute("time-ms", node, style))
         pin->SetGlideMs(std::stoi(PadText(a)));
@@ -325,10 +325,33 @@ XYParameterPin* XYParameterPin::Create(const XmlNode* node, const std::string& n
     return pin.release();
 }
 
-XYParameterPin::XYParameterPin(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-                               const std::vector<int>& ids)
-    : SmartComponent(name), IViewControlled(generator, ids, this), ISmartComponentListener(name + "_Listener")
+DeclarativeUI::ParamList XYParameterPin::InOrder(const std::vector<int>& ids,
+                                                 DeclarativeUI::IParameterControllerGenerator* generator)
 {
+    // Each parameter is named by its position, so the list keeps the
+    // element's order whatever titles the description gives.
+    DeclarativeUI::ParamList list;
+    list.generator = generator;
+    list.ids = ids;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        list.names.push_back(std::to_string(i));
+    return list.WithParamNames(list.names);
+}
+
+XYParameterPin::XYParameterPin(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
+                               const DeclarativeUI::ParamList& params)
+    : SmartComponent(name),
+      IViewControlledWithParamList(generator, this, params),
+      ISmartComponentListener(name + "_Listener")
+{
+}
+
+DeclarativeUI::IParameterController* XYParameterPin::ControllerOf(std::size_t index) const
+{
+    // Entry i of the view belongs to position i of the list.
+    if (GetOrderedId(index) == -1 || index >= GetEntries().size())
+        return nullptr;
+    return GetEntries()[index].controller.get();
 }
 
 XYParameterPin::~XYParameterPin()
@@ -354,10 +377,12 @@ DeclarativeUI::SmartComponent* XYParameterPin::Parent()
 
 void XYParameterPin::Place(bool glide)
 {
-    if (GetEntries().size() < 2 || GetEntries()[0].controller == nullptr || GetEntries()[1].controller == nullptr)
+    DeclarativeUI::IParameterController* x = ControllerOf(0);
+    DeclarativeUI::IParameterController* y = ControllerOf(1);
+    if (x == nullptr || y == nullptr)
         return;
-    mValueX = GetEntries()[0].controller->GetValue();
-    mValueY = GetEntries()[1].controller->GetValue();
+    mValueX = x->GetValue();
+    mValueY = y->GetValue();
     int left = 0, top = 0;
     if (SmartComponent* parent = Parent()) {
         const int pw = parent->getWidth(), ph = parent->getHeight(), w = getWidth(), h = getHeight();
@@ -419,9 +444,9 @@ void XYParameterPin::mouseDrag(const juce::MouseEvent& e)
         mValueX = Clamp01(static_cast<float>(mPressPosition.x + d.x) / static_cast<float>(pw - w));
         mValueY = 1.0f - Clamp01(static_cast<float>(mPressPosition.y + d.y) / static_cast<float>(ph - h));
     }
-    if (GetEntries().size() >= 2) {
-        SetParamValue(GetEntries()[0].paramId, mValueX, false);
-        SetParamValue(GetEntries()[1].paramId, mValueY, false);
+    if (ControllerOf(0) != nullptr && ControllerOf(1) != nullptr) {
+        SetParamValue(GetOrderedId(0), mValueX, false);
+        SetParamValue(GetOrderedId(1), mValueY, false);
     }
     Place(false);
     SmartComponent::mouseDrag(e);
@@ -441,13 +466,14 @@ void XYParameterPin::mouseExit(const juce::MouseEvent& e)
 
 void XYParameterPin::mouseDoubleClick(const juce::MouseEvent& e)
 {
-    if (GetEntries().size() < 2 || GetEntries()[0].controller == nullptr)
+    DeclarativeUI::IParameterController* x = ControllerOf(0);
+    if (x == nullptr)
         return;
-    if (GetMidiAssignable(GetEntries()[0].paramId).IsInLearnState())
+    if (GetMidiAssignable(GetOrderedId(0)).IsInLearnState())
         return;
-    if (GetEntries()[0].controller->IsResetable()) {
+    if (x->IsResetable()) {
         for (std::size_t i = 0; i < 2; ++i)
-            if (auto* c = GetEntries()[i].controller.get())
+            if (DeclarativeUI::IParameterController* c = ControllerOf(i))
                 c->SetValueFromGui(c->GetDefaultValue(), false);
         Place(false);
     }
@@ -482,9 +508,9 @@ void XYParameterPin::GetControlledParamList(std::vector<TooltipContent>& list)
 {
     // The tooltips hand in the list they showed last.
     list.clear();
-    if (GetEntries().empty() || GetEntries()[0].controller == nullptr)
+    if (ControllerOf(0) == nullptr)
         return;
-    const int id = GetEntries()[0].paramId;
+    const int id = GetOrderedId(0);
     char text[64];
     std::snprintf(text, sizeof text, "X:%.3f, Y:%.3f", static_cast<double>(mValueX), static_cast<double>(mValueY));
     TooltipContent line;

@@ -5,6 +5,7 @@
 // pin), and the parameter pin ("xyparameterpin"), a handle dragged inside any
 // parent, which can glide to new values and reset from its parent's double
 // click.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -89,15 +90,19 @@ private:
 };
 
 class XYParameterPin : public DeclarativeUI::SmartComponent,
-                       public DeclarativeUI::IViewControlled,
+                       public DeclarativeUI::IViewControlledWithParamList,
                        public DeclarativeUI::ISmartComponentListener
 {
 public:
     static XYParameterPin* Create(const XmlNode* node, const std::string& name,
                                   DeclarativeUI::IMidiAssignmentManager* midi, DeclarativeUI::SShared& shared);
+    // The element's parameters bound in the order it gives them: X first,
+    // then Y; titles play no part.
+    static DeclarativeUI::ParamList InOrder(const std::vector<int>& ids,
+                                            DeclarativeUI::IParameterControllerGenerator* generator);
 
     XYParameterPin(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator,
-                   const std::vector<int>& ids);
+                   const DeclarativeUI::ParamList& params);
     ~XYParameterPin() override;
 
     void mouseEnter(const juce::MouseEvent& e) override;
@@ -130,6 +135,9 @@ public:
 
 private:
     SmartComponent* Parent();
+    // The controller of the list's parameter `index` (0 = X, 1 = Y); null
+    // when the list leaves it unbound.
+    DeclarativeUI::IParameterController* ControllerOf(std::size_t index) const;
 
     std::unique_ptr<XYParameterPinTimer> mTimer;
     SmartComponent* mParent = nullptr;

@@ -32,7 +32,7 @@ MatrixLine* MatrixLine::Create(const XmlNode* node, const std::string& name,
 {
     const XmlNode* style = shared.GetStyle(node);
     const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, name, shared);
-    Attributes a;
+    MatrixLineAttributes a;
     auto text = [&](const char* attribute) {
         const XmlAttribute* at = FindAttribute(attribute, node, style);
         return at == nullptr ? std::string()
@@ -66,7 +66,7 @@ MatrixLine* MatrixLine::Create(const XmlNode* node, const std::string& name,
 }
 
 MatrixLine::MatrixLine(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, int paramId,
-                       const Attributes& attributes)
+                       const MatrixLineAttributes& attributes)
     : SmartComponent(name),
       IViewControlled(generator, paramId, this),
       mParamId(paramId),

@@ -14,19 +14,12 @@
 
 namespace Korvane::JuceKorvaneLib {
 
+struct MatrixLineAttributes;
+
 class MatrixLine : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
 {
 public:
     static constexpr int kMaxColumns = 24;
-
-    struct Attributes
-    {
-        std::string onImage;
-        std::string offImage;
-        int columns = kMaxColumns;
-        uint32_t mask = 0;
-        bool mouseToParent = true;
-    };
 
     static MatrixLine* Create(const XmlNode* node, const std::string& name,
                               DeclarativeUI::IMidiAssignmentManager* midiManager, DeclarativeUI::SShared& shared);
@@ -34,7 +27,7 @@ public:
     static uint32_t ReduceMask(int64_t mask, int columns);
 
     MatrixLine(const std::string& name, DeclarativeUI::IParameterControllerGenerator* generator, int paramId,
-               const Attributes& attributes);
+               const MatrixLineAttributes& attributes);
     ~MatrixLine() override;
 
     // The cell a mouse x falls in; -1 for a column the mask leaves out.
@@ -66,6 +59,17 @@ private:
     int mHalf = 0;
     float mStep = 0.0f;
     bool mMouseToParent = true;
+};
+
+// A row's look and columns, read from its element or its "predefined-style"
+// ("nb-column" from the element alone).
+struct MatrixLineAttributes
+{
+    std::string onImage;
+    std::string offImage;
+    int columns = MatrixLine::kMaxColumns;
+    uint32_t mask = 0;
+    bool mouseToParent = true;
 };
 
 class MatrixHighlight : public DeclarativeUI::SmartComponent, public DeclarativeUI::ISmartComponentListener

@@ -137,6 +137,42 @@ TEST_F(PartialSelectorTest, ItemStatesFollowActiveOnDimAndExclusive)
     }
 }
 
+TEST_F(PartialSelectorTest, ImageSuffixesLeftOutTakeTheDefaultOne)
+{
+    WriteImages();
+    // Partial 0 on, 1 active, 2 dimmed, 3 normal: the states differ, the
+    // suffixes left out all fall back to "_n" but for the one given.
+    struct Case
+    {
+        const char* suffixes;
+        std::array<const char*, 4> images;
+    };
+    const Case cases[] = {
+        {"partial-default-img=\"_n\"", {"_n", "_n", "_n", "_n"}},
+        {"partial-default-img=\"_n\" partial-disabled-img=\"_d\"", {"_n", "_n", "_d", "_n"}},
+        {"partial-default-img=\"_n\" partial-active-img=\"_a\" partial-selected-img=\"_s\"",
+         {"_s", "_a", "_n", "_n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffixes);
+        SetUp();
+        WriteImages();
+        PartialSelector* ps = Build(13, std::string("partial-img-path=\"partials\" ") + c.suffixes);
+        ASSERT_NE(ps, nullptr);
+        store.Automate(501, 1.0f);
+        store.Automate(507, 1.0f);
+        store.Automate(500, 2.0f / 4.0f);
+        EXPECT_EQ(States(*ps), (std::array<int, 4>{1, 3, 0, 0}));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(ImageSuffix(i), c.images[static_cast<std::size_t>(i)]) << "item " << i;
+    }
+    SetUp();
+    EXPECT_FALSE(BuildStore("<partialselector title=\"PS\" partial-img-path=\"partials\" partial-selected-img=\"_s\">"
+                            "<multiple_params param=\"Active\"/></partialselector>",
+                            ""));
+    EXPECT_NE(Error().find("Partial Editor - Missing default image suffix"), std::string::npos) << Error();
+}
+
 TEST_F(PartialSelectorTest, ClicksMakeThePartialActiveAndWriteTheSelection)
 {
     store[500].value = 0.5f;  // partial 1 active when the editor opens

@@ -241,6 +241,57 @@ TEST_F(PadFixture, APinGlidesOverItsTimeOnTheActionClockButNeverOnItsFirstPlacem
     parent.removeChildComponent(pin.get());
 }
 
+TEST_F(PadFixture, APinTakesItsParametersInTheElementsOrderAndListensToItsParentOnlyForAReset)
+{
+    struct Case
+    {
+        const char* label;
+        std::string xml;
+        int x;  // the parameter that moves horizontally
+        int y;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"untitled", "<xyparameterpin>" + kTwoParams + "</xyparameterpin>", 0, 1, false},
+        // Titles neither reorder nor get refused: the first listed is X.
+        {"titled in reverse",
+         "<xyparameterpin reset-from-parent=\"true\"><multiple_params param=\"p1\" title=\"Y\"/>"
+         "<multiple_params param=\"p0\" title=\"X\"/></xyparameterpin>",
+         1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        P(0) = Param{};
+        P(1) = Param{};
+        SmartComponent parent("area");
+        parent.setSize(110, 110);
+        std::unique_ptr<XYParameterPin> pin(XYParameterPin::Create(nodes.Node(c.xml), "pin", nullptr, shared));
+        EXPECT_EQ(pin->GetListenerName(), "pin_Listener");
+        parent.addAndMakeVisible(pin.get());
+        pin->setSize(10, 10);
+        pin->mouseDown(At(*pin, 5, 5, 5, 5));
+        // From the bottom left corner a quarter across and half way up.
+        pin->mouseDrag(At(*pin, 5 + 25, 5 - 50, 5, 5));
+        EXPECT_FLOAT_EQ(P(c.x).value, 0.25f);
+        EXPECT_FLOAT_EQ(P(c.y).value, 0.5f);
+        std::vector<TooltipContent> records;
+        pin->GetControlledParamList(records);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].paramId, c.x);
+        EXPECT_EQ(records[0].valueText, "X:0.250, Y:0.500");
+
+        // Only a pin that resets from its parent hears the parent.
+        pin->InitAfterAllGUILoaded();
+        EXPECT_EQ(pin->IsWatching(&parent), c.reset);
+        P(c.x).defaultValue = 0.75f;
+        P(c.y).defaultValue = 0.125f;
+        parent.mouseDoubleClick(At(parent, 1, 1, 1, 1));
+        EXPECT_FLOAT_EQ(P(c.x).value, c.reset ? 0.75f : 0.25f);
+        EXPECT_FLOAT_EQ(P(c.y).value, c.reset ? 0.125f : 0.5f);
+        parent.removeChildComponent(pin.get());
+    }
+}
+
 // ---------------------------------------------------------------- vocal filter
 
 TEST_F(PadFixture, TheVocalHandleStaysOnItsCircleAndMovesOffTheCentreOnce)

@@ -172,7 +172,7 @@ class MatrixTest : public EnvelopeFixture
 protected:
     std::unique_ptr<MatrixLine> Make(int columns, uint32_t mask, float value)
     {
-        MatrixLine::Attributes a;
+        MatrixLineAttributes a;
         a.columns = columns;
         a.mask = mask;
         P(0).value = value;
