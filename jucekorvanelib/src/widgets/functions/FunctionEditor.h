@@ -342,6 +342,7 @@ private:
     std::atomic<float> mFeedbackY1{0.0f};
     std::atomic<int> mShownSegment0{0};
     std::atomic<int> mShownSegment1{0};
+    std::atomic<bool> mFeedbackOn{false};  // main segment number above 0
     std::atomic<uint64_t> mUpdateNs{0};
     std::atomic<uint64_t> mRenderNs{0};
     std::atomic<uint64_t> mRenders{0};

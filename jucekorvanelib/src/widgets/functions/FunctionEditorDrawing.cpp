@@ -131,6 +131,9 @@ void FunctionEditor::PublishFeedback()
         segment = marker ? mFeedbackSegment[channel == 2 ? 1 : 0] : 0;
     };
     one(1, mFeedbackX0, mFeedbackY0, mShownSegment0);
+    // The tracer's feedback switch follows the engine's segment number, also
+    // when that number runs past the points (no marker then).
+    mFeedbackOn = mFeedbackSegment[0] > 0;
     if (stereoFeedback)
         one(2, mFeedbackX1, mFeedbackY1, mShownSegment1);
     TriggerOpenGLRepaint();
@@ -195,9 +198,9 @@ FunctionEditor::TracerUniforms FunctionEditor::ComputeUniforms() const
     u.glowSize = s * 10.0f * 0.6f;
     u.looped = edgeContinuity ? 1 : 0;
     u.bipolar = mShownBipolar.load() ? 1 : 0;
-    u.curveFeedback = mShownSegment0.load() > 0 ? 1 : 0;
+    u.curveFeedback = mFeedbackOn.load() ? 1 : 0;
     u.feedbackWidth = feedbackWidth < 0.0f ? std::max(w * 0.1f, 1.0f) : std::max(s * feedbackWidth, 1.0f);
-    u.feedbackX0 = u.curveFeedback ? std::floor(mFeedbackX0.load()) : 0.0f;
+    u.feedbackX0 = mShownSegment0.load() > 0 ? std::floor(mFeedbackX0.load()) : 0.0f;
     u.feedbackX1 = stereoFeedback && mShownSegment1.load() > 0 ? mFeedbackX1.load() : 0.0f;
     u.feedbackType = feedbackType == kPoint ? 0 : feedbackType;
     u.stereo = stereoFeedback ? 1 : 0;

@@ -289,11 +289,12 @@ void SourceEditorBase::SetKnobTooltip(std::size_t index, bool sidechain)
     const ModulationDisplayEntry& e = mEntries[index];
     const uint8_t source = sidechain ? e.entry.sidechainSourceIndex : e.entry.sourceIndex;
     const uint32_t param = sidechain ? e.entry.sidechainAmountParamId : e.entry.amountParamId;
+    // The name and " SC" keep the attributed string's own font and colour,
+    // which the tooltip replaces by its text font and colour.
     juce::AttributedString text;
-    const juce::Colour plain = juce::Colours::white;
-    text.append(GetSourceTooltip(source, mOwnerIndex, param), plain);
+    text.append(GetSourceTooltip(source, mOwnerIndex, param));
     if (sidechain)
-        text.append(" SC", plain);
+        text.append(" SC");
     text.append(" @", sidechain ? e.sidechainColour : e.sourceColour);
     if (!sidechain)
         if (auto* dest = dynamic_cast<ModulationDragDest*>(mOwner))
@@ -318,14 +319,18 @@ void SourceEditorBase::SetKnobTooltip(std::size_t index, bool sidechain)
                     high = v;
                 }
                 const juce::Colour info = mTooltipExtraInfoColour;
-                text.append("\n" + slider->GetValueText(juce::jlimit(0.0f, 1.0f, low)), info);
+                // A run given only a colour keeps the previous run's font:
+                // the value texts name the default font so that the high end
+                // does not come out in the icon font.
+                text.append("\n" + slider->GetValueText(juce::jlimit(0.0f, 1.0f, low)), juce::Font(), info);
                 const float h = juce::jlimit(0.1f, 10000.0f, 38.0f * GetScaleFactor());
                 text.append(juce::String::charToString(static_cast<juce::juce_wchar>(0xEB4F)),
                             ModulationSupport::IconFont(h), info);
-                text.append(slider->GetValueText(juce::jlimit(0.0f, 1.0f, high)), info);
+                text.append(slider->GetValueText(juce::jlimit(0.0f, 1.0f, high)), juce::Font(), info);
             }
+    // Only the attributed template: a plain template would take precedence
+    // and drop the colours and the glyph's font.
     knob->mRichTooltip = text;
-    knob->mTooltipText = text.getText().toStdString();
 }
 
 void SourceEditorBase::PlaceKnob(std::size_t item, int x, int y, int knobW, int scH)

@@ -865,8 +865,15 @@ TEST_F(FunctionEditorTest, ThePlaybackMarkerFollowsTheFeedbackParametersAndHides
     SetValue(kPhase, 0.75f);
     // from 250 towards 106 + 480: three quarters of the way is 502
     EXPECT_FLOAT_EQ(editor->FeedbackPosition(1)->getCentreX(), 502.0f + 20.0f - 500.0f);
-    SetIndex(kSegment, 3);  // beyond the count
+    // A segment number beyond the count places no marker, yet the tracer
+    // keeps its feedback on: only segment 0 turns it off.
+    SetIndex(kSegment, 3);
     EXPECT_FALSE(editor->FeedbackPosition(1));
+    u = editor->ComputeUniforms();
+    EXPECT_EQ(u.curveFeedback, 1);
+    EXPECT_EQ(u.feedbackX0, 0.0f);
+    SetIndex(kSegment, 0);
+    EXPECT_EQ(editor->ComputeUniforms().curveFeedback, 0);
 }
 
 TEST_F(FunctionEditorTest, PaintedEditorsShowTheirPointsHandlesAndGrid)

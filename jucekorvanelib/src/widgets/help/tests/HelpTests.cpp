@@ -352,6 +352,43 @@ TEST(TooltipBubble, SizeIsTheLayoutPlusSixteenAndLongTextsWrapAt256)
     bubble.removeFromDesktop();
 }
 
+// A rich record keeps its coloured runs; the runs left in the attributed
+// string's default font and colour take the bubble's text font and colour.
+TEST(TooltipPopup, RichTextDefaultRunsTakeTheBubblesTextColour)
+{
+    EnsureToolkit();
+    SmartComponent parent("parent");
+    parent.setSize(300, 100);
+    SmartComponent source("source");
+    source.setBounds(20, 30, 40, 40);
+    parent.addAndMakeVisible(source);
+    TooltipComponent popup("popup");
+    popup.mTooltipMode = false;
+    popup.mDefaultTextColour = juce::Colour(0xffd3d3d3u);
+    parent.addAndMakeVisible(popup);
+    popup.SetSource(&source, 1.0f, 1.0f, 1.0f, {INT_MAX, INT_MAX}, false);
+    TooltipContent record;
+    record.valueText = "40 %";
+    record.richText.append("LFO 1 SC");
+    record.richText.append(" 40 %", juce::Colour(0xffff0000u));
+    popup.SetContent({record});
+    ASSERT_EQ(popup.mLayout.getNumLines(), 1);
+    const juce::TextLayout::Line& line = popup.mLayout.getLine(0);
+    const juce::Font bubbleFont = popup.GetCurrentDrawable().GetTextDrawable().GetFont();
+    int checked = 0;
+    for (const juce::TextLayout::Run* run : line.runs) {
+        const bool head = run->stringRange.getEnd() <= 8;
+        EXPECT_EQ(run->colour, head ? juce::Colour(0xffd3d3d3u) : juce::Colour(0xffff0000u))
+            << run->stringRange.getStart();
+        if (head) {
+            EXPECT_EQ(run->font, bubbleFont);
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 2);
+    parent.removeChildComponent(&popup);
+}
+
 TEST(TooltipPopup, DiagnosticModeAddsTheInternalNameAndValue)
 {
     EnsureToolkit();

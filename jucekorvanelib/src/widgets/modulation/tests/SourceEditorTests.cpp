@@ -192,7 +192,8 @@ TEST_F(SourceEditorTest, HoveringAKnobPreviewsItOnTheDestinationAfter100Ms)
     EXPECT_EQ(display->GetSlider()->GetParamIdFromIdx(display->mAmountParamIdx), Cell(kAmount, 1, 2));
     EXPECT_EQ(display->mModColor, juce::Colour(0xff00ff00u));
     // The tooltip names the source and the range it moves the knob over.
-    EXPECT_EQ(knob->mTooltipText.rfind("LFO 2 @\n", 0), 0u) << knob->mTooltipText;
+    const std::string tooltip = knob->mRichTooltip.getText().toStdString();
+    EXPECT_EQ(tooltip.rfind("LFO 2 @\n", 0), 0u) << tooltip;
 
     editor->onSmartComponentMouseExit(knob, MouseAt(*knob, 5, 5));
     EXPECT_FALSE(display->mAssignMode);
@@ -253,8 +254,72 @@ TEST_F(SourceEditorTest, TheAmountTooltipShowsTheRangeOfTheModulation)
         const std::string expected = "LFO 2 @\n" + slider->GetValueText(c.low) +
                                      juce::String::charToString(static_cast<juce::juce_wchar>(0xEB4F)).toStdString() +
                                      slider->GetValueText(c.high);
-        EXPECT_EQ(knob->mTooltipText, expected);
+        EXPECT_EQ(knob->mRichTooltip.getText().toStdString(), expected);
     }
+}
+
+// The knobs take their tooltips as attributed text only, so that the shown
+// tooltip keeps its runs: the source's name (and " SC") in the default font
+// and colour, which the tooltip replaces by its own, the value in the
+// source's colour, the range in the extra-info colour around the icon glyph.
+TEST_F(SourceEditorTest, TheKnobTooltipsKeepTheirColouredRuns)
+{
+    AddMatrixParams();
+    store.Set(Cell(kAmount, 1, 2), 0.8f);
+    store.Set(Cell(kSidechain, 1, 2), 1.0f);  // "S3": the sidechain comes from source 3
+    store.Set(Cell(kSidechainAmount, 1, 2), 0.75f);
+    ASSERT_TRUE(Build(MatrixPage())) << Error();
+    auto* editor = As<SourceEditorWithMatrix>("SrcEd");
+    HoverDestination(*As<ModulationDragDestComponent>("Dest2"), *editor);
+    ASSERT_EQ(editor->GetDisplayEntries().size(), 1u);
+    ASSERT_TRUE(editor->GetDisplayEntries()[0].entry.hasSidechain);
+    const juce::Colour black(0xff000000u);
+
+    SoftKnob* amount = editor->GetAmountKnobs()[0];
+    EXPECT_TRUE(amount->mTooltipText.empty());
+    std::vector<TooltipContent> records;
+    amount->GetParamDisplayInfos(records);
+    ASSERT_EQ(records.size(), 1u);
+    const juce::AttributedString& text = records[0].richText;
+    const juce::String value = juce::String(records[0].valueText);
+    ASSERT_TRUE(text.getText().startsWith("LFO 2 " + value + "\n")) << text.getText();
+    ASSERT_EQ(text.getNumAttributes(), 5);
+    EXPECT_EQ(text.getAttribute(0).range, juce::Range<int>(0, 5));
+    EXPECT_EQ(text.getAttribute(0).colour, black);
+    EXPECT_EQ(text.getAttribute(0).font, juce::Font());
+    EXPECT_EQ(text.getAttribute(1).range, juce::Range<int>(5, 6 + value.length()));
+    EXPECT_EQ(text.getAttribute(1).colour, juce::Colour(0xff00ff00u));
+    const juce::Colour info(0xff00c1fau);
+    for (int i = 2; i < 5; ++i)
+        EXPECT_EQ(text.getAttribute(i).colour, info) << i;
+    // The two ends of the range in the default font.
+    EXPECT_EQ(text.getAttribute(2).font, juce::Font());
+    EXPECT_EQ(text.getAttribute(4).font, juce::Font());
+    EXPECT_EQ(text.getAttribute(4).range.getEnd(), text.getText().length());
+    // The glyph alone in the icon font at 38 pixels (scale 1).
+    const juce::String glyph = juce::String::charToString(static_cast<juce::juce_wchar>(0xEB4F));
+    const int at = text.getText().indexOf(glyph);
+    ASSERT_GE(at, 0);
+    const juce::AttributedString::Attribute* glyphRun = nullptr;
+    for (int i = 0; i < text.getNumAttributes(); ++i)
+        if (text.getAttribute(i).range.contains(at))
+            glyphRun = &text.getAttribute(i);
+    ASSERT_NE(glyphRun, nullptr);
+    EXPECT_EQ(glyphRun->range, juce::Range<int>(at, at + 1));
+    EXPECT_FLOAT_EQ(glyphRun->font.getHeight(), 38.0f);
+
+    SoftKnob* sidechain = editor->GetSidechainKnobs()[0];
+    ASSERT_TRUE(sidechain->isVisible());
+    EXPECT_TRUE(sidechain->mTooltipText.empty());
+    sidechain->GetParamDisplayInfos(records);
+    ASSERT_EQ(records.size(), 1u);
+    const juce::AttributedString& sc = records[0].richText;
+    EXPECT_EQ(sc.getText(), "Velocity SC " + juce::String(records[0].valueText));
+    ASSERT_EQ(sc.getNumAttributes(), 2);
+    EXPECT_EQ(sc.getAttribute(0).range, juce::Range<int>(0, 11));
+    EXPECT_EQ(sc.getAttribute(0).colour, black);
+    EXPECT_EQ(sc.getAttribute(0).font, juce::Font());
+    EXPECT_EQ(sc.getAttribute(1).colour, juce::Colour(0xffffff00u));
 }
 
 }  // namespace
