@@ -1659,6 +1659,48 @@ TEST_F(HardwarePresetsViewUnitTest, AResetDuringAClicksReadLeavesTheRowAndTheMir
     EXPECT_TRUE(controller->WaitForStateRequest(10000));
 }
 
+namespace {
+// A long command that holds the command queue's worker until the test
+// releases it, or leaves by any road, and the names of the commands that
+// started meanwhile.
+class HeldQueue
+{
+public:
+    explicit HeldQueue(Quirvel::Hardware::CommandQueue& queue)
+        : mStarted(std::make_shared<Started>()),
+          mWatch(queue.CommandStarted.connect([started = mStarted](std::string_view name, uint64_t) {
+              std::lock_guard<std::mutex> lock(started->lock);
+              started->names.emplace_back(name);
+          }))
+    {
+        auto released = mRelease.get_future().share();
+        queue.Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); }, 100);
+    }
+    ~HeldQueue() { Release(); }
+    std::vector<std::string> StartedNames() const
+    {
+        std::lock_guard<std::mutex> lock(mStarted->lock);
+        return mStarted->names;
+    }
+    void Release()
+    {
+        if (!std::exchange(mDone, true))
+            mRelease.set_value();
+    }
+
+private:
+    struct Started
+    {
+        std::mutex lock;
+        std::vector<std::string> names;
+    };
+    std::shared_ptr<Started> mStarted;
+    boost::signals2::scoped_connection mWatch;
+    std::promise<void> mRelease;
+    bool mDone = false;
+};
+}  // namespace
+
 // The copy, the read of slots dragged inside the unit's bank and the import
 // run on threads of their own: a long command on the queue's worker holds
 // none of them. The imported presets each reach the unit, none cancelled by
@@ -1680,36 +1722,11 @@ TEST_F(HardwarePresetsViewUnitTest, CopyDragReadAndImportEndWhileALongCommandHol
     };
     const auto onUnit = [&](uint16_t slot) { return browser->DownloadPreset(slot, false).preset.mId.mName; };
 
-    auto started = std::make_shared<std::mutex>();
-    auto names = std::make_shared<std::vector<std::string>>();
-    boost::signals2::scoped_connection watch = controller->GetCommandQueue().CommandStarted.connect(
-        [started, names](std::string_view name, uint64_t) {
-            std::lock_guard<std::mutex> lock(*started);
-            names->emplace_back(name);
-        });
-    const auto startedNames = [&] {
-        std::lock_guard<std::mutex> lock(*started);
-        return *names;
-    };
     auto waiting = std::make_shared<std::atomic<uint64_t>>(0);
     boost::signals2::scoped_connection queueWatch = controller->GetCommandQueue().QueueChanged.connect(
         [waiting](std::string_view, uint64_t count) { *waiting = count; });
-    // The long command, released when the test leaves by any road.
-    struct Release
-    {
-        std::promise<void> promise;
-        bool done = false;
-        void Now()
-        {
-            if (!std::exchange(done, true))
-                promise.set_value();
-        }
-        ~Release() { Now(); }
-    } release;
-    auto released = release.promise.get_future().share();
-    controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); },
-                                      100);
-    ASSERT_TRUE(WaitFor([&] { return startedNames() == std::vector<std::string>{"Hold"}; }, 20000ms));
+    HeldQueue hold(controller->GetCommandQueue());
+    ASSERT_TRUE(WaitFor([&] { return hold.StartedNames() == std::vector<std::string>{"Hold"}; }, 20000ms));
 
     stubengine::OnMessageThread([&] { view->Copy({2, 3}); });
     EXPECT_TRUE(WaitFor([&] { return clipboardNames() == "Two,Three,"; }, 30000ms)) << clipboardNames();
@@ -1741,15 +1758,15 @@ TEST_F(HardwarePresetsViewUnitTest, CopyDragReadAndImportEndWhileALongCommandHol
     EXPECT_TRUE(WaitFor([&] { return clipboardNames() == "Two,Three,"; }, 30000ms)) << clipboardNames();
     // Only the paste is a command: it waits behind the long one.
     EXPECT_TRUE(WaitFor([&] { return waiting->load() > 0; }, 10000ms));
-    EXPECT_EQ(startedNames(), std::vector<std::string>{"Hold"});
+    EXPECT_EQ(hold.StartedNames(), std::vector<std::string>{"Hold"});
     EXPECT_TRUE(browser->DownloadPreset(100, false).isInit) << onUnit(100);
 
-    release.Now();
+    hold.Release();
     Settle();
     EXPECT_EQ(onUnit(100), "Two");
     EXPECT_EQ(onUnit(101), "Three");
     EXPECT_EQ(ItemName(101), "Three");
-    const std::vector<std::string> ran = startedNames();
+    const std::vector<std::string> ran = hold.StartedNames();
     EXPECT_NE(std::find(ran.begin(), ran.end(), "Uploading presets"), ran.end());
 }
 
@@ -1786,33 +1803,8 @@ TEST_F(HardwarePresetsViewUnitTest, SendToQuirvelWritesTheSelectedSlotsWhileALon
     const auto onUnit = [&](uint16_t slot) { return browser->DownloadPreset(slot, false); };
     ASSERT_TRUE(onUnit(2).isInit);
 
-    auto started = std::make_shared<std::mutex>();
-    auto names = std::make_shared<std::vector<std::string>>();
-    boost::signals2::scoped_connection watch = controller->GetCommandQueue().CommandStarted.connect(
-        [started, names](std::string_view name, uint64_t) {
-            std::lock_guard<std::mutex> lock(*started);
-            names->emplace_back(name);
-        });
-    const auto startedNames = [&] {
-        std::lock_guard<std::mutex> lock(*started);
-        return *names;
-    };
-    // The long command, released when the test leaves by any road.
-    struct Release
-    {
-        std::promise<void> promise;
-        bool done = false;
-        void Now()
-        {
-            if (!std::exchange(done, true))
-                promise.set_value();
-        }
-        ~Release() { Now(); }
-    } release;
-    auto released = release.promise.get_future().share();
-    controller->GetCommandQueue().Add("Hold", [released](Quirvel::Hardware::CommandQueue&) { released.wait(); },
-                                      100);
-    ASSERT_TRUE(WaitFor([&] { return startedNames() == std::vector<std::string>{"Hold"}; }, 20000ms));
+    HeldQueue hold(controller->GetCommandQueue());
+    ASSERT_TRUE(WaitFor([&] { return hold.StartedNames() == std::vector<std::string>{"Hold"}; }, 20000ms));
 
     stubengine::OnMessageThread([&] {
         // Slots 2 and 3 selected, 7 added with Ctrl: the acted slots are
@@ -1845,7 +1837,7 @@ TEST_F(HardwarePresetsViewUnitTest, SendToQuirvelWritesTheSelectedSlotsWhileALon
     stubengine::OnMessageThread([&] {
         EXPECT_FLOAT_EQ(static_cast<float>(ProgressPopupOf(*root)->GetProgressBar()->GetProgress()), 2.0f / 3.0f);
     });
-    EXPECT_EQ(startedNames(), std::vector<std::string>{"Hold"});
+    EXPECT_EQ(hold.StartedNames(), std::vector<std::string>{"Hold"});
 
     // With the instance's preset changed, the current row sends the
     // instance's preset in place of its own.
@@ -1857,7 +1849,7 @@ TEST_F(HardwarePresetsViewUnitTest, SendToQuirvelWritesTheSelectedSlotsWhileALon
     EXPECT_NE(onUnit(7).preset.mId.mName, "Seven");
     EXPECT_EQ(onUnit(7).preset.mId.mName, InstancePreset());
     EXPECT_EQ(onUnit(2).preset.mId.mName, "Two");
-    release.Now();
+    hold.Release();
     Settle();
 }
 
