@@ -1891,9 +1891,15 @@ TEST_F(ProductPageTest, TheUnitStripShowsTheRunningCommandInFull)
     std::promise<void> release;
     std::shared_future<void> held = release.get_future().share();
     Quirvel::Hardware::CommandQueue& queue = controller->GetCommandQueue();
+    // Once the first runs, each addition names it with the count of those
+    // waiting: three waiting show "(+2)" whenever the worker took the first.
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    boost::signals2::scoped_connection watch =
+        queue.CommandStarted.connect([started](std::string_view, uint64_t) { *started = true; });
     queue.Add("Transfer preset to HW", [held](Quirvel::Hardware::CommandQueue&) { held.wait(); }, 0);
-    queue.Add("Transfer preset to HW", [](Quirvel::Hardware::CommandQueue&) {}, 0);
-    queue.Add("Transfer preset to HW", [](Quirvel::Hardware::CommandQueue&) {}, 0);
+    ASSERT_TRUE(WaitFor([&] { return started->load(); }, 20000ms));
+    for (int i = 0; i < 3; ++i)
+        queue.Add("Transfer preset to HW", [](Quirvel::Hardware::CommandQueue&) {}, 0);
     const std::string expected = "Transfer preset to HW (+2)";
     const bool shown = WaitFor(
         [&] {
