@@ -116,6 +116,8 @@ private:
     {
     public:
         explicit ControlListener(HwVstController& owner) : mOwner(owner) {}
+        // Leaves the notifiers while this part still stands.
+        ~ControlListener() override { StopListening(); }
         void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source) override
         {
             mOwner.OnControlParamChanged(id, value, source);

@@ -257,6 +257,9 @@ private:
     {
     public:
         explicit WatchedParams(QuirvelController& owner) : mOwner(owner) {}
+        // Leaves the notifiers while this part still stands: a change on
+        // another thread may be on its way in.
+        ~WatchedParams() override { StopListening(); }
         void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source) override
         {
             mOwner.OnWatchedParamChanged(id, value, source);

@@ -161,7 +161,11 @@ ParamMappingMgr::ParamMappingMgr(IMappingController* controller, IMidiAssignment
 
 void ParamMappingMgr::SetSlotPeers(IMappingSlotPeers* peers) { mSlotPeers = peers != nullptr ? peers : &mBrowserPeers; }
 
-ParamMappingMgr::~ParamMappingMgr() = default;
+ParamMappingMgr::~ParamMappingMgr()
+{
+    // No change reaches the manager while its members go away.
+    StopListening();
+}
 
 std::vector<int32_t> ParamMappingMgr::ReservedControlIds() const
 {

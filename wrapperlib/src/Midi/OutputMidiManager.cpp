@@ -75,6 +75,8 @@ OutputMidiManager::OutputMidiManager(Host* host, std::unique_ptr<IMidiOutputPort
 
 OutputMidiManager::~OutputMidiManager()
 {
+    // No change reaches the manager while it goes away.
+    StopListening();
     StopSenderThread();
     ExchangeOpenPort(nullptr);
     mPortFactory.reset();

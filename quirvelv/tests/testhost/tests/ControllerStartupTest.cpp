@@ -64,6 +64,7 @@ std::string UnitName(const Steinberg::Vst::UnitInfo& info) { return testhost::To
 // Hears the changes of the parameters it follows (message thread).
 struct Follower : WrapperLib::IParamListener
 {
+    ~Follower() override { StopListening(); }
     int heard = 0;
     void ParamChangedNotification(uint32_t, const WrapperLib::ParamValue&, int32_t) override { ++heard; }
 };

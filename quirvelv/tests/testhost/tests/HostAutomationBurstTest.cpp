@@ -50,6 +50,7 @@ constexpr size_t kAutomated = 50;
 // how often it heard one. Message thread only.
 struct Listener : WrapperLib::IParamListener
 {
+    ~Listener() override { StopListening(); }
     void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t) override
     {
         heard[id] += 1;
@@ -174,6 +175,7 @@ TEST_F(HostAutomationBurst, ADrainOfTheHostsAutomationIsOneBatchAndNoStateChange
 {
     struct Seen : WrapperLib::IParamListener
     {
+        ~Seen() override { StopListening(); }
         QuirvelController* controller = nullptr;
         std::map<uint32_t, float> last;
         std::vector<std::pair<bool, bool>> batchAndState;

@@ -549,6 +549,7 @@ TEST_F(PresetModified, ARenotificationOfAllSlotsIsHeardWithItsSourceAndMarksNoth
 {
     struct Heard : WrapperLib::IParamListener
     {
+        ~Heard() override { StopListening(); }
         std::vector<std::pair<float, int32_t>> values;
         void ParamChangedNotification(uint32_t, const WrapperLib::ParamValue& value, int32_t source) override
         {

@@ -389,6 +389,8 @@ namespace {
 // The parameter changes it follows: id and source of each.
 struct ChangeSources : WrapperLib::IParamListener
 {
+    // The link's thread may still report a change while the test ends.
+    ~ChangeSources() override { StopListening(); }
     void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue&, int32_t source) override
     {
         std::lock_guard<std::mutex> lock(mutex);
