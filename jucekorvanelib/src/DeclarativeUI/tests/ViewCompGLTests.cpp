@@ -128,6 +128,16 @@ private:
     juce::Colour colour{juce::Colours::black};
 };
 
+// A colour patch placed in `parent` at `bounds`, owned by it.
+ColourPatch* AddPatch(ViewComp& parent, juce::Rectangle<int> bounds)
+{
+    auto* patch = new ColourPatch();
+    patch->setBounds(bounds);
+    parent.addAndMakeVisible(patch);
+    parent.AddSmartChild(patch);
+    return patch;
+}
+
 class ViewCompGLTest : public ::testing::Test
 {
 protected:
@@ -143,14 +153,16 @@ protected:
         comp.AddSmartChild(widget);
         widget->AttachToParentRenderContext();
     }
-    // One editor opening: a base view on the desktop holding the component.
-    std::unique_ptr<BaseView> Open()
+    // One editor opening: a base view on the desktop holding the component
+    // (the fixture's own unless another is given).
+    std::unique_ptr<BaseView> Open() { return Open(comp); }
+    std::unique_ptr<BaseView> Open(ViewComp& c)
     {
-        auto view = std::make_unique<BaseView>(&builder, &comp, true);
+        auto view = std::make_unique<BaseView>(&builder, &c, true);
         view->setBounds(0, 0, 200, 120);
         view->addToDesktop(0);
         view->setVisible(true);
-        comp.AttachToBaseView(view.get());
+        c.AttachToBaseView(view.get());
         return view;
     }
     static bool ExpectSoftware() { return std::getenv("QV_EXPECT_SOFTWARE") != nullptr; }
@@ -374,10 +386,7 @@ TEST_F(ViewCompGLTest, RepaintsJoinTheNextFrameAtTheFrameLimit)
 {
     if (ExpectSoftware())
         GTEST_SKIP() << "run for the software fall-back";
-    auto* patch = new ColourPatch();
-    patch->setBounds(120, 30, 40, 40);
-    comp.addAndMakeVisible(patch);
-    comp.AddSmartChild(patch);
+    ColourPatch* patch = AddPatch(comp, {120, 30, 40, 40});
     const juce::uint32 shown[] = {0x00c060, 0xc03000};
     int round = 0;
     for (const int limit : {ViewComp::kFrameRate, 10})
@@ -640,16 +649,9 @@ TEST_F(ViewCompGLTest, AViewResizedWhileItsContextStartsIsShownAtItsNewSize)
         GTEST_SKIP() << "run for the software fall-back";
     HeldBackViewComp held;
     held.setSize(200, 120);
-    auto* patch = new ColourPatch();
-    patch->setBounds(120, 60, 60, 40);
-    held.addAndMakeVisible(patch);
-    held.AddSmartChild(patch);
+    ColourPatch* patch = AddPatch(held, {120, 60, 60, 40});
     patch->Show(juce::Colour(0xff3060c0u));
-    auto view = std::make_unique<BaseView>(&builder, &held, true);
-    view->setBounds(0, 0, 200, 120);
-    view->addToDesktop(0);
-    view->setVisible(true);
-    held.AttachToBaseView(view.get());
+    auto view = Open(held);
     const auto release = juce::ScopeGuard{[&] { held.released.store(true); }};
     ASSERT_TRUE(PumpUntil([&] { return held.entered.load(); })) << "the context never started";
 
@@ -731,11 +733,7 @@ TEST_F(ViewCompGLTest, AFrameAfterTheHostDestroyedItsWindowGetsNoXErrorAndTheEdi
     marked.addAndMakeVisible(red);
     marked.AddSmartChild(red);
     red->AttachToParentRenderContext();
-    auto view = std::make_unique<BaseView>(&builder, &marked, true);
-    view->setBounds(0, 0, 200, 120);
-    view->addToDesktop(0);
-    view->setVisible(true);
-    marked.AttachToBaseView(view.get());
+    auto view = Open(marked);
     ASSERT_TRUE(PumpUntil([&] { return red->renders.load() >= 1; })) << "no first frame";
 
     const XErrorCount errors;
@@ -808,16 +806,8 @@ TEST_F(ViewCompGLTest, AContextThatNeverStartsFallsBackToSoftwarePaintingAtTheDe
     LogCapture log;
     UnreportedContextViewComp silent;
     silent.setSize(200, 120);
-    auto* patch = new ColourPatch();
-    patch->setBounds(120, 30, 40, 40);
-    silent.addAndMakeVisible(patch);
-    silent.AddSmartChild(patch);
-    patch->Show(juce::Colour(0xff3060c0u));
-    auto view = std::make_unique<BaseView>(&builder, &silent, true);
-    view->setBounds(0, 0, 200, 120);
-    view->addToDesktop(0);
-    view->setVisible(true);
-    silent.AttachToBaseView(view.get());
+    AddPatch(silent, {120, 30, 40, 40})->Show(juce::Colour(0xff3060c0u));
+    auto view = Open(silent);
     ASSERT_TRUE(PumpUntil([&] { return silent.IsAwaitingOpenGLContext(); })) << "the start was never watched";
 
     // Just short of the deadline: the watch keeps asking for frames (each
