@@ -644,12 +644,15 @@ def page_modulation():
             (p + "Rate", "Rate"), (p + "RateSync", "Sync Rate", 88), (p + "SyncEn", "Sync"), None,
             (p + "RateType", "Rate Type", 120), (p + "SyncFilter", "Sync Filter", 88), (p + "Loop", "Loop")])
         # The LFO's shape under its controls, with the phase and value the
-        # engine reports.
+        # engine reports, drawn at the LFO's amplitude: the matrix
+        # destination that scales what the LFO gives the matrix, which a
+        # vertical drag on the screen changes.
         pg.add('<quirvel_lfoscreen %s>%s</quirvel_lfoscreen>' % (
             a(title="LFO %d Shape" % n, x=12 + (n - 1) * 300, y=206, w=280, h=44, line_thickness=2,
               fg_color="C_ACCENT", border_color="C_DIM"),
             "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
-                    ((p + "Wave", "Shape"), ("LFO%dPhase" % n, "PhaseFeedback"), ("LFO%dValue" % n, "ValueFeedback")))))
+                    ((p + "Wave", "Shape"), ("LFO%dPhase" % n, "PhaseFeedback"), ("LFO%dValue" % n, "ValueFeedback"),
+                     ("MxDst_LFO%d_Amp" % n, "AmplitudeControl")))))
         # The rate type, and the sync switch and sync filter beside it, kept
         # in step both ways; the synced rate follows the filter's shorter
         # list. The engine reports no synced rate, so the two feedback

@@ -78,6 +78,7 @@
 #include "ui/CommandQueueSpinner.h"
 #include "ui/DragDropContainer.h"
 #include "ui/QuirvelHardwareDragAndDropTarget.h"
+#include "ui/QuirvelLFOShapeScreen.h"
 #include "ui/QuirvelLFOShaper.h"
 #include "ui/QuirvelPresetComponent.h"
 #include "ui/QuirvelToolbar.h"
@@ -1814,6 +1815,59 @@ TEST_F(ProductPageTest, EachShaperOfTheModulationPageErasesItsStepsFromTheBarAbo
                 return erased;
             },
             5000ms));
+    }
+}
+
+// Each LFO screen of the Modulation page shows its LFO's amplitude (the
+// matrix destination "MxDst_LFO<n>_Amp") and a vertical drag on it changes
+// that amplitude, not the LFO's wave.
+TEST_F(ProductPageTest, EachLfoScreenOfTheModulationPageShowsAndDragsItsLfosAmplitude)
+{
+    ASSERT_EQ(BuildModulationPage(), "");
+    for (const int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        const std::string amp = "MxDst_LFO" + std::to_string(n) + "_Amp";
+        const std::string wave = "LFO" + std::to_string(n) + "_Wave";
+        JuceKorvaneLib::QuirvelLFOShapeScreen* screen = nullptr;
+        stubengine::OnMessageThread([&] {
+            screen = dynamic_cast<JuceKorvaneLib::QuirvelLFOShapeScreen*>(
+                root->GetChild("LFO " + std::to_string(n) + " Shape", true));
+        });
+        ASSERT_NE(screen, nullptr);
+        const auto shows = [&](float amplitude) {
+            return WaitFor(
+                [&] {
+                    float shown = -1.0f;
+                    stubengine::OnMessageThread([&] { shown = screen->GetDisplayAmplitude(); });
+                    return std::abs(shown - amplitude) < 1e-4f;
+                },
+                5000ms);
+        };
+        for (const float value : {0.8f, 0.25f}) {
+            InternalSet(amp, value);
+            EXPECT_TRUE(shows(value)) << "the screen shows the amplitude " << value;
+        }
+        InternalSet(wave, 3.0f / 8.0f);
+        const float waveBefore = InternalGet(wave);
+        // Pressed at its foot, then dragged 20 pixels up (out of the dead
+        // zone) and 60 more: a tenth of the range.
+        stubengine::OnMessageThread([&] {
+            auto source = juce::Desktop::getInstance().getMainMouseSource();
+            const juce::Time now = juce::Time::getCurrentTime();
+            const juce::Point<float> down(140.0f, 40.0f);
+            const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+            const auto event = [&](juce::Point<float> p) {
+                return juce::MouseEvent(source, p, left, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, screen, screen, now, down,
+                                        now, 1, p != down);
+            };
+            screen->mouseDown(event(down));
+            screen->mouseDrag(event({140.0f, 20.0f}));
+            screen->mouseDrag(event({140.0f, -40.0f}));
+            screen->mouseUp(event({140.0f, -40.0f}));
+        });
+        EXPECT_NEAR(InternalGet(amp), 0.35f, 1e-4f) << "the drag raises the amplitude";
+        EXPECT_EQ(InternalGet(wave), waveBefore) << "and leaves the wave alone";
+        EXPECT_TRUE(shows(0.35f)) << "the screen follows the drag";
     }
 }
 
