@@ -150,8 +150,8 @@ void QuirvelLFOShapeScreen::UpdateChildrenBounds()
 
 void QuirvelLFOShapeScreen::SelectShape(float index)
 {
-    // The parameter has eight values; a larger index shows the last shape.
-    const float shape = std::clamp(index, 0.0f, static_cast<float>(kShapeCount - 1));
+    // Indexes from the user shape's up all show it.
+    const float shape = std::clamp(index, 0.0f, static_cast<float>(kUserShape));
     if (shape != mShape.load()) {
         mShape.store(shape);
         mNeedsRebuild.store(true);
@@ -231,6 +231,18 @@ void QuirvelLFOShapeScreen::RebuildIfNeeded()
     if (!mNeedsRebuild.exchange(false))
         return;
     const int k = static_cast<int>(mShape.load());
+    if (k == kUserShape) {
+        // The shaper's steps are not this screen's: no curve and no fill,
+        // only the dot at the value the LFO plays.
+        {
+            const std::lock_guard<std::mutex> lock(mTablesLock);
+            mCurve.assign(mTables[0].size(), 0.0f);
+        }
+        mLineStrip.clear();
+        mFillPolygon.clear();
+        mRandom.store(1.0f);
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(mTablesLock);
         const std::vector<float>& table = mTables[static_cast<std::size_t>(k)];

@@ -3,7 +3,9 @@
 // a thick line across the width, a centre line, an optional gradient between
 // the curve and the centre line and a dot that follows the LFO's phase. A
 // vertical drag changes the amplitude (600 pixels span the range, after a
-// 15-pixel dead zone).
+// 15-pixel dead zone). The user shape (index 8) is drawn by the LFO's step
+// shaper, which this screen does not hold: it shows no curve for it, only
+// the centre line and a dot at the value the LFO reports.
 //
 // The message thread stores scalars (atomics) and the rebuild flag, and
 // hands the shape tables, made on resize, over under a short lock; the
@@ -31,6 +33,8 @@ class QuirvelLFOShapeScreen : public DeclarativeUI::SmartComponent, public Decla
 public:
     enum Role : std::size_t { kShape, kPhaseFeedback, kValueFeedback, kAmplitude, kAmplitudeControl, kRoleCount };
     static constexpr int kShapeCount = 8;
+    // The "Shape" index of the user shape; larger indexes show it too.
+    static constexpr int kUserShape = 8;
     static constexpr int kDeadZone = 15;
     static constexpr float kDragStep = 1.0f / 600.0f;
 
@@ -69,6 +73,8 @@ public:
     float GetWarp() const { return mWarp.load(); }
     float GetPhaseOffset() const { return mPhaseOffset.load(); }
     float GetDisplayAmplitude() const { return mDisplayAmplitude.load(); }
+    // Whether the phase dot follows the reported value (the random shapes
+    // and the user shape).
     bool IsRandomShape() const { return mRandom.load() > 0.0f; }
     bool IsDragging() const { return mDragging.load(); }
     bool NeedsRebuild() const { return mNeedsRebuild.load(); }

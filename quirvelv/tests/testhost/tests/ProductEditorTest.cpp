@@ -803,6 +803,112 @@ TEST_F(ProductEditor, TheLfoAndFilterScreensDrawTheirCurvesBright)
     }
 }
 
+// The curve an LFO screen shows in a picture of the window: how many of its
+// pixels stand far above the screen's background, and the rows between its
+// highest and lowest such pixel.
+struct LfoCurve {
+    int pixels = 0;
+    int rows = 0;
+};
+LfoCurve CurveOf(const juce::Image& image, const juce::Rectangle<int>& area)
+{
+    const double background = Luma(CommonColour(image, area));
+    LfoCurve curve;
+    int top = area.getBottom(), bottom = area.getY() - 1;
+    for (int py = area.getY(); py < area.getBottom(); ++py)
+        for (int px = area.getX(); px < area.getRight(); ++px)
+            if (Luma(image.getPixelAt(px, py)) - background > 100.0) {
+                ++curve.pixels;
+                top = std::min(top, py);
+                bottom = std::max(bottom, py);
+            }
+    curve.rows = std::max(0, bottom - top + 1);
+    return curve;
+}
+
+// Each LFO screen of the modulation page draws its wave at the LFO's
+// amplitude ("LFO1 Amp" / "LFO2 Amp" beside the shapers): full height at
+// 100 %, a quarter of it at 25 %. A vertical drag on the screen raises that
+// amplitude (600 pixels span its range) and leaves the wave as it was; the
+// user shape, which the step shaper draws, shows no other wave's curve.
+TEST_F(ProductEditor, EachLfoScreenDrawsAtItsAmplitudeWhichAVerticalDragChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    std::map<std::string, juce::AudioProcessorParameter*> byName = ParametersByName();
+    ASSERT_TRUE(ShowPage(2, kSizes[1], Settled(kPageArea)).isValid());
+    for (const int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        const std::string lfo = "LFO" + std::to_string(n);
+        ASSERT_EQ(byName.count(lfo + " Wave"), 1u);
+        ASSERT_EQ(byName.count("MxDst " + lfo + " Amp"), 1u);
+        juce::AudioProcessorParameter* wave = byName[lfo + " Wave"];
+        juce::AudioProcessorParameter* amp = byName["MxDst " + lfo + " Amp"];
+        // The screen, at 100 %, in the window; its section around it for the pictures.
+        const juce::Rectangle<int> screen{12 + (n - 1) * 300, 102 + 206, 280, 44};
+        const juce::Rectangle<int> section{4 + (n - 1) * 300, 102 + 4, 296, 250};
+        const auto save = [&](const juce::Image& image, const std::string& what) {
+            Korvane::TestSupport::SaveArtefactPng(image.getClippedImage(section).createCopy(),
+                                                  "screens/qv-37-100-modulation-lfo" + std::to_string(n) + "-" +
+                                                      what + ".png");
+        };
+        // The sine (the first of nine waves) at two amplitudes.
+        wave->setValueNotifyingHost(0.0f);
+        amp->setValueNotifyingHost(1.0f);
+        ShotWhen([&](const juce::Image& now) { return CurveOf(now, screen).rows > 28; });
+        const juce::Image full = Settled(kPageArea);
+        const LfoCurve atFull = CurveOf(full, screen);
+        EXPECT_GT(atFull.rows, 28) << "a full-height sine spans most of the 44-pixel screen";
+        save(full, "amp-100");
+        amp->setValueNotifyingHost(0.25f);
+        ShotWhen([&](const juce::Image& now) { return CurveOf(now, screen).rows < 16; });
+        const juce::Image quarter = Settled(kPageArea);
+        const LfoCurve atQuarter = CurveOf(quarter, screen);
+        EXPECT_LT(atQuarter.rows, 16) << "waited " << Seconds(kWaitLimit) << " for the sine to shrink";
+        EXPECT_GT(atQuarter.pixels, 200) << "the sine is still drawn across the screen";
+        save(quarter, "amp-25");
+
+        // A drag upwards from the screen's foot, 200 pixels in ten moves: the
+        // first move leaves the 15-pixel dead zone, the nine others raise the
+        // amplitude by 180 / 600. A press the editor lost changes nothing
+        // and is made again.
+        const float waveBefore = wave->getValue();
+        const juce::Point<int> from{screen.getCentreX(), screen.getBottom() - 2};
+        for (int attempt = 0; attempt < 3 && std::abs(amp->getValue() - 0.25f) < 1e-4f; ++attempt) {
+            Drag(from, from - juce::Point<int>(0, 200));
+            PumpUntil([&] { return std::abs(amp->getValue() - 0.25f) >= 1e-4f; }, std::chrono::seconds(5), from);
+        }
+        EXPECT_NEAR(amp->getValue(), 0.25f + 180.0f / 600.0f, 0.04f) << "the drag moves the amplitude";
+        EXPECT_EQ(wave->getValue(), waveBefore) << "and leaves the wave alone";
+        ShotWhen([&](const juce::Image& now) {
+            const int rows = CurveOf(now, screen).rows;
+            return rows > atQuarter.rows + 4 && rows < atFull.rows - 4;
+        });
+        const juce::Image dragged = Settled(kPageArea);
+        const LfoCurve afterDrag = CurveOf(dragged, screen);
+        EXPECT_GT(afterDrag.rows, atQuarter.rows + 4) << "the picture follows the dragged amplitude";
+        EXPECT_LT(afterDrag.rows, atFull.rows - 4);
+        save(dragged, "dragged");
+
+        // The exponential ramp (the eighth wave) draws its curve; the user
+        // shape (the ninth) none.
+        amp->setValueNotifyingHost(1.0f);
+        wave->setValueNotifyingHost(7.0f / 8.0f);
+        ShotWhen([&](const juce::Image& now) { return CurveOf(now, screen).rows > 28; });
+        const juce::Image ramp = Settled(kPageArea);
+        EXPECT_GT(CurveOf(ramp, screen).pixels, 200) << "the exponential ramp is drawn";
+        save(ramp, "exp-ramp");
+        wave->setValueNotifyingHost(1.0f);
+        ShotWhen([&](const juce::Image& now) { return !Same(ramp, now, screen); });
+        const juce::Image user = Settled(kPageArea);
+        EXPECT_LT(CurveOf(user, screen).pixels, 40) << "the user shape shows no other wave's curve";
+        save(user, "user-shape");
+        wave->setValueNotifyingHost(0.0f);
+        amp->setValueNotifyingHost(0.0f);
+    }
+}
+
 // The envelope's graph fits an envelope of a few hundred milliseconds per
 // stage to its width: attack 317 ms, decay 932 ms and release 711 ms draw a
 // shape over most of the graph, not a spike at its left edge.

@@ -161,7 +161,7 @@ TEST_F(LfoFixture, AHundredPixelsGiveHundredSampleTablesStartingWhereEachShapeSt
     EXPECT_FALSE(s->GetPhaseDot().has_value());
 }
 
-TEST_F(LfoFixture, ShapesSetTheirWarpAndOffsetAndIndexesPastTheLastShowTheLast)
+TEST_F(LfoFixture, ShapesSetTheirWarpAndOffsetAndIndexesPastTheBuiltInShapesShowTheUserShape)
 {
     auto s = MakeScreen({}, 12);
     s->setBounds(0, 0, 100, 50);
@@ -169,8 +169,8 @@ TEST_F(LfoFixture, ShapesSetTheirWarpAndOffsetAndIndexesPastTheLastShowTheLast)
     {
         int index, shape;
         float warp, offset;
-    } cases[] = {{0, 0, 0.5f, 0.0f}, {2, 2, 0.0f, 0.0f},  {3, 3, 0.5f, 0.5f},
-                 {7, 7, 0.5f, 0.0f}, {9, 7, 0.5f, 0.0f}, {11, 7, 0.5f, 0.0f}};
+    } cases[] = {{0, 0, 0.5f, 0.0f}, {2, 2, 0.0f, 0.0f}, {3, 3, 0.5f, 0.5f}, {7, 7, 0.5f, 0.0f},
+                 {8, 8, 0.5f, 0.0f}, {9, 8, 0.5f, 0.0f}, {11, 8, 0.5f, 0.0f}};
     for (const Case& c : cases) {
         SelectShape(*s, c.index, 12);
         EXPECT_EQ(s->GetShape(), c.shape) << c.index;
@@ -181,15 +181,31 @@ TEST_F(LfoFixture, ShapesSetTheirWarpAndOffsetAndIndexesPastTheLastShowTheLast)
     }
     // A value between two steps selects the step whose range holds it: with
     // 12 values, 0.08 lies in the first twelfth and 0.1 in the second.
-    for (const auto& [value, shape] : {std::pair{0.08f, 0}, std::pair{0.1f, 1}, std::pair{0.95f, 7}}) {
+    for (const auto& [value, shape] :
+         {std::pair{0.08f, 0}, std::pair{0.1f, 1}, std::pair{0.62f, 7}, std::pair{0.95f, 8}}) {
         Set(*s, kShape, value);
         EXPECT_EQ(s->GetShape(), shape) << value;
     }
-    SelectShape(*s, 11, 12);
-    // Past the last shape the curve is the rising exponential's.
-    const auto tables = s->GetTables();
-    for (std::size_t i : {0u, 40u, 99u})
-        EXPECT_NEAR(s->GetCurve()[i], tables[7][i], 1e-5f) << i;
+    // The rising exponential, then the user shape: no curve of another wave
+    // and no fill, only the dot at the value the LFO reports.
+    SelectShape(*s, 7, 12);
+    s->RebuildIfNeeded();
+    ASSERT_FALSE(s->GetLineStrip().empty());
+    ASSERT_FALSE(s->GetFillPolygon().empty());
+    EXPECT_FALSE(s->IsRandomShape());
+    SelectShape(*s, 8, 12);
+    s->RebuildIfNeeded();
+    EXPECT_TRUE(s->GetLineStrip().empty());
+    EXPECT_TRUE(s->GetFillPolygon().empty());
+    EXPECT_TRUE(s->IsRandomShape());
+    const int before = s->GetRepaintCount();
+    Set(*s, kValue, 0.75f);
+    EXPECT_GT(s->GetRepaintCount(), before) << "the reported value moves the dot";
+    Set(*s, kPhase, 0.25f);
+    const auto dot = s->GetPhaseDot();
+    ASSERT_TRUE(dot.has_value());
+    EXPECT_FLOAT_EQ(dot->x, 25.0f);
+    EXPECT_FLOAT_EQ(dot->y, (0.25f * 40.0f + 25.0f) * 1.0f);
 }
 
 TEST_F(LfoFixture, TheCurveFollowsTheShapeAndTheAmplitudeInsideItsBand)
