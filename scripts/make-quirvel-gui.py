@@ -986,14 +986,16 @@ def page_effects():
     pg.section("Routing and Output", 4, 258, 594, 130, [
         ("Delay_Routing", "Delay"), ("Reverb_Routing", "Reverb"), ("Stereo_Distrib", "Stereo Dist"),
         ("Preset_Volume", "Preset Vol"), ("Voice_Spread", "Voice Spread")])
-    # The output's level, left and right, each meter on its track, and the
-    # output's waveform beside them.
+    # The output's level, left and right, each meter on its track, and beside
+    # them one period of oscillator 1 (the engine's oscilloscope signal, at
+    # oscillator 1's frequency) under a heading of its own.
     scope = (700, 282, 488, 184)
     pg.holes.append(scope)
-    pg.section("Output", 602, 258, 594, 216, [])
+    pg.section("Output", 602, 258, 88, 216, [])
+    pg.section("Oscillator 1", 692, 258, 504, 216, [])
     x, y, w, h = scope
     pg.add('<QuirvelOscilloscope %s>%s</QuirvelOscilloscope>' % (
-        a(title="Output Oscilloscope", x=x, y=y, w=w, h=h, line_color="C_ACCENT", thickness=2),
+        a(title="Oscillator 1 Oscilloscope", x=x, y=y, w=w, h=h, line_color="C_ACCENT", thickness=2),
         "".join('<multiple_params %s/>' % a(param=q, title=t) for q, t in
                 (("OscopeFreqOSC1", "Frequencies"), ("Oscope_Stream", "Stream")))))
     for i, side in enumerate(("Left", "Right")):
