@@ -154,6 +154,9 @@ public:
     float GetPeak() const { return mPeak; }
     const std::vector<juce::Point<float>>& GetDisplayPoints() const { return mPoints; }
     bool HasNewData() const { return mNewData; }
+    // The columns the next computation of the display points takes from the
+    // period buffer (the width after a read or a resize, 0 once consumed).
+    int GetColumnsToCompute() const { return mColumnsToCompute.load(); }
     bool IsBound() const { return mStream != nullptr; }
     // With it, a scope whose stream brings nothing or only silence over a
     // silent trace checks the stream only every kRestCheckMs (its trace
@@ -187,7 +190,8 @@ protected:
     int mStillTicks = 0;
     // The trace last built is the one of a silent period buffer.
     bool mSilentTraceBuilt = false;
-    int mColumnsToCompute = 0;
+    // Also reset by subclasses' OpenGL passes, once per frame.
+    std::atomic<int> mColumnsToCompute{0};
     float mPeak = 0.05f;
     float mPadding = 0.05f;
     float mMargin = 0.0f;

@@ -238,6 +238,31 @@ TEST_F(OscilloscopeFixture, DrawsTheTraceOverAGradientThatFadesTowardsTheCentreL
     EXPECT_EQ(s->At(crestX, 12).getARGB(), 0xff000000u) << "below the centre line under the crest";
 }
 
+// A frame consumes the columns that a read or a resize asked for, whether or
+// not the trace was rebuilt from them.
+TEST_F(OscilloscopeFixture, EachFrameResetsTheColumnsToCompute)
+{
+    if (const std::string skip = GLTest::SkipReason(); !skip.empty())
+        GTEST_SKIP() << skip;
+    Korvane::Resources::GetInstance().AddNewResourcesPath(QV_GRAPHICS_RESOURCES);
+    using Scope = ReadBack<QuirvelOscilloscope>;
+    auto* s = Make<Scope>("<QuirvelOscilloscope/>");
+    Show(s);
+    ASSERT_TRUE(GLTest::Window::WaitFramesOf(*s, 1)) << "no frames";
+    // No tick of its own meanwhile: only the frame may consume the read.
+    s->StopTicking();
+    WritePeriod(0.6f);
+    ASSERT_TRUE(s->ReadStream());
+    EXPECT_EQ(s->GetColumnsToCompute(), kW) << "a read asks for the whole width";
+    s->TriggerOpenGLRepaint();
+    ASSERT_TRUE(GLTest::Window::WaitFramesOf(*s, 1)) << "no frame";
+    EXPECT_EQ(s->GetColumnsToCompute(), 0);
+    // The trace is still built from the period read.
+    s->RebuildTrace();
+    EXPECT_EQ(s->GetTraceBuilds(), 1);
+    EXPECT_FALSE(s->GetTraceStrip().empty());
+}
+
 TEST_F(OscilloscopeFixture, ASilentTraceOnTheCentreLineDrawsNoGradient)
 {
     if (const std::string skip = GLTest::SkipReason(); !skip.empty())

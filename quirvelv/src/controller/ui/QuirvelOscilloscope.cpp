@@ -132,6 +132,9 @@ void QuirvelOscilloscope::RenderOpenGLContent()
 {
     if (GetRenderContext() == nullptr)
         return;
+    // The frame consumes the columns a read or a resize asked for: the next
+    // read asks for the whole width again.
+    mColumnsToCompute.store(0);
     const std::lock_guard<std::mutex> lock(mDrawMutex);
     const float W = mShownWidth, H = mShownHeight;
     if (W <= 0.0f || H <= 0.0f)

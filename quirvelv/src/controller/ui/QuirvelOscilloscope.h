@@ -1,5 +1,5 @@
 #pragma once
-// The instrument's oscilloscope: the newest period of the output stream as a
+// The instrument's oscilloscope: the newest period of its stream as a
 // thick line in the line colour, with a soft vertical gradient of the same
 // colour filling the area between the trace and the centre line. Drawn
 // through OpenGL.
