@@ -163,9 +163,10 @@ public:
         return none;
     }
     virtual std::string GetDescription() const { return {}; }
-    // The text of a data value, and its first four bytes (a colour for the
-    // colour parameters; 0 when shorter).
-    virtual std::string GetDataText() const { return {}; }
+    // The text of a data value (by default its bytes up to the first zero),
+    // and its first four bytes (a colour for the colour parameters; 0 when
+    // shorter).
+    virtual std::string GetDataText() const { return GetDataAsString(); }
     virtual uint32_t GetFirstFourBytes() const { return 0; }
     // False for a meter's value (an unsaved, unmodifying display value).
     virtual bool IsNotMeterValue() const { return true; }

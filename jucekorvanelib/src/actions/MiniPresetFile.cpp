@@ -13,6 +13,7 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "basictools/math/mapping/MappingTools.h"
 #include "jucekorvanelib/actions/MiniPresetManager.h"
+#include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "basictools/StringTools.h"
 #include "platform/PathConversion.h"
@@ -255,12 +256,14 @@ int32_t MiniPresetManager::LoadRootNode(const XmlNode* root)
     DeclarativeUI::ParseMacroNode(
         root, bare, "param",
         [&](const XmlNode* param) {
-            const XmlAttribute* key = param->first_attribute("key");
-            const XmlAttribute* value = param->first_attribute("value");
             int32_t code = kContentCorrupted;
-            if (key != nullptr && value != nullptr)
-                code = ReadAndNotifyValue(std::string(key->value(), key->value_size()),
-                                          std::string(value->value(), value->value_size()));
+            try {
+                const std::string key = bare.GetRequiredAttribute("key", param, nullptr, "param");
+                const std::string value = bare.GetRequiredAttribute("value", param, nullptr, "param");
+                code = ReadAndNotifyValue(key, value);
+            } catch (const CException& e) {
+                CLog::Log("MiniPresetManager", kLogError, e.what());
+            }
             if (result == kOk)
                 result = code;
         },

@@ -468,25 +468,6 @@ TEST_F(SmartComponentTest, TransparentWhiteUnsetsTheHoverColour)
     EXPECT_FALSE(comp.IsRepaintingOnMouseActivity());
 }
 
-// Counts the repaint requests that reach its component.
-class RepaintCounter : public juce::CachedComponentImage
-{
-public:
-    explicit RepaintCounter(int& count) : mCount(count) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return Count(); }
-    bool invalidate(const juce::Rectangle<int>&) override { return Count(); }
-    void releaseResources() override {}
-
-private:
-    bool Count()
-    {
-        ++mCount;
-        return false;  // nothing further to repaint
-    }
-    int& mCount;
-};
-
 TEST_F(SmartComponentTest, MemberAttributesRepaintOnlyWhenTheirValueChanges)
 {
     const std::vector<std::pair<const char*, AttributeValue>> cases{

@@ -97,6 +97,26 @@ private:
 // Connects a journal line to the named signal of a component.
 void Watch(SmartComponent& c, const std::string& signal, std::vector<std::string>& journal);
 
+// Counts the repaint requests that reach the component it is installed on
+// (`setCachedComponentImage`); the component must be visible.
+class RepaintCounter : public juce::CachedComponentImage
+{
+public:
+    explicit RepaintCounter(int& count) : mCount(count) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override { return Count(); }
+    bool invalidate(const juce::Rectangle<int>&) override { return Count(); }
+    void releaseResources() override {}
+
+private:
+    bool Count()
+    {
+        ++mCount;
+        return false;  // nothing further to repaint
+    }
+    int& mCount;
+};
+
 // A snapshot of `c` with its children, at scale 1.
 inline juce::Image Render(juce::Component& c)
 {

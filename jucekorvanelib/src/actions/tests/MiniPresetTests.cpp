@@ -207,6 +207,24 @@ TEST_F(MiniPresetTest, CorruptedSecondEntryAppliesTheOthersAndShowsTheError)
     EXPECT_TRUE(Popup()->isVisible());
 }
 
+// "key" and "value" are read as the builder reads a required text: a
+// "Tr{...}" text is taken through the run-time translation, which gives the
+// text inside the braces when nothing translates it; a missing one fails the
+// entry with its reader's message and the entries after it still load.
+TEST_F(MiniPresetTest, EntriesAreReadAsRequiredTextAttributes)
+{
+    Manager* m = BuildManager();
+    ASSERT_NE(nullptr, m) << Message();
+    const std::string path = folder->Write("required.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<rootnode><param key="shape" value="Tr{Square}"/><param key="freq"/><param key="table" value="AAAAAAAAAAA="/></rootnode>)");
+    model.Set(51, 0.0f);
+    WidgetTest::LogCapture log({"MiniPresetManager"});
+    EXPECT_EQ(3, m->LoadFile(path));
+    EXPECT_EQ(1.0f, model.Get(51).value);
+    EXPECT_EQ(std::string(8, '\0'), model.Get(52).bytes);
+    EXPECT_TRUE(log.Contains("Attribute (value) required not defined")) << (log.lines.empty() ? "" : log.lines[0]);
+}
+
 TEST_F(MiniPresetTest, LoadErrorsGiveTheirCodesAndTexts)
 {
     struct Case
@@ -221,6 +239,7 @@ TEST_F(MiniPresetTest, LoadErrorsGiveTheirCodesAndTexts)
         {"broken.xml", "<rootnode><param", 2, ". File could not be opened."},
         {"noroot.xml", "<other/>", 2, ". File could not be opened."},
         {"nokey.xml", R"(<rootnode><param value="1"/></rootnode>)", 3, ". File content is corrupted."},
+        {"novalue.xml", R"(<rootnode><param key="shape"/></rootnode>)", 3, ". File content is corrupted."},
         {"empty.xml", "<rootnode/>", 0, ""},
     };
     Manager* m = BuildManager({}, kParams, Placed(R"(<testpopup title="MessagePopup"/>)"));

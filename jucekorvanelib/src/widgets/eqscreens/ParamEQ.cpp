@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "basictools/CException.h"
 #include "basictools/math/mapping/MappingTools.h"
@@ -12,6 +13,7 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/ALookAndFeel.h"
+#include "jucekorvanelib/graphics/KorvaneImageManager.h"
 #include "jucekorvanelib/widgets/eqscreens/EqScreenSupport.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -67,6 +69,13 @@ void ParamEQ::GetParamEQAttribute(ParamEQAttributes& attributes, const XmlNode* 
         attributes.pinImage = shared.ResolveText(AttributeText(a), shared.mStringConstants);
     if (const XmlAttribute* a = FindAttribute("inverted-q", node, style))
         attributes.invertedQ = LeadingInt(a) == 1;
+    // A pin image that cannot be loaded fails the element before the widget
+    // is made.
+    std::string key;
+    if (!attributes.pinImage.empty() &&
+        !KorvaneImageManager::GetInstance().LoadImage(attributes.pinImage, key, false, false))
+        throw CException("Can't find image " + attributes.pinImage + " for param-eq ",
+                         "Korvane::JuceKorvaneLib::ParamEQ::GetParamEQAttribute", __LINE__);
 }
 
 ParamEQ* ParamEQ::Create(const XmlNode* node, const std::string& title, SShared& shared)
@@ -75,14 +84,9 @@ ParamEQ* ParamEQ::Create(const XmlNode* node, const std::string& title, SShared&
     ParamEQAttributes attributes;
     GetParamEQAttribute(attributes, node, shared);
     const std::vector<int32_t> ids = params.List();
-    auto eq = std::make_unique<ParamEQ>(title, attributes, shared.mControllerGenerator,
-                                        std::vector<int>(ids.begin(), ids.end()));
-    if (!attributes.pinImage.empty() && !eq->SetImage("pin-image", attributes.pinImage))
-        throw CException("Can't find image " + attributes.pinImage + " for param-eq " + title,
-                         "Korvane::JuceKorvaneLib::ParamEQ::GetParamEQAttribute", __LINE__);
     // Unlike the legacy equaliser, it is not registered with the parameter
     // tooltips.
-    return eq.release();
+    return new ParamEQ(title, attributes, shared.mControllerGenerator, std::vector<int>(ids.begin(), ids.end()));
 }
 
 ParamEQ::ParamEQ(const std::string& name, const ParamEQAttributes& attributes,
@@ -114,6 +118,8 @@ ParamEQ::ParamEQ(const std::string& name, const ParamEQAttributes& attributes,
     }
     if (mIds.size() > kParamCount)
         mSelectedBandId = mIds[kParamCount];
+    if (!mAttributes.pinImage.empty())
+        SetImage("pin-image", mAttributes.pinImage);
     mGridColour = juce::Colour(mAttributes.colour).withAlpha(static_cast<uint8_t>(51));
     UpdateAllBands();
     BuildResponsePath();

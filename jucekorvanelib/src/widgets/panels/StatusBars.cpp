@@ -405,7 +405,7 @@ namespace {
 // widget.
 template <class T, class... Args>
 DeclarativeUI::SmartComponent* Make(const DeclarativeUI::ParametersAttributes& params, const XmlNode* node,
-                                    const XmlNode* style, DeclarativeUI::SShared& shared, const std::string& name,
+                                    DeclarativeUI::SShared& shared, const std::string& name,
                                     Args&&... args)
 {
     const std::vector<int32_t> ids = params.List();
@@ -415,9 +415,10 @@ DeclarativeUI::SmartComponent* Make(const DeclarativeUI::ParametersAttributes& p
                                                         std::vector<int>(ids.begin(), ids.end()), name,
                                                         std::forward<Args>(args)...);
     DeclarativeUI::ApplyParameterNames(node, name, shared, params, *bar, false);
-    bar->SetTimeToHide(GetAttributeValue<int32_t>("time-to-hide", node, style, 1000, shared.mNumericConstants,
+    // Read on the element only: a style gives only the circular bar's sizes.
+    bar->SetTimeToHide(GetAttributeValue<int32_t>("time-to-hide", node, nullptr, 1000, shared.mNumericConstants,
                                                   std::numeric_limits<int32_t>::max()));
-    bar->SetCloseOnHide(GetBoolAttribute("close-on-hide", node, style, false, shared.mNumericConstants));
+    bar->SetCloseOnHide(GetBoolAttribute("close-on-hide", node, nullptr, false, shared.mNumericConstants));
     DeclarativeUI::RegisterParamTooltip(bar.get(), *bar, shared.mParamTooltipManager, params);
     return bar.release();
 }
@@ -427,11 +428,10 @@ DeclarativeUI::SmartComponent* Make(const DeclarativeUI::ParametersAttributes& p
 DeclarativeUI::SmartComponent* CreateStatusBarElement(const std::string& element, const XmlNode* node,
                                                       const std::string& name, DeclarativeUI::SShared& shared)
 {
-    const XmlNode* style = shared.GetStyle(node);
     const DeclarativeUI::ParametersAttributes params = DeclarativeUI::GetParametersAttributes(node, name, shared, "param");
     if (element == "progressbar")
     {
-        auto* bar = static_cast<ProgressBar*>(Make<ProgressBar>(params, node, style, shared, name));
+        auto* bar = static_cast<ProgressBar*>(Make<ProgressBar>(params, node, shared, name));
         bar->SetFullHide(GetBoolAttribute("full-hide", node, nullptr, false, shared.mNumericConstants));
         bar->SetConcatenatePercentAndStatus(
             GetBoolAttribute("concatenate-percent-and-status", node, nullptr, false, shared.mNumericConstants));
@@ -439,13 +439,14 @@ DeclarativeUI::SmartComponent* CreateStatusBarElement(const std::string& element
     }
     if (element == "circularstatusbar")
     {
+        const XmlNode* style = shared.GetStyle(node);
         const float radius = GetRequiredFloatAttributeWithMax("radius", node, style, shared.mNumericConstants, name,
                                                               std::numeric_limits<float>::max());
         const float thickness = GetRequiredFloatAttributeWithMax("thickness", node, style, shared.mNumericConstants, name,
                                                                  std::numeric_limits<float>::max());
-        return Make<CircularStatusBar>(params, node, style, shared, name, radius, thickness);
+        return Make<CircularStatusBar>(params, node, shared, name, radius, thickness);
     }
-    return Make<StatusBar>(params, node, style, shared, name);
+    return Make<StatusBar>(params, node, shared, name);
 }
 
 }  // namespace Korvane::JuceKorvaneLib

@@ -160,6 +160,7 @@ public:
                         Args&&... args);
     void UpdateViewFromModel(int paramId) override;
     void SetTimeToHide(int ms) { mTimeToHide = ms; }
+    int32_t GetTimeToHide() const { return mTimeToHide; }
 
 private:
     int32_t mProgressId = -1;

@@ -1441,15 +1441,10 @@ void FreeRezirRoll<N>::ShowImportError(const std::string& text)
 {
     mLastImportError = text;
     CLog::Log("gui", kLogError, "[FreeRezirRoll] ", text);
-    if (mPopup == nullptr) {
-        DeclarativeUI::SmartComponent* root = mRoot;
-        if (root == nullptr)
-            for (juce::Component* p = getParentComponent(); p != nullptr; p = p->getParentComponent())
-                if (auto* smart = dynamic_cast<DeclarativeUI::SmartComponent*>(p))
-                    root = smart;
-        if (root != nullptr)
-            mPopup = dynamic_cast<MessagePopup*>(root->GetChild("MessagePopup", true));
-    }
+    // The popup is looked for under the root the loaded GUI gave the roll;
+    // before that the message is only logged.
+    if (mPopup == nullptr && mRoot != nullptr)
+        mPopup = dynamic_cast<MessagePopup*>(mRoot->GetChild("MessagePopup", true));
     if (mPopup == nullptr)
         return;
     mPopup->Reset(IMessagePopup::Error);

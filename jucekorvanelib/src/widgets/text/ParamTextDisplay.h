@@ -1,15 +1,12 @@
 #pragma once
 // Shows the text of one parameter in the component's text drawable: the
-// value text of an ordinary parameter, the content of a data parameter.
+// value text of an ordinary parameter, the content of a data parameter as its
+// controller gives it as text.
 #include <string>
 
 #include "jucekorvanelib/DeclarativeUI/IViewControlled.h"
 
 namespace Korvane::JuceKorvaneLib {
-
-// The content of a data parameter as text: its bytes up to the first zero
-// byte (names are stored padded with zeros).
-std::string DataParamText(const DeclarativeUI::IParameterController& controller);
 
 class ParamTextDisplay : public DeclarativeUI::SmartComponent, public DeclarativeUI::IViewControlled
 {

@@ -5,7 +5,6 @@
 #include "jucekorvanelib/DeclarativeUI/UIBuilderUtils.h"
 #include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/graphics/AFont.h"
-#include "jucekorvanelib/widgets/text/ParamTextDisplay.h"
 #include "basictools/math/ArithmeticExpression.h"
 #include "basictools/CException.h"
 
@@ -222,7 +221,7 @@ std::string TextLayout::RunText(const TextLayoutRun& run)
         return run.text;
     const int id = mParamIds[run.paramIndex];
     DeclarativeUI::IParameterController* controller = GetParameterControllerAt(run.paramIndex);
-    return controller->IsData() ? DataParamText(*controller) : GetParamValueText(id);
+    return controller->IsData() ? controller->GetDataText() : GetParamValueText(id);
 }
 
 void TextLayout::Relayout()

@@ -3,6 +3,9 @@
 // points' callbacks, painted into images (kept as artefacts) and built by
 // the real builder.
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "BuilderTestSupport.h"
 #include "EnvelopeWidgetTestSupport.h"
@@ -289,8 +292,16 @@ TEST_F(ParamEQTest, ShortListsAndNoFrequencyIntervalsAreRefused)
     EXPECT_EQ(Message([&] { Make(0); }), "[ParamEQ] eq: 18 parameters needed, the list holds 0");
     EXPECT_THROW(Make(18, "freq-lines=\"0\""), std::runtime_error);
     EXPECT_EQ(Message([&] { Make(18); }), "no error");
-    EXPECT_EQ(Message([&] { Make(18, "pin-image=\"no-such-pin.png\""); }),
-              "Can't find image no-such-pin.png for param-eq eq");
+    // The pin image is looked for while the attributes are read, before the
+    // widget is made: its error comes first.
+    for (const auto& [count, attributes] : std::vector<std::pair<int, std::string>>{
+             {18, "pin-image=\"no-such-pin.png\""},
+             {18, "freq-lines=\"0\" pin-image=\"no-such-pin.png\""},
+             {17, "pin-image=\"no-such-pin.png\""}}) {
+        SCOPED_TRACE(attributes);
+        EXPECT_EQ(WidgetTest::ErrorOf([&] { Make(count, attributes); }),
+                  "Can't find image no-such-pin.png for param-eq ");
+    }
 }
 
 class ParamEQBuilderTest : public BuilderTest::BuilderFixture

@@ -369,6 +369,47 @@ TEST_F(BarTest, AParameterBoundBarJoinsTheParameterTooltips)
     EXPECT_FALSE(tips->IsRegistered(Comp("plain")));
 }
 
+// A bar bound to parameters takes "time-to-hide" and "close-on-hide" from
+// its element; a predefined style that names them changes nothing.
+TEST_F(BarTest, TheHidingAttributesAreTheElementsOwn)
+{
+    builder->AddParam(7, "Progress", {}, 0.0f);
+    ASSERT_TRUE(Build(R"(<rootnode><predefined-styles>
+        <predefined-style title="bars" time-to-hide="5" close-on-hide="1" radius="20" thickness="4"/>
+      </predefined-styles><components>
+        <statusbar title="status" x="0" y="0" w="120" h="16" param="Progress" predefined-style="bars"/>
+        <progressbar title="bar" x="0" y="20" w="120" h="16" param="Progress" predefined-style="bars"/>
+        <circularstatusbar title="ring" x="0" y="40" w="60" h="60" param="Progress" predefined-style="bars"/>
+        <progressbar title="own" x="0" y="110" w="120" h="16" param="Progress" predefined-style="bars"
+          time-to-hide="250" close-on-hide="1"/>
+      </components></rootnode>)"))
+        << Error();
+    const auto timeToHide = [this](const char* name) {
+        juce::Component* c = Comp(name);
+        if (auto* status = dynamic_cast<StatusBarControlled<StatusBar>*>(c))
+            return status->GetTimeToHide();
+        if (auto* bar = dynamic_cast<StatusBarControlled<ProgressBar>*>(c))
+            return bar->GetTimeToHide();
+        if (auto* ring = dynamic_cast<StatusBarControlled<CircularStatusBar>*>(c))
+            return ring->GetTimeToHide();
+        return -1;
+    };
+    struct Case
+    {
+        const char* name;
+        int timeToHide;
+        bool closeOnHide;
+    };
+    const Case cases[] = {{"status", 1000, false}, {"bar", 1000, false}, {"ring", 1000, false}, {"own", 250, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* bar = As<IStatusBar>(c.name);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->IsCloseOnHide(), c.closeOnHide);
+        EXPECT_EQ(timeToHide(c.name), c.timeToHide);
+    }
+}
+
 TEST_F(BarTest, TheStatusBarIsTheToolkitBarOverTheProgress)
 {
     ASSERT_TRUE(Build(R"(<rootnode><components>

@@ -7,6 +7,7 @@
 #include "RollTestSupport.h"
 
 #include <functional>
+#include <string>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -218,6 +219,32 @@ TEST_F(MidiImport, RefusedFilesShowTheirMessageAndLeaveTheNotes)
         EXPECT_TRUE(store.writes.empty());
     }
     Paint(*popupView, "freeroll_midi_import_error");
+}
+
+// The popup is looked for under the root the GUI gave the roll once loaded:
+// a roll without one drops the message (the error is still kept and
+// logged), and shows it again once the root is known.
+TEST_F(MidiImport, WithoutItsRootTheRollDropsTheMessage)
+{
+    ASSERT_TRUE(BuildImport("")) << Error();
+    auto* root = dynamic_cast<Korvane::JuceKorvaneLib::DeclarativeUI::SmartComponent*>(roll->getTopLevelComponent());
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->GetChild("MessagePopup", true), popupView) << "the popup lies under the roll's top component";
+    roll->SetRootComponent(nullptr);
+    popupView->setVisible(false);
+    const std::string path = folder->Path("absent.mid");
+    const std::string expected = "An error occured when trying to open the file " + path + ". The file may be missing.";
+    WidgetTest::LogCapture log({"gui"});
+    Load(path);
+    EXPECT_EQ(roll->GetLastImportError(), expected);
+    EXPECT_TRUE(log.Contains(expected));
+    EXPECT_FALSE(popupView->isVisible());
+
+    roll->SetRootComponent(root);
+    Load(path);
+    EXPECT_TRUE(popupView->isVisible());
+    ASSERT_NE(popupView->mMessage, nullptr);
+    EXPECT_EQ(popupView->mMessage->GetText(), expected);
 }
 
 }  // namespace

@@ -101,9 +101,21 @@ void WithModulationDisplay::SetAttributes(const XmlNode* node, const std::string
             GetBoolAttribute("show-slider-when-assigning", node, style, mShowSliderWhenAssigning, constants);
 
     s->RegisterSignal<void(int)>("HasModulation", &mHasModulation);
-    const auto repaintIfShown = [this] { return mAssignMode && Amount() != kNeutralAmount; };
-    s->RegisterColourSlot("SetModColor", [this](juce::Colour c) { mModColor = c; }, repaintIfShown);
-    s->RegisterColourSlot("SetModHoverColor", [this](juce::Colour c) { mModHoverColor = c; }, repaintIfShown);
+    // A colour is stored when it differs from the current one; the slider
+    // repaints for it only while an amount is drawn.
+    const auto colourSlot = [this, s](const std::string& name, juce::Colour WithModulationDisplay::*member) {
+        auto changed = std::make_shared<bool>(false);
+        s->RegisterColourSlot(
+            name,
+            [this, member, changed](juce::Colour c) {
+                *changed = c != this->*member;
+                if (*changed)
+                    this->*member = c;
+            },
+            [this, changed] { return *changed && mAssignMode && Amount() != kNeutralAmount; });
+    };
+    colourSlot("SetModColor", &WithModulationDisplay::mModColor);
+    colourSlot("SetModHoverColor", &WithModulationDisplay::mModHoverColor);
     s->RegisterSlot<void()>("SetAmountUnipolar", std::function<void()>([this] { SetAmountBipolar(false); }));
     s->RegisterSlot<void()>("SetAmountBipolar", std::function<void()>([this] { SetAmountBipolar(true); }));
     s->RegisterSlot<void(int)>("SetAmountPolarity", std::function<void(int)>([this](int v) { SetAmountBipolar(v != 0); }));

@@ -33,6 +33,9 @@ struct Param
     // dataSize > 0: a data parameter whose block is `data`.
     int32_t dataSize = 0;
     std::string data;
+    // The controller's own text of the data, when it gives one; otherwise
+    // the interface's (the bytes up to the first zero).
+    std::optional<std::string> dataText;
     std::vector<std::string> dataWrites;
     // A data parameter that carries an engine feedback stream.
     bool stream = false;
@@ -67,6 +70,10 @@ public:
     DeclarativeUI::DataView GetData() const override
     {
         return {reinterpret_cast<const uint8_t*>(mParam->data.data()), static_cast<int32_t>(mParam->data.size())};
+    }
+    std::string GetDataText() const override
+    {
+        return mParam->dataText ? *mParam->dataText : IParameterController::GetDataText();
     }
     void SetDataFromGui(DeclarativeUI::DataView data, bool notify) override;
 

@@ -1,7 +1,9 @@
 // Feedback from the engine (value, range, data windows with history), the
 // secondary parameter and the modulation display.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "Sliders2TestSupport.h"
 #include "jucekorvanelib/widgets/sliders/features/WithModulationDisplay.h"
@@ -378,6 +380,50 @@ TEST_F(Sliders2Fixture, ModulationRangeIsDrawnOnlyForANonZeroAmount)
     // An empty amount shown on request draws nothing wide but may draw its
     // marker in the no-amount colour; never in the amount colour.
     EXPECT_EQ(painted("show-empty-amount=\"1\"", 0.5f).first, 0);
+}
+
+// A colour given to "SetModColor" or "SetModHoverColor" is stored; the
+// slider repaints only for a colour it did not have, and only while it shows
+// an amount (assignment mode, amount other than the neutral 0.5).
+TEST_F(Sliders2Fixture, ModulationColourSlotsRepaintOnlyForANewColourOfAShownAmount)
+{
+    struct Case
+    {
+        const char* what;
+        const char* slot;
+        bool assign;
+        float amount;
+        const char* text;
+        uint32_t stored;
+        int repaints;
+    };
+    const Case cases[] = {
+        {"new amount colour", "SetModColor", true, 0.75f, "ff00ff00", 0xff00ff00u, 1},
+        {"the amount colour it has", "SetModColor", true, 0.75f, "ffe88723", 0xffe88723u, 0},
+        {"new amount colour, neutral amount", "SetModColor", true, 0.5f, "ff00ff00", 0xff00ff00u, 0},
+        {"new amount colour, not assigning", "SetModColor", false, 0.75f, "ff00ff00", 0xff00ff00u, 0},
+        {"new hover colour", "SetModHoverColor", true, 0.25f, "ff0000ff", 0xff0000ffu, 1},
+        {"the hover colour it has", "SetModHoverColor", true, 0.25f, "00ffffff", 0x00ffffffu, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        P(0).value = 0.5f;
+        P(1).value = c.amount;
+        auto slider = Build(ModXml(""));
+        auto* mod = dynamic_cast<WithModulationDisplay*>(slider.get());
+        ASSERT_NE(mod, nullptr);
+        mod->SetAssignMode(c.assign);
+        slider->setBounds(0, 0, 100, 20);
+        slider->setVisible(true);
+        int repaints = 0;
+        slider->setCachedComponentImage(new WidgetTest::RepaintCounter(repaints));
+        repaints = 0;
+        EXPECT_TRUE(slider->Invoke<void(const std::string&)>(c.slot, std::string(c.text)));
+        const juce::Colour stored = std::string(c.slot) == "SetModColor" ? mod->mModColor : mod->mModHoverColor;
+        EXPECT_EQ(stored.getARGB(), c.stored);
+        EXPECT_EQ(repaints, c.repaints);
+        slider->setCachedComponentImage(nullptr);
+    }
 }
 
 TEST_F(Sliders2Fixture, SecondaryRecordAndSecondMarker)

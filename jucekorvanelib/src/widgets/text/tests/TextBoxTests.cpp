@@ -601,5 +601,18 @@ TEST_F(TextBoxFixture, ParamTextShowsADataParametersContent)
     EXPECT_EQ(data.GetText(), "Bass");
 }
 
+// The text of a data parameter is the one its controller gives.
+TEST_F(TextBoxFixture, ParamTextShowsTheControllersTextOfTheData)
+{
+    P(0).dataSize = 16;
+    P(0).data = std::string("Warm Pad") + std::string(8, '\0');
+    P(0).dataText = "Warm Pad (user)";
+    ParamTextDisplay data("data", &generator, 0);
+    EXPECT_EQ(data.GetText(), "Warm Pad (user)");
+    P(0).dataText = "Bass (factory)";
+    data.UpdateViewFromModel(0);
+    EXPECT_EQ(data.GetText(), "Bass (factory)");
+}
+
 }  // namespace
 }  // namespace SliderTest
