@@ -122,6 +122,8 @@ find_package(JPEG REQUIRED)
 # URL streams (HTTP and HTTPS) go through Debian's libcurl, linked directly.
 find_package(CURL REQUIRED)
 target_link_libraries(qv_juce PUBLIC PNG::PNG JPEG::JPEG CURL::libcurl)
+# Its OpenGL windows' buffer swaps go through the timing layer.
+target_link_libraries(qv_juce PUBLIC qv_platform_bufferswap)
 # Its audio-format unit decodes FLAC and Ogg Vorbis with the system's libraries.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QV_JUCE_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)

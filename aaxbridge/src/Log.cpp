@@ -25,6 +25,7 @@
 #include "platform/Console.h"
 #include "LoggerRegistry.h"
 #include "PathTools.h"
+#include "platform/PathConversion.h"
 #include "platform/KnownFolders.h"
 
 namespace Korvane::CLogConfig {
@@ -54,7 +55,7 @@ int32_t Number(const std::string& text, int32_t fallback, bool* ok = nullptr)
 
 void ResolveOutput(std::string& path, const std::string& configPath)
 {
-    ExpandPathMacros(path, Korvane::GetDirectory(configPath));
+    ExpandPathMacros(path, Korvane::Platform::ToNativePath(Korvane::GetDirectory(configPath)));
     if (path.find('/') == std::string::npos && path.find('\\') == std::string::npos)
     {
         std::string desktop;
@@ -309,7 +310,7 @@ ELogLevel GetLevelFromName(std::string_view name)
 
 std::shared_ptr<IConfigReader> CreateConfigReader(const std::string& path)
 {
-    const std::string name = Korvane::GetFileName(path);
+    const std::string name = Korvane::GetFileName(Korvane::ToTextPath(path));
     const size_t dot = name.find_last_of('.');
     if (!name.empty() && name[0] != '.' && dot != std::string::npos && Lower(name.substr(dot + 1)) == "toml")
         return std::make_shared<TomlConfigReader>();
@@ -343,8 +344,8 @@ std::string FindUserLogConfig(const std::string& mainPath)
 {
     if (mainPath.empty())
         return {};
-    const std::string folder = Korvane::GetDirectory(mainPath);
-    const std::string name = Korvane::GetFileName(mainPath);
+    const std::string folder = Korvane::Platform::ToNativePath(Korvane::GetDirectory(mainPath));
+    const std::string name = Korvane::GetFileName(Korvane::ToTextPath(mainPath));
     const size_t dot = name.find_last_of('.');
     const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
     std::vector<std::string> candidates;
@@ -552,15 +553,21 @@ void CLog::SetupSinks(const std::string& path, bool extended, int32_t rotate)
 void CLog::AddFileSink(const std::string& name, std::vector<spdlog::sink_ptr>& sinks)
 {
     // Each instance reads the configuration again: the file it names is
-    // kept open, and not truncated, while the configuration names the same.
+    // kept open, and not truncated, while the name it resolves to stays the
+    // same. A rotating name has moved on to its next index: that file is
+    // opened, so the lines go where the counter says.
     const Korvane::CLogConfig::Settings& settings = GetSettings();
-    const std::string key = settings.outputFile + (settings.dailyFileSink ? "|daily" : "");
+    const std::string key = name + (settings.dailyFileSink ? "|daily" : "");
     if (mFileSink != nullptr && key == mFileKey)
     {
         sinks.push_back(mFileSink);
         mFileOpened = true;
         return;
     }
+    // Lines already given to the file left behind reach it now: its sink is
+    // freed only when the module goes.
+    if (mFileSink != nullptr)
+        mFileSink->flush();
     try
     {
         spdlog::sink_ptr file = CreateFileSink(name, settings);

@@ -12,14 +12,17 @@ std::string GetDirectory(const std::string& path)
     std::string p = path;
     while (!p.empty() && (p.back() == '/' || p.back() == '\\'))
         p.pop_back();
-    const size_t slash = p.find_last_of('/');
-    return slash == std::string::npos ? std::string() : p.substr(0, slash);
+    for (char& c : p)
+        if (c == '/')
+            c = '\\';
+    const size_t last = p.find_last_of('\\');
+    return last == std::string::npos ? std::string() : p.substr(0, last);
 }
 
 std::string GetFileName(const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t last = path.find_last_of('\\');
+    return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 std::string RemoveExtension(const std::string& name)
@@ -27,10 +30,19 @@ std::string RemoveExtension(const std::string& name)
     const size_t dot = name.find_last_of('.');
     if (dot == std::string::npos)
         return name;
-    const size_t slash = name.find_last_of('/');
-    if (slash != std::string::npos && slash > dot)
+    const size_t last = name.find_last_of('\\');
+    if (last != std::string::npos && last > dot)
         return name;
     return name.substr(0, dot);
+}
+
+std::string ToTextPath(const std::string& path)
+{
+    std::string text = path;
+    for (char& c : text)
+        if (c == '/')
+            c = '\\';
+    return text;
 }
 
 std::string GetDyLibFullPath()

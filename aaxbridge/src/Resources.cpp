@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "PathTools.h"
+#include "platform/PathConversion.h"
 #include "platform/KnownFolders.h"
 
 namespace Korvane {
@@ -31,7 +32,7 @@ Resources::Resources()
 
 std::string Resources::ProductNameFor(const std::string& modulePath)
 {
-    std::string name = RemoveExtension(GetFileName(modulePath));
+    std::string name = RemoveExtension(GetFileName(ToTextPath(modulePath)));
     if (name == "Vintrix 3")
         name = "Vintrix 4";
     return name;
@@ -40,14 +41,16 @@ std::string Resources::ProductNameFor(const std::string& modulePath)
 std::vector<std::string> Resources::SearchFoldersFor(const std::string& modulePath, const std::string& programData,
                                                      const std::string& productName)
 {
-    const std::string b = GetDirectory(modulePath) + "/";
-    const std::string parent = GetDirectory(b);
+    // The text tools give '\\'-separated folders; the search runs on native ones.
+    const auto folderOf = [](const std::string& path) { return Platform::ToNativePath(GetDirectory(path)); };
+    const std::string b = folderOf(modulePath) + "/";
+    const std::string parent = folderOf(b);
     const std::string p = programData + "/Korvane/" + productName + "/";
     return {b,
             b + "resources/",
             parent + "/resources/",
             parent + "/",
-            GetDirectory(GetDirectory(GetDirectory(modulePath))) + "/data/resources/",
+            Platform::ToNativePath(GetDirectory(GetDirectory(GetDirectory(modulePath)))) + "/data/resources/",
             p,
             p + "resources/"};
 }

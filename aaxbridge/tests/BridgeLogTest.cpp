@@ -59,9 +59,13 @@ TEST(BridgePathTools, FoldersNamesAndExtensions)
     {
         std::string path, directory, fileName, withoutExtension;
     };
-    for (const Case& c : {Case{"/A/B/", "/A", "", "/A/B/"}, Case{"file.txt", "", "file.txt", "file"},
-                          Case{"/A.B/file", "/A.B", "file", "/A.B/file"},
-                          Case{"/x/file.tar.gz", "/x", "file.tar.gz", "/x/file.tar"}})
+    // Text paths as the base tools read them: '/' counts only for the folder,
+    // which turns it into '\\'.
+    for (const Case& c : {Case{"C:/A/B/", "C:\\A", "C:/A/B/", "C:/A/B/"}, Case{"file.txt", "", "file.txt", "file"},
+                          Case{"C:\\A.B\\file", "C:\\A.B", "file", "C:\\A.B\\file"},
+                          Case{"C:\\A\\B\\", "C:\\A", "", "C:\\A\\B\\"},
+                          Case{"/A/B/", "\\A", "/A/B/", "/A/B/"},
+                          Case{"\\x\\file.tar.gz", "\\x", "file.tar.gz", "\\x\\file.tar"}})
     {
         EXPECT_EQ(Korvane::GetDirectory(c.path), c.directory) << c.path;
         EXPECT_EQ(Korvane::GetFileName(c.path), c.fileName) << c.path;
@@ -314,6 +318,36 @@ TEST(BridgeLog, ReplacedLoggerOutlivesStatementsOfOtherThreads)
     other.join();
     EXPECT_GT(written.load(), 0);
     CSingleton<CLog>::DestroyInstance();
+}
+
+// Every reading of the configuration moves a rotating name on to its next
+// index, and the lines that follow go to that file; a plain name stays open.
+TEST(BridgeLogConfig, AReadingAgainWritesToTheNextRotatingFile)
+{
+    const std::string folder = TempFolder();
+    const std::string conf = Write(folder + "/log.conf", "LogInRelease 1\nLogRotate 2\nOutputFile " + folder +
+                                                             "/turn.log\nx info\n");
+    CSingleton<CLog>::DestroyInstance();
+    CLog::InitLog(conf, "");
+    CLog::Log("x", kLogInfo, "first reading");
+    CLog::InitLog(conf, "");
+    CLog::Log("x", kLogInfo, "second reading");
+    CSingleton<CLog>::DestroyInstance();
+    EXPECT_EQ(Read(folder + "/turn_N.log"), "1");
+    EXPECT_NE(Read(folder + "/turn_0.log").find("first reading"), std::string::npos);
+    EXPECT_EQ(Read(folder + "/turn_0.log").find("second reading"), std::string::npos);
+    EXPECT_NE(Read(folder + "/turn_1.log").find("second reading"), std::string::npos);
+
+    const std::string plain = Write(folder + "/plain.conf", "LogInRelease 1\nExtendedFilename 0\nOutputFile " +
+                                                                folder + "/kept.log\nx info\n");
+    CLog::InitLog(plain, "");
+    CLog::Log("x", kLogInfo, "before");
+    CLog::InitLog(plain, "");
+    CLog::Log("x", kLogInfo, "after");
+    CSingleton<CLog>::DestroyInstance();
+    const std::string kept = Read(folder + "/kept.log");
+    EXPECT_NE(kept.find("before"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("after"), std::string::npos) << kept;
 }
 
 // Threads that meet a new category at the same time share one logger.

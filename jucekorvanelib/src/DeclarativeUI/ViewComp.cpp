@@ -18,6 +18,7 @@
 #include "jucekorvanelib/debug/PerformanceManager.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/graphics/KorvaneImageManager.h"
+#include "platform/BufferSwapTiming.h"
 #include "platform/ThemeMetrics.h"
 
 #if JUCE_LINUX || JUCE_BSD
@@ -817,12 +818,12 @@ void ViewComp::DrawOpenGLBackground()
 
 void ViewComp::renderOpenGL()
 {
-    // The recorder gets the frame's times when it collects: the whole call,
-    // the wait for the render lock (the lock that the message thread holds
-    // while it changes what the frames draw), the painting of the
-    // components, the rest of the drawing, and the GPU time of an earlier
-    // frame's drawing. The toolkit's own steps of the frame (its buffer swap)
-    // come after this call and are not measured.
+    // The recorder gets the frame's times when it collects: the wait for the
+    // render lock (the lock that the message thread holds while it changes
+    // what the frames draw), the painting of the components, the rest of the
+    // drawing, the GPU time of an earlier frame's drawing, and the buffer
+    // swap that the toolkit runs after this call; the whole frame is this
+    // call and that swap. The frame goes to the recorder once it is swapped.
     Performance::IPerformanceManager* performance = mPerformance.load();
     if (performance != nullptr && !performance->IsCollecting())
         performance = nullptr;
@@ -922,8 +923,12 @@ void ViewComp::renderOpenGL()
             frame.repaint = MsBetween(0, paintNs);
             frame.renderOpenGL = MsBetween(drawStart + paintNs, end);
             frame.gpu = mGpuMs;
-            // A full queue drops the frame.
-            (void)performance->PushRenderStatistics(frame);
+            // A frame still waiting for its swap (the toolkit did not swap
+            // after it) goes as it is.
+            if (mSwapPending.recorder != nullptr)
+                (void)mSwapPending.recorder->PushRenderStatistics(mSwapPending.frame);
+            mSwapPending = SwapPendingFrame{frame, performance};
+            Platform::BufferSwapTiming::CallAfterNextSwap(&ViewComp::FrameSwapped, this);
         }
     }
     catch (const std::exception& e)
@@ -1302,8 +1307,24 @@ void ViewComp::ReleaseGpuTiming()
     mGpuMs = 0.0f;
 }
 
+void ViewComp::FrameSwapped(void* user, int64_t swapNs)
+{
+    // On the OpenGL thread, right after the toolkit swapped the frame's buffers.
+    auto* self = static_cast<ViewComp*>(user);
+    SwapPendingFrame pending = self->mSwapPending;
+    self->mSwapPending = SwapPendingFrame{};
+    if (pending.recorder == nullptr)
+        return;
+    pending.frame.swapBuffers = MsBetween(0, swapNs);
+    pending.frame.renderFrame += pending.frame.swapBuffers;
+    // A full queue drops the frame.
+    (void)pending.recorder->PushRenderStatistics(pending.frame);
+}
+
 void ViewComp::openGLContextClosing()
 {
+    Platform::BufferSwapTiming::Cancel(this);
+    mSwapPending = SwapPendingFrame{};
     ReleaseGpuTiming();
     try
     {

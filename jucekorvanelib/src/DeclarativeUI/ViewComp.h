@@ -34,6 +34,7 @@
 
 #include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/graphics/RootRenderContext.h"
+#include "jucekorvanelib/debug/PerformanceManager.h"
 
 namespace Korvane::JuceKorvaneLib::Performance {
 class IPerformanceManager;
@@ -230,6 +231,15 @@ protected:
     bool mGpuQueryUnavailable = false;
     float mGpuMs = 0.0f;
     float mAccumulatedTime = 0.0f;
+    // The last drawn frame's times and the recorder they go to, until the
+    // toolkit has swapped its buffers (OpenGL thread only).
+    struct SwapPendingFrame
+    {
+        Performance::RenderStatistics frame;
+        Performance::IPerformanceManager* recorder = nullptr;
+    };
+    SwapPendingFrame mSwapPending;
+    static void FrameSwapped(void* user, int64_t swapNs);
 
 private:
     void NoteNativeContext();

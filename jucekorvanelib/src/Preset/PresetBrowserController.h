@@ -105,6 +105,10 @@ public:
 
     // The sound store's controller when this controller is one.
     virtual SoundStoreController* GetSoundStoreController() { return nullptr; }
+    // The packs that the store put into this library: a preset of one of
+    // them (unless it is a factory pack) stays loaded when the store closes.
+    std::set<std::string>& GetStorePackNames() { return mStorePackNames; }
+    const std::set<std::string>& GetStorePackNames() const { return mStorePackNames; }
     // The sound store's controller clears its state flag (the browse section
     // changed while the store is active); nothing here.
     virtual void ClearStoreStateFlag() {}
@@ -657,6 +661,7 @@ protected:
     std::string mPresetExtension;
     std::string mBackupExtension;
     std::vector<std::string> mImportFilters;
+    std::set<std::string> mStorePackNames;
 
 private:
     bool Offered(const PresetDataId& id, int32_t presetMode, int32_t factoryKind, int32_t productId) const;

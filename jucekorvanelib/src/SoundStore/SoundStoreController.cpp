@@ -512,25 +512,42 @@ void SoundStoreController::RememberReturnPreset()
     mReturnPreset = std::filesystem::path(GetPresetManager().GetCurrentPath());
 }
 
-void SoundStoreController::ReturnToUserSound(bool auditioned)
+void SoundStoreController::ReturnToUserSound()
 {
-    // A preset of a pack the store has just installed is the user's choice:
-    // it stays. Nothing was auditioned: the user's sound is still there.
+    // A preset of a pack the store put into the library is the user's
+    // choice, unless the pack is one of the factory's: it stays. Any other
+    // sound is an audition (or the user's own sound): the remembered one
+    // comes back.
     const PresetData& current = GetPresetManager().GetCurrentPreset();
-    const bool installed = mInstalledPackNames.count(current.mId.mPack) != 0;
-    if (auditioned && !installed && !mReturnPreset.empty())
+    const bool stays = mStorePackNames.count(current.mId.mPack) != 0 && FactoryPackNames().count(current.mId.mPack) == 0;
+    if (!stays && !mReturnPreset.empty())
     {
         // Read without checking it against the folders (a temporary file
         // lies outside them); the edited sound comes back as an edit, not
         // as a saved preset.
         LoadPreset(mReturnPreset, static_cast<int32_t>(kOwnProductId), kReturnReadOption, mReturnPresetFromManager);
     }
-    // A temporary file is removed once its load is surely done: at the
-    // next opening, or with the controller.
-    if (!auditioned || installed)
+    // A temporary file that is being read again is removed once its load is
+    // surely done: at the next opening, or with the controller.
+    if (stays || mReturnPreset.empty())
         RemoveTemporaryReturnPresets();
     mReturnPreset.clear();
     mReturnPresetFromManager = false;
+}
+
+std::set<std::string> SoundStoreController::FactoryPackNames() const
+{
+    std::set<std::string> names;
+    if (Database* db = GetDatabase())
+        // A pack the store installs lands in the instrument's factory folder
+        // and is listed as factory content; it is still no pack of the
+        // instrument's own.
+        db->Execute("SELECT name FROM Packs WHERE factory = 1 AND name NOT IN (SELECT name FROM Purchasable_Packs)", {},
+                    [&names](const Database::Row& row) {
+                        names.insert(row.GetText(0));
+                        return true;
+                    });
+    return names;
 }
 
 void SoundStoreController::RemoveTemporaryReturnPresets()
@@ -629,7 +646,6 @@ void SoundStoreController::CloseStore()
 {
     StopTimer(kCloseTimer);
     StopTimer(kPreviewLoadTimer);
-    const bool auditioned = mPreviewMode;
     if (mPreviewMode)
     {
         mPreviewMode = false;
@@ -653,7 +669,7 @@ void SoundStoreController::CloseStore()
     if (mSoundStore != nullptr)
         mSoundStore->OnStoreClosed();
     Refresh();
-    ReturnToUserSound(auditioned);
+    ReturnToUserSound();
     if (mStoreShownListener)
         mStoreShownListener(false);
 }

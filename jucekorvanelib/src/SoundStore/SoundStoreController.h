@@ -506,7 +506,9 @@ private:
     void RememberReturnPreset();
     // When it closes: the remembered sound again, unless a preset of a pack
     // the store installed is loaded.
-    void ReturnToUserSound(bool auditioned);
+    void ReturnToUserSound();
+    // The names of the instrument's own factory packs in the database.
+    std::set<std::string> FactoryPackNames() const;
     void RemoveTemporaryReturnPresets();
     void LeaveState(int32_t oldState);
     // The current pack to the pack page and the view's preset area.
@@ -560,8 +562,6 @@ private:
     std::filesystem::path mReturnPreset;
     bool mReturnPresetFromManager = false;
     std::vector<std::filesystem::path> mTemporaryReturnPresets;
-    // The packs installed by the store in this instance.
-    std::set<std::string> mInstalledPackNames;
     int32_t mSortColumn = 0;
     bool mSortAscending = true;
     FilterGenresController mGenresController;

@@ -450,7 +450,7 @@ void SoundStoreController::InstallPack(int32_t productId, const std::string& nam
         SetPackDownloading(productId, false);
         CleanUpInstalledPack(productId, name);
         UpdateStoreLists();
-        mInstalledPackNames.insert(name);
+        mStorePackNames.insert(name);
         ReportStoreEvent("Install Pack", name);
         CLog::Log("timing", kLogNotice, "[SoundStore] Install pack ", name, " OK");
     }

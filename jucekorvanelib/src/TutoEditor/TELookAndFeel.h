@@ -2,14 +2,14 @@
 // The look of the tutorial editor's buttons: flat fills in the button's own
 // colour, lighter or darker while hovered and pressed, with square corners
 // on the sides where a button joins its neighbour.
-#include "jucekorvanelib/graphics/BaseLookAndFeel.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 
 namespace Korvane::JuceKorvaneLib::TutoEditor {
 
-class TELookAndFeel : public BaseLookAndFeel
+class TELookAndFeel : public ALookAndFeel
 {
 public:
-    TELookAndFeel() : BaseLookAndFeel(std::string()) {}
+    TELookAndFeel() : ALookAndFeel(KeepTables{}) {}
 
     void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
                               bool highlighted, bool down) override;

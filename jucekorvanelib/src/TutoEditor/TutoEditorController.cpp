@@ -640,7 +640,7 @@ void TutoEditorController::MoveCurrentStepDown()
 void TutoEditorController::SetHighlight(const std::vector<DeclarativeUI::SmartComponent*>& components, bool on)
 {
     for (DeclarativeUI::SmartComponent* component : components) {
-        component->SetDebugOutline(on);
+        component->SetDebugHighlight(on);
         component->repaint();
     }
 }
@@ -650,7 +650,7 @@ void TutoEditorController::SetSignalOutlines(bool on, int onlyRow)
     for (auto& [row, target] : mSignalTargets) {
         if (target.mComponent == nullptr)
             continue;
-        target.mComponent->SetDebugOutline(on && (onlyRow < 0 || row == onlyRow));
+        target.mComponent->SetDebugHighlight(on && (onlyRow < 0 || row == onlyRow));
         target.mComponent->repaint();
     }
 }
@@ -727,7 +727,7 @@ void TutoEditorController::onSmartComponentClicked(DeclarativeUI::SmartComponent
     if (mMode == TutoEditMode::ComponentSelection) {
         const auto found = std::find(mSelectedComponents.begin(), mSelectedComponents.end(), component);
         if (found == mSelectedComponents.end()) {
-            component->SetDebugOutline(true);
+            component->SetDebugHighlight(true);
             component->repaint();
             if (step != nullptr && std::find(step->mComponents.begin(), step->mComponents.end(), name) ==
                                        step->mComponents.end() &&
@@ -735,7 +735,7 @@ void TutoEditorController::onSmartComponentClicked(DeclarativeUI::SmartComponent
                 step->mComponents.push_back(name);
             mSelectedComponents.push_back(component);
         } else {
-            component->SetDebugOutline(false);
+            component->SetDebugHighlight(false);
             component->repaint();
             if (step != nullptr) {
                 std::erase(step->mComponents, name);
@@ -747,7 +747,7 @@ void TutoEditorController::onSmartComponentClicked(DeclarativeUI::SmartComponent
         const auto row = mSignalTargets.find(mSignalRow);
         DeclarativeUI::SmartComponent* previous = row != mSignalTargets.end() ? row->second.mComponent : nullptr;
         if (previous != nullptr) {
-            previous->SetDebugOutline(false);
+            previous->SetDebugHighlight(false);
             previous->repaint();
         }
         if (previous == component) {

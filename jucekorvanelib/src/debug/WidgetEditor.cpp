@@ -187,10 +187,12 @@ WidgetEditorWindow::~WidgetEditorWindow()
 
 void WidgetEditorWindow::AttachGUI()
 {
-    // The content keeps the size its GUI file gives it; the window fits
-    // itself around it.
+    // The window first fits itself around the size the GUI file gives the
+    // content; the content then takes the window's whole size, and the window
+    // fits itself around that in turn.
     mContent->setVisible(true);
     setContentNonOwned(mContent.get(), true);
+    mContent->setBounds(0, 0, getWidth(), getHeight());
 }
 
 void WidgetEditorWindow::closeButtonPressed()

@@ -146,6 +146,8 @@ WidgetEditorCatalogPanel::WidgetEditorCatalogPanel(IPresetManager* presetManager
 
 WidgetEditorCatalogPanel::~WidgetEditorCatalogPanel()
 {
+    if (mContainer != nullptr)
+        mContainer->removeComponentListener(this);
     for (Button* button : {mPrevious, mNext, mBack})
         if (button != nullptr)
             button->RemoveListener(this);
@@ -202,15 +204,23 @@ void WidgetEditorCatalogPanel::LoadTemplates()
         tile->AddListener(this);
         mTiles.push_back(std::move(tile));
     }
+    mContainer->addComponentListener(this);
     mCategory = 0;
     ShowPage();
+}
+
+void WidgetEditorCatalogPanel::componentMovedOrResized(juce::Component& component, bool, bool wasResized)
+{
+    if (wasResized && &component == mContainer && mContainer->getWidth() != mLaidOutWidth)
+        ShowPage();
 }
 
 void WidgetEditorCatalogPanel::ShowPage()
 {
     if (mStore == nullptr || mContainer == nullptr)
         return;
-    const CatalogPage page = ComputeCatalogPage(mStore->GetCounts(), mCategory, mPage, mContainer->getWidth());
+    mLaidOutWidth = mContainer->getWidth();
+    const CatalogPage page = ComputeCatalogPage(mStore->GetCounts(), mCategory, mPage, mLaidOutWidth);
     mItemCount = page.itemCount;
     mPageCount = page.pageCount;
     for (std::size_t i = 0; i < mTiles.size(); ++i) {

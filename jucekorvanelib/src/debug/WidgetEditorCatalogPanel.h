@@ -56,7 +56,7 @@ private:
     std::unique_ptr<WidgetPreviewer> mPreviewer;
 };
 
-class WidgetEditorCatalogPanel : public WidgetEditorPanel
+class WidgetEditorCatalogPanel : public WidgetEditorPanel, private juce::ComponentListener
 {
 public:
     WidgetEditorCatalogPanel(IPresetManager* presetManager, DeclarativeUI::SmartComponent* panel,
@@ -81,6 +81,10 @@ public:
     unsigned GetItemCount() const { return mItemCount; }
 
 private:
+    // A new width of the tile area lays the page out again at that width.
+    void componentMovedOrResized(juce::Component& component, bool wasMoved, bool wasResized) override;
+
+    int mLaidOutWidth = -1;
     unsigned mCategory = 0;
     unsigned mPage = 0;
     unsigned mPageCount = 0;

@@ -7,6 +7,8 @@ namespace Korvane::JuceKorvaneLib {
 
 ALookAndFeel::~ALookAndFeel()
 {
+    if (!mOwnsTables)
+        return;
     CSingleton<AColour>::Destroy();
     CSingleton<AFont>::Destroy();
 }

@@ -334,9 +334,10 @@ TEST_F(ViewCompGLTest, ARequestOnAViewAtRestIsDrawnWithoutWaitingForATick)
 }
 
 // Every drawn frame reaches the recorder from the OpenGL thread: the whole
-// call, its wait for the render lock, the painting of the components and the
-// rest of the drawing, and the GPU time of the drawing once the GPU has
-// measured one, which is also the first onscreen paint.
+// frame, its wait for the render lock, the painting of the components, the
+// rest of the drawing, the toolkit's buffer swap after it, and the GPU time
+// of the drawing once the GPU has measured one, which is also the first
+// onscreen paint.
 TEST_F(ViewCompGLTest, DrawnFramesReachTheRecorderWithTheirTimes)
 {
     if (ExpectSoftware())
@@ -365,12 +366,13 @@ TEST_F(ViewCompGLTest, DrawnFramesReachTheRecorderWithTheirTimes)
         EXPECT_GE(f.messageManagerLock, 0.0f) << i;
         // The painting of the components is timed in every frame.
         EXPECT_GT(f.repaint, 0.0f) << i;
-        // The parts lie within the whole call (a rounding of each aside).
-        EXPECT_GE(f.renderFrame + 1e-3f, f.messageManagerLock + f.repaint + f.renderOpenGL) << i;
+        // Every frame is swapped onto the window, and that takes time.
+        EXPECT_GT(f.swapBuffers, 0.0f) << i;
+        // The parts lie within the whole frame (a rounding of each aside).
+        EXPECT_GE(f.renderFrame + 1e-3f, f.messageManagerLock + f.repaint + f.renderOpenGL + f.swapBuffers) << i;
         EXPECT_LE(f.renderFrame, waited) << i;
         EXPECT_GE(f.gpu, 0.0f) << i;
-        // The toolkit's own steps are not measured.
-        EXPECT_EQ(f.first + f.swapBuffers, 0.0f) << i;
+        EXPECT_EQ(f.first, 0.0f) << i;
     }
     ASSERT_TRUE(recorder.GetNamedValue("First onscreen paint", &unit, &seconds));
     EXPECT_EQ(std::string(unit, 2), std::string("s\0", 2));

@@ -164,21 +164,29 @@ TEST_F(StorePreviewStep, AuditioningEntersPreviewModeUntilTheStoreCloses)
     EXPECT_EQ(manager.loads.size(), 2u);
 }
 
-TEST(StoreClosing, TheUsersSoundComesBackUnlessNothingWasAuditioned)
+// Closing the store returns to the user's sound, unless the sound loaded then
+// is a preset of a pack the store put into the library that is not a
+// factory pack.
+TEST(StoreClosing, TheUsersSoundComesBackUnlessAStorePackPresetIsLoaded)
 {
     struct Case
     {
         const char* what;
         bool edited;
-        bool audition;
-        const char* loaded; // the sound loaded at the close; "" none
+        const char* currentPack; // the pack of the sound loaded at the close; "" the user's own
+        bool storePack;          // that pack is in the store's pack-name list
+        bool factoryPack;        // that pack is a factory pack in the database
+        const char* loaded;      // the sound loaded at the close; "" none
         bool markedModified;
     };
     const Case cases[] = {
-        {"nothing auditioned", false, false, "", false},
-        {"a saved preset", false, true, "user", false},
-        {"an edited sound", true, true, "edited", true},
-        {"an edited sound, nothing auditioned", true, false, "", false},
+        {"nothing auditioned", false, "", false, false, "user", false},
+        {"an edited sound, nothing auditioned", true, "", false, false, "edited", true},
+        {"a store preset auditioned", false, "Store Pack", false, false, "user", false},
+        {"an edited sound, a store preset auditioned", true, "Store Pack", false, false, "edited", true},
+        {"a preset of an installed pack", false, "Bought Pack", true, false, "", false},
+        {"an edited sound, a preset of an installed pack", true, "Bought Pack", true, false, "", false},
+        {"a preset of an installed factory pack", false, "Factory", true, true, "user", false},
     };
     for (const Case& c : cases)
     {
@@ -195,17 +203,25 @@ TEST(StoreClosing, TheUsersSoundComesBackUnlessNothingWasAuditioned)
             f.manager.SetModified(true);
             f.manager.editedSound = edited;
         }
+        if (c.storePack)
+            f.store->GetStorePackNames().insert(c.currentPack);
+        if (c.factoryPack)
+        {
+            ASSERT_EQ(f.Db().Execute("INSERT INTO Packs (key_id, name, factory) VALUES (901, ?, 1)",
+                                     {Database::Value{std::string(c.currentPack)}}),
+                      0);
+        }
         f.store->SetSoundStore(&list);
         f.store->SetStoreOpened(true);
         EXPECT_EQ(fs::exists(edited), c.edited) << c.what << ": the edited sound is kept in a file";
-        if (c.audition)
+        if (std::string(c.currentPack).size() > 0)
         {
             f.store->AuditionPreset("/packs/A");
             // Left and opened again before the close took effect: the
             // audition is not the sound to come back to.
             PresetData preview;
             preview.mId.mName = "A";
-            preview.mId.mPack = "Store Pack";
+            preview.mId.mPack = c.currentPack;
             f.manager.SetCurrentPreset(preview, L"/packs/A", 0);
             f.store->SetStoreOpened(false);
             f.store->SetStoreOpened(true);
@@ -216,7 +232,10 @@ TEST(StoreClosing, TheUsersSoundComesBackUnlessNothingWasAuditioned)
         const std::string expected = std::string(c.loaded) == "user" ? user.string()
                                      : std::string(c.loaded) == "edited" ? edited.string() : "";
         if (expected.empty())
+        {
             EXPECT_EQ(f.manager.loadRequests.size(), before) << c.what;
+            EXPECT_FALSE(fs::exists(edited)) << c.what << ": the edited sound's file goes at once";
+        }
         else
         {
             ASSERT_EQ(f.manager.loadRequests.size(), before + 1) << c.what;

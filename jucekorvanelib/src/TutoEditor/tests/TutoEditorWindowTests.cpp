@@ -16,6 +16,8 @@
 #include "jucekorvanelib/Tutorials/TutoZoneSelection.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
 #include "jucekorvanelib/dialogs/KorvaneDialog.h"
+#include "jucekorvanelib/graphics/AColour.h"
+#include "jucekorvanelib/graphics/ALookAndFeel.h"
 #include "testsupport/Artefacts.h"
 #include "testsupport/NativeWindows.h"
 
@@ -52,14 +54,13 @@ void Click(juce::Button& button)
     component.mouseUp(EventOn(button, centre, centre));
 }
 
-// True when the component paints the editor's selection outline along its
-// edge (the contrasting colour of its background, yellow over none).
+// True when the component paints the editor's selection outline, red, along
+// its edge.
 bool Outlined(SmartComponent* c)
 {
     const juce::Image image = c->createComponentSnapshot(c->getLocalBounds());
     const juce::Colour edge = image.getPixelAt(0, image.getHeight() / 2);
-    const juce::Colour bg = c->GetBackground().GetColour();
-    return edge == (bg.getAlpha() == 0 ? juce::Colour(0xFFFFFF00) : bg.contrasting(1.0f));
+    return edge == juce::Colour(0xFFFF0000);
 }
 
 std::vector<std::string> ScreenTitles(const Korvane::XmlDocument* document)
@@ -1013,6 +1014,24 @@ TEST(TutoEditorLook, PressedAndHoveredButtonsContrastWithTheirColour)
     }
     EXPECT_NEAR(TELookAndFeel::PerceivedBrightness(juce::Colours::white), 1.0f, 1e-6f);
     EXPECT_LT(TELookAndFeel::PerceivedBrightness(juce::Colour(0xFF00008Bu)), 0.5f);
+}
+
+// The editor's look is the description's look-and-feel; closing the tutorial
+// editor's toolbar ends its own look but keeps the colour table the rest of
+// the editor draws with.
+TEST(TutoEditorLook, TheToolbarLookEndsWithoutTheColourTable)
+{
+    using Korvane::JuceKorvaneLib::AColour;
+    using Korvane::JuceKorvaneLib::ALookAndFeel;
+    const juce::Colour kept = AColour::GetInstance().GetColour("combobox-bg");
+    AColour::GetInstance().SetColour("combobox-bg", juce::Colour(0xFF123456u));
+    {
+        TELookAndFeel look;
+        EXPECT_NE(dynamic_cast<ALookAndFeel*>(&look), nullptr);
+    }
+    EXPECT_TRUE(CSingleton<AColour>::Exists());
+    EXPECT_EQ(AColour::GetInstance().GetColour("combobox-bg"), juce::Colour(0xFF123456u));
+    AColour::GetInstance().SetColour("combobox-bg", kept);
 }
 
 }  // namespace

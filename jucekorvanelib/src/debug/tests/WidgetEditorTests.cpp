@@ -89,6 +89,15 @@ TEST_F(WidgetEditorFixture, TheShippedGuiFileBuildsBothPanelsWithTheCatalogShown
     EXPECT_FALSE(window->isAlwaysOnTop());
     EXPECT_EQ(window->getContentComponent(), &window->GetEditor());
     EXPECT_TRUE(window->GetEditor().isVisible());
+    // The content took the size of the window that first fitted the GUI
+    // file's 1000 x 640: that size plus the window's frame once; the window
+    // holds it with the frame once more.
+    const juce::Rectangle<int> content = window->GetEditor().getBounds();
+    const int frameWidth = window->getWidth() - content.getWidth();
+    const int frameHeight = window->getHeight() - content.getHeight();
+    EXPECT_GT(frameHeight, 0);
+    EXPECT_EQ(content.getWidth(), 1000 + frameWidth);
+    EXPECT_EQ(content.getHeight(), 640 + frameHeight);
 
     WidgetEditor& editor = window->GetEditor();
     ASSERT_NE(editor.GetCatalogPanel(), nullptr);

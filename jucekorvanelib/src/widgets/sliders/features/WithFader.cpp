@@ -505,7 +505,7 @@ std::pair<int, int> WithFader::GetTooltipPosition()
 
 // ------------------------------------------------------------------ WithAutoFoldFader
 
-void WithAutoFoldFader::DescribeAttributes(AttributeDescriptionMap& m)
+AttributeDescriptionMap& WithAutoFoldFader::DescribeAttributes(AttributeDescriptionMap& m)
 {
     WithFader::DescribeAttributes(m);
     using FeatureSupport::AddField;
@@ -515,6 +515,7 @@ void WithAutoFoldFader::DescribeAttributes(AttributeDescriptionMap& m)
                                 AttributeType::Double, 0.0f);
     AddField<WithAutoFoldFader>(m, "fold-animation-duration-ms", &WithAutoFoldFader::mFoldAnimationDurationMs,
                                 AttributeType::UInt, static_cast<uint64_t>(500));
+    return m;
 }
 
 void WithAutoFoldFader::SetAttributes(const XmlNode* node, const std::string& name, SShared& shared)
@@ -629,7 +630,7 @@ void WithAutoFade::FadeTimer::timerCallback()
     }
 }
 
-void WithAutoFade::DescribeAttributes(AttributeDescriptionMap& m)
+AttributeDescriptionMap& WithAutoFade::DescribeAttributes(AttributeDescriptionMap& m)
 {
     using FeatureSupport::AddField;
     AddField<WithAutoFade>(m, "fade-in-time-ms", &WithAutoFade::mFadeInTimeMs, AttributeType::UInt, 100u);
@@ -637,6 +638,7 @@ void WithAutoFade::DescribeAttributes(AttributeDescriptionMap& m)
     AddField<WithAutoFade>(m, "fade-out-time-ms", &WithAutoFade::mFadeOutTimeMs, AttributeType::UInt, 100u);
     AddField<WithAutoFade>(m, "hide-when-transparent", &WithAutoFade::mHideWhenTransparent, AttributeType::Bool,
                            false);
+    return m;
 }
 
 void WithAutoFade::SetAttributes(const XmlNode* node, const std::string&, SShared& shared)

@@ -89,7 +89,7 @@ public:
     // Out of line, so that the composed slider classes do not inline them.
     WithAutoFoldFader();
     ~WithAutoFoldFader() override;
-    static void DescribeAttributes(AttributeDescriptionMap& m);
+    static AttributeDescriptionMap& DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     // The fold (mouse exit) and unfold (mouse enter) starts and one tick.
     void StartAnimation(bool unfold);
@@ -137,7 +137,7 @@ public:
         ISlider* mSlider;
     };
 
-    static void DescribeAttributes(AttributeDescriptionMap& m);
+    static AttributeDescriptionMap& DescribeAttributes(AttributeDescriptionMap& m);
     void SetAttributes(const XmlNode* node, const std::string& name, SShared& shared);
     void UpdateViewFromModel(int paramId);
     void SetForceFadeIn(int on);
