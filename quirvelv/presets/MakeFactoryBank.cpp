@@ -6,7 +6,9 @@
 // Every parameter name is looked up in the instrument description with the
 // plug-in's own description reader: an unknown name, a value a preset does not
 // keep, or a list position against the wrong number of items stops the build,
-// as does a type, subtype or characteristic outside the preset vocabulary.
+// as does a type, subtype or characteristic outside the preset vocabulary,
+// and a name the preset file checks reject (longer than the unit's 13
+// characters, or one no file can hold).
 // Usage: qv_make_factory_bank <table> <description "Quirvel V.xml"> <out folder>
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetIssueList.h"
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "wrapperlib/KorvaneProcessor/Description/DescriptionLoading.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
@@ -172,6 +175,13 @@ std::vector<Entry> ReadTable(const fs::path& table, const InstrumentParamDesc& d
             finish();
             started = line;
             entries.push_back({NewPreset(name, description.GetInstrumentVersion()), false});
+            // The name checks of every preset file: the unit shows and keeps
+            // no more than its limit, and a longer name reads cut.
+            Korvane::JuceKorvaneLib::PresetIssueList issues;
+            entries.back().data.CheckPresetFileName(issues, name);
+            for (const auto& [code, list] : issues.mIssues)
+                for (const auto& issue : list)
+                    Fail(line, "not a preset name: " + issue.mText);
             continue;
         }
         if (entries.empty())

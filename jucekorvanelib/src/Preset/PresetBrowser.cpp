@@ -787,8 +787,12 @@ void PresetBrowser::ResetFirstResultColumn()
 
 void PresetBrowser::ShowListMode(int32_t mode)
 {
+    // The page shown is lit: all presets (also with the user filter on) or
+    // the liked ones; a tag's list lights neither.
     if (mLikedButton != nullptr)
         mLikedButton->SetToggleState(mode == kLikedPresets);
+    if (mAllSoundsButton != nullptr)
+        mAllSoundsButton->SetToggleState(mode == kAllPresets || mode == kUserPresets);
 }
 
 void PresetBrowser::ScrollResultListToTop()

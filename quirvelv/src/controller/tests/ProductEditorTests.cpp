@@ -478,6 +478,19 @@ TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)
     EXPECT_EQ(mController->GetDeviceSelector(), second);
 }
 
+// An editor opened with no unit in sight reads "No Device" in its device
+// selector at once, not a blank field, and its menu holds no unit.
+TEST_F(ProductEditorTest, TheDeviceSelectorOfAnEditorOpenedWithoutAUnitReadsNoDevice)
+{
+    const auto built = MakeBuilder();
+    built->SetGuiFile(WriteGui(R"(<device-selector title="Device" x="0" y="0" w="200" h="30"/>)"));
+    ASSERT_TRUE(built->BuildUI()) << built->GetErrorText();
+    auto* selector = dynamic_cast<HwVstTools::DeviceSelectorComponent*>(mRoot.GetChild("Device", true));
+    ASSERT_NE(selector, nullptr);
+    ASSERT_EQ(selector->GetEntrySuffix(0), "No Device") << "a unit is in sight";
+    EXPECT_EQ(selector->GetDisplayedText(), "No Device");
+}
+
 // The product's actions come from the action hook by title: the converters
 // build without parameters, the signal actions look for their item texts in
 // the first parameter at once.

@@ -58,6 +58,10 @@ void DeviceSelectorComponent::mouseDown(const juce::MouseEvent& event)
 void DeviceSelectorComponent::InitAfterAllGUILoaded()
 {
     SetConnections(mInstance.GetConnections());
+    // With no unit in sight the refill shows nothing: the selector reads
+    // "No Device" rather than blank until a unit appears.
+    if (mEntries.empty())
+        ShowLabel(mNoDeviceText);
 }
 
 bool DeviceSelectorComponent::RegisterSignalImpl(const std::string& name)

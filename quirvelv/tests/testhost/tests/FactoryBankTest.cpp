@@ -4,7 +4,8 @@
 // kind calls for it and sounds unlike every other preset; a new instance opens on the init
 // preset; installing the bank keeps the user's files; an installed bundle is
 // only read, so that a user who ran it first without a bank leaves nothing
-// behind that hides another user's bank.
+// behind that hides another user's bank; every name fits the unit, and a
+// renamed preset leaves no row behind after an install and the next scan.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,13 +15,17 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "PluginTestSupport.h"
 #include "RuntimeFolder.h"
 #include "jucekorvanelib/Preset/PresetData.h"
+#include "jucekorvanelib/Preset/PresetIssueList.h"
+#include "jucekorvanelib/PresetBrowser/Database.h"
 #include "platform/LocalIpc.h"
 #include "testhost/JuceHost.h"
 #include "testhost/Signal.h"
@@ -925,10 +930,199 @@ TEST(InstalledBundle, IsOnlyReadAndAnotherUserGetsTheFactoryBank)
                                         << Differences(before, Snapshot(bundle));
 }
 
+// --- names ----------------------------------------------------------------
+
+// Every preset of the bank has a name the unit holds whole (13 characters)
+// and that every preset file check accepts; the file is named after it.
+TEST(FactoryBankNames, EveryNameFitsTheUnitAndPassesTheNameChecks)
+{
+    const std::vector<fs::path> files = FactoryFiles();
+    ASSERT_EQ(files.size(), 65u);
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        PresetData read;
+        ASSERT_TRUE(PresetData::ReadPresetFile(file, read, 0));
+        EXPECT_EQ(read.mId.mName, file.filename().string());
+        EXPECT_LE(read.mId.mName.size(), 13u);
+        Korvane::JuceKorvaneLib::PresetIssueList issues;
+        read.CheckPresetFileName(issues, file.filename().string());
+        EXPECT_EQ(issues.CountIssues(), 0);
+        for (const auto& [code, list] : issues.mIssues)
+            for (const auto& issue : list)
+                ADD_FAILURE() << "issue " << code << ": " << issue.mText;
+    }
+}
+
+// Presets the bank renamed: their names of an earlier bank and now.
+const std::vector<std::pair<std::string, std::string>> kRenamed = {
+    {"Phaser Tide Pad", "Phaser Tide"}, {"Pulse Sequence", "Pulse Steps"}, {"High Pass Whistle", "Whistle Pad"}};
+
+// The earlier bank: the built one with the renamed presets under their
+// former names (in the file, its name and the lists), as its build wrote it.
+fs::path EarlierBank()
+{
+    const fs::path out = testhost::MakeTempFolder("earlierbank");
+    fs::copy(BuiltBank(), out / "Quirvel V", fs::copy_options::recursive);
+    const fs::path bank = out / "Quirvel V" / "Factory" / "Factory";
+    const auto rewrite = [](const fs::path& path, const std::string& from, const std::string& to) {
+        const auto bytes = Bytes(path);
+        std::string text(bytes.begin(), bytes.end());
+        const size_t at = text.find(from);
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        std::ofstream(path, std::ios::trunc | std::ios::binary) << text;
+    };
+    for (const auto& [before, now] : kRenamed) {
+        PresetData preset;
+        EXPECT_TRUE(PresetData::ReadPresetFile(bank / now, preset, 0)) << now;
+        preset.mId.mName = before;
+        EXPECT_TRUE(PresetData::WritePresetFile(bank / before, preset)) << before;
+        fs::remove(bank / now);
+        rewrite(out / "Quirvel V" / "Factory" / ".factory-files", "Factory/Factory/" + now + "\n",
+                "Factory/Factory/" + before + "\n");
+        rewrite(out / "Quirvel V" / "presets.featured.xml", "Factory/Factory/" + now + "\"",
+                "Factory/Factory/" + before + "\"");
+    }
+    return out;
+}
+
+void InstallBank(const fs::path& built, const fs::path& presets)
+{
+    const std::string command = "bash \"" QV_TEST_SOURCE_DIR "/scripts/install-factory-presets.sh\" \"" +
+                                built.string() + "\" \"" + presets.string() + "\" >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The factory presets an instance's browser lists (its remote console's
+// "list_presets factory"), once every name of `names` is among them: the
+// scan drops the rows of files gone before it adds those of new files.
+std::string ListFactoryPresets(const std::string& bundle, const std::vector<std::string>& names)
+{
+    testhost::RawModule module(bundle);
+    EXPECT_TRUE(module.Loaded()) << module.Error();
+    if (!module.Loaded())
+        return {};
+    auto instance = std::make_unique<testhost::RawInstance>(module, plugintests::InstrumentCid());
+    EXPECT_TRUE(instance->Start());
+    EXPECT_EQ(plugintests::SendHostData(instance->controller, 2), kResultOk);
+    Korvane::IPC::IPCClient client{"factory-names-test", nullptr};
+    std::string listed;
+    const bool all = WaitFor(
+        [&] {
+            listed.clear();
+            if (client.SendRequest("list_presets factory", true).code != Korvane::IPC::IPCErrorCode::Ok ||
+                client.GetReply(listed).code != Korvane::IPC::IPCErrorCode::Ok)
+                return false;
+            return std::all_of(names.begin(), names.end(), [&listed](const std::string& name) {
+                return listed.find("\"" + name + "\" \"Factory\"") != std::string::npos;
+            });
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(all) << "waited 30 s for the browser to list the bank:\n" << listed;
+    EXPECT_EQ(instance->Terminate(), kResultOk);
+    return listed;
+}
+
+constexpr const char* kListingVariable = "QV_TEST_FACTORY_LISTING";
+
+// The names of the factory rows of the presets folder's database, sorted.
+std::vector<std::string> FactoryRows(const fs::path& presets)
+{
+    Korvane::JuceKorvaneLib::Database db((presets / "db.db3").string());
+    std::vector<std::string> names;
+    db.Execute("SELECT pi.name FROM Preset_Id pi INNER JOIN Packs p ON p.key_id = pi.pack WHERE p.name = 'Factory'",
+               {}, [&names](const Korvane::JuceKorvaneLib::Database::Row& row) {
+                   names.push_back(row.GetText(0));
+                   return true;
+               });
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The earlier bank's scan in a process of its own (the plug-in scans its
+// presets once per process). Run by
+// FactoryBankNames.ARenamedPresetLeavesNoRowAfterTheNextScan (skipped
+// otherwise): lists the earlier bank into the file the variable names.
+TEST(FactoryBankNames, ScanTheEarlierBank)
+{
+    const char* listing = std::getenv(kListingVariable);
+    if (listing == nullptr)
+        GTEST_SKIP() << "run by ARenamedPresetLeavesNoRowAfterTheNextScan";
+    std::vector<std::string> names;
+    for (const auto& [before, now] : kRenamed)
+        names.push_back(before);
+    std::ofstream(listing) << ListFactoryPresets(std::getenv(kInstalledBundleVariable), names);
+}
+
+// A user's database scanned with an earlier bank, then the bank installed
+// over it with presets renamed: the next scan lists the new names and no
+// row of the former ones is left (the install removed the files it wrote
+// that the bank no longer has), the featured list names the new files.
+TEST(FactoryBankNames, ARenamedPresetLeavesNoRowAfterTheNextScan)
+{
+    const fs::path user = testhost::MakeTempFolder("renameduser");
+    fs::create_directories(user / "home");
+    const fs::path presets = user / "data" / "Korvane" / "Presets";
+    const std::string bundle = testhost::CopyBundle(plugintests::RealBundle(), testhost::MakeTempFolder("renamed"));
+    fs::remove_all(fs::path(bundle) / "Contents" / "Resources" / "preset");
+    const Korvane::TestSupport::ScopedEnv data("KORVANE_PROGRAMDATA", (user / "data").c_str());
+    const Korvane::TestSupport::ScopedEnv home("HOME", (user / "home").c_str());
+    const remotetests::RuntimeFolder runtime;
+
+    InstallBank(EarlierBank(), presets);
+    const fs::path bank = presets / "Quirvel V" / "Factory" / "Factory";
+    ASSERT_TRUE(fs::exists(bank / "Phaser Tide Pad"));
+    const fs::path listing = user / "earlier.txt";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string command = std::string(kInstalledBundleVariable) + "=\"" + bundle + "\" " + kListingVariable +
+                                "=\"" + listing.string() + "\" \"" + self +
+                                "\" --gtest_filter=FactoryBankNames.ScanTheEarlierBank >\"" +
+                                (user / "run.txt").string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    const auto said = Bytes(user / "run.txt");
+    ASSERT_EQ(status, 0) << std::string(said.begin(), said.end());
+    const auto earlierBytes = Bytes(listing);
+    const std::string earlier(earlierBytes.begin(), earlierBytes.end());
+    for (const auto& [before, now] : kRenamed) {
+        EXPECT_NE(earlier.find("\"" + before + "\""), std::string::npos) << before << " in\n" << earlier;
+        EXPECT_EQ(earlier.find("\"" + now + "\""), std::string::npos) << now << " in\n" << earlier;
+    }
+
+    EXPECT_EQ(FactoryRows(presets).size(), FactoryFiles().size());
+    // The earlier scan ran a while before this install: one that ended
+    // seconds ago stands for the next instance's, which then scans nothing.
+    {
+        Korvane::JuceKorvaneLib::Database db((presets / "db.db3").string());
+        ASSERT_EQ(db.Execute("UPDATE Status SET timestamp = timestamp - 600 WHERE name = 'DBUpdate'"),
+                  Korvane::JuceKorvaneLib::Database::kOk);
+    }
+
+    InstallBank(BuiltBank().parent_path(), presets);
+    std::vector<std::string> names;
+    for (const fs::path& file : FactoryFiles())
+        names.push_back(file.filename().string());
+    const std::string listed = ListFactoryPresets(bundle, names);
+    EXPECT_EQ(static_cast<size_t>(std::count(listed.begin(), listed.end(), '\n')), names.size()) << listed;
+    // The database holds one row per file of the bank, and no other.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(FactoryRows(presets), names);
+    const auto featuredBytes = Bytes(presets / "Quirvel V" / "presets.featured.xml");
+    const std::string featured(featuredBytes.begin(), featuredBytes.end());
+    for (const auto& [before, now] : kRenamed) {
+        SCOPED_TRACE(before);
+        EXPECT_EQ(listed.find("\"" + before + "\""), std::string::npos) << listed;
+        EXPECT_FALSE(fs::exists(bank / before));
+        EXPECT_TRUE(fs::exists(bank / now));
+        EXPECT_EQ(featured.find("/" + before + "\""), std::string::npos) << featured;
+    }
+    EXPECT_NE(featured.find("Quirvel V/Factory/Factory/Pulse Steps\""), std::string::npos) << featured;
+}
+
 // The bank writer refuses a table it cannot trust, naming the line: a name
 // the instrument does not have, a list position counted against the wrong
 // number of items, a continuous value written as a list position and back,
-// a type or a characteristic outside the preset vocabulary.
+// a type or a characteristic outside the preset vocabulary, a name longer
+// than the unit holds.
 TEST(FactoryBankWriter, RefusesWhatTheDescriptionOrTheVocabularyDoesNotHave)
 {
     const std::string header = "preset Init\n  featured\n  type = Keys\n  subtype = Classic Synth Keys\n"
@@ -950,6 +1144,9 @@ TEST(FactoryBankWriter, RefusesWhatTheDescriptionOrTheVocabularyDoesNotHave)
         {"subtype", "preset Init\n  featured\n  type = Keys\n  subtype = Choir\n  designer = Q\n" + tags,
          ":1: \"Keys\" / \"Choir\" is no type"},
         {"characteristic", header + "  characteristics = Styles,Loud\n", ":1: \"Styles\": \"Loud\" is no"},
+        {"name too long",
+         "preset Phaser Tide Pad\n  featured\n  type = Keys\n  subtype = Classic Synth Keys\n  designer = Q\n" + tags,
+         ":1: not a preset name: Phaser Tide Pad (13 characters max for instrument Quirvel V)"},
     };
     const fs::path folder = testhost::MakeTempFolder("bankwriter");
     for (const Case& c : cases) {

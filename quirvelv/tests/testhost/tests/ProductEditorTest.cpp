@@ -1896,6 +1896,45 @@ TEST_F(ProductEditor, TheMidiMenuSavesTheConfigurationUnderATypedName)
 // with the keyboard, becomes the instance's controller (the name its state
 // keeps). A state written with a chosen controller and set again is given
 // back as it was written.
+// The Presets page opened for the first time lights "All Sounds", the page
+// it shows, and leaves "Liked" unlit.
+TEST_F(ProductEditor, ThePresetsPageFirstOpensWithAllSoundsLit)
+{
+    constexpr int kPresetsPage = 6;
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kPresetsPage, page));
+    const uint32_t accent = AccentOf("qv-37");
+    ASSERT_NE(accent, 0u) << "no C_ACCENT_DARK in the skin qv-37";
+    // Inside each button's face, clear of its rounded corners and its text.
+    const juce::Point<int> all{452 + 8, kPageArea.getY() + 28 + 4};
+    const juce::Point<int> liked{556 + 8, kPageArea.getY() + 28 + 4};
+    bool lit = false;
+    const juce::Image shown =
+        ShotWhen([&](const juce::Image& now) { return now.getPixelAt(all.x, all.y).getARGB() == accent; }, &lit);
+    Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-37-100-presets-first-open.png");
+    EXPECT_TRUE(lit) << "\"All Sounds\" was not lit within " << Seconds(kWaitLimit);
+    EXPECT_NE(shown.getPixelAt(liked.x, liked.y).getARGB(), accent) << "\"Liked\" is lit too";
+}
+
+// A menu of a page opens under the name a musician reads: the popup of the
+// first LFO's wave, for the reviewers' picture.
+TEST_F(ProductEditor, TheLfoWaveMenuOpensOverThePage)
+{
+    constexpr int kModulationPage = 2;
+    juce::Image page;
+    ASSERT_NO_FATAL_FAILURE(OpenOnPage(kModulationPage, page));
+    const juce::Rectangle<int> menuButton{10, kPageArea.getY() + 44, 132, 22};
+    const std::size_t before = OpenMenus();
+    ClickAt(menuButton.getCentre());
+    ASSERT_TRUE(PumpUntil([&] { return OpenMenus() > before; })) << "no menu under the LFO 1 wave";
+    testhost::PumpMessages(300);
+    const auto origin = x.ToScreen(window->GetWindow(), 0, 0);
+    Korvane::TestSupport::SaveArtefactPng(x.ScreenSnapshot({origin.x, origin.y, 600, 600}),
+                                          "screens/qv-37-100-lfo1-wave-menu.png");
+    ASSERT_TRUE(x.PressKey("Escape", nullptr));
+    EXPECT_TRUE(PumpUntil([&] { return OpenMenus() == before; })) << "the menu stayed open";
+}
+
 TEST_F(ProductEditor, TheSettingsPagesControllerChoiceOffersAndPicksEachControllerOfTheControllersFile)
 {
     constexpr int kSettingsPage = 5;

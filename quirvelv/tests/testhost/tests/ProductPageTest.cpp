@@ -20,6 +20,7 @@
 #include <optional>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,6 +59,7 @@
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
+#include "plugincommon/core/gui/SourcePanel.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetInfoViewer.h"
@@ -327,7 +329,9 @@ protected:
                             << extraConstants << R"(</constants>
   <resolutions>)" << (resolutions.empty() ? R"(<resolution name="100%" w="1200" h=")" + h + R"("/>)" : resolutions)
                             << R"(</resolutions>
-  <predefined-styles><predef-xml-file filename="gui_xml/styles.xml"/></predefined-styles>
+  <predefined-styles><predef-xml-file filename="gui_xml/styles.xml"/></predefined-styles>)"
+                            << (extraShared.empty() ? "" : "<sharedcomponents>" + extraShared + "</sharedcomponents>")
+                            << R"(
   <templates><template-xml-file filename="gui_xml/templates.xml"/></templates>
   <components x="0" y="0" w="1200" h=")"
                             << h << R"("><xmlfile_component title="Page" filename="gui_xml/)" << page << R"("/>)"
@@ -368,6 +372,9 @@ protected:
 
     // Constants of the main GUI that the page needs, as its lines.
     std::string extraConstants;
+    // Shared components of the main GUI that the page needs (its sample
+    // memories), as their elements.
+    std::string extraShared;
     // The editor's sizes, as resolution lines; empty: one size, 100 %, at the
     // page's height.
     std::string resolutions;
@@ -398,9 +405,10 @@ TEST_F(ProductPageTest, TheActionsFileIsReadWithNoErrorAndMirrorsTheWheelsBothWa
     EXPECT_EQ(log->Count("| description | error"), 0);
     EXPECT_EQ(log->Count("| description | warning"), 0);
     WrapperLib::MainSlot& slot = controller->GetMainSlot();
-    // The wheels and the tempo notifier, and oscillator 1's samples manager,
+    // The wheels, the tempo notifier and the readers of the oscillators'
+    // first parameter by their type, and oscillator 1's samples manager,
     // made once the preset manager existed.
-    EXPECT_EQ(slot.GetActions().actions.size(), 2u);
+    EXPECT_EQ(slot.GetActions().actions.size(), 4u);
     EXPECT_NE(slot.GetSamplesManager(), nullptr);
     EXPECT_FALSE(slot.HasPendingSamplesManager());
 
@@ -2150,4 +2158,189 @@ TEST_F(ProductPageTest, TheStoreViewFindsItsPagesAndThePacksScrollingAreaInTheSt
             EXPECT_TRUE(children);
         }
     });
+}
+
+namespace {
+// The sample memories the main GUI shares with its pages, as written there.
+std::string MainSampleMemories()
+{
+    std::ifstream in(std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string end = "</multi_sample_memory>";
+    const std::size_t first = text.find("<multi_sample_memory");
+    const std::size_t last = text.rfind(end);
+    return first == std::string::npos || last == std::string::npos ? std::string()
+                                                                   : text.substr(first, last + end.size() - first);
+}
+
+// Every combobox below the component, depth first.
+void CollectMenus(juce::Component& component, std::vector<JuceKorvaneLib::Combobox*>& menus)
+{
+    if (auto* menu = dynamic_cast<JuceKorvaneLib::Combobox*>(&component))
+        menus.push_back(menu);
+    for (juce::Component* child : component.getChildren())
+        CollectMenus(*child, menus);
+}
+}  // namespace
+
+// The popup of every menu of the editor's pages opens under a header that
+// names the control as a musician reads it away from its page ("LFO 1
+// Wave"), never under the parameter's name ("LFO1_Wave").
+TEST_F(ProductPageTest, EveryMenuOfThePagesOpensUnderTheNameAMusicianReads)
+{
+    struct Case {
+        const char* page;
+        const char* menu;
+        const char* header;
+    };
+    const std::vector<Case> cases = {
+        {"page-modulation.xml", "LFO1_Wave Menu", "LFO 1 Wave"},
+        {"page-oscillators.xml", "Osc1_Type Menu", "Osc 1 Type"},
+        {"page-filter.xml", "Vcf_Type Menu", "Filter Type"},
+        {"page-effects.xml", "FX2_Type Menu", "FX 2 Type"},
+        {"page-sequencer.xml", "Seq_Mode Menu", "Sequencer Mode"},
+        {"page-settings.xml", "Gen_PolySteal Menu", "Voice Stealing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        extraShared = std::string(c.page) == "page-oscillators.xml" ? MainSampleMemories() : std::string();
+        ASSERT_EQ(std::string(c.page) == "page-modulation.xml" ? BuildModulationPage() : BuildProductPage(c.page), "");
+        std::map<std::string, std::string> headers;
+        stubengine::OnMessageThread([&] {
+            std::vector<JuceKorvaneLib::Combobox*> menus;
+            CollectMenus(*root, menus);
+            for (JuceKorvaneLib::Combobox* menu : menus) {
+                const juce::PopupMenu popup = menu->BuildMenu(false);
+                juce::PopupMenu::MenuItemIterator items(popup);
+                if (items.next() && items.getItem().isSectionHeader)
+                    headers[menu->GetComponentName()] = items.getItem().text.toStdString();
+                menu->ClearIconItems();
+            }
+        });
+        EXPECT_EQ(headers[c.menu], c.header);
+        EXPECT_GE(headers.size(), 3u);
+        for (const auto& [menu, header] : headers) {
+            EXPECT_FALSE(header.empty()) << menu;
+            EXPECT_EQ(header.find('_'), std::string::npos) << menu << ": " << header;
+        }
+        stubengine::OnMessageThread([&] {
+            builder.reset();
+            root.reset();
+        });
+    }
+}
+
+// The Routes panel names a destination as the matrix's column does: a
+// modulation of the cutoff reads "Cutoff" in both.
+TEST_F(ProductPageTest, TheRoutesPanelNamesTheCutoffAsTheMatrixColumnDoes)
+{
+    ASSERT_EQ(BuildModulationPage(), "");
+    std::string column, route;
+    stubengine::OnMessageThread([&] {
+        JuceKorvaneLib::DeclarativeUI::SmartComponent* label = root->GetChild("Matrix Column Cutoff", true);
+        auto* panel = dynamic_cast<PluginCommon::SourcePanel*>(root->GetChild("Matrix Routes", true));
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(panel, nullptr);
+        column = label->GetText();
+        // The cutoff's place among the matrix's destinations.
+        constexpr uint32_t kCutoff = 12;
+        panel->AddDest(kCutoff, true);
+        const PluginCommon::SourcePanel::DestRow* row = panel->FindRow(kCutoff);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->nameLabel, nullptr);
+        route = row->nameLabel->GetText();
+    });
+    EXPECT_EQ(column, "Cutoff");
+    EXPECT_EQ(route, column);
+}
+
+// The Presets page lights the page it shows: "All Sounds" when the browser
+// first opens, then the page each click brings up, never both.
+TEST_F(ProductPageTest, ThePresetsPageLightsThePageItShows)
+{
+    ASSERT_EQ(BuildProductPage("page-browser.xml", kPopups, "", true), "");
+    JuceKorvaneLib::Button* all = nullptr;
+    JuceKorvaneLib::Button* liked = nullptr;
+    stubengine::OnMessageThread([&] {
+        all = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("All Sounds Button", true));
+        liked = dynamic_cast<JuceKorvaneLib::Button*>(root->GetChild("Liked Sounds Button", true));
+    });
+    ASSERT_NE(all, nullptr);
+    ASSERT_NE(liked, nullptr);
+    const auto lit = [&] {
+        std::string both;
+        stubengine::OnMessageThread([&] {
+            both = std::string(all->GetToggleState() ? "all" : "-") + "/" + (liked->GetToggleState() ? "liked" : "-");
+        });
+        return both;
+    };
+    EXPECT_EQ(lit(), "all/-") << "when the browser first opens";
+    struct Step {
+        const char* what;
+        JuceKorvaneLib::Button* clicked;
+        const char* shows;
+    };
+    for (const Step& step : {Step{"Liked clicked", liked, "-/liked"}, Step{"All Sounds clicked", all, "all/-"},
+                             Step{"Liked again", liked, "-/liked"}}) {
+        SCOPED_TRACE(step.what);
+        stubengine::OnMessageThread([&] { Click(*step.clicked); });
+        EXPECT_EQ(lit(), step.shows);
+    }
+}
+
+// Values as the pages read them: the 2-Op FM oscillator's ratio reads as a
+// ratio of modulator to carrier frequency and its other types' first
+// parameter in percent; a single step reads as one step.
+TEST_F(ProductPageTest, ARatioReadsAsARatioAndOneStepAsOneStep)
+{
+    constexpr double kFm1 = 6.0 / 23.0;  // "2-Op FM" among the 24 types of oscillator 1
+    constexpr double kFm2 = 6.0 / 29.0;  // and among the 30 of oscillator 2
+    struct Case {
+        const char* what;
+        const char* page;
+        std::vector<std::pair<const char*, double>> set;  // host writes, in order
+        const char* line;                                  // the value line
+        const char* shows;
+    };
+    const std::vector<Case> cases = {
+        {"FM ratio 2:1", "page-oscillators.xml", {{"Osc1_Type", kFm1}, {"Osc1_Param1", 0.5}}, "Osc1_Param1 Value",
+         "2.0"},
+        {"FM ratio 1:2", "page-oscillators.xml", {{"Osc1_Type", kFm1}, {"Osc1_Param1", 0.0}}, "Osc1_Param1 Value",
+         "0.5"},
+        {"osc 2 FM ratio 8:1", "page-oscillators.xml", {{"Osc2_Type", kFm2}, {"Osc2_Param1", 1.0}},
+         "Osc2_Param1 Value", "8.0"},
+        {"back from FM", "page-oscillators.xml",
+         {{"Osc1_Type", kFm1}, {"Osc1_Param1", 0.25}, {"Osc1_Type", 0.0}, {"Osc1_Param1", 0.5}}, "Osc1_Param1 Value",
+         "50.0 %"},
+        {"one sequencer step", "page-sequencer.xml", {{"Seq_Length", 0.0}}, "Seq_Length Value", "1 step"},
+        {"sixteen sequencer steps", "page-sequencer.xml", {{"Seq_Length", 15.0 / 63.0}}, "Seq_Length Value",
+         "16 steps"},
+        {"one pattern step", "page-sequencer.xml", {{"Arp_Patt_Length", 0.0}}, "Arp_Patt_Length Value", "1 step"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        extraShared = std::string(c.page) == "page-oscillators.xml" ? MainSampleMemories() : std::string();
+        ASSERT_EQ(BuildProductPage(c.page), "");
+        for (const auto& [name, value] : c.set)
+            HostSet(name, value);
+        std::string shown = "(no value line)";
+        stubengine::OnMessageThread([&] {
+            if (JuceKorvaneLib::DeclarativeUI::SmartComponent* line = root->GetChild(c.line, true))
+                shown = line->GetText();
+        });
+        EXPECT_EQ(shown, c.shows);
+        stubengine::OnMessageThread([&] {
+            builder.reset();
+            root.reset();
+        });
+    }
+    // A step count of the modulation page's shapers reads the same way.
+    ASSERT_EQ(BuildModulationPage(), "");
+    HostSet("Shp1_Length", 0.0);
+    std::string shaper;
+    stubengine::OnMessageThread([&] {
+        if (JuceKorvaneLib::DeclarativeUI::SmartComponent* line = root->GetChild("Shp1_Length Value", true))
+            shaper = line->GetText();
+    });
+    EXPECT_EQ(shaper, "1 step");
 }
