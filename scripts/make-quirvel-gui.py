@@ -1298,7 +1298,9 @@ def page_browser():
     pg.add('<presetbrowser %s>%s</presetbrowser>' % (a(title="Preset Browser", x=0, y=0, w=PAGE_W, h=PAGE_H),
                                                      "".join(children) + info_viewer() + types_panel))
     # The search field's suggestions, one zone per category; the field
-    # places the drop-down under itself, over the whole editor.
+    # places the drop-down under itself, over the whole editor. Its text
+    # colour, lightened, is the background of the suggestion the arrows
+    # select.
     zones = "".join(
         '<smartcomponent %s><smartcomponent %s/></smartcomponent>' % (
             a(title="%s Filter Zone" % n, x=0, y=0, w=360, h=34, visible=0),
@@ -1306,7 +1308,8 @@ def page_browser():
         for n in ("Instrument", "Type", "Subtype", "Style", "Banks", "SoundStore", "Designer", "Artist"))
     pg.add('<search-result-dialog %s>%s</search-result-dialog>' % (
         a(title="SearchResultDialog", x=248, y=54, w=360, h=272, visible=0, bg_color="C_PANEL",
-          item_bg_color="C_BUTTON", item_text_color="C_TEXT", item_text_color_active="C_ACCENT"), zones))
+          text_color="C_ACCENT_DARK", item_bg_color="C_BUTTON", item_text_color="C_TEXT",
+          item_text_color_active="C_ACCENT"), zones))
     # The playlists: a row opens its playlist, presets dropped on a row join it,
     # a preset held over a row opens it.
     pg.add('<newplaylistbutton %s/>' % a(title="New Playlist Button", x=1004, y=28, w=184, h=26,

@@ -7,7 +7,9 @@
 # of save popups; the pencil U+E9FE and the cross-hair U+E9F1 of the envelope
 # editors' drawing and selection cursors; the sample logo U+E900 of factory
 # rows and the open and closed folders U+EA46 and U+EA48 of the sample
-# browsers' folder rows. Run it from this folder with
+# browsers' folder rows; the filled heart U+EAAD of a liked preset's row and
+# the outlined heart U+EAAC shown on a hovered row that is not liked. Run it
+# from this folder with
 # Debian's python3-fonttools; the generated file is checked in, the build does
 # not run this script.
 from fontTools.fontBuilder import FontBuilder
@@ -138,6 +140,42 @@ def folder_open_glyph():
     return pen.glyph()
 
 
+# A heart as quadratic segments from its bottom tip, counter-clockwise:
+# (control point, end point) pairs, the last one ending at the tip.
+HEART_OUTER = ((500, -40), [((850, 200), (870, 430)), ((880, 690), (690, 690)), ((560, 690), (500, 540)),
+                            ((440, 690), (310, 690)), ((120, 690), (130, 430)), ((150, 200), (500, -40))])
+# The same heart 90 units inside the outer one, for the outlined heart's hole.
+HEART_INNER = ((500, 90), [((760, 230), (780, 430)), ((785, 600), (690, 600)), ((580, 600), (500, 450)),
+                           ((420, 600), (310, 600)), ((215, 600), (220, 430)), ((240, 230), (500, 90))])
+
+
+def heart_contour(pen, heart, clockwise=False):
+    start, segments = heart
+    if clockwise:
+        # The same segments walked backwards: each keeps its control point.
+        points = [start] + [end for _, end in segments]
+        segments = [(segments[i][0], points[i]) for i in range(len(segments) - 1, -1, -1)]
+    pen.moveTo(start)
+    for control, end in segments[:-1]:
+        pen.qCurveTo(control, end)
+    pen.qCurveTo(segments[-1][0], start)
+    pen.closePath()
+
+
+def heart_glyph():
+    pen = TTGlyphPen(None)
+    heart_contour(pen, HEART_OUTER)
+    return pen.glyph()
+
+
+def heart_outline_glyph():
+    # The filled heart with the inner heart as a hole, wound against it.
+    pen = TTGlyphPen(None)
+    heart_contour(pen, HEART_OUTER)
+    heart_contour(pen, HEART_INNER, clockwise=True)
+    return pen.glyph()
+
+
 def main():
     glyphs = {
         ".notdef": (empty_glyph(), (1000, 0)),
@@ -153,12 +191,15 @@ def main():
         "samplelogo": (sample_logo_glyph(), (1000, 100)),
         "folderclosed": (folder_closed_glyph(), (1000, 80)),
         "folderopen": (folder_open_glyph(), (1000, 80)),
+        "heart": (heart_glyph(), (1000, 120)),
+        "heartoutline": (heart_outline_glyph(), (1000, 120)),
     }
     fb = FontBuilder(UNITS, isTTF=True)
     fb.setupGlyphOrder(list(glyphs))
     fb.setupCharacterMap({0x20: "space", 0xEA4A: "arrow", 0xE908: "dropdown", 0xE905: "close", 0xE90E: "info",
                           0xEA0A: "delete", 0xEA1C: "save", 0xE9FE: "pencil", 0xE9F1: "crosshair",
-                          0xE900: "samplelogo", 0xEA46: "folderopen", 0xEA48: "folderclosed"})
+                          0xE900: "samplelogo", 0xEA46: "folderopen", 0xEA48: "folderclosed",
+                          0xEAAD: "heart", 0xEAAC: "heartoutline"})
     fb.setupGlyf({name: glyph for name, (glyph, _) in glyphs.items()})
     fb.setupHorizontalMetrics({name: metrics for name, (_, metrics) in glyphs.items()})
     fb.setupHorizontalHeader(ascent=ASCENT, descent=DESCENT)

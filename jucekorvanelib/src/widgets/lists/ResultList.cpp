@@ -200,6 +200,11 @@ void ResultList::FitHeightToRows()
     setSize(getWidth(), GetRowHeight() * std::max(GetNumRows() + mExtraRows, 1));
 }
 
+int ResultList::IntegerQuery() const
+{
+    return 128;
+}
+
 int ResultList::GetColumnTextWidth(int column) const
 {
     return column >= 0 && column < static_cast<int>(mColumns.size()) ? mColumns[static_cast<std::size_t>(column)].textWidth
@@ -805,6 +810,16 @@ bool ResultList::keyPressed(const juce::KeyPress& key)
         NotifySelectionChanged(mSelection);
         HandleRowAction(kClick, target, 0, juce::ModifierKeys());
         repaint();
+        return true;
+    }
+    // Return confirms the row the keys (or a click) selected last. The base
+    // component's Return is a click at the list's top left corner, which
+    // would take the first row instead; it stays for a list without a
+    // selection.
+    if (code == juce::KeyPress::returnKey && !key.getModifiers().isAnyModifierKeyDown() && !mSelection.empty()) {
+        const int row = mSelection.back();
+        if (row >= 0 && row < rows)
+            HandleRowAction(kClick, row, 0, juce::ModifierKeys());
         return true;
     }
     return SmartComponent::keyPressed(key);

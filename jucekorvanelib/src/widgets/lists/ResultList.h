@@ -219,6 +219,9 @@ public:
     virtual void AdjustRowColours(juce::Colour& first, juce::Colour& others, int row);
     // Height: row height x max(rows + extra rows, 1).
     virtual void FitHeightToRows();
+    // An integer that a derived list may answer for its owner; 128 in the
+    // base, which never asks it itself.
+    virtual int IntegerQuery() const;
     // Starts the drag of mDraggedRows; nothing in the base.
     virtual void StartRowDrag(juce::DragAndDropContainer* container, const juce::Image& image,
                               juce::Point<int> offset);

@@ -165,6 +165,17 @@ bool SearchResultComponent::keyPressed(const juce::KeyPress& key)
     return mKeys ? mKeys(key) : SmartComponent::keyPressed(key);
 }
 
+void SearchResultComponent::SetItemColours(const Colours& colours)
+{
+    mColours = colours;
+    SetItemTextColour(colours.text);
+}
+
+juce::Colour SearchResultComponent::GetOwnBackground() const
+{
+    return (mColours.own.getARGB() & 0x00FFFFFFu) == 0x00FFFFFFu ? juce::Colours::transparentBlack : mColours.own;
+}
+
 void SearchResultComponent::SetItemBackground(juce::Colour colour)
 {
     if (mBackground != colour) {

@@ -69,6 +69,21 @@ public:
     void SetIndex(int index) { mIndex = index; }
     void SetKeyHandler(KeyHandler keys) { mKeys = std::move(keys); }
 
+    // The colours the suggestions' dialog hands over: the text colour, a
+    // second colour, and the item's own background, shown while it is the
+    // dialog's selected suggestion (white, 0xFFFFFF, stands for none).
+    struct Colours
+    {
+        juce::Colour text;
+        juce::Colour second;
+        juce::Colour own;
+    };
+    // The text takes the text colour.
+    void SetItemColours(const Colours& colours);
+    const Colours& GetItemColours() const { return mColours; }
+    // The own background; transparent when none was handed over.
+    juce::Colour GetOwnBackground() const;
+
     // A rounded background under the text (transparent: none).
     void SetItemBackground(juce::Colour colour);
     juce::Colour GetItemBackground() const { return mBackground; }
@@ -93,6 +108,7 @@ private:
     Apply mApply;
     KeyHandler mKeys;
     juce::Colour mBackground;
+    Colours mColours;
     float mItemCornerSize = 0.0f;
 };
 

@@ -101,6 +101,20 @@ void SearchResultDialog::InitAfterAllGUILoaded()
     Close();
 }
 
+SearchResultComponent::Colours SearchResultDialog::ItemColours() const
+{
+    // The dialog's text colour (its look-and-feel's label text without one),
+    // its background as the second colour, and the text colour lightened as
+    // the background a selected suggestion shows.
+    SearchResultComponent::Colours colours;
+    colours.text = GetTextDrawable().GetTextColour();
+    if (colours.text.isTransparent())
+        colours.text = findColour(juce::Label::textColourId);
+    colours.second = GetBackground().GetColour();
+    colours.own = Lightened(colours.text);
+    return colours;
+}
+
 int SearchResultDialog::SlotOf(const SearchResultComponent& item)
 {
     return SearchSuggestions::GetResultSlot(static_cast<int64_t>(item.GetFilter().category));
@@ -128,6 +142,7 @@ void SearchResultDialog::ShowResults(const std::string& text, int x, int y, int 
     std::array<int, SearchSuggestions::kResultSlotCount> nextX{};
     std::array<int, SearchSuggestions::kResultSlotCount> placed{};
     const int spacing = static_cast<int>(std::lround(kItemSpacing * scale));
+    const SearchResultComponent::Colours colours = ItemColours();
     int created = 0;
     for (int64_t category : SearchSuggestions::kQueriedCategories) {
         const int slot = SearchSuggestions::GetResultSlot(category);
@@ -140,6 +155,7 @@ void SearchResultDialog::ShowResults(const std::string& text, int x, int y, int 
                     if (bar != nullptr)
                         bar->ApplySearchResult(index);
                 });
+            item->SetItemColours(colours);
             // Characters, not the bytes of their UTF-8 form.
             const int characters = juce::String::fromUTF8(name.c_str()).length();
             const int itemWidth =
@@ -215,7 +231,7 @@ void SearchResultDialog::UpdateChildrenBounds()
 void SearchResultDialog::Close()
 {
     if (SearchResultComponent* selected = GetSelectedItem())
-        selected->SetItemTextColour(mColours.itemText);
+        selected->SetItemTextColour(ItemColours().text);
     setVisible(false);
     mOpen = false;
 }
@@ -238,9 +254,10 @@ void SearchResultDialog::UpdateResultColours()
             active.emplace(static_cast<int64_t>(f.category), f.value);
     for (size_t i = 0; i < mItems.size(); ++i) {
         SearchResultComponent* item = mItems[i];
+        // The selected suggestion shows its own background and keeps its
+        // text colour.
         if (mHasSelection && static_cast<int64_t>(i) == mSelectedIndex) {
-            item->SetItemBackground(Lightened(mColours.itemText));
-            item->SetItemTextColour(mColours.itemBackground);
+            item->SetItemBackground(item->GetOwnBackground());
             continue;
         }
         item->SetItemBackground(mColours.itemBackground);

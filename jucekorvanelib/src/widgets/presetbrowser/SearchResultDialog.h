@@ -90,6 +90,8 @@ public:
 
 private:
     void globalFocusChanged(juce::Component* focused) override;
+    // The colours each suggestion is handed when it is made.
+    SearchResultComponent::Colours ItemColours() const;
     void Select(int64_t index);
     void LayOutZones();
     // The row of a suggestion.

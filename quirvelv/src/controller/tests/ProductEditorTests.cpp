@@ -7,7 +7,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -393,28 +395,41 @@ TEST_F(ProductEditorTest, TheOscilloscopeIsTheProductsWidget)
         << builder->GetErrorText();
 }
 
-// A click on the main menu button shows the toolbar's options menu below the
-// toolbar: its "Mode" offers the two models, and a model chosen there reaches
-// the controller's model skin.
-TEST_F(ProductEditorTest, TheMainMenuButtonShowsTheToolbarsModeMenu)
+// A click on the toolbar's menu button shows the editor's main menu below
+// that button, "Mode" with the two models where a theme menu would be, once
+// the button is released.
+TEST_F(ProductEditorTest, TheMenuButtonShowsTheMainMenuWithModeBelowItself)
 {
     const auto built = MakeBuilder();
     auto* builder = dynamic_cast<QuirvelUIBuilder*>(built.get());
     ASSERT_NE(builder, nullptr);
-    builder->SetGuiFile(WriteGui(ToolbarElement("") +
-                                     R"(<label title="Menu Button" x="560" y="4" w="30" h="22" text="="/>)",
-                                 R"(<connect src="Menu Button" signal="MouseUpVoid" dest="Toolbar" slot="ShowOptionsMenu"/>)"));
+    // The menu's button is a toggle: it shows its menu while it is on.
+    std::string element = ToolbarElement("");
+    const std::string monostable = R"(title="Toolbar_Settings_Button" x="200" y="2" w="40" h="22" monostable="1")";
+    const std::size_t at = element.find(monostable);
+    ASSERT_NE(at, std::string::npos);
+    element.replace(at, monostable.size(), R"(title="Toolbar_Settings_Button" x="200" y="2" w="40" h="22")");
+    builder->SetGuiFile(WriteGui(element));
     ASSERT_TRUE(builder->BuildUI()) << builder->GetErrorText();
     auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(mRoot.GetChild("Toolbar", true));
-    auto* button = mRoot.GetChild("Menu Button", true);
     ASSERT_NE(toolbar, nullptr);
+    JuceKorvaneLib::Button* button = toolbar->GetSettingsButton();
     ASSERT_NE(button, nullptr);
 
     const Quirvel::Testing::ClickedMenu seen = Quirvel::Testing::ClickAndCaptureMenu(*button);
     EXPECT_EQ(seen.shownBeforeRelease, 0) << "the menu came before the button was released";
     EXPECT_EQ(seen.shown, 1);
-    EXPECT_EQ(seen.target, toolbar);
+    EXPECT_EQ(seen.target, button);
+    EXPECT_FALSE(button->GetToggleState()) << "the button stays on after its menu closed";
     EXPECT_EQ(seen.modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
+    const auto item = [&](const std::string& text) {
+        return std::find(seen.items.begin(), seen.items.end(), text) - seen.items.begin();
+    };
+    EXPECT_EQ(item("Theme"), static_cast<std::ptrdiff_t>(seen.items.size()));
+    for (const char* text : {"Save Preset", "Save Preset As...", "Import...", "Export", "Resize Window", "Mode",
+                             "Tutorials", "Help", "About"})
+        EXPECT_LT(item(text), static_cast<std::ptrdiff_t>(seen.items.size())) << text;
+    EXPECT_EQ(item("Mode"), item("Resize Window") + 1);
 }
 
 TEST_F(ProductEditorTest, BuildsTheProductsPanelsWiredToTheController)

@@ -41,13 +41,17 @@ public:
 
 // What a left click on a component opened: the menus shown (and how many of
 // them before the button went up), the component the last one was shown
-// below and the entries of its "Mode" submenu.
+// below, the texts of its entries (separators left out), the entries of its
+// "Mode" submenu, and the last menu itself with its options, to show it.
 struct ClickedMenu
 {
     int shown = 0;
     int shownBeforeRelease = 0;
     const juce::Component* target = nullptr;
+    std::vector<std::string> items;
     std::vector<std::string> modes;
+    juce::PopupMenu menu;
+    juce::PopupMenu::Options options;
 };
 
 // A mouse event at a component's middle, as its mouse handlers get it.
@@ -66,11 +70,17 @@ inline ClickedMenu ClickAndCaptureMenu(juce::Component& button)
         [&seen](const juce::PopupMenu& menu, const juce::PopupMenu::Options& options) {
             ++seen.shown;
             seen.target = options.getTargetComponent();
+            seen.menu = menu;
+            seen.options = options;
+            seen.items.clear();
             seen.modes.clear();
-            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+            for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+                if (!it.getItem().isSeparator)
+                    seen.items.push_back(it.getItem().text.toStdString());
                 if (it.getItem().text == "Mode" && it.getItem().subMenu != nullptr)
                     for (juce::PopupMenu::MenuItemIterator sub(*it.getItem().subMenu); sub.next();)
                         seen.modes.push_back(sub.getItem().text.toStdString());
+            }
             return 0;
         });
     button.mouseDown(MouseEventAtMiddle(button, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));

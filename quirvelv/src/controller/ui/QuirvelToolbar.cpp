@@ -4,7 +4,6 @@
 
 #include "QuirvelPresetBrowserController.h"
 #include "basictools/CException.h"
-#include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 
@@ -35,7 +34,6 @@ QuirvelToolbar::QuirvelToolbar(const std::string& name, JuceKorvaneLib::IPresetM
 {
     if (!mTimers)
         mTimers = std::make_unique<OwnTimers>(*this);
-    RegisterSlot<void()>("ShowOptionsMenu", [this] { ShowOptionsMenu(); });
     RegisterSlot<void(const std::string&)>(kSetPresetColourSlot, [this](const std::string& argb) {
         SetPresetNameColour(ParseHexColour(argb));
     });
@@ -172,15 +170,6 @@ void QuirvelToolbar::AddThemeMenu(juce::PopupMenu& menu, MenuActions& actions)
 void QuirvelToolbar::FillOptionsMenu(juce::PopupMenu& menu)
 {
     HardwareSlotSteps::AddModeMenu(menu, mSelectModel);
-}
-
-void QuirvelToolbar::ShowOptionsMenu()
-{
-    juce::PopupMenu menu;
-    FillOptionsMenu(menu);
-    // The items carry their own actions.
-    JuceKorvaneLib::DeclarativeUI::ShowPopupMenuAsync(
-        std::move(menu), juce::PopupMenu::Options().withTargetComponent(this), [](int) {});
 }
 
 void QuirvelToolbar::timerCallback(int timerId)

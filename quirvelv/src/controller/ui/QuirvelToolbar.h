@@ -94,8 +94,6 @@ public:
 
     // The "Mode" submenu of the unit's models.
     void FillOptionsMenu(juce::PopupMenu& menu);
-    // Shows the "Mode" menu below the toolbar (its "ShowOptionsMenu" slot).
-    void ShowOptionsMenu();
 
     void SetModelSelector(ModelSelector selectModel) { mSelectModel = std::move(selectModel); }
     // The preset name's colour; none gives back the one it was declared with.

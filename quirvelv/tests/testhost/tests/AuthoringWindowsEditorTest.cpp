@@ -41,10 +41,10 @@ using testhost::EditorWindow;
 const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironment(
     Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(testhost::ShutdownJuce));
 
-// The product's editor at 100 %: the toolbar's Settings button, the first
-// oscillator's volume knob, an area of the oscillators page for the zone,
-// and the step box of the tour.
-const juce::Point<int> kSettingsButton{300 + 474 + 45, 4 + 3 + 11};
+// The product's editor at 100 %: the toolbar's menu button (at the top
+// strip's right end), the first oscillator's volume knob, an area of the
+// oscillators page for the zone, and the step box of the tour.
+const juce::Point<int> kSettingsButton{300 + 816 + 38, 4 + 3 + 11};
 const juce::Point<int> kVolumeKnob{10 + 11 + 22, 102 + 116 + 16 + 22};
 const juce::Point<int> kZoneFrom{120, 140};
 const juce::Point<int> kZoneTo{300, 330};

@@ -45,11 +45,12 @@ const auto* const displayEnvironment = Korvane::TestSupport::AddDisplayEnvironme
     Korvane::TestSupport::DisplayOptions().PrivateServer().BeforeStop(testhost::ShutdownJuce));
 
 // Where the product's GUI file puts things at 100 %: the toolbar's Save
-// button, heart and Settings button, and the save popup's name, designer and bank fields
-// (with the artist, subtype and comment fields) and Ok.
+// button, heart and menu button (at the top strip's right end), and the save
+// popup's name, designer and bank fields (with the artist, subtype and
+// comment fields) and Ok.
 const juce::Point<int> kSaveButton{733, 18};
 const juce::Point<int> kHeart{679, 18};
-const juce::Point<int> kSettingsButton{819, 18};
+const juce::Point<int> kSettingsButton{300 + 816 + 38, 18};
 const juce::Point<int> kNameField{650, 288};
 const juce::Point<int> kDesignerField{650, 322};
 const juce::Point<int> kArtistField{650, 356};
@@ -58,10 +59,11 @@ const juce::Point<int> kSubtypeField{650, 424};
 const juce::Point<int> kCommentField{650, 458};
 const juce::Point<int> kOkButton{720, 538};
 const juce::Rectangle<int> kPopupArea{400, 225, 400, 350};
-// In the settings menu: "Import...", "Export" and its "Export Preset...".
-const juce::Point<int> kImportItem{830, 90};
-const juce::Point<int> kExportItem{830, 107};
-const juce::Point<int> kExportPresetItem{1010, 107};
+// In the settings menu, which opens below its button and reaches right of
+// the window: "Import...", "Export" and its "Export Preset...".
+const juce::Point<int> kImportItem{1172, 90};
+const juce::Point<int> kExportItem{1172, 107};
+const juce::Point<int> kExportPresetItem{1352, 107};
 // The first file listed by the toolkit's file dialog over the editor.
 const juce::Point<int> kFirstFileOfDialog{860, 384};
 const juce::Rectangle<int> kFirstFileRowOfDialog{710, 376, 290, 16};

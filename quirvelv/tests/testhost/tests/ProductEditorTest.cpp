@@ -3123,9 +3123,10 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
     ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
     const juce::Point<int> tab{20, 76};
     const juce::Point<int> menuButton{1200 - 84 + 38, 18};
-    // The screen below the toolbar, where the menus open.
-    const juce::Point<int> origin = x.ToScreen(window->GetWindow(), 0, 36);
-    const juce::Rectangle<int> below{origin.x, origin.y, 700, 200};
+    // The screen below the menu button at the top strip's right end, where
+    // the main menu and the menus beside it open (also right of the window).
+    const juce::Point<int> origin = x.ToScreen(window->GetWindow(), 600, 30);
+    const juce::Rectangle<int> below{origin.x, origin.y, 1000, 320};
     // The bounds (in `below`) of what differs between two pictures of it,
     // outside `skip`.
     const auto changed = [&](const juce::Image& a, const juce::Image& b, const juce::Rectangle<int>& skip) {
@@ -3172,15 +3173,40 @@ TEST_F(ProductEditor, TheMainMenusModeSwitchesBetweenTheUnitsSkins)
         const juce::Rectangle<int> menu = waitFor(closed, {});
         ASSERT_FALSE(menu.isEmpty()) << "no menu opened (waited " << Seconds(kWaitLimit)
                                      << " for the screen below the toolbar to change)";
-        // Its one item, "Mode", opens the models' menu beside it.
+        // Its entries that open a menu beside it come as "Export", "Resize
+        // Window", "Mode" and "Help": the pointer goes down the menu's middle
+        // until the third of them opens its menu.
         const juce::Image open = x.ScreenSnapshot(below);
-        x.MoveTo(below.getPosition() + menu.getCentre());
+        int opened = 0;
+        int modeY = 0;
+        juce::Rectangle<int> beside;
+        for (int y = menu.getY() + 3; y < menu.getBottom() - 3 && opened < 3; y += 5) {
+            x.MoveTo(below.getPosition() + juce::Point<int>(menu.getCentreX(), y));
+            testhost::PumpMessages(250);
+            const juce::Image now = x.ScreenSnapshot(below);
+            const juce::Rectangle<int> seen = now.isValid() ? changed(open, now, menu) : juce::Rectangle<int>();
+            const bool shown = seen.getWidth() > 20 && seen.getHeight() > 10;
+            // A menu that opens at another height is the next entry's.
+            if (shown && (beside.isEmpty() || std::abs(seen.getY() - beside.getY()) > 8)) {
+                ++opened;
+                modeY = y;
+            }
+            beside = shown ? seen : juce::Rectangle<int>();
+        }
+        ASSERT_EQ(opened, 3) << "the main menu " << menu.toString() << " holds fewer than three entries with a menu";
         const juce::Rectangle<int> models = waitFor(open, menu);
         ASSERT_FALSE(models.isEmpty()) << "\"Mode\" opened no menu (waited " << Seconds(kWaitLimit)
                                        << " for the screen beside it to change)";
+        // The top strip's right end with the main menu and "Mode" open.
+        const juce::Point<int> strip = x.ToScreen(window->GetWindow(), 600, 0);
+        const juce::Image shown = x.ScreenSnapshot({strip.x, strip.y, 1000, 350});
+        if (shown.isValid())
+            Korvane::TestSupport::SaveArtefactPng(shown, "screens/qv-main-menu-mode.png");
         // Two items: the first half of the menu is "Quirvel", the second "Quirvel 49".
         const juce::Point<int> at{models.getCentreX(), models.getY() + models.getHeight() * (1 + 2 * item) / 4};
-        x.MoveTo(below.getPosition() + juce::Point<int>(models.getX() + 4, menu.getCentreY()));
+        // Into the models' menu level with "Mode", on the side it opened.
+        const int into = models.getCentreX() < menu.getCentreX() ? models.getRight() - 6 : models.getX() + 6;
+        x.MoveTo(below.getPosition() + juce::Point<int>(into, modeY));
         testhost::PumpMessages(200);
         x.MoveTo(below.getPosition() + at);
         testhost::PumpMessages(300);

@@ -15,6 +15,8 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -50,12 +52,14 @@
 #include "hwstorage/StandardPaths.h"
 #include "jucekorvanelib/MultiColumnBrowser/IMCBBrowserItem.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/Tutorials/TutorialAction.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBBrowserListContainer.h"
 #include "jucekorvanelib/MultiColumnBrowser/MCBFileBrowser.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
 #include "jucekorvanelib/dialogs/ProgressBarPopup.h"
+#include "jucekorvanelib/graphics/AColour.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
@@ -63,6 +67,9 @@
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetInfoViewer.h"
+#include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
+#include "jucekorvanelib/widgets/presetbrowser/SearchResultDialog.h"
+#include "jucekorvanelib/widgets/presetbrowser/SmartSearchBarPresetBrowser.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
 #include "jucekorvanelib/widgets/sliders/views/TextSlider.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
@@ -1311,6 +1318,190 @@ TEST_F(ProductPageTest, BrowsingPresetsFromTheKeyboardBringsThePresetsPageUp)
     });
 }
 
+namespace {
+
+// A mouse event at a point of a component, as its mouse handlers get it.
+juce::MouseEvent MouseEventAt(juce::Component& target, juce::Point<int> at, juce::ModifierKeys mods)
+{
+    const juce::Point<float> p = at.toFloat();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &target, &target, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false);
+}
+
+// How many pixels of an area differ clearly from its top left pixel.
+int InkIn(const juce::Image& image, juce::Rectangle<int> area)
+{
+    area = area.getIntersection(image.getBounds());
+    const juce::Colour ground = image.getPixelAt(area.getX(), area.getY());
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x) {
+            const juce::Colour c = image.getPixelAt(x, y);
+            n += std::abs(c.getRed() - ground.getRed()) + std::abs(c.getGreen() - ground.getGreen()) +
+                             std::abs(c.getBlue() - ground.getBlue()) >
+                         12
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
+
+}  // namespace
+
+// The Presets page's list of presets as a musician plays it: Down, Down and
+// Return load the second row, the one the keys reached (not the top row);
+// a click on a row's heart likes it, and the list draws a filled heart on
+// the liked row and a faint outlined one on the hovered row, none on the
+// others.
+TEST_F(ProductPageTest, ThePresetListsKeysLoadTheRowTheyReachAndALikedRowShowsItsHeart)
+{
+    ASSERT_EQ(BuildProductPage("page-browser.xml", kPopups, "", true), "");
+    JuceKorvaneLib::DatabaseBrowserController* database = nullptr;
+    JuceKorvaneLib::PresetBrowserResultList* list = nullptr;
+    stubengine::OnMessageThread([&] {
+        auto* page = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(root->GetChild("Preset Browser", true));
+        ASSERT_NE(page, nullptr);
+        database = page->GetDatabaseController();
+        ASSERT_NE(database, nullptr);
+        list = page->GetResultList();
+        ASSERT_NE(list, nullptr);
+        for (const char* name : {"Key Test Alpha", "Key Test Beta", "Key Test Gamma"}) {
+            JuceKorvaneLib::PresetData data = controller->GetCurrentPresetData();
+            data.mId.mName = name;
+            data.mId.mType = "Keys";
+            ASSERT_TRUE(database->SavePresetIntoPack(data, "Key Tests")) << name;
+        }
+        database->UpdatePresetList(true, false);
+    });
+    ASSERT_NE(list, nullptr);
+    const auto rowCount = [&] {
+        int rows = 0;
+        stubengine::OnMessageThread([&] { rows = list->GetNumRows(); });
+        return rows;
+    };
+    ASSERT_TRUE(WaitFor([&] { return rowCount() >= 3; }, 10000ms)) << rowCount();
+    std::string first, second;
+    stubengine::OnMessageThread([&] {
+        first = list->GetCellText(0, 0);
+        second = list->GetCellText(1, 0);
+        list->SetSelection(std::vector<int>{}, true);
+        for (int key : {juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey})
+            EXPECT_TRUE(list->keyPressed(juce::KeyPress(key))) << key;
+        EXPECT_EQ(list->GetSelection(), std::vector<int>{1});
+        EXPECT_EQ(database->GetModel().GetCurrentIndex(), 1) << "Return loaded another row than the second";
+    });
+    ASSERT_FALSE(second.empty());
+    ASSERT_NE(first, second);
+    const auto loaded = [&] {
+        std::string name;
+        stubengine::OnMessageThread([&] { name = controller->GetCurrentPresetData().mId.mName; });
+        return name;
+    };
+    EXPECT_TRUE(WaitFor([&] { return loaded() == second; }, 10000ms)) << loaded() << " in place of " << second;
+
+    // The heart of the third row, clicked; then the mouse rests on the first.
+    stubengine::OnMessageThread([&] {
+        const int h = list->GetRowHeight();
+        const juce::Point<int> heart(list->GetLikeZoneCentre(), 2 * h + h / 2);
+        ASSERT_TRUE(list->IsInLikeZone(heart.x));
+        list->mouseDown(MouseEventAt(*list, heart, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+        list->mouseUp(MouseEventAt(*list, heart, juce::ModifierKeys()));
+        list->mouseMove(MouseEventAt(*list, {list->getWidth() / 2, h / 2}, juce::ModifierKeys()));
+        EXPECT_TRUE(list->GetRows()[2].liked);
+        EXPECT_FALSE(list->GetRows()[0].liked);
+        EXPECT_FALSE(list->GetRows()[1].liked);
+        EXPECT_EQ(list->GetSelection(), std::vector<int>{1}) << "the heart changed the selection";
+        EXPECT_EQ(list->GetHoveredRow(), 0);
+
+        // The glyphs come from the bundle's icon font.
+        Resources& resources = Resources::GetInstance();
+        const std::string before = resources.GetResourcesFolder();
+        resources.SetResourcesFolder(QV_REAL_BUNDLE_RESOURCES);
+        juce::Component* page = root->GetChild("Page", true);
+        ASSERT_NE(page, nullptr);
+        TestSupport::PaintAndSave(*page, "screens/product_page_preset_list_hearts.png");
+        const juce::Image rows = list->createComponentSnapshot(list->getLocalBounds(), true, 1.0f);
+        TestSupport::SaveArtefactPng(rows.getClippedImage({0, 0, rows.getWidth(), 4 * h}).rescaled(
+                                         rows.getWidth() * 3, 4 * h * 3, juce::Graphics::lowResamplingQuality),
+                                     "screens/product_page_preset_list_hearts_zoomed.png");
+        resources.SetResourcesFolder(before);
+        const auto heartOf = [&](int row) {
+            return InkIn(rows, {list->GetLikeZoneCentre() - h / 2, row * h + 1, h, h - 3});
+        };
+        EXPECT_GT(heartOf(2), 40) << "no filled heart on the liked row";
+        EXPECT_GT(heartOf(0), 15) << "no outlined heart on the hovered row";
+        EXPECT_LT(heartOf(0), heartOf(2)) << "the hovered row's heart is not lighter than the liked one's";
+        EXPECT_EQ(heartOf(1), 0) << "a heart on a row neither liked nor hovered";
+    });
+    stubengine::OnMessageThread([&] {
+        if (database != nullptr) {
+            EXPECT_TRUE(database->DeletePack("Key Tests"));
+        }
+    });
+}
+
+// The Presets page's search suggestions: typed "key", the drop-down offers
+// the type and the bank of two presets; Down selects the first suggestion,
+// which shows the drop-down's text colour lightened behind its text (the
+// Presets page gives the drop-down the skin's dark accent) while its text
+// keeps the suggestions' colour.
+TEST_F(ProductPageTest, TheSelectedSearchSuggestionShowsTheDropDownsLightenedTextColour)
+{
+    ASSERT_EQ(BuildProductPage("page-browser.xml", kPopups, "", true), "");
+    JuceKorvaneLib::DatabaseBrowserController* database = nullptr;
+    JuceKorvaneLib::SmartSearchBarPresetBrowser* bar = nullptr;
+    JuceKorvaneLib::SearchResultDialog* dialog = nullptr;
+    stubengine::OnMessageThread([&] {
+        auto* page = dynamic_cast<JuceKorvaneLib::PresetBrowser*>(root->GetChild("Preset Browser", true));
+        ASSERT_NE(page, nullptr);
+        database = page->GetDatabaseController();
+        ASSERT_NE(database, nullptr);
+        bar = dynamic_cast<JuceKorvaneLib::SmartSearchBarPresetBrowser*>(root->GetChild("searchbar", true));
+        dialog = dynamic_cast<JuceKorvaneLib::SearchResultDialog*>(root->GetChild("SearchResultDialog", true));
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(dialog, nullptr);
+        for (const char* name : {"Key Suggestion One", "Key Suggestion Two"}) {
+            JuceKorvaneLib::PresetData data = controller->GetCurrentPresetData();
+            data.mId.mName = name;
+            data.mId.mType = "Keys";
+            ASSERT_TRUE(database->SavePresetIntoPack(data, "Key Banks")) << name;
+        }
+        database->UpdatePresetList(true, false);
+        database->UpdateSmartFilledControllers(true);
+        bar->SetText("key");
+        bar->NotifyTextChanged();
+    });
+    ASSERT_NE(dialog, nullptr);
+    const auto open = [&] {
+        bool shown = false;
+        stubengine::OnMessageThread([&] { shown = dialog->IsOpen(); });
+        return shown;
+    };
+    EXPECT_TRUE(WaitFor(open, 10000ms)) << "no suggestions for \"key\"";
+    stubengine::OnMessageThread([&] {
+        const auto& items = dialog->GetItems();
+        ASSERT_GE(items.size(), 2u);
+        EXPECT_TRUE(dialog->keyPressed(juce::KeyPress(juce::KeyPress::downKey)));
+        ASSERT_EQ(dialog->GetSelectedItem(), items[0]);
+        const juce::Colour accent = JuceKorvaneLib::AColour::ParseColour(builder->GetShared(), "C_ACCENT_DARK");
+        EXPECT_EQ(items[0]->GetItemColours().text, accent);
+        const auto toward = [](juce::uint8 v) {
+            return static_cast<juce::uint8>(std::lround(255.0 - (255.0 - v) * 0.71428573));
+        };
+        EXPECT_EQ(items[0]->GetItemBackground(), juce::Colour(toward(accent.getRed()), toward(accent.getGreen()),
+                                                              toward(accent.getBlue()), accent.getAlpha()));
+        EXPECT_EQ(items[0]->GetItemTextColour(), items[1]->GetItemTextColour());
+        EXPECT_NE(items[0]->GetItemBackground(), items[1]->GetItemBackground());
+        // The search bar lifts the drop-down to the top of the editor.
+        EXPECT_EQ(dialog->getParentComponent(), root.get());
+        EXPECT_TRUE(dialog->isVisible());
+        TestSupport::PaintAndSave(*root, "screens/product_page_search_suggestion_selected.png");
+        dialog->Close();
+        EXPECT_EQ(items[0]->GetItemTextColour(), accent);
+        EXPECT_TRUE(database->DeletePack("Key Banks"));
+    });
+}
+
 // The Presets page's filter lists at the editor's sizes, the product's
 // table of them giving the first size a scale of two thirds and the
 // smallest one of a half: every item of a list, and of a type's subtype
@@ -1532,30 +1723,20 @@ TEST_F(ProductPageTest, TheUnitPagesComputerListsShowTheFolderOnScreenAndStayWhe
 // The editor's preset toolbar is the product's and takes the unit's backups:
 // its element in the main GUI gives the browser controller the backup
 // extension, so that such a file chosen in its import goes to the unit's
-// backups; the main menu button beside it opens its "Mode" menu.
+// backups.
 TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
 {
     const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
     const std::vector<std::string> toolbars = ElementsOf(main, "qrv_toolbar");
     ASSERT_EQ(toolbars.size(), 1u) << main;
-    // The main menu button beside it, and its connection.
-    std::ifstream in(main);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t label = text.find(R"(<label title="Main Menu Button")");
-    ASSERT_NE(label, std::string::npos);
-    const std::string button = text.substr(label, text.find("/>", label) + 2 - label);
-    const std::size_t source = text.find(R"(src="Main Menu Button")");
-    ASSERT_NE(source, std::string::npos);
-    const std::size_t open = text.rfind("<connect", source);
-    const std::string connect = text.substr(open, text.find("/>", source) + 2 - open);
     Quirvel::QuirvelPresetBrowserController* browser = controller->FindPresetBrowserController();
     ASSERT_NE(browser, nullptr);
     browser->SetImportExtensions("", "");
     // With the editor's popups, which the toolbar needs.
     ASSERT_EQ(BuildProductPage("page-hardware.xml",
-                               toolbars.front() + button +
+                               toolbars.front() +
                                    R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)",
-                               connect, true),
+                               "", true),
               "");
     EXPECT_EQ(browser->GetBackupImportExtension(), "qvbackup");
     EXPECT_EQ(browser->GetPresetImportExtension(), "qvpreset");
@@ -1563,13 +1744,78 @@ TEST_F(ProductPageTest, TheMainGuisPresetToolbarGivesTheBackupExtension)
         auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(root->GetChild("ToolbarPreset", true));
         ASSERT_NE(toolbar, nullptr);
         EXPECT_EQ(toolbar->GetListenerName(), "ToolbarPreset_Listener");
-        // The main menu button opens the toolbar's "Mode" menu below it.
-        juce::Component* menuButton = root->GetChild("Main Menu Button", true);
-        ASSERT_NE(menuButton, nullptr);
-        const Quirvel::Testing::ClickedMenu seen = Quirvel::Testing::ClickAndCaptureMenu(*menuButton);
+    });
+}
+
+// The "Menu" button at the right end of the editor's top strip, beside the
+// MIDI configurations, is the preset toolbar's: a click shows the editor's
+// main menu attached below it, with "Mode" and its two models where a theme
+// menu would be. The menu is shown on the page for the picture.
+TEST_F(ProductPageTest, TheMenuButtonAtTheTopStripsRightEndShowsTheMainMenuBelowItself)
+{
+    const auto main = std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml";
+    const std::vector<std::string> toolbars = ElementsOf(main, "qrv_toolbar");
+    const std::vector<std::string> midi = ElementsOf(main, "toolbar_midiconfig");
+    ASSERT_EQ(toolbars.size(), 1u) << main;
+    ASSERT_EQ(midi.size(), 1u) << main;
+    const std::string strip = R"(<label title="Editor Background Top" x="0" y="0" w="EDITOR_W" h="102" )"
+                              R"(bg-color="C_BG" intercept-mouse="0"/>)";
+    ASSERT_EQ(BuildProductPage("page-hardware.xml", strip + toolbars.front() + midi.front() + kPopups, "", true),
+              "");
+    stubengine::OnMessageThread([&] {
+        auto* toolbar = dynamic_cast<Quirvel::QuirvelToolbar*>(root->GetChild("ToolbarPreset", true));
+        ASSERT_NE(toolbar, nullptr);
+        JuceKorvaneLib::Button* button = toolbar->GetSettingsButton();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetText(), "Menu");
+        // At the strip's right end, right of the MIDI configurations.
+        const juce::Rectangle<int> at = root->getLocalArea(button, button->getLocalBounds());
+        juce::Component* configurations = root->GetChild("Toolbar MidiConfig", true);
+        ASSERT_NE(configurations, nullptr);
+        EXPECT_GE(at.getX(), root->getLocalArea(configurations, configurations->getLocalBounds()).getRight());
+        EXPECT_LE(at.getRight(), root->getWidth());
+        EXPECT_GE(at.getRight(), root->getWidth() - 16);
+        // A click there lands on the button, not on a component above it;
+        // the MIDI configurations' menu, over the toolbar's middle, still
+        // takes its own clicks.
+        root->setVisible(true);
+        EXPECT_EQ(root->getComponentAt(at.getCentre()), button);
+        juce::Component* midiMenu = root->GetChild("Toolbar_MidiConfig_MidiMenu", true);
+        ASSERT_NE(midiMenu, nullptr);
+        EXPECT_EQ(root->getComponentAt(root->getLocalArea(midiMenu, midiMenu->getLocalBounds()).getCentre()), midiMenu);
+
+        const Quirvel::Testing::ClickedMenu seen = Quirvel::Testing::ClickAndCaptureMenu(*button);
         EXPECT_EQ(seen.shown, 1);
-        EXPECT_EQ(seen.target, toolbar);
+        EXPECT_EQ(seen.target, button);
         EXPECT_EQ(seen.modes, (std::vector<std::string>{"Quirvel", "Quirvel 49"}));
+        const auto item = [&](const std::string& text) {
+            return std::find(seen.items.begin(), seen.items.end(), text) - seen.items.begin();
+        };
+        EXPECT_EQ(item("Theme"), static_cast<std::ptrdiff_t>(seen.items.size()));
+        for (const char* text : {"Save Preset", "Save Preset As...", "Import...", "Export", "Resize Window", "Mode",
+                                 "Tutorials", "Help", "About"})
+            EXPECT_LT(item(text), static_cast<std::ptrdiff_t>(seen.items.size())) << text;
+
+        // The menu as the toolkit shows it with those options, on the page.
+        const int children = root->getNumChildComponents();
+        juce::PopupMenu menu = seen.menu;
+        menu.showMenuAsync(juce::PopupMenu::Options(seen.options).withParentComponent(root.get()));
+        ASSERT_EQ(root->getNumChildComponents(), children + 1) << "no menu came up";
+        juce::Component* shown = root->getChildComponent(children);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_GT(shown->getHeight(), 100);
+        const juce::Rectangle<int> area = shown->getBounds();
+        // Below the button, its left edge or its right edge in line with the button's.
+        EXPECT_GE(area.getY(), at.getBottom() - 2) << area.toString() << " below " << at.toString();
+        EXPECT_LE(area.getY(), at.getBottom() + 8) << area.toString() << " below " << at.toString();
+        EXPECT_TRUE(std::abs(area.getX() - at.getX()) <= 8 || std::abs(area.getRight() - at.getRight()) <= 8)
+            << area.toString() << " below " << at.toString();
+        TestSupport::SaveArtefactPng(root->createComponentSnapshot(root->getLocalBounds().withHeight(
+                                                                       std::max(area.getBottom() + 8, 120)),
+                                                                   true, 1.0f),
+                                     "screens/product_page_main_menu.png");
+        juce::PopupMenu::dismissAllActiveMenus();
     });
 }
 

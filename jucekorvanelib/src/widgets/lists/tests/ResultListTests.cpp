@@ -272,6 +272,8 @@ TEST_F(ResultListTest, TenRowsAndTheExtraRowAndAClickInTheExtraRowOnlyCountsItsT
     EXPECT_EQ(list.RowAt(-1), -1);
     EXPECT_EQ(list.RowTop(10), 200);
     EXPECT_EQ(list.RowTop(11), 0);
+    // The base answers 128 to the integer query that derived lists may answer.
+    EXPECT_EQ(list.IntegerQuery(), 128);
 
     ClickRow(0);
     EXPECT_EQ(list.GetSelection(), std::vector<int>{0});
@@ -413,6 +415,43 @@ TEST_F(ResultListTest, ArrowKeysWrapAroundAndDeleteFollowsItsSwitch)
     list.SetDeleteKeyEnabled(false);
     EXPECT_FALSE(list.keyPressed(juce::KeyPress(juce::KeyPress::deleteKey)));
     EXPECT_EQ(journal.lines.size(), 1u);
+}
+
+// Return confirms the row the arrows reached (the click of the component
+// base would take the top row); without a selection it is that click.
+TEST_F(ResultListTest, ReturnConfirmsTheRowTheArrowsReached)
+{
+    ASSERT_TRUE(BuildList(10)) << Error();
+    TestList& list = *List();
+    struct Case
+    {
+        std::vector<int> keys;  // before Return
+        std::vector<int> selection;
+        Lines confirmed;  // what Return told the listeners
+    };
+    const Case cases[] = {
+        {{juce::KeyPress::downKey, juce::KeyPress::downKey}, {1}, {"action(1,1)"}},
+        {{juce::KeyPress::downKey, juce::KeyPress::upKey}, {9}, {"action(9,1)"}},
+        {{}, {0}, {"action(0,1)"}},
+    };
+    for (const Case& c : cases) {
+        list.SetSelection(std::vector<int>{});
+        for (int key : c.keys)
+            ASSERT_TRUE(list.keyPressed(juce::KeyPress(key)));
+        journal.lines.clear();
+        EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+        EXPECT_EQ(list.GetSelection(), c.selection) << c.keys.size() << " keys";
+        EXPECT_EQ(journal.lines, c.confirmed) << c.keys.size() << " keys";
+    }
+    // The last row of a selection made with Ctrl is the one confirmed.
+    list.SetSelection(std::vector<int>{});
+    ClickRow(3);
+    ClickRow(6, juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    AdvanceMs(500);
+    journal.lines.clear();
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_EQ(list.GetSelection(), (std::vector<int>{3, 6}));
+    EXPECT_EQ(journal.lines, Lines{"action(6,1)"});
 }
 
 TEST_F(ResultListTest, TheSelectionScrollsTheViewportAndOnlyVisibleRowsArePainted)

@@ -3,6 +3,7 @@
 // placement, the arrow walk, Escape, applying a suggestion and the texts a
 // screen reader gets.
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,7 +47,8 @@ std::string SearchZones()
     return text;
 }
 
-std::string SearchLayout()
+// `dialogLook`: more attributes of the drop-down.
+std::string SearchLayout(const std::string& dialogLook = {})
 {
     return "<rootnode><components x=\"0\" y=\"0\" w=\"800\" h=\"600\" bg-color=\"0xFF202428\">"
            "<message-popup title=\"MessagePopup\" x=\"0\" y=\"0\" w=\"300\" h=\"150\">"
@@ -67,7 +69,7 @@ std::string SearchLayout()
            "</presetbrowser>"
            "<search-result-dialog title=\"SearchResultDialog\" x=\"0\" y=\"30\" w=\"800\" h=\"400\" "
            "bg-color=\"0xFF303840\" item-bg-color=\"0xFF3A4450\" item-text-color=\"0xFFE0E0E0\" "
-           "item-text-color-active=\"0xFFFFC040\">" +
+           "item-text-color-active=\"0xFFFFC040\" " + dialogLook + ">" +
            SearchZones() + "</search-result-dialog></components></rootnode>";
 }
 
@@ -115,9 +117,9 @@ protected:
         BuilderFixture::TearDown();
         manager.SetPresetBrowserController(nullptr);
     }
-    bool BuildBar()
+    bool BuildBar(const std::string& dialogLook = {})
     {
-        if (!Build(SearchLayout()))
+        if (!Build(SearchLayout(dialogLook)))
             return false;
         bar = dynamic_cast<SmartSearchBarPresetBrowser*>(Comp("searchbar"));
         dialog = dynamic_cast<SearchResultDialog*>(Comp("SearchResultDialog"));
@@ -386,6 +388,69 @@ TEST_F(SearchBarTest, ReturnOnASuggestionAddsItsFilterAndEmptiesTheField)
         EXPECT_EQ(item->GetItemTextColour() == juce::Colour(0xFFFFC040),
                   item->GetValue() == name && SearchSuggestions::GetResultSlot(static_cast<int64_t>(item->GetFilter().category)) == 4)
             << item->GetValue();
+}
+
+// Every suggestion is made with the drop-down's colours: its text colour (the
+// look-and-feel's label text without one), its background, and the text
+// colour lightened, which the selected suggestion shows behind its text
+// while its text keeps its colour; a white text colour gives it none.
+// Closed, the selected suggestion's text takes the drop-down's text colour.
+TEST_F(SearchBarTest, TheSelectedSuggestionShowsTheDropDownsLightenedTextColour)
+{
+    const struct
+    {
+        const char* look;
+        uint32_t text;     // 0: the look-and-feel's label text
+        uint32_t selected; // the selected suggestion's background
+    } cases[] = {
+        {"text-color=\"0xFF405060\"", 0xFF405060, 0xFF77828D},
+        {"text-color=\"0x80405060\"", 0x80405060, 0x8077828D},
+        {"text-color=\"0xFFFFFFFF\"", 0xFFFFFFFF, 0x00000000},
+        {"", 0, 0},
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.look);
+        if (!first) {
+            NewBuilder();
+            builder->GetShared().mPresetManager = &manager;
+        }
+        first = false;
+        ASSERT_TRUE(BuildBar(c.look)) << Error();
+        const juce::Colour text = c.text != 0 ? juce::Colour(c.text) : dialog->findColour(juce::Label::textColourId);
+        Type("pad");
+        ASSERT_TRUE(dialog->IsOpen());
+        const auto& items = dialog->GetItems();
+        ASSERT_GE(items.size(), 2u);
+        for (SearchResultComponent* item : items) {
+            EXPECT_EQ(item->GetItemColours().text, text) << item->GetValue();
+            EXPECT_EQ(item->GetItemColours().second, juce::Colour(0xFF303840)) << item->GetValue();
+        }
+        dialog->SelectNextCategoryRow();
+        ASSERT_EQ(dialog->GetSelectedItem(), items[0]);
+        if (c.text != 0) {
+            EXPECT_EQ(items[0]->GetItemBackground(), juce::Colour(c.selected));
+        } else {
+            const uint32_t argb = text.getARGB();
+            const auto toward = [](uint32_t v) {
+                return static_cast<uint32_t>(std::lround(255.0 - (255.0 - v) * 0.71428573));
+            };
+            const uint32_t lightened = (argb & 0xFF000000u) | toward((argb >> 16) & 0xFFu) << 16 |
+                                       toward((argb >> 8) & 0xFFu) << 8 | toward(argb & 0xFFu);
+            EXPECT_EQ(items[0]->GetItemBackground(),
+                      (lightened & 0xFFFFFFu) == 0xFFFFFFu ? juce::Colour() : juce::Colour(lightened));
+        }
+        EXPECT_EQ(items[0]->GetItemTextColour(), juce::Colour(0xFFE0E0E0)) << "the selection changed the text colour";
+        EXPECT_EQ(items[1]->GetItemBackground(), juce::Colour(0xFF3A4450));
+        EXPECT_EQ(items[1]->GetItemTextColour(), juce::Colour(0xFFE0E0E0));
+        Korvane::TestSupport::PaintAndSave(*dialog, std::string("screens/search_suggestions_selected_") +
+                                               (c.text != 0 ? juce::String::toHexString(static_cast<int>(c.text))
+                                                                  .toStdString()
+                                                            : std::string("lookandfeel")) +
+                                               ".png");
+        dialog->Close();
+        EXPECT_EQ(items[0]->GetItemTextColour(), text);
+    }
 }
 
 TEST_F(SearchBarTest, ScreenReaderTextsNameTheActiveFilters)
