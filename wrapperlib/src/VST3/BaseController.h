@@ -1096,7 +1096,7 @@ public:
     void SetMIDICCRelative(bool relative, int32_t controller, int32_t channel, bool fallback) override;
     void SetMIDICCMinMax(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback) override;
     bool SetMIDICCEditable(bool editable, int32_t controller, int32_t channel, bool fallback) override;
-    bool SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback);
+    bool SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback) override;
     void RemoveMidiConfig(const std::string& name);
     static bool IsChannelPressure(int32_t controller) { return controller == 128; }
     static bool IsPitchBend(int32_t controller) { return controller == 129; }
