@@ -27,6 +27,7 @@
 #include "wrapperlib/Params/ISlot.h"
 #include "wrapperlib/Slots/MainSlot.h"
 #include "wrapperlib/Params/MidiRPN.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ParameterNotifier.h"
 #include "wrapperlib/Params/ReservedParamIds.h"
 #include "wrapperlib/Params/UndoSystem.h"
@@ -1555,9 +1556,13 @@ protected:
     // are in the state it writes.
     uint32_t mBarriersPosted = 0;
     uint32_t mBarriersPassed = 0;
+    // The slot of a parameter id and the descriptors of the slots' instruments,
+    // for the mapping manager (macros and mapped controls span three slots).
+    InstrumentParamDescProxy mParamDescProxy{3};
     // Macros and mapped controls; after the notifier and the slots, so that it
-    // leaves their listener lists before they go away.
-    ParamMappingMgr mParamMappingMgr{this, nullptr, nullptr};
+    // leaves their listener lists before they go away. It reads the
+    // controller's MIDI assignments.
+    ParamMappingMgr mParamMappingMgr{this, this, &mParamDescProxy};
     // The editor's state (view component, builder, current view, queued
     // actions); created on first use.
     std::unique_ptr<EditorState, EditorStateDeleter> mEditor;
