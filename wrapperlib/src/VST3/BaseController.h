@@ -584,8 +584,10 @@ public:
     void FocusEditor();
     // Host kind from the host-application code.
     static int32_t HostKindFromCode(int32_t code);
-    // The process-data manager's 20 ms message-thread tick.
-    void OnProcessDataTick();
+    // The process-data manager's hook after each 20 ms message-thread tick:
+    // the changes the audio thread queued and the values the engine reported
+    // (the processors manager's published lists) reach the parameters.
+    void ApplyPendingDataParams();
     // Message thread: the values the engine reported move into the
     // parameters; those only an editor shows only while the slot's editor is.
     void DispatchEngineFeedback();
