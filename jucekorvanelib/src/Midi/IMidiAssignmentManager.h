@@ -25,11 +25,13 @@ public:
     // The parameter's name ("" for an unknown id).
     virtual std::string GetParamName(int32_t paramId) const = 0;
     // The id of the controller's assignment parameter, which carries the
-    // record of the last assignment change (-1: none).
+    // record of the last assignment change (-1 for a manager without a
+    // controller; a controller whose instrument lacks it throws).
     virtual int32_t GetAssignmentParamId() const = 0;
     // The id of the controller's MIDI-learn switch (-1: none).
     virtual int32_t GetMidiAssignParamId() const { return -1; }
-    // MIDI learn: on or off, and the parameter selected for it (-1: none).
+    // MIDI learn: on or off, and the parameter selected for it (-1: none; a
+    // controller whose instrument lacks the selection parameter throws).
     virtual bool IsMidiLearnOn() const = 0;
     virtual int32_t GetSelectedParameter() const = 0;
     virtual void SetSelectedParameter(int32_t paramId, bool fallback) = 0;
@@ -38,6 +40,15 @@ public:
     virtual bool SetMidiLearnActive(bool on)
     {
         (void)on;
+        return false;
+    }
+    // The takeover mode of the assignment of (cc, channel) in the current or
+    // the fallback configuration; false when the mode is not one of the
+    // modes or the configuration has no such assignment. Nothing (and false)
+    // for a manager without the plug-in's controller.
+    virtual bool SetMidiAssignmentTakeoverMode(int32_t mode, int32_t cc, int32_t channel, bool fallback)
+    {
+        (void)mode, (void)cc, (void)channel, (void)fallback;
         return false;
     }
     // An assignment change asked for by the editor. The plug-in's controller

@@ -349,7 +349,7 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     mDatabase->GetModel().GetQueryState().listMode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
     ShowListMode(mDatabase->GetModel().GetQueryState().listMode);
     mController->ApplyResultListPreferences();
-    mDatabase->SetBrowserShown(true);
+    mController->SetBrowserAttached(true);
     mDatabase->UpdatePresetList(true, true);
     for (size_t i = 0; i < 2; ++i)
         ResetResultColumn(i);

@@ -884,6 +884,15 @@ PresetBrowserController::FilterState PresetBrowserController::ValidateFilterSele
     return GetCurrentFilterState();
 }
 
+void PresetBrowserController::SetBrowserAttached(bool attached)
+{
+    if (!attached)
+        SetBrowserComponent(nullptr);
+    if (mIndex)
+        if (IPresetBrowserController* browser = mIndex->GetBrowserController())
+            browser->SetBrowserShown(attached);
+}
+
 void PresetBrowserController::SetBrowserComponent(DeclarativeUI::SmartComponent* component)
 {
     if (component == nullptr)

@@ -523,6 +523,10 @@ public:
     int32_t GetFilterSelection() const { return mFilterSelection; }
     const std::vector<std::string>& GetFilterNames() const { return mFilterNames; }
     void SetFilterNames(std::vector<std::string> names) { mFilterNames = std::move(names); }
+    // The editor's browser is there (true) or goes away with its view
+    // (false): going, the controller forgets the browser component, and the
+    // index's browser forgets its widgets and lets its filter lists' go.
+    virtual void SetBrowserAttached(bool attached);
     // The browser component of the editor (absent while no editor shows
     // one) and its view's reaction to the shift button.
     void SetBrowserComponent(DeclarativeUI::SmartComponent* component);

@@ -289,7 +289,7 @@ public:
     // lists afresh; closing forgets the browser, the active filters' row and
     // every bound list.
     bool IsBrowserShown() const { return mBrowserShown; }
-    void SetBrowserShown(bool shown);
+    void SetBrowserShown(bool shown) override;
     // The result list's header takes what the preset manager's preferences
     // keep: the third column's choice (its first choice when none is kept or
     // the kept one is not offered), liked first when kept on, featured first

@@ -134,6 +134,8 @@ public:
     virtual ~IPresetBrowserController() = default;
 
     // ---- the browser's state ----
+    // The editor's browser opens (true) or goes with its editor (false).
+    virtual void SetBrowserShown(bool shown) { (void)shown; }
     // The entries of the current result list.
     virtual std::vector<PresetDataId> GetResultList() const = 0;
     // The index of the current entry in the result list.

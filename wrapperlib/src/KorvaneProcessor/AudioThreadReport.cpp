@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "wrapperlib/KorvaneProcessor/ProcessDataWithBuffers.h"
@@ -43,6 +44,37 @@ std::string Times(uint64_t n)
     return n > 1 ? " (" + std::to_string(n) + " times)" : std::string();
 }
 } // namespace
+
+void AudioThreadReport::CountWithParticulars(Kind kind, const Place* place, std::string_view first,
+                                             std::string_view second, const std::array<int64_t, 4>& numbers) noexcept
+{
+    if (!mParticularsHeld[kind].test_and_set(std::memory_order_acquire))
+    {
+        Particulars& p = mParticulars[kind];
+        const auto copy = [](std::string_view text, std::array<char, Particulars::kTextRoom>& into) {
+            const std::size_t n = std::min(text.size(), into.size() - 1);
+            std::copy_n(text.data(), n, into.data());
+            into[n] = 0;
+        };
+        copy(first, p.first);
+        copy(second, p.second);
+        p.numbers = numbers;
+        mParticularsHeld[kind].clear(std::memory_order_release);
+    }
+    if (place != nullptr)
+        mPlaces[kind].store(place, std::memory_order_relaxed);
+    Count(kind);
+}
+
+AudioThreadReport::Particulars AudioThreadReport::ParticularsOf(Kind kind)
+{
+    // An audio thread holds them only while it copies them in.
+    while (mParticularsHeld[kind].test_and_set(std::memory_order_acquire))
+        std::this_thread::yield();
+    Particulars copy = mParticulars[kind];
+    mParticularsHeld[kind].clear(std::memory_order_release);
+    return copy;
+}
 
 std::string AudioThreadReport::FileAndLine(Kind kind) const
 {
@@ -92,10 +124,39 @@ void AudioThreadReport::Flush()
         std::cout << kWhat[which] << (counts >> 16) << (which == 2 ? ") not equal to" : ") bigger than")
                   << " rebufferizer init (" << (counts & 0xffffu) << ")" << Times(n) << std::endl;
     }
-    if (uint64_t n = Take(kValueNotMapped))
-        CLog::Log("parameters", kLogError, "wrong value to map (", n, " times)");
+    // The engine's scaling and packet failures, with the particulars of the
+    // latest one.
+    if (uint64_t n = Take(kItemWithoutEngineValue))
+    {
+        const Particulars p = ParticularsOf(kItemWithoutEngineValue);
+        CLog::Log("parameters", kLogError, "wrong value to map", Times(n), "\n[LOG] ## desc_value_mapped = ",
+                  p.numbers[0], "\n[LOG] ## processor_values_size = ", p.numbers[1]);
+    }
+    if (uint64_t n = Take(kEngineValueOutOfRange))
+    {
+        const Particulars p = ParticularsOf(kEngineValueOutOfRange);
+        LogAt(kEngineValueOutOfRange, "parameters", kLogError, "wrong value to map", Times(n),
+              "\n[LOG] ## desc.mName = ", p.first.data(), "\n[LOG] ## desc_value_mapped = ", p.numbers[0],
+              "\n[LOG] ## inProcessorValueNb = ", p.numbers[1]);
+    }
+    if (uint64_t n = Take(kEngineValueNotMapped))
+    {
+        const Particulars p = ParticularsOf(kEngineValueNotMapped);
+        LogAt(kEngineValueNotMapped, "parameters", kLogError, "wrong value to map", Times(n),
+              "\n[LOG] ## inDesc.mName = ", p.first.data(), "\n[LOG] ## processor_values_size = ", p.numbers[0],
+              "\n[LOG] ## processor_int = ", p.numbers[1], "\n[LOG] ## inProcessorValueNb = ", p.numbers[2]);
+    }
+    if (uint64_t n = Take(kPacketValueNotMapped))
+        LogAt(kPacketValueNotMapped, "parameters", kLogError, "couldnot map", Times(n));
     if (uint64_t n = Take(kUnknownEngineParameter))
-        CLog::Log("internal", kLogError, "processor param id not found on audio engine (", n, " times)");
+    {
+        const Particulars p = ParticularsOf(kUnknownEngineParameter);
+        LogAt(kUnknownEngineParameter, "internal", kLogError, "processor param id ", p.numbers[0], " (",
+              p.first.data(), ") not found on audio engine (map size is ", p.numbers[1], ") '", p.second.data(), "'",
+              Times(n));
+    }
+    if (uint64_t n = Take(kUnnamedEngineParameter))
+        LogAt(kUnnamedEngineParameter, "process", kLogError, "error paramid unknown", Times(n));
     if (uint64_t n = Take(kHostBlockMismatch))
     {
         const int64_t d = Detail(kHostBlockMismatch);
@@ -156,7 +217,8 @@ void AudioThreadReport::Flush()
     }
     const auto times = [](uint64_t n) { return n > 1 ? " (" + std::to_string(n) + " times)" : std::string(); };
     if (uint64_t n = Take(kHandlerNotInitialised))
-        CLog::Log("internal", kLogError, " The ProcessorHandler is not initialized ", times(n));
+        CLog::Log("internal", kLogError, " The ProcessorHandler is not initialized ", FileAndLine(kHandlerNotInitialised),
+                  times(n));
     if (uint64_t n = Take(kBlockBeforeSetUp))
         CLog::Log("message", kLogError, "you need to call setup first", times(n));
     if (uint64_t n = Take(kWrongBlockSlot))

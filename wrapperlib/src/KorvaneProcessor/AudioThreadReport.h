@@ -4,6 +4,7 @@
 // the lines later, with the number of occurrences since the last report.
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,8 +26,13 @@ public:
         kEngineException,           // an exception left the engine side of a block
         kChannelMismatch,           // a host record whose channel counts the engine was not set up for
         kHostBlockMismatch,         // a block size other than the fixed host block size
-        kValueNotMapped,            // a value that a parameter's items could not map to or from the engine
-        kUnknownEngineParameter,    // a packet for an engine parameter the engine does not have
+        kItemWithoutEngineValue,    // an item beyond its list's engine values (particulars: item, values)
+        kEngineValueOutOfRange,     // an item's engine value beyond the engine's count (particulars: name, item, count)
+        kEngineValueNotMapped,      // an engine value no item has (particulars: name, values, value, count)
+        kPacketValueNotMapped,      // a packet whose value could not be scaled for the engine
+        kUnknownEngineParameter,    // a packet for an engine parameter the engine does not have (particulars:
+                                    // descriptor name, handler name, id, map size)
+        kUnnamedEngineParameter,    // a packet for an engine parameter without a name
         kUnknownHostParameter,      // a host parameter the description does not know
         kUnboundHostParameter,      // a host parameter not connected to an engine parameter
         kParamPacketsOverflow,      // parameter packets beyond the block record's room
@@ -100,6 +106,12 @@ public:
         mPlaces[kind].store(&place, std::memory_order_relaxed);
         CountWith(kind, detail);
     }
+    // Audio thread: as CountAt, keeping the texts (cut to 127 bytes) and
+    // numbers of the latest occurrence for the line the message thread
+    // writes. While another thread holds them they stay as they were: the
+    // caller never waits.
+    void CountWithParticulars(Kind kind, const Place* place, std::string_view first, std::string_view second,
+                              const std::array<int64_t, 4>& numbers) noexcept;
     // Two 32-bit details in one.
     static int64_t Pack(int32_t high, int32_t low) noexcept
     {
@@ -148,6 +160,19 @@ private:
     std::array<std::atomic<uint64_t>, kKindCount> mCounts{};
     std::array<std::atomic<int64_t>, kKindCount> mDetails{};
     std::array<std::atomic<const Place*>, kKindCount> mPlaces{};
+    // The texts and numbers of the latest occurrence of a kind counted with
+    // them; the flag of a kind is held while one thread writes or reads them.
+    struct Particulars
+    {
+        static constexpr std::size_t kTextRoom = 128;
+        std::array<char, kTextRoom> first{};
+        std::array<char, kTextRoom> second{};
+        std::array<int64_t, 4> numbers{};
+    };
+    // Message thread: a copy of a kind's particulars.
+    Particulars ParticularsOf(Kind kind);
+    std::array<Particulars, kKindCount> mParticulars{};
+    std::array<std::atomic_flag, kKindCount> mParticularsHeld{};
     std::atomic<bool> mOutOfRangeIsVst{false};
     std::atomic<uint32_t> mOutOfRangePosition{0};
     std::atomic<int32_t> mOutOfRangeInstrument{0};

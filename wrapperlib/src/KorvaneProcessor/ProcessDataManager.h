@@ -197,7 +197,7 @@ public:
     using DeliverData = std::function<void(uint32_t id, const void* data, uint32_t size)>;
     // The controller's set-up of its manager, once: a null controller sets
     // nothing up. The manager keeps the controller, binds its deliveries
-    // (`OnProcessDataTick`, its parameter changes from the engine) and takes
+    // (`ApplyPendingDataParams` after each tick, its parameter changes from the engine) and takes
     // its MIDI output. Made beside the controller (BaseController.cpp), so
     // that this library needs nothing of it.
     void SetUp(BaseController* controller, ProcessorsManager* processorsManager);

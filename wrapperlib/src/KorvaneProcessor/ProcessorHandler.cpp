@@ -464,27 +464,41 @@ bool ProcessorHandler::SetParameter(const ParamDescriptor& desc, float value)
 }
 
 // These run on the audio thread as well as on the message thread: failures
-// are counted, and written later by the message thread.
+// are counted with the particulars of the latest one, and written later by
+// the message thread.
 bool ProcessorHandler::CreateParameterPacket(const ParamDescriptor& desc, float value, ParameterPacket& packet)
 {
+    AudioThreadReport& report = AudioThreadReport::Instance();
     packet.id = desc.mProcessorParamIndex;
     packet.reserved = 0;
     packet.value = value;
     if (!mInitialised)
     {
-        AudioThreadReport::Instance().Count(AudioThreadReport::kHandlerNotInitialised);
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        report.CountAt(AudioThreadReport::kHandlerNotInitialised, kHere);
         return false;
     }
     const ParameterDescriptions& table = GetParameterDescriptions(static_cast<int32_t>(desc.mProcessorBinding));
     auto it = table.find(static_cast<uint32_t>(packet.id));
-    if (it == table.end() || it->second.name[0] == 0)
+    if (it == table.end())
     {
-        AudioThreadReport::Instance().Count(AudioThreadReport::kUnknownEngineParameter);
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        report.CountWithParticulars(AudioThreadReport::kUnknownEngineParameter, &kHere, desc.mName, mName,
+                                    {packet.id, static_cast<int64_t>(table.size()), 0, 0});
+        return false;
+    }
+    if (it->second.name[0] == 0)
+    {
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        report.CountAt(AudioThreadReport::kUnnamedEngineParameter, kHere);
         return false;
     }
     float scaled = value;
     if (!ScaleParamValueToIProcessor(desc, value, it->second.callerField1, &scaled))
-        AudioThreadReport::Instance().Count(AudioThreadReport::kValueNotMapped);
+    {
+        static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+        report.CountAt(AudioThreadReport::kPacketValueNotMapped, kHere);
+    }
     packet.value = scaled;
     return true;
 }
@@ -503,7 +517,12 @@ bool ProcessorHandler::ScaleParamValueToIProcessor(const ParamDescriptor& desc, 
     if (!items.mAutomaticValues)
     {
         if (i >= static_cast<int64_t>(items.mProcessorValues.size()))
+        {
+            AudioThreadReport::Instance().CountWithParticulars(
+                AudioThreadReport::kItemWithoutEngineValue, nullptr, {}, {},
+                {i, static_cast<int64_t>(items.mProcessorValues.size()), 0, 0});
             return false;
+        }
         i = items.mProcessorValues[static_cast<size_t>(i)];
     }
     const int64_t n = inProcessorValueNb != 0 ? inProcessorValueNb : c;
@@ -512,6 +531,9 @@ bool ProcessorHandler::ScaleParamValueToIProcessor(const ParamDescriptor& desc, 
         *out = n - 1 == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(n - 1);
         return true;
     }
+    static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+    AudioThreadReport::Instance().CountWithParticulars(AudioThreadReport::kEngineValueOutOfRange, &kHere, desc.mName,
+                                                       {}, {i, n, 0, 0});
     return false;
 }
 
@@ -532,7 +554,9 @@ float ProcessorHandler::ScaleIProcessorValueToParam(const ParamDescriptor& desc,
         if (engineValue == v)
             return count - 1 == 0 ? 0.0f : static_cast<float>(k) / static_cast<float>(count - 1);
     }
-    AudioThreadReport::Instance().Count(AudioThreadReport::kValueNotMapped);
+    static constexpr AudioThreadReport::Place kHere{__FILE__, __LINE__, __func__};
+    AudioThreadReport::Instance().CountWithParticulars(AudioThreadReport::kEngineValueNotMapped, &kHere, desc.mName,
+                                                       {}, {static_cast<int64_t>(items.mProcessorValues.size()), v, n, 0});
     return 0.0f;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -73,7 +74,7 @@ ProcessorsManager::~ProcessorsManager()
     // Cached engines, then the worker (and what it still holds), then the
     // slots' processors; processors go before the factories that made them,
     // factories before the modules that hold their code.
-    mProcessorCache.mEntries.clear();
+    mProcessorCache.Clear();
     mProcessorCache.mGC.Stop();
     mProcessorCache.mGC.DestroyQueued();
     mIncoming.clear();
@@ -394,6 +395,33 @@ void ProcessorsManager::ProcessorCache::ProcessorGC::Execute()
     local.clear();
 }
 
+void ProcessorsManager::ProcessorCache::Insert(ProcessorSlot&& entry)
+{
+    const int32_t id = entry.mProcessorId;
+    mEntries.push_back(std::move(entry));
+    mEngines.emplace(id, std::prev(mEntries.end()));
+}
+
+ProcessorSlot ProcessorsManager::ProcessorCache::Remove(Order::iterator entry)
+{
+    const auto [first, last] = mEngines.equal_range(entry->mProcessorId);
+    for (auto it = first; it != last; ++it)
+        if (it->second == entry)
+        {
+            mEngines.erase(it);
+            break;
+        }
+    ProcessorSlot e(std::move(*entry));
+    mEntries.erase(entry);
+    return e;
+}
+
+void ProcessorsManager::ProcessorCache::Clear()
+{
+    mEngines.clear();
+    mEntries.clear();
+}
+
 uint32_t ProcessorsManager::CountEngines(int32_t processorId) const
 {
     uint32_t n = 0;
@@ -401,10 +429,7 @@ uint32_t ProcessorsManager::CountEngines(int32_t processorId) const
         for (const ProcessorSlot& e : *role)
             if (e.mProcessorId == processorId)
                 ++n;
-    for (const ProcessorSlot& e : mProcessorCache.mEntries)
-        if (e.mProcessorId == processorId)
-            ++n;
-    return n;
+    return n + mProcessorCache.Count(processorId);
 }
 
 uint32_t ProcessorsManager::CountAllEngines() const
@@ -415,6 +440,27 @@ uint32_t ProcessorsManager::CountAllEngines() const
             if (e.mHandler)
                 ++n;
     return n + static_cast<uint32_t>(mProcessorCache.mEntries.size());
+}
+
+void ProcessorsManager::ReserveCache(uint32_t capacity)
+{
+    ProcessorCache& cache = mProcessorCache;
+    if (cache.HasRoomFor(capacity))
+        return;
+    if (cache.mEntries.empty())
+    {
+        cache.mEngines.reserve(capacity);
+        return;
+    }
+    ProcessorCache::Order entries;
+    entries.swap(cache.mEntries);
+    cache.mEngines.clear();
+    cache.mEngines.reserve(capacity);
+    for (ProcessorSlot& e : entries)
+    {
+        EnterCache(e);
+        cache.Insert(std::move(e));
+    }
 }
 
 void ProcessorsManager::SetCacheSettings(std::unordered_map<int32_t, CacheSetting> settings, uint32_t capacity)
@@ -443,7 +489,7 @@ bool ProcessorsManager::AddToCacheOrDestroy(ProcessorSlot&& entry)
     if (e.mHandler && wanted && (b < mCacheCapacity || EvictCachedEngine() || isMain))
     {
         EnterCache(e);
-        mProcessorCache.mEntries.push_back(std::move(e));
+        mProcessorCache.Insert(std::move(e));
         return true;
     }
     if (e.mHandler)
@@ -457,9 +503,7 @@ bool ProcessorsManager::EvictCachedEngine()
     {
         if (CountEngines(it->mProcessorId) > mCacheSettings[it->mProcessorId].minCount)
         {
-            ProcessorSlot e(std::move(*it));
-            mProcessorCache.mEntries.erase(it);
-            mProcessorCache.mGC.Push(std::move(e));
+            mProcessorCache.mGC.Push(mProcessorCache.Remove(it));
             return true;
         }
     }
@@ -468,12 +512,13 @@ bool ProcessorsManager::EvictCachedEngine()
 
 bool ProcessorsManager::TakeFromCache(int32_t processorId, ProcessorSlot& entry)
 {
+    if (mProcessorCache.Count(processorId) == 0)
+        return false;
     for (auto it = mProcessorCache.mEntries.begin(); it != mProcessorCache.mEntries.end(); ++it)
     {
         if (it->mProcessorId != processorId)
             continue;
-        entry = std::move(*it);
-        mProcessorCache.mEntries.erase(it);
+        entry = mProcessorCache.Remove(it);
         LeaveCache(entry);
         return true;
     }
@@ -485,29 +530,19 @@ void ProcessorsManager::FillEngineCache()
     auto& cached = mProcessorCache.mEntries;
     if (mCacheCapacity == 0)
     {
-        cached.clear();
+        mProcessorCache.Clear();
         return;
     }
-    for (auto& idAndSetting : mCacheSettings)
+    ReserveCache(mCacheCapacity);
+    for (auto& [id, setting] : mCacheSettings)
     {
-        // The key as a plain variable: clang 14 does not let the lambda below
-        // capture a structured binding.
-        const auto id = idAndSetting.first;
-        auto& setting = idAndSetting.second;
         if (setting.maxCount < setting.minCount)
             setting.minCount = setting.maxCount;
         uint32_t c = 0;
         for (const ProcessorSlot& e : mCurrent)
             if (e.mProcessorId == id)
                 ++c;
-        auto countCached = [&] {
-            uint32_t n = 0;
-            for (const ProcessorSlot& e : cached)
-                if (e.mProcessorId == id)
-                    ++n;
-            return n;
-        };
-        uint32_t n = countCached();
+        uint32_t n = mProcessorCache.Count(id);
         for (auto it = cached.begin(); it != cached.end() && c + n > setting.maxCount && n != 0;)
         {
             if (it->mProcessorId != id)
@@ -515,8 +550,9 @@ void ProcessorsManager::FillEngineCache()
                 ++it;
                 continue;
             }
-            mProcessorCache.mGC.Push(std::move(*it));
-            it = cached.erase(it);
+            const auto next = std::next(it);
+            mProcessorCache.mGC.Push(mProcessorCache.Remove(it));
+            it = next;
             --n;
         }
     }
@@ -525,10 +561,7 @@ void ProcessorsManager::FillEngineCache()
         if (e.mHandler)
             ++used;
     while (used + cached.size() > mCacheCapacity && !cached.empty())
-    {
-        mProcessorCache.mGC.Push(std::move(cached.front()));
-        cached.pop_front();
-    }
+        mProcessorCache.mGC.Push(mProcessorCache.Remove(cached.begin()));
     CLog::Log("init", kLogNotice, "Initializing audio engine cache...");
 
     std::vector<std::unique_ptr<ProcessorSlot>> made;
@@ -556,7 +589,7 @@ void ProcessorsManager::FillEngineCache()
         if (!entry->mHandler)
             continue;
         EnterCache(*entry);
-        cached.push_back(std::move(*entry));
+        mProcessorCache.Insert(std::move(*entry));
     }
 }
 

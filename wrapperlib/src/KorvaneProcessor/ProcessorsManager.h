@@ -7,6 +7,7 @@
 // the controller and the audio thread share a slot.
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <map>
@@ -88,8 +89,25 @@ public:
             std::vector<ProcessorSlot> mQueue;
         };
 
+        using Order = std::list<ProcessorSlot>;
+        // Parks an entry as the newest one.
+        void Insert(ProcessorSlot&& entry);
+        // Takes a cached entry out.
+        ProcessorSlot Remove(Order::iterator entry);
+        void Clear();
+        // Cached entries of a processor.
+        uint32_t Count(int32_t processorId) const { return static_cast<uint32_t>(mEngines.count(processorId)); }
+        // Whether the table by processor takes that many entries without growing.
+        bool HasRoomFor(std::size_t count) const
+        {
+            return static_cast<float>(count) <= mEngines.max_load_factor() * static_cast<float>(mEngines.bucket_count());
+        }
+
         ProcessorGC mGC;
-        std::list<ProcessorSlot> mEntries;  // oldest first
+        // The cached entries, oldest first, and the same entries by processor
+        // id (those of one id in the order they came).
+        Order mEntries;
+        std::unordered_multimap<int32_t, Order::iterator> mEngines;
     };
 
     static constexpr int32_t kInstrumentId = 66;
@@ -122,6 +140,9 @@ public:
     // destruction worker; true when it was cached.
     bool AddToCacheOrDestroy(ProcessorSlot&& entry);
     void FillEngineCache();
+    // Room in the cache's table for `capacity` engines. Growing a table that
+    // holds engines puts them in again, oldest first, each parked anew.
+    void ReserveCache(uint32_t capacity);
     bool EvictCachedEngine();
     bool TakeFromCache(int32_t processorId, ProcessorSlot& entry);
     uint32_t CountEngines(int32_t processorId) const;

@@ -969,7 +969,9 @@ void ParamMappingMgr::GetDrivingMappings(int32_t target, DrivingMappingList& lis
 }
 
 std::pair<std::string, MappingEnvelope> ParamMappingMgr::ResolveDefaultParam(const DefaultParam& dest,
-                                                                             int32_t instrumentId, int32_t slot) const
+                                                                             int32_t instrumentId, int32_t slot,
+                                                                             IParamManager& params,
+                                                                             const InstrumentParamDescProxy& proxy) const
 {
     const InstrumentParamDescArray& store = InstrumentParamDescArray::Get();
     auto idOf = [&](const std::string& name) -> std::optional<int32_t> {
@@ -982,7 +984,7 @@ std::pair<std::string, MappingEnvelope> ParamMappingMgr::ResolveDefaultParam(con
         return static_cast<int32_t>(*local + static_cast<uint32_t>(slot) * kSlotIdStride);
     };
     auto indexOf = [&](int32_t id, float x) {
-        const uint64_t k = mParamDescProxy->GetDescriptor(instrumentId, LocalIndexOfParamId(static_cast<uint32_t>(id)))
+        const uint64_t k = proxy.GetDescriptor(instrumentId, LocalIndexOfParamId(static_cast<uint32_t>(id)))
                                .GetItemList()
                                .mNames.size();
         if (k == 0)
@@ -991,6 +993,11 @@ std::pair<std::string, MappingEnvelope> ParamMappingMgr::ResolveDefaultParam(con
         return static_cast<float>(idx);
     };
     auto set = [](float f) { return f != -1.0f; };
+    // A data parameter has no float value to compare: it reads as -1.
+    auto valueOf = [&params](int32_t id) {
+        const ParamValue& value = params.GetParamInterface(static_cast<uint32_t>(id)).GetValue();
+        return value.IsData() ? -1.0f : value.GetFloat();
+    };
 
     for (const DestCondition& c : dest.mConditions)
     {
@@ -999,14 +1006,14 @@ std::pair<std::string, MappingEnvelope> ParamMappingMgr::ResolveDefaultParam(con
         const auto p = idOf(c.mIf);
         if (!p)
             return {dest.mName, dest.mEnvelope};
-        const float v = FloatValue(*p);
+        const float v = valueOf(*p);
         bool holds = true;
         if (c.mSampleActive)
         {
             // A sample parameter holds its sample's record; its path is
             // empty when no sample is loaded.
-            const ParamDescriptor& d = mParamDescProxy->GetDescriptor(instrumentId, LocalIndexOfParamId(*p));
-            const ParamValue& value = mController->GetParamInterface(static_cast<uint32_t>(*p)).GetValue();
+            const ParamDescriptor& d = proxy.GetDescriptor(instrumentId, LocalIndexOfParamId(*p));
+            const ParamValue& value = params.GetParamInterface(static_cast<uint32_t>(*p)).GetValue();
             holds = d.HasFlag(IsAudioSampleObject) && value.IsData() && !LoadedSamplePath(value).empty();
         }
         else if (set(c.mDiscreteValue))
@@ -1024,7 +1031,7 @@ std::pair<std::string, MappingEnvelope> ParamMappingMgr::ResolveDefaultParam(con
         {
             if (const auto q = idOf(c.mAndIf))
             {
-                const float w = FloatValue(*q);
+                const float w = valueOf(*q);
                 if (set(c.mAndGreaterThan))
                     holds = holds && w >= c.mAndGreaterThan;
                 else if (set(c.mAndLessThan))
@@ -1042,7 +1049,7 @@ std::pair<std::string, MappingEnvelope> ParamMappingMgr::ResolveDefaultParam(con
                 {
                     if (const auto r = idOf(c.mAnd2If))
                     {
-                        const float u = FloatValue(*r);
+                        const float u = valueOf(*r);
                         if (set(c.mAnd2DiscreteValue))
                             holds = holds && indexOf(*r, u) == c.mAnd2DiscreteValue;
                         else if (set(c.mAnd2NotDiscreteValue))
@@ -1933,7 +1940,8 @@ int32_t ParamMappingMgr::ApplyDefaultMacroMapping(MappingFamily& family, const M
         macroName = macros[k].mName;
         displayParam = macros[k].mDisplayParamName;
         if (i < macros[k].mDests.size())
-            std::tie(targetName, envelope) = ResolveDefaultParam(macros[k].mDests[i], r.mInstrumentId, current);
+            std::tie(targetName, envelope) = ResolveDefaultParam(macros[k].mDests[i], r.mInstrumentId, current,
+                                                                 *mController, *mParamDescProxy);
     }
     const int32_t instrument = mController->GetSlotInstrumentId(mCurrentSlot);
     const int32_t mappingParam = family.mMappingParamIds[i];
@@ -2204,7 +2212,9 @@ void ParamMappingMgr::LoadCurrentSlot(int32_t source, bool loadMappings, bool lo
                         continue;
                     }
                     resolved = kNone;
-                    const std::string target = ResolveDefaultParam(dests[i], r.mInstrumentId, current).first;
+                    const std::string target = ResolveDefaultParam(dests[i], r.mInstrumentId, current, *mController,
+                                                                   *mParamDescProxy)
+                                                   .first;
                     if (target.empty())
                         SetMappingTarget(p, s, kNone, family, index);
                     else if (const auto id = SlotParamId(instrument, target, s))

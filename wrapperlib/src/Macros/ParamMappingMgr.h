@@ -199,9 +199,11 @@ public:
     bool FindMapping(int32_t source, std::size_t n, int32_t& mappingParamId, DrivingMapping& entry);
     void GetDrivingMappings(int32_t target, DrivingMappingList& list) const;
     // The parameter name and envelope a destination drives for the present
-    // values of the parameters its conditions test.
+    // values (read through `params`) of the parameters its conditions test in
+    // instrument `instrumentId` of `slot`, their item lists taken from `proxy`.
     std::pair<std::string, MappingEnvelope> ResolveDefaultParam(const DefaultParam& dest, int32_t instrumentId,
-                                                                int32_t slot) const;
+                                                                int32_t slot, IParamManager& params,
+                                                                const InstrumentParamDescProxy& proxy) const;
     static bool PresetHasMacroAssignments(const JuceKorvaneLib::PresetData& data, int32_t slot);
     static bool PresetHasHardwareAssignments(const JuceKorvaneLib::PresetData& data, uint32_t slot);
     // The preset holds the mapping entries of the slot's macros, assigned or

@@ -309,7 +309,7 @@ void ParamMappingMgr::UpdateHardwareMappingIndicators()
     if (mCurrentSlot >= 3)
         return;
     SlotMappings& current = mSlotMappings[mCurrentSlot];
-    const JuceKorvaneLib::IMidiAssignmentManager* midi = mController->GetMidiAssignmentManager();
+    const JuceKorvaneLib::IMidiAssignmentManager* midi = mMidiAssignmentManager;
     for (const MappingSummaryEntry& e : CollectMappingSummary())
     {
         const auto found = current.mParamSelectors.find(e.mSource);

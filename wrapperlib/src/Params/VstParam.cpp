@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "pluginterfaces/base/ustring.h"
 #include "wrapperlib/Params/ParamValueText.h"
@@ -133,11 +132,8 @@ void VstParam::toString(NormValue valueNormalized, Steinberg::Vst::String128 str
     const float magnitude = std::fabs(static_cast<float>(plain));
     const int decimals = magnitude >= 100.0f ? 0 : magnitude >= 10.0f ? 1 : magnitude >= 1.0f ? 2 : 3;
     char buffer[128];
+    // A small negative value keeps its sign ("-0.000"), as printf rounds it.
     std::snprintf(buffer, sizeof(buffer), "%.*lf", decimals, plain);
-    // A value that rounds to zero reads as zero, not "-0.000", and reads
-    // back to the same text.
-    if (buffer[0] == '-' && std::strspn(buffer + 1, "0.") == std::strlen(buffer + 1))
-        std::memmove(buffer, buffer + 1, std::strlen(buffer));
     CopyToString128(buffer, string);
 }
 

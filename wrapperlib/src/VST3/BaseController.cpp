@@ -1840,7 +1840,7 @@ void BaseController::HandleTimer(int timerId)
     }
 }
 
-void BaseController::OnProcessDataTick()
+void BaseController::ApplyPendingDataParams()
 {
     DrainAudioThreadChanges();
     // Each start of playback begins with no control hooked, for the controls
@@ -1953,7 +1953,7 @@ void ProcessDataManager::SetUp(BaseController* controller, ProcessorsManager* pr
     }
     mController = controller;
     Bind(
-        processorsManager, [controller] { controller->OnProcessDataTick(); },
+        processorsManager, [controller] { controller->ApplyPendingDataParams(); },
         [controller](uint32_t id, float value) {
             // Values the engine changes itself (displays, meters).
             ParamValue v(value);

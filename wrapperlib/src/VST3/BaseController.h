@@ -27,6 +27,7 @@
 #include "wrapperlib/Params/ISlot.h"
 #include "wrapperlib/Slots/MainSlot.h"
 #include "wrapperlib/Params/MidiRPN.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ParameterNotifier.h"
 #include "wrapperlib/Params/ReservedParamIds.h"
 #include "wrapperlib/Params/UndoSystem.h"
@@ -583,8 +584,10 @@ public:
     void FocusEditor();
     // Host kind from the host-application code.
     static int32_t HostKindFromCode(int32_t code);
-    // The process-data manager's 20 ms message-thread tick.
-    void OnProcessDataTick();
+    // The process-data manager's hook after each 20 ms message-thread tick:
+    // the changes the audio thread queued and the values the engine reported
+    // (the processors manager's published lists) reach the parameters.
+    void ApplyPendingDataParams();
     // Message thread: the values the engine reported move into the
     // parameters; those only an editor shows only while the slot's editor is.
     void DispatchEngineFeedback();
@@ -1096,7 +1099,7 @@ public:
     void SetMIDICCRelative(bool relative, int32_t controller, int32_t channel, bool fallback) override;
     void SetMIDICCMinMax(float minimum, float maximum, int32_t controller, int32_t channel, bool fallback) override;
     bool SetMIDICCEditable(bool editable, int32_t controller, int32_t channel, bool fallback) override;
-    bool SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback);
+    bool SetMidiAssignmentTakeoverMode(int32_t mode, int32_t controller, int32_t channel, bool fallback) override;
     void RemoveMidiConfig(const std::string& name);
     static bool IsChannelPressure(int32_t controller) { return controller == 128; }
     static bool IsPitchBend(int32_t controller) { return controller == 129; }
@@ -1555,9 +1558,13 @@ protected:
     // are in the state it writes.
     uint32_t mBarriersPosted = 0;
     uint32_t mBarriersPassed = 0;
+    // The slot of a parameter id and the descriptors of the slots' instruments,
+    // for the mapping manager (macros and mapped controls span three slots).
+    InstrumentParamDescProxy mParamDescProxy{3};
     // Macros and mapped controls; after the notifier and the slots, so that it
-    // leaves their listener lists before they go away.
-    ParamMappingMgr mParamMappingMgr{this, nullptr, nullptr};
+    // leaves their listener lists before they go away. It reads the
+    // controller's MIDI assignments.
+    ParamMappingMgr mParamMappingMgr{this, this, &mParamDescProxy};
     // The editor's state (view component, builder, current view, queued
     // actions); created on first use.
     std::unique_ptr<EditorState, EditorStateDeleter> mEditor;

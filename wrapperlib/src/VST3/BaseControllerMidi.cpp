@@ -184,7 +184,9 @@ std::string BaseController::GetParamName(int32_t paramId) const
 int32_t BaseController::GetAssignmentParamId() const
 {
     const auto id = FindReservedInternalParam("ParamIdMidiAssignmentChanged");
-    return id ? static_cast<int32_t>(*id) : -1;
+    if (!id)
+        throw std::out_of_range("ParamInterface for reserved internal ParamIdMidiAssignmentChanged not found");
+    return static_cast<int32_t>(*id);
 }
 
 int32_t BaseController::GetMidiAssignParamId() const
@@ -195,8 +197,7 @@ int32_t BaseController::GetMidiAssignParamId() const
 
 int32_t BaseController::GetSelectedParameter() const
 {
-    // An instrument without the selection parameter has none selected.
-    return HasMidiLearnSelection() ? const_cast<BaseController&>(*this).MIDICCAssignmentParamChanged() : -1;
+    return const_cast<BaseController&>(*this).MIDICCAssignmentParamChanged();
 }
 
 void BaseController::DeleteConfig(const ConfigId& id)

@@ -18,6 +18,7 @@
 #include "wrapperlib/VST3/VuvivViewComp.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/Midi/OutputHWManager.h"
+#include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "basictools/Log.h"
@@ -93,6 +94,7 @@ VuvivBaseView::VuvivBaseView(BaseController* controller, ViewRect* size, GuiBuil
     : ISlotView(builder != nullptr && builder->mHosted ? nullptr : controller, size),
       GuiBaseView(builder, viewComp, flags),
       mParamManager(controller),
+      mMidiAssignmentManager(controller != nullptr ? controller->GetMidiAssignmentManager() : nullptr),
       mController(controller)
 {
     // Before this view's peer is the first window the toolkit makes.
@@ -567,10 +569,12 @@ bool VuvivBaseView::RebuildGui()
 {
     if (mController == nullptr || mController->GetPresetManager() == nullptr)
         return false;
-    // The browser's widgets go with the old GUI and detach from it as they go.
     JuceKorvaneLib::PresetBrowserController* browser = mController->GetPresetManager()->FindPresetBrowserController();
     if (browser == nullptr)
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
+    // The browser's view goes with the old GUI: its controller lets it go
+    // before the widgets do.
+    browser->SetBrowserAttached(false);
     // The store shown comes up again with no pack chosen and its lists read anew.
     if (mController->GetPresetManager()->IsSoundStoreOpen())
         if (auto* store = dynamic_cast<JuceKorvaneLib::SoundStoreController*>(browser))

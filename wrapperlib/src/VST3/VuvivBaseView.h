@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "wrapperlib/VST3/MessageThread.h"
+#include "jucekorvanelib/Midi/MidiAssignmentManagerFwd.h"
 #include "jucekorvanelib/Utils/StandaloneHostLink.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "platform/AAXHost.h"
@@ -104,6 +105,7 @@ public:
     int GetSavedHeight() const { return mSavedHeight; }
     void SetSavedHeight(int height) { mSavedHeight = height; }
     bool IsStandaloneHostAttached() const { return mStandaloneHostAttached; }
+    JuceKorvaneLib::IMidiAssignmentManager* GetMidiAssignmentManager() const { return mMidiAssignmentManager; }
     // Where the view checks whether the host window is shown; the test host
     // replaces it.
     void SetHostWindowProbe(std::function<bool()> probe) { mHostWindowProbe = std::move(probe); }
@@ -117,6 +119,8 @@ protected:
     bool DefaultHostWindowShown() const;
 
     IParamManager* mParamManager = nullptr;
+    // The controller's MIDI assignments; null without a controller.
+    JuceKorvaneLib::IMidiAssignmentManager* mMidiAssignmentManager = nullptr;
     BaseController* mController = nullptr;
     void* mParentWindow = nullptr;
     bool mKeyConsumed = false;

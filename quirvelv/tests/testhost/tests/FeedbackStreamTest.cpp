@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -359,6 +360,36 @@ TEST_F(FeedbackStreams, DisplayValuesOfTheEngineArriveOnlyWithTheEditorShown)
     engine->SetParameter(d, 0.25f);
     runAndDispatch();
     EXPECT_FLOAT_EQ(controller.GetFloatParamValue(*id), 0.5f);
+    OnMessageThread([&] { controller.SetGuiVisible(0, false); });
+}
+
+// Nothing but the process-data manager's own 20 ms tick, whose last step is
+// the controller's ApplyPendingDataParams, brings a value the engine changed
+// into its parameter.
+TEST_F(FeedbackStreams, TheProcessDataTickAppliesTheEngineValues)
+{
+    rig.reset();
+    testhost::SetStubEngine("mode=constant;value=0.25;block=64;feedback=2;display_param=Seq_CurentStep");
+    rig = std::make_unique<stubengine::ControllerRig>();
+    ASSERT_TRUE(rig->Start(48000.0, 256));
+    auto& controller = rig->Controller();
+    const int32_t instrument = controller.GetSlotInstrumentId(0);
+    const auto id = InstrumentParamDescArray::Get().GetParamIdFromName(instrument, "Seq_CurentStep");
+    ASSERT_TRUE(id.has_value());
+    const auto& d = InstrumentParamDescArray::Get().GetInstrumentParamDesc(instrument).GetDescriptor(*id);
+    Korvane::WrapperLib::ProcessorHandler* engine = controller.GetProcessorsManager()->GetCurrentHandler(0);
+    ASSERT_NE(engine, nullptr);
+    OnMessageThread([&] { controller.SetGuiVisible(0, true); });
+    engine->SetParameter(d, 0.75f);
+    float value = 0.0f;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (value != 0.75f && std::chrono::steady_clock::now() < deadline) {
+        // More than the 30 ms after which the audio thread reads the values.
+        for (int block = 0; block < 12; ++block)
+            ASSERT_EQ(rig->Process(256), Steinberg::kResultOk);
+        OnMessageThread([&] { value = controller.GetFloatParamValue(*id); });
+    }
+    EXPECT_FLOAT_EQ(value, 0.75f);
     OnMessageThread([&] { controller.SetGuiVisible(0, false); });
 }
 

@@ -200,6 +200,7 @@ public:
     Info_V6* GetInfoObjectV6() override { return static_cast<Info_V6*>(mInfo); }
     bool IsAsyncLoading() override { return asyncLoading; }
     void ReservedV7() override { ++backgroundLoadCalls; }
+    void EnterCache() override { ++enterCacheCalls; }
     // The values set since the last block, in order.
     const std::vector<ParameterPacket>& PendingParameters() const { return mCurrent.parameters; }
     void ClearPending() { mCurrent = FakeBlock{}; }
@@ -212,6 +213,8 @@ public:
     bool asyncLoading = false;
     // The calls that let the engine go on with its background load.
     int backgroundLoadCalls = 0;
+    // The times the plug-in parked the engine in its cache.
+    int enterCacheCalls = 0;
     float mRate = 0.0f;
 
 private:

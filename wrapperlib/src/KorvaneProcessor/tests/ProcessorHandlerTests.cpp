@@ -1,10 +1,16 @@
 // Processor handler: initialisation tables, block-size limits, module loading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "FakeEngine.h"
+#include "wrapperlib/KorvaneProcessor/AudioThreadReport.h"
 #include "wrapperlib/KorvaneProcessor/MultiProcessorHandler.h"
+#include "wrapperlib/Params/tests/LogCapture.h"
 #include "basictools/CException.h"
 
 namespace Korvane::WrapperLib {
@@ -241,5 +247,68 @@ TEST(ProcessorHandler, PacketForAnUnknownEngineParameterIsRefused)
     EXPECT_FALSE(h.CreateParameterPacket(d, 0.3f, p));
 }
 
+// What the audio thread meets is written later by the message thread, with
+// the particulars of the latest occurrence: the engine parameter, its
+// descriptor and the handler of a refused packet, the values that did not
+// map, and where the located ones were met.
+TEST(ProcessorHandlerReport, FailuresAreWrittenWithTheirParticulars)
+{
+    AudioThreadReport& report = AudioThreadReport::Instance();
+    report.Flush();  // what earlier tests left
+    FakeFactory factory({});
+    ProcessorHandler h("Fake", 66, &factory);
+    ASSERT_TRUE(h.Initialize(false));
+    ParamDescriptor ghost;
+    ghost.mName = "Ghost";
+    ghost.mProcessorParamIndex = 77;
+    Processor::ParameterPacket packet{};
+    EXPECT_FALSE(h.CreateParameterPacket(ghost, 0.3f, packet));
+    const std::size_t mapSize = h.GetParameterDescriptions(static_cast<int32_t>(ghost.mProcessorBinding)).size();
+
+    ItemList items;
+    ParamDescriptor wave = Discrete(items, 3);
+    wave.mName = "Wave";
+    wave.mProcessorParamIndex = 1;
+    items.mAutomaticValues = false;
+    items.mProcessorValues = {0, 4, 9};
+    // The last item's engine value is beyond the engine's: the packet keeps
+    // the value, and both the scaling and the packet report it.
+    EXPECT_TRUE(h.CreateParameterPacket(wave, 1.0f, packet));
+    float out = 0.0f;
+    EXPECT_FALSE(ProcessorHandler::ScaleParamValueToIProcessor(wave, 1.0f, 5, &out));
+    EXPECT_EQ(ProcessorHandler::ScaleIProcessorValueToParam(wave, 0.75f, 10), 0.0f);
+    items.mProcessorValues = {0, 4};
+    EXPECT_FALSE(ProcessorHandler::ScaleParamValueToIProcessor(wave, 1.0f, 5, &out));
+
+    Testing::LogCapture log;
+    report.Flush();
+    const std::string lines[] = {
+        "processor param id 77 (Ghost) not found on audio engine (map size is " + std::to_string(mapSize) + ") 'Fake'",
+        "couldnot map",
+        "wrong value to map (2 times)\n[LOG] ## desc.mName = Wave\n[LOG] ## desc_value_mapped = 9\n"
+        "[LOG] ## inProcessorValueNb = 5",
+        "wrong value to map\n[LOG] ## inDesc.mName = Wave\n[LOG] ## processor_values_size = 3\n"
+        "[LOG] ## processor_int = 7\n[LOG] ## inProcessorValueNb = 10",
+        "wrong value to map\n[LOG] ## desc_value_mapped = 2\n[LOG] ## processor_values_size = 2",
+    };
+    for (const std::string& line : lines)
+        EXPECT_EQ(log.Count(line), 1) << line << "\n" << log.All();
+    const std::pair<const char*, const char*> located[] = {
+        {"CreateParameterPacket", "processor param id 77"},
+        {"CreateParameterPacket", "couldnot map"},
+        {"ScaleParamValueToIProcessor", "desc.mName = Wave"},
+        {"ScaleIProcessorValueToParam", "inDesc.mName = Wave"},
+    };
+    for (const auto& [function, text] : located)
+    {
+        const auto line = std::find_if(log.lines.begin(), log.lines.end(),
+                                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        ASSERT_NE(line, log.lines.end()) << text;
+        EXPECT_NE(line->find(std::string("[") + function + "]"), std::string::npos) << *line;
+        EXPECT_NE(line->find("ProcessorHandler.cpp:"), std::string::npos) << *line;
+    }
+}
+
 } // namespace
 } // namespace Korvane::WrapperLib
+

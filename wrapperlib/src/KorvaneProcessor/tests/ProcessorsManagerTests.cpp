@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "SlotOwnerFakes.h"
 #include "wrapperlib/KorvaneProcessor/Description/ProcessorDescriptors.h"
@@ -197,6 +199,51 @@ TEST_F(ProcessorsManagerTest, FillMakesWhatTheMinimumAndTheRoomAllow)
         m.SetCacheSettings({{0, ProcessorsManager::CacheSetting{c.minCount, c.maxCount}}}, c.capacity);
         EXPECT_EQ(m.GetCachedCount(), c.made) << c.capacity << " " << c.minCount << " " << c.maxCount;
     }
+}
+
+// The cache's table grows for a larger capacity: the engines it holds stay
+// in it, the oldest still first, and each is parked again; a table with room
+// enough is left as it is.
+TEST_F(ProcessorsManagerTest, AGrownCacheKeepsItsEnginesAndParksThemAgain)
+{
+    std::vector<std::unique_ptr<Testing::FakeFactory>> factories;
+    std::vector<Testing::FakeEngine*> engines;
+    ProcessorsManager m;
+    ASSERT_TRUE(m.Init(Owner()));
+    ASSERT_TRUE(m.LoadPlugInsFactories());
+    const int32_t main = ProcessorDescriptors::Get().FindMainDescriptor()->mIndex;
+    m.SetCacheSettings({{main, ProcessorsManager::CacheSetting{0, 8}}}, 8);
+    ASSERT_EQ(m.GetCachedCount(), 0u);
+    for (int k = 0; k < 3; ++k)
+    {
+        factories.push_back(std::make_unique<Testing::FakeFactory>(Testing::FakeEngine::Config{}));
+        ProcessorSlot e;
+        e.mProcessorId = main;
+        e.mHandler = std::make_unique<ProcessorHandler>("Fake", 66, factories.back().get());
+        ASSERT_TRUE(e.mHandler->Initialize(false));
+        engines.push_back(factories.back()->last);
+        ASSERT_TRUE(m.AddToCacheOrDestroy(std::move(e)));
+    }
+    const auto parked = [&] {
+        std::vector<int> n;
+        for (const Testing::FakeEngine* engine : engines)
+            n.push_back(engine->enterCacheCalls);
+        return n;
+    };
+    EXPECT_EQ(parked(), (std::vector<int>{1, 1, 1}));
+    m.ReserveCache(3);
+    EXPECT_EQ(parked(), (std::vector<int>{1, 1, 1}));
+    m.ReserveCache(1000);
+    EXPECT_EQ(parked(), (std::vector<int>{2, 2, 2}));
+    ASSERT_EQ(m.GetCachedCount(), 3u);
+    EXPECT_EQ(m.CountEngines(main), 3u + (m.GetCurrentHandler(0) != nullptr ? 1u : 0u));
+    for (Testing::FakeEngine* engine : engines)
+    {
+        ProcessorSlot taken;
+        ASSERT_TRUE(m.TakeFromCache(main, taken));
+        EXPECT_EQ(taken.mHandler->GetProcessor(), engine);
+    }
+    EXPECT_EQ(m.GetCachedCount(), 0u);
 }
 
 class LineCollector : public CLog::Output

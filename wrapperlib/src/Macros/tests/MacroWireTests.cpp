@@ -13,6 +13,7 @@
 #include "wrapperlib/Macros/ParamSelector.h"
 #include "wrapperlib/Macros/tests/MappingTestSupport.h"
 #include "wrapperlib/Midi/ControllerMidiAssignments.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 
 namespace Korvane::WrapperLib {
 namespace {
@@ -191,6 +192,10 @@ TEST_F(MacroWire, HardwareIndicatorsFollowTheTargetOfTheTarget)
         // Without a MIDI controller only the clearing happens.
         {"Toggle", false, 0, 0, -100},
     };
+    // The controller hands its manager its MIDI configurations and its
+    // descriptor proxy for the three slots.
+    ASSERT_EQ(mgr->mMidiAssignmentManager, &controller->GetMidiConfigManager());
+    ASSERT_EQ(mgr->mParamDescProxy->GetSlotNb(), 3u);
     for (const Case& c : cases)
     {
         Watched hw(*mgr, "HWCtrl0", 0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "wrapperlib/Macros/tests/MappingTestSupport.h"
+#include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/tests/LogCapture.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "jucekorvanelib/Preset/PresetData.h"
@@ -385,6 +386,9 @@ TEST_F(Propagation, MappingParameterChangesFollowTheTarget)
 
 TEST_F(Propagation, DefaultDestinationConditions)
 {
+    // The conditions read the controller's values and the item lists of the
+    // descriptors of its slots.
+    const InstrumentParamDescProxy proxy(3);
     Set(static_cast<int32_t>(in.toggle), 1.0f, 8);
     Set(static_cast<int32_t>(in.resonance), 0.5f, 8);
     auto dest = [](std::vector<DestCondition> conditions) {
@@ -428,7 +432,8 @@ TEST_F(Propagation, DefaultDestinationConditions)
     };
     LogCapture log;
     for (const auto& c : cases)
-        EXPECT_EQ(mgr->ResolveDefaultParam(dest(c.conditions), in.id, 0).first, c.expected) << c.expected;
+        EXPECT_EQ(mgr->ResolveDefaultParam(dest(c.conditions), in.id, 0, *controller, proxy).first, c.expected)
+            << c.expected;
     EXPECT_TRUE(log.Contains("ParamMappingMgr: Can't find parameter 'Nope' in slot 0"));
 
     // A sample parameter counts as active when its record names a sample.
@@ -446,7 +451,7 @@ TEST_F(Propagation, DefaultDestinationConditions)
         ParamValue value;
         value.SetData(text.data(), static_cast<uint32_t>(text.size()));
         controller->SetParamValue(8, in.sample, value);
-        EXPECT_EQ(mgr->ResolveDefaultParam(dest({loaded}), in.id, 0).first, c.expected) << text;
+        EXPECT_EQ(mgr->ResolveDefaultParam(dest({loaded}), in.id, 0, *controller, proxy).first, c.expected) << text;
     }
 }
 

@@ -219,18 +219,20 @@ TEST_F(VstParamTest, ContinuousTextTable)
 }
 
 // The host's text takes its decimals from the value's size, whatever
-// display precision the mapping sets for the editor.
+// display precision the mapping sets for the editor; a small negative value
+// keeps its sign, and its text reads back as zero.
 TEST_F(VstParamTest, ContinuousTextTakesItsDecimalsFromTheValuesSize)
 {
     struct Case {
         int decimals;
         float plain;
         const char* text;
+        const char* readBack;
     };
-    for (const Case& c : {Case{0, 24.0f, "24.0"}, Case{0, -12.4f, "-12.4"}, Case{-1, 24.0f, "24.0"},
-                          Case{1, 0.0f, "0.000"}, Case{1, -0.0001f, "0.000"}, Case{2, -0.5f, "-0.500"},
-                          Case{0, -48.0f, "-48.0"},
-                          Case{2, 1.0f, "1.00"}}) {
+    for (const Case& c : {Case{0, 24.0f, "24.0", "24.0"}, Case{0, -12.4f, "-12.4", "-12.4"},
+                          Case{-1, 24.0f, "24.0", "24.0"}, Case{1, 0.0f, "0.000", "0.000"},
+                          Case{1, -0.0001f, "-0.000", "0.000"}, Case{2, -0.5f, "-0.500", "-0.500"},
+                          Case{0, -48.0f, "-48.0", "-48.0"}, Case{2, 1.0f, "1.00", "1.00"}}) {
         MappingTools::MappingHolder semitones(-48.0f, 48.0f, 1, 1.0f);
         semitones.minDecimals = c.decimals;
         semitones.maxDecimals = c.decimals;
@@ -244,7 +246,7 @@ TEST_F(VstParamTest, ContinuousTextTakesItsDecimalsFromTheValuesSize)
         auto typed = Wide(c.text);
         ASSERT_TRUE(p->fromString(typed.data(), v)) << c.text;
         p->toString(v, s);
-        EXPECT_EQ(Text(s), c.text) << "read back";
+        EXPECT_EQ(Text(s), c.readBack) << "read back";
     }
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -332,6 +333,70 @@ TEST_F(ControllerTest, ADeletedConfigurationTakesTheLearnSelectionWithIt)
     EXPECT_EQ(mController->MIDICCAssignmentParamChanged(), -1);
     EXPECT_EQ(selections.seen, (std::vector<int32_t>{-1}));
     mController->SetMidiLearnActive(false);
+}
+
+// The editor reaches an assignment's takeover mode through the manager's
+// interface; a mode that is none of the modes, or a controller the
+// configuration does not assign, changes nothing.
+TEST_F(ControllerTest, TheManagerSetsAnAssignmentsTakeoverMode)
+{
+    AssignHookedCutoffToCC74();
+    JuceKorvaneLib::IMidiAssignmentManager& manager = mController->GetMidiConfigManager();
+    const struct
+    {
+        int32_t mode, cc;
+        bool result;
+        int32_t after;
+    } cases[] = {
+        {JuceKorvaneLib::kTakeoverScale, 74, true, JuceKorvaneLib::kTakeoverScale},
+        {JuceKorvaneLib::kTakeoverGlobal + 1, 74, false, JuceKorvaneLib::kTakeoverScale},
+        {-1, 74, false, JuceKorvaneLib::kTakeoverScale},
+        {JuceKorvaneLib::kTakeoverKnob, 75, false, JuceKorvaneLib::kTakeoverScale},
+        {JuceKorvaneLib::kTakeoverNone, 74, true, JuceKorvaneLib::kTakeoverNone},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(manager.SetMidiAssignmentTakeoverMode(c.mode, c.cc, 0, false), c.result) << c.mode << " " << c.cc;
+        EXPECT_EQ(manager.GetMidiConfig(false).GetCCAssignment(74, 0).takeover, c.after) << c.mode << " " << c.cc;
+    }
+    EXPECT_EQ(manager.GetCurrentMidiConfigName(), "Mine");
+}
+
+// An instrument without the reserved parameters of MIDI learn: the manager's
+// queries of them fail with the missing parameter's name.
+TEST(ControllerMidiLearnParameters, QueriesOfMissingReservedParametersThrow)
+{
+    static std::atomic<int32_t> next{3900};
+    FixtureInstrument instrument(next);
+    auto [discrete, vst, internal] = instrument.Adders();
+    vst(Float("Cutoff", 0.5f));
+    Steinberg::IPtr<TestController> controller{new TestController, false};
+    controller->Load(instrument.id);
+    const JuceKorvaneLib::IMidiAssignmentManager& manager = controller->GetMidiConfigManager();
+    const struct
+    {
+        std::function<int32_t()> query;
+        const char* text;
+    } cases[] = {
+        {[&] { return manager.GetAssignmentParamId(); },
+         "ParamInterface for reserved internal ParamIdMidiAssignmentChanged not found"},
+        {[&] { return manager.GetSelectedParameter(); },
+         "ParamInterface for reserved internal CurrentParamIdSelectedForMidiCCAssignment not found"},
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            c.query();
+            ADD_FAILURE() << c.text;
+        }
+        catch (const std::out_of_range& e)
+        {
+            EXPECT_STREQ(e.what(), c.text);
+        }
+    }
+    // The learn switch is optional: without it the query answers none.
+    EXPECT_EQ(manager.GetMidiAssignParamId(), -1);
 }
 
 // The editor's assignment list edits through the manager's interface: the

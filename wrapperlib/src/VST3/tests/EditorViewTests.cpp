@@ -30,6 +30,7 @@
 #include "jucekorvanelib/widgets/help/MessageManager.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/DeclarativeUI/SmartComponent.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "wrapperlib/VST3/VuvivBaseView.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
@@ -1022,6 +1023,34 @@ TEST_F(EditorViewTest, ARebuildShowingTheStoreClearsItsChoices)
     }
     controller->GetPresetManager()->SetSoundStoreOpen(false);
     view->release();
+}
+
+// A rebuild tells the browser controller that its view goes away before it
+// replaces the GUI: the controller lets the old browser component go even
+// while that component still exists. The view keeps the controller's MIDI
+// assignments (and none without a controller).
+TEST_F(EditorViewTest, ARebuildLetsTheBrowserControllerForgetItsView)
+{
+    BaseController* plain = mController;
+    auto* controller = new PartGuiController();
+    mController = controller;
+    controller->UsePresetManager();
+    plain->release();
+    JuceKorvaneLib::PresetBrowserController* browser = controller->GetPresetManager()->FindPresetBrowserController();
+    ASSERT_NE(browser, nullptr);
+    auto* view = mController->createView("editor");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(controller->GetPlugView()->GetMidiAssignmentManager(), &controller->GetMidiConfigManager());
+    JuceKorvaneLib::DeclarativeUI::SmartComponent oldBrowser("browser");
+    browser->SetBrowserComponent(&oldBrowser);
+    ASSERT_EQ(browser->GetBrowserComponent(), &oldBrowser);
+    mController->RebuildGUI();
+    EXPECT_EQ(browser->GetBrowserComponent(), nullptr);
+    view->release();
+
+    auto* alone = new VuvivBaseView(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(alone->GetMidiAssignmentManager(), nullptr);
+    alone->release();
 }
 
 // A rebuild (after a skin change) replaces the builder: the open view goes
