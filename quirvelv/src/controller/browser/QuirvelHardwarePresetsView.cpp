@@ -36,6 +36,10 @@ using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 namespace {
 
 constexpr const char* kFailedRename = "Failed to rename this preset";
+constexpr const char* kFailedBackup = "Failed to backup the Quirvel bank";
+constexpr const char* kFailedBackupNotSynchronised =
+    "Failed to backup the Quirvel bank: your Quirvel is not synchronized with this instance. Connect it, let it "
+    "synchronize, then try again.";
 
 std::string HexColour(uint32_t argb)
 {
@@ -639,7 +643,9 @@ void QuirvelHardwarePresetsView::BackupHardware()
             return;
         if (!name)
         {
-            ShowError("Failed to backup the Quirvel bank");
+            // A unit that is not synchronised (or no longer) gives nothing to
+            // read: the musician is told so rather than left without a cause.
+            ShowError(mBrowser.IsHardwareSynchronised() ? kFailedBackup : kFailedBackupNotSynchronised);
             return;
         }
         mController.RefreshBankNames(true);
