@@ -1956,6 +1956,87 @@ TEST_F(ProductPageTest, TheUnitPagesStorageViewSaysLoadingUntilItsFiguresCome)
     });
 }
 
+namespace {
+
+// Pixels of the component's area in the snapshot that stand out from the
+// colour at its right end, where no text reaches: its text's ink.
+int InkPixels(const juce::Image& shot, juce::Rectangle<int> area, float scale)
+{
+    const auto at = area.toFloat() * scale;
+    if (at.getWidth() < 2.0f || at.getHeight() < 1.0f)
+        return 0;
+    const juce::Colour background =
+        shot.getPixelAt(static_cast<int>(at.getRight()) - 2, static_cast<int>(at.getCentreY()));
+    int ink = 0;
+    for (int y = static_cast<int>(at.getY()); y < static_cast<int>(at.getBottom()); ++y)
+        for (int x = static_cast<int>(at.getX()); x < static_cast<int>(at.getRight()); ++x)
+        {
+            const juce::Colour c = shot.getPixelAt(x, y);
+            if (std::abs(c.getPerceivedBrightness() - background.getPerceivedBrightness()) > 0.25f)
+                ++ink;
+        }
+    return ink;
+}
+
+}  // namespace
+
+// With an empty store, and when a computation fails, the storage view's
+// labels are still read: they keep their own height whatever the bar's.
+TEST_F(ProductPageTest, TheUnitPagesStorageLabelsAreReadWithAnEmptyStoreAndAfterAnError)
+{
+    const std::string around = R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
+    ASSERT_EQ(BuildProductPage("page-hardware.xml", around), "");
+    stubengine::OnMessageThread([&] {
+        using View = Quirvel::QuirvelHardwareStorageView;
+        using Kind = Quirvel::Hardware::ContentKind;
+        auto* view = dynamic_cast<View*>(root->GetChild("Hardware Storage", true));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->AreChildrenLoaded());
+        const int declared = view->GetLabel(View::kSamples)->getHeight();
+        ASSERT_GT(declared, 0);
+        constexpr float kScale = 2.0f;
+        const juce::Rectangle<int> area = root->getLocalArea(view, view->getLocalBounds());
+        const struct
+        {
+            const char* what;
+            std::function<void()> report;
+            const char* samples;
+            const char* wavetables;
+            const char* shot;
+        } cases[] = {
+            {"an empty store",
+             [&] {
+                 view->OnEndRecompute(Kind::Sample, 960000, 0, 0);
+                 view->OnEndRecompute(Kind::Wavetable, 1000, 0, 0);
+             },
+             "Samples (0.0 s)", "Wavetables (0)", "screens/qv-unit-storage-empty.png"},
+            {"failed computations",
+             [&] {
+                 view->OnRecomputeFailed(Kind::Sample, 0);
+                 view->OnRecomputeFailed(Kind::Wavetable, 0);
+             },
+             "Error", "Error", "screens/qv-unit-storage-error.png"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            c.report();
+            const juce::Image shot = root->createComponentSnapshot(area.expanded(8), true, kScale);
+            TestSupport::SaveArtefactPng(shot, c.shot);
+            const std::pair<int, const char*> gauges[] = {{View::kSamples, c.samples}, {View::kWavetables, c.wavetables}};
+            for (const auto& [gauge, text] : gauges)
+            {
+                JuceKorvaneLib::DeclarativeUI::SmartComponent* label = view->GetLabel(gauge);
+                EXPECT_EQ(label->GetText(), text);
+                EXPECT_EQ(view->GetBar(gauge)->getHeight(), 0);
+                EXPECT_EQ(label->getHeight(), declared) << text;
+                const juce::Rectangle<int> inShot = view->getLocalArea(label, label->getLocalBounds()) + juce::Point<int>(8, 8);
+                EXPECT_GT(InkPixels(shot, inShot, kScale), 40) << text << " is not drawn";
+            }
+        }
+    });
+}
+
 // A file dragged from the Unit page's computer lists shows, on the storage
 // view's third gauge, what it would take on the unit until the drag ends.
 TEST_F(ProductPageTest, TheUnitPagesStorageGaugePreviewsTheFileDraggedFromAComputerList)
