@@ -59,6 +59,8 @@
 #include "jucekorvanelib/widgets/files/FileChooser.h"
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetInfoViewer.h"
 #include "jucekorvanelib/widgets/presetbrowser/SimpleFilledComponent.h"
@@ -1958,6 +1960,21 @@ TEST_F(ProductPageTest, TheUnitPagesStorageViewSaysLoadingUntilItsFiguresCome)
 
 namespace {
 
+// The contrast ratio of two colours (1 to 21), from their relative
+// luminances: 4.5 reads well as body text, 3 for large or bold text.
+double ContrastRatio(juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [](juce::Colour c) {
+        const auto channel = [](uint8_t v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // Pixels of the component's area in the snapshot that stand out from the
 // colour at its right end, where no text reaches: its text's ink.
 int InkPixels(const juce::Image& shot, juce::Rectangle<int> area, float scale)
@@ -1979,6 +1996,66 @@ int InkPixels(const juce::Image& shot, juce::Rectangle<int> area, float scale)
 }
 
 }  // namespace
+
+// The firmware panel of the Settings page, opened while no update runs:
+// its progress bar is an empty track and the "0%" it shows is read on it.
+TEST_F(ProductPageTest, TheFirmwarePanelsBarIsEmptyAndReadableWhileNoUpdateRuns)
+{
+    ASSERT_EQ(BuildProductPage("page-settings.xml"), "");
+    JuceKorvaneLib::IStatusBar* status = nullptr;
+    stubengine::OnMessageThread([&] {
+        auto* popup = dynamic_cast<JuceKorvaneLib::ATopLevelComponent*>(root->GetChild("Firmware Update Popup", true));
+        ASSERT_NE(popup, nullptr);
+        // As in the editor's window, where a bar is drawn once it is seen.
+        root->setVisible(true);
+        popup->Show();
+        status = dynamic_cast<JuceKorvaneLib::IStatusBar*>(root->GetChild("Upgrade Status Bar", true));
+    });
+    ASSERT_NE(status, nullptr);
+    // The panel's reset reaches the bar through the message loop: the idle
+    // bar shows 0 with its percentage.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            bool idle = false;
+            stubengine::OnMessageThread(
+                [&] { idle = status->IsRunning() && status->GetShownFlag() && status->GetShownValue() == 0.0; });
+            return idle;
+        },
+        5000ms));
+    stubengine::OnMessageThread([&] {
+        constexpr float kScale = 4.0f;
+        const juce::Rectangle<int> area = root->getLocalArea(status, status->getLocalBounds());
+        const juce::Image shot = root->createComponentSnapshot(area, true, kScale);
+        TestSupport::SaveArtefactPng(shot, "screens/qv-firmware-bar-idle.png");
+        juce::Component* panel = status->getParentComponent();
+        TestSupport::SaveArtefactPng(
+            root->createComponentSnapshot(root->getLocalArea(panel, panel->getLocalBounds()), true, 2.0f),
+            "screens/qv-firmware-panel-idle.png");
+        const juce::Colour track = status->GetCurrentDrawable().GetBackground().GetColour();
+        const juce::Colour text = status->GetTextDrawable().GetTextColour();
+        EXPECT_GE(ContrastRatio(text, track), 3.0) << text.toString() << " on " << track.toString();
+        // Empty: the track's colour nearly everywhere, and the text drawn on it.
+        int onTrack = 0, ink = 0;
+        for (int py = 0; py < shot.getHeight(); ++py)
+            for (int px = 0; px < shot.getWidth(); ++px)
+            {
+                const float d = std::abs(shot.getPixelAt(px, py).getPerceivedBrightness() - track.getPerceivedBrightness());
+                onTrack += d < 0.06f ? 1 : 0;
+                ink += d > 0.25f ? 1 : 0;
+            }
+        const int pixels = shot.getWidth() * shot.getHeight();
+        EXPECT_GT(onTrack, pixels * 9 / 10) << "the idle bar is not an empty track";
+        EXPECT_GT(ink, 40) << "no \"0%\" drawn";
+
+        // While an update runs, the fill covers the step's share from the left.
+        status->Refresh(0.4, false, "Downloading (40.0%)");
+        const juce::Image running = root->createComponentSnapshot(area, true, kScale);
+        TestSupport::SaveArtefactPng(running, "screens/qv-firmware-bar-running.png");
+        const int y = running.getHeight() - 3;
+        EXPECT_EQ(running.getPixelAt(running.getWidth() / 10, y), text) << "no fill at the left";
+        EXPECT_EQ(running.getPixelAt(running.getWidth() * 9 / 10, y), track) << "filled past its share";
+    });
+}
 
 // With an empty store, and when a computation fails, the storage view's
 // labels are still read: they keep their own height whatever the bar's.
