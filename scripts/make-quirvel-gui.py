@@ -1074,7 +1074,10 @@ def page_settings():
                            text="Download & Install latest", predefined_style="push"),
         '<button %s/>' % a(title="Firmware Upgrade Button", x=652, y=0, w=120, h=22, text="From file...",
                            predefined_style="push"),
-        '<statusbar %s/>' % a(title="Upgrade Status Bar", x=0, y=28, w=772, h=10, bg_color="C_TRACK"),
+        # The product's own bar: its track, fill and percentage in the panel's
+        # colours and font, whatever look the host's toolkit has.
+        '<progressbar %s/>' % a(title="Upgrade Status Bar", x=0, y=26, w=772, h=14, bg_color="C_TRACK",
+                                text_color="C_ACCENT", fontsize=10, text_justify=36),
         '<label %s/>' % a(title="Info Message", x=0, y=40, w=772, h=24, text_color="C_TEXT", fontsize=12,
                           text_justify=33),
         '<label %s/>' % a(title="FW Update Disable in DAWs Error Message", x=0, y=40, w=772, h=24, hide=1,

@@ -480,6 +480,7 @@ void CommUsb::TxThread()
         mTxThreadAlive = false;
         return;
     }
+    ++mThreadBulkRefs;
     Buffer work(kCobwireUsbInHeaderSize, mMaxPayloadSize);
     uint32_t wait = mTxWaitMaxMs.load();
     while (mTxRunning.load())
@@ -541,6 +542,7 @@ void CommUsb::TxThread()
                         ") | Client | Tx >>> ", work);
         }
     }
+    --mThreadBulkRefs;
     mTxThreadAlive = false;
     // Nothing empties the queue any more: a Send waiting for room must not
     // wait for a transmit thread that is gone (a unit that vanished while a
@@ -609,6 +611,7 @@ void CommUsb::RxThread()
         mRxThreadAlive = false;
         return;
     }
+    ++mThreadBulkRefs;
     // The chunk buffer holds a full read request at the payload offset, where
     // continuation chunks land.
     Buffer chunk(kCobwireUsbInHeaderSize, mMaxPayloadSize + kCobwireUsbInHeaderSize);
@@ -621,6 +624,15 @@ void CommUsb::RxThread()
         if (GetRxQueueSize() >= kRxQueueLimit)
         {
             mRxSpace.Wait(10);
+            continue;
+        }
+        // The threads' own references only keep the interface from going
+        // while they use it: once nobody else owns it (its unit was dropped
+        // by the device manager) nothing more is read from it. The read
+        // counts as failed and takes the time of one that timed out.
+        if (!IsBulkOwnedElsewhere(bulk))
+        {
+            mRxSpace.Wait(static_cast<uint32_t>(std::max(1, mRxTimeoutMs.load())));
             continue;
         }
         if (!ReadChunk(*bulk, chunk, true, mRxTimeoutMs.load()).IsOk())
@@ -686,7 +698,15 @@ void CommUsb::RxThread()
             COBWIRE_LOG(kCategory, 3, "Got data, but not connected!");
         mTxWake.Signal();
     }
+    --mThreadBulkRefs;
     mRxThreadAlive = false;
+}
+
+bool CommUsb::IsBulkOwnedElsewhere(const std::shared_ptr<USB::BulkInterface>& bulk) const
+{
+    // A thread counts its reference just after taking it and uncounts it just
+    // before letting it go, so a count read meanwhile errs towards "owned".
+    return bulk.use_count() > mThreadBulkRefs.load();
 }
 
 } // namespace Korvane::Cobwire

@@ -508,3 +508,37 @@ TEST_F(CommUsbFixture, RemovalNoticeClosesTheLink)
     EXPECT_FALSE(comm->IsConnected());
     EXPECT_EQ(events.Count(EventComm::kDisconnected), 1);
 }
+
+// The receive thread reads only while someone besides the transport's own
+// threads owns the bulk interface: once its owner lets it go (the device
+// manager dropping the unit), what the unit still sends stays unread.
+TEST_F(CommUsbFixture, NothingIsReadOnceTheBulkInterfaceHasNoOwnerLeft)
+{
+    // An owner of the manager's open interface that the test lets go of while
+    // the interface itself stays open.
+    auto owner = std::shared_ptr<BulkInterface>(bulk.lock().get(), [](BulkInterface*) {});
+    comm = std::make_unique<CommUsb>(0x61, owner, 4096, 8, 1000);
+    Connect();
+    auto frame = Header(0x10, 1, 0);
+    frame.push_back(7);
+    fake->PushIn(frame);
+    Buffer in(5, 4091);
+    ASSERT_TRUE(comm->Receive(in, 2000).IsOk()) << "read while owned";
+
+    owner.reset();
+    // A read under way when the owner went may still end with a chunk: the
+    // unit sends its frame once the transmit thread polled a while longer.
+    const auto sent = [&] { return OutFrames().size(); };
+    std::size_t before = sent();
+    ASSERT_TRUE(WaitFor([&] { return sent() >= before + 20; }));
+    fake->PushIn(frame);
+    before = sent();
+    ASSERT_TRUE(WaitFor([&] { return sent() >= before + 40; }));
+    {
+        std::lock_guard<std::mutex> lock(fake->mutex);
+        EXPECT_EQ(fake->inChunks.size(), 1u) << "read after the interface's owner let it go";
+    }
+    EXPECT_EQ(comm->GetRxQueueSize(), 0u);
+    EXPECT_TRUE(comm->Pause(0).IsOk());
+    EXPECT_FALSE(comm->AreThreadsAlive());
+}

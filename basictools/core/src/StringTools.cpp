@@ -1,6 +1,7 @@
 #include "basictools/StringTools.h"
 
 #include <cctype>
+#include <cstddef>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -375,6 +376,16 @@ std::wstring Utf8ToWide(std::string_view utf8)
         i += length;
     }
     return out;
+}
+
+std::string CutUtf8(std::string_view text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return std::string(text);
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
+        --end;
+    return std::string(text.substr(0, end));
 }
 
 std::string WideToUtf8(std::wstring_view wide)

@@ -66,6 +66,9 @@ private:
     void TxThread();
     void RxThread();
     Result ReadChunk(USB::BulkInterface& bulk, Buffer& chunk, bool first, int32_t timeoutMs);
+    // Whether anyone but this transport's own threads still holds the
+    // interface that `bulk` (one of those threads' references) points to.
+    bool IsBulkOwnedElsewhere(const std::shared_ptr<USB::BulkInterface>& bulk) const;
     Result KeepaliveSign();
     Result KeepaliveCheck(uint32_t limitMs);
     void StopThreads();
@@ -77,6 +80,9 @@ private:
     int32_t mProductId;
     std::atomic<int32_t> mRole{2};
     std::weak_ptr<USB::BulkInterface> mBulkInterface;
+    // The strong references to the interface that the transmit and receive
+    // threads hold while they run.
+    std::atomic<long> mThreadBulkRefs{0};
     uint8_t mServerParameters[16] = {};
     ServerOpen mServerOpen;
     ServerTransfer mServerReceive;

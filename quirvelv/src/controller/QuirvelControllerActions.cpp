@@ -17,9 +17,9 @@ namespace Korvane::Quirvel {
 
 namespace {
 
-// Keeps a product listener of the actions file (it registers with its
-// parameters itself) among the slot's actions, so that it lives as long as
-// they do.
+// Keeps a product listener of the actions file that is no action of its own
+// (it registers with its parameters itself) among the slot's actions, so
+// that it lives as long as they do.
 class OwnedListenerAction : public WrapperLib::IParamAction
 {
 public:
@@ -68,6 +68,11 @@ std::unique_ptr<WrapperLib::IParamAction> QuirvelController::CreateProductAction
     auto listener = CreateParamListener(node, context);
     if (!listener)
         return nullptr;
+    if (auto* action = dynamic_cast<WrapperLib::IParamAction*>(listener.get()))
+    {
+        (void)listener.release();
+        return std::unique_ptr<WrapperLib::IParamAction>(action);
+    }
     return std::make_unique<OwnedListenerAction>(&GetActionHost(), std::move(listener));
 }
 
@@ -78,7 +83,8 @@ std::unique_ptr<WrapperLib::IParamListener> QuirvelController::CreateParamListen
         return nullptr;
     const uint64_t hash = Djb2Hash(std::string_view(node->name(), node->name_size()));
     if (hash == Djb2Hash("quirvel_wheels"))
-        return QuirvelWheels::Create(this, *node, shared, [this] { return GetActionHost().IsLoadingPreset(); });
+        return QuirvelWheels::Create(&GetActionHost(), this, *node, shared,
+                                     [this] { return GetActionHost().IsLoadingPreset(); });
     if (hash == Djb2Hash("tempo_notifier"))
     {
         const std::string name = shared.GetRequiredAttribute("tempo_param", node, nullptr, "tempo_notifier");

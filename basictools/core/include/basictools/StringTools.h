@@ -1,6 +1,7 @@
 #pragma once
 // Path, text, number and version helpers. Paths are 8-bit texts with '\'
 // separators; file-system calls convert them with Platform::ToNativePath.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,8 @@ std::string FillRandomHex(std::string_view pattern);
 // std::range_error.
 std::wstring Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::wstring_view wide);
+// At most `bytes` bytes of a UTF-8 text, never ending inside a character.
+std::string CutUtf8(std::string_view text, std::size_t bytes);
 
 // ---- numbers ----
 bool IsNumber(const std::string& text);

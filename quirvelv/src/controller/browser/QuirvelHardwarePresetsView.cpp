@@ -12,6 +12,7 @@
 #include "QuirvelPresetBrowserController.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "basictools/StringTools.h"
 #include "hwpresets/PresetResourceIndex.h"
 #include "jucekorvanelib/DeclarativeUI/MenuRunner.h"
 #include "jucekorvanelib/DeclarativeUI/ParametersAttributes.h"
@@ -35,17 +36,10 @@ using JuceKorvaneLib::DeclarativeUI::SmartComponent;
 namespace {
 
 constexpr const char* kFailedRename = "Failed to rename this preset";
-
-// At most `bytes` bytes of a UTF-8 text, never ending inside a character.
-std::string CutUtf8(const std::string& text, std::size_t bytes)
-{
-    if (text.size() <= bytes)
-        return text;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u)
-        --end;
-    return text.substr(0, end);
-}
+constexpr const char* kFailedBackup = "Failed to backup the Quirvel bank";
+constexpr const char* kFailedBackupNotSynchronised =
+    "Failed to backup the Quirvel bank: your Quirvel is not synchronized with this instance. Connect it, let it "
+    "synchronize, then try again.";
 
 std::string HexColour(uint32_t argb)
 {
@@ -649,7 +643,9 @@ void QuirvelHardwarePresetsView::BackupHardware()
             return;
         if (!name)
         {
-            ShowError("Failed to backup the Quirvel bank");
+            // A unit that is not synchronised (or no longer) gives nothing to
+            // read: the musician is told so rather than left without a cause.
+            ShowError(mBrowser.IsHardwareSynchronised() ? kFailedBackup : kFailedBackupNotSynchronised);
             return;
         }
         mController.RefreshBankNames(true);

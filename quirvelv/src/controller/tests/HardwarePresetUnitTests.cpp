@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -337,6 +338,27 @@ TEST_F(HardwarePresetUnitTest, ASampleChosenInThePluginTravelsWithItsPresetToThe
     EXPECT_TRUE(OnQueue([&] { return controller->GetStorageController().ExistsOnRemote(remote); }));
     std::error_code ec;
     std::filesystem::remove(file, ec);
+}
+
+// A name longer than the unit's 13 bytes reaches the unit cut to them, not
+// replaced by "Error", and comes back into the plug-in as the unit holds it.
+TEST_F(HardwarePresetUnitTest, ANameTooLongForTheUnitArrivesCutToThirteenBytes)
+{
+    ASSERT_TRUE(Sync());
+    const std::string name = "Fifteen letter!";
+    ASSERT_EQ(name.size(), 15u);
+    constexpr uint16_t kSlot = 0x0102;
+    ASSERT_FALSE(OnQueue([&] { return browser->TransferPresetToHardwareAsync(kSlot, UnitPreset(name)); }));
+    // The unit keeps a slot's record under its index, low byte first.
+    std::ifstream stored(std::filesystem::path(unit->GetOptions().storageFolder) / "resources" / "preset" /
+                             std::string("\x02\x01"),
+                         std::ios::binary);
+    ASSERT_TRUE(stored.good());
+    const std::string record((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    ASSERT_GE(record.size(), 22u);
+    const std::string field = record.substr(8, 14);
+    EXPECT_EQ(field.substr(0, field.find('\0')), name.substr(0, 13));
+    EXPECT_EQ(browser->DownloadPresetToMirror(kSlot, false).preset.mId.mName, name.substr(0, 13));
 }
 
 TEST_F(HardwarePresetUnitTest, TheLinksStatesReadTheUnitsSlotsOrEmptyTheMirror)

@@ -1007,6 +1007,26 @@ TEST_F(HardwarePresetsViewTest, ANewBackupIsNamedUniquelyAndAnEmptyNameIsRefused
     EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Failed to initialize a Quirvel backup"});
 }
 
+// A backup of the unit asked while it is not synchronised fails at once (no
+// 512 empty slots are saved) and says why, so that the musician knows what
+// to do.
+TEST_F(HardwarePresetsViewTest, ABackupWithoutASynchronisedUnitSaysWhyItFailed)
+{
+    ASSERT_EQ(BuildPage(), "");
+    const std::size_t banks = browser->GetBankStore().ListBanks().size();
+    // The Unit page's backup button, through the view's slot.
+    stubengine::OnMessageThread([&] {
+        JuceKorvaneLib::DeclarativeUI::SignalSlotEntry entry;
+        ASSERT_TRUE(view->GetSlot("BackupHardware", entry));
+        boost::any_cast<std::function<void()>>(entry.mValue)();
+    });
+    ASSERT_TRUE(WaitFor([&] { return !Messages().empty(); }, 20000ms));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error: Failed to backup the Quirvel bank: your Quirvel is not "
+                                                   "synchronized with this instance. Connect it, let it synchronize, "
+                                                   "then try again."});
+    EXPECT_EQ(browser->GetBankStore().ListBanks().size(), banks);
+}
+
 // ---------------------------------------------------------------- the bound slot parameters
 
 namespace {

@@ -96,21 +96,22 @@ void QuirvelHardwareStorageView::SetGauge(int gauge, int height, const std::stri
 {
     if (!mChildrenLoaded)
         return;
-    for (SmartComponent* part : {mBars[gauge], mLabels[gauge]})
-    {
-        // Inside a flex container the item of the child that holds the part
-        // takes the height, so that the container's layout keeps it.
-        juce::Component* child = part;
-        for (juce::Component* up = part->getParentComponent(); up != nullptr && up != this->getParentComponent();
-             child = up, up = up->getParentComponent())
-            if (auto* flex = dynamic_cast<JuceKorvaneLib::DeclarativeUI::Flex*>(up))
-            {
-                if (child == part)
-                    flex->SetItemHeight(part, height);
-                break;
-            }
-        part->setSize(part->getWidth(), height);
-    }
+    // Only the bar takes the gauge's height. The label keeps the height the
+    // description gave it: sized like the bar it would vanish with an empty
+    // store or a failed computation, whose texts are the ones to read then.
+    SmartComponent* bar = mBars[gauge];
+    // Inside a flex container the item of the child that holds the bar takes
+    // the height, so that the container's layout keeps it.
+    juce::Component* child = bar;
+    for (juce::Component* up = bar->getParentComponent(); up != nullptr && up != this->getParentComponent();
+         child = up, up = up->getParentComponent())
+        if (auto* flex = dynamic_cast<JuceKorvaneLib::DeclarativeUI::Flex*>(up))
+        {
+            if (child == bar)
+                flex->SetItemHeight(bar, height);
+            break;
+        }
+    bar->setSize(bar->getWidth(), height);
     mLabels[gauge]->SetText(text);
     mLabels[gauge]->repaint();
 }

@@ -1773,8 +1773,19 @@ TEST_F(ProductEditor, TheSettingsPagesFirmwareButtonOpensTheFirmwarePopup)
     const juce::Point<int> button{420 + 105, kPageArea.getY() + 406 + 13};
     juce::Image shown;
     ASSERT_NO_FATAL_FAILURE(OpenPopup(button, popup, page, std::nullopt, shown));
-    Korvane::TestSupport::SaveArtefactPng(x.Snapshot(window->GetWindow(), 1200, 800),
-                                          "screens/qv-37-100-settings-firmware-popup.png");
+    const juce::Image open = x.Snapshot(window->GetWindow(), 1200, 800);
+    Korvane::TestSupport::SaveArtefactPng(open, "screens/qv-37-100-settings-firmware-popup.png");
+    // No update runs: the panel's progress bar is an empty track in the
+    // popup's dark colours, not a light block whatever look the host's
+    // toolkit has (a row of the popup is never mostly light).
+    int lightest = 0;
+    for (int py = popup.getY(); py < popup.getBottom(); ++py) {
+        int light = 0;
+        for (int px = popup.getX() + 20; px < popup.getRight() - 20; ++px)
+            light += open.getPixelAt(px, py).getPerceivedBrightness() > 0.7f ? 1 : 0;
+        lightest = std::max(lightest, light);
+    }
+    EXPECT_LT(lightest, 200) << "a light band across the popup";
 }
 
 // The MIDI-learn configurations in the editor: the toolbar's MIDI button and

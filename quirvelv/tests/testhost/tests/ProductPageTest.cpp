@@ -65,6 +65,8 @@
 #include "jucekorvanelib/widgets/combobox/Combobox.h"
 #include "plugincommon/core/gui/SourcePanel.h"
 #include "jucekorvanelib/widgets/layout/ZoomableComponent.h"
+#include "jucekorvanelib/widgets/panels/ATopLevelComponent.h"
+#include "jucekorvanelib/widgets/panels/StatusBars.h"
 #include "jucekorvanelib/widgets/presetbrowser/EditableButton.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetInfoViewer.h"
 #include "jucekorvanelib/widgets/presetbrowser/PresetsResultList.h"
@@ -2261,6 +2263,162 @@ TEST_F(ProductPageTest, TheUnitPagesStorageViewSaysLoadingUntilItsFiguresCome)
         view->OnBeginRecompute(Kind::Wavetable);
         EXPECT_EQ(view->GetLabel(View::kSamples)->GetText(), "Samples (Loading...)");
         EXPECT_EQ(view->GetLabel(View::kWavetables)->GetText(), "Wavetables (Loading...)");
+    });
+}
+
+namespace {
+
+// The contrast ratio of two colours (1 to 21), from their relative
+// luminances: 4.5 reads well as body text, 3 for large or bold text.
+double ContrastRatio(juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [](juce::Colour c) {
+        const auto channel = [](uint8_t v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.getRed()) + 0.7152 * channel(c.getGreen()) + 0.0722 * channel(c.getBlue());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Pixels of the component's area in the snapshot that stand out from the
+// colour at its right end, where no text reaches: its text's ink.
+int InkPixels(const juce::Image& shot, juce::Rectangle<int> area, float scale)
+{
+    const auto at = area.toFloat() * scale;
+    if (at.getWidth() < 2.0f || at.getHeight() < 1.0f)
+        return 0;
+    const juce::Colour background =
+        shot.getPixelAt(static_cast<int>(at.getRight()) - 2, static_cast<int>(at.getCentreY()));
+    int ink = 0;
+    for (int y = static_cast<int>(at.getY()); y < static_cast<int>(at.getBottom()); ++y)
+        for (int x = static_cast<int>(at.getX()); x < static_cast<int>(at.getRight()); ++x)
+        {
+            const juce::Colour c = shot.getPixelAt(x, y);
+            if (std::abs(c.getPerceivedBrightness() - background.getPerceivedBrightness()) > 0.25f)
+                ++ink;
+        }
+    return ink;
+}
+
+}  // namespace
+
+// The firmware panel of the Settings page, opened while no update runs:
+// its progress bar is an empty track and the "0%" it shows is read on it.
+TEST_F(ProductPageTest, TheFirmwarePanelsBarIsEmptyAndReadableWhileNoUpdateRuns)
+{
+    ASSERT_EQ(BuildProductPage("page-settings.xml"), "");
+    JuceKorvaneLib::IStatusBar* status = nullptr;
+    stubengine::OnMessageThread([&] {
+        auto* popup = dynamic_cast<JuceKorvaneLib::ATopLevelComponent*>(root->GetChild("Firmware Update Popup", true));
+        ASSERT_NE(popup, nullptr);
+        // As in the editor's window, where a bar is drawn once it is seen.
+        root->setVisible(true);
+        popup->Show();
+        status = dynamic_cast<JuceKorvaneLib::IStatusBar*>(root->GetChild("Upgrade Status Bar", true));
+    });
+    ASSERT_NE(status, nullptr);
+    // The panel's reset reaches the bar through the message loop: the idle
+    // bar shows 0 with its percentage.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            bool idle = false;
+            stubengine::OnMessageThread(
+                [&] { idle = status->IsRunning() && status->GetShownFlag() && status->GetShownValue() == 0.0; });
+            return idle;
+        },
+        5000ms));
+    stubengine::OnMessageThread([&] {
+        constexpr float kScale = 4.0f;
+        const juce::Rectangle<int> area = root->getLocalArea(status, status->getLocalBounds());
+        const juce::Image shot = root->createComponentSnapshot(area, true, kScale);
+        TestSupport::SaveArtefactPng(shot, "screens/qv-firmware-bar-idle.png");
+        juce::Component* panel = status->getParentComponent();
+        TestSupport::SaveArtefactPng(
+            root->createComponentSnapshot(root->getLocalArea(panel, panel->getLocalBounds()), true, 2.0f),
+            "screens/qv-firmware-panel-idle.png");
+        const juce::Colour track = status->GetCurrentDrawable().GetBackground().GetColour();
+        const juce::Colour text = status->GetTextDrawable().GetTextColour();
+        EXPECT_GE(ContrastRatio(text, track), 3.0) << text.toString() << " on " << track.toString();
+        // Empty: the track's colour nearly everywhere, and the text drawn on it.
+        int onTrack = 0, ink = 0;
+        for (int py = 0; py < shot.getHeight(); ++py)
+            for (int px = 0; px < shot.getWidth(); ++px)
+            {
+                const float d = std::abs(shot.getPixelAt(px, py).getPerceivedBrightness() - track.getPerceivedBrightness());
+                onTrack += d < 0.06f ? 1 : 0;
+                ink += d > 0.25f ? 1 : 0;
+            }
+        const int pixels = shot.getWidth() * shot.getHeight();
+        EXPECT_GT(onTrack, pixels * 9 / 10) << "the idle bar is not an empty track";
+        EXPECT_GT(ink, 40) << "no \"0%\" drawn";
+
+        // While an update runs, the fill covers the step's share from the left.
+        status->Refresh(0.4, false, "Downloading (40.0%)");
+        const juce::Image running = root->createComponentSnapshot(area, true, kScale);
+        TestSupport::SaveArtefactPng(running, "screens/qv-firmware-bar-running.png");
+        const int y = running.getHeight() - 3;
+        EXPECT_EQ(running.getPixelAt(running.getWidth() / 10, y), text) << "no fill at the left";
+        EXPECT_EQ(running.getPixelAt(running.getWidth() * 9 / 10, y), track) << "filled past its share";
+    });
+}
+
+// With an empty store, and when a computation fails, the storage view's
+// labels are still read: they keep their own height whatever the bar's.
+TEST_F(ProductPageTest, TheUnitPagesStorageLabelsAreReadWithAnEmptyStoreAndAfterAnError)
+{
+    const std::string around = R"(<xmlfile_component title="Popups" filename="gui_xml/popups.xml"/>)";
+    ASSERT_EQ(BuildProductPage("page-hardware.xml", around), "");
+    stubengine::OnMessageThread([&] {
+        using View = Quirvel::QuirvelHardwareStorageView;
+        using Kind = Quirvel::Hardware::ContentKind;
+        auto* view = dynamic_cast<View*>(root->GetChild("Hardware Storage", true));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->AreChildrenLoaded());
+        const int declared = view->GetLabel(View::kSamples)->getHeight();
+        ASSERT_GT(declared, 0);
+        constexpr float kScale = 2.0f;
+        const juce::Rectangle<int> area = root->getLocalArea(view, view->getLocalBounds());
+        const struct
+        {
+            const char* what;
+            std::function<void()> report;
+            const char* samples;
+            const char* wavetables;
+            const char* shot;
+        } cases[] = {
+            {"an empty store",
+             [&] {
+                 view->OnEndRecompute(Kind::Sample, 960000, 0, 0);
+                 view->OnEndRecompute(Kind::Wavetable, 1000, 0, 0);
+             },
+             "Samples (0.0 s)", "Wavetables (0)", "screens/qv-unit-storage-empty.png"},
+            {"failed computations",
+             [&] {
+                 view->OnRecomputeFailed(Kind::Sample, 0);
+                 view->OnRecomputeFailed(Kind::Wavetable, 0);
+             },
+             "Error", "Error", "screens/qv-unit-storage-error.png"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            c.report();
+            const juce::Image shot = root->createComponentSnapshot(area.expanded(8), true, kScale);
+            TestSupport::SaveArtefactPng(shot, c.shot);
+            const std::pair<int, const char*> gauges[] = {{View::kSamples, c.samples}, {View::kWavetables, c.wavetables}};
+            for (const auto& [gauge, text] : gauges)
+            {
+                JuceKorvaneLib::DeclarativeUI::SmartComponent* label = view->GetLabel(gauge);
+                EXPECT_EQ(label->GetText(), text);
+                EXPECT_EQ(view->GetBar(gauge)->getHeight(), 0);
+                EXPECT_EQ(label->getHeight(), declared) << text;
+                const juce::Rectangle<int> inShot = view->getLocalArea(label, label->getLocalBounds()) + juce::Point<int>(8, 8);
+                EXPECT_GT(InkPixels(shot, inShot, kScale), 40) << text << " is not drawn";
+            }
+        }
     });
 }
 

@@ -10,6 +10,7 @@
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
+#include "basictools/StringTools.h"
 #include "hwpresets/AudioSampleRecord.h"
 #include "jucekorvanelib/Midi/ISamplesManager.h"
 #include "wrapperlib/KorvaneProcessor/Description/ParamDataInit.h"
@@ -28,6 +29,7 @@ constexpr uint32_t kFirstModStateId = 0x8004; // ModState_S0, then every sixth i
 constexpr int32_t kModStateCount = 64;
 constexpr int32_t kProductInstrumentId = 66;
 constexpr std::size_t kMaxAuthorLength = 13;
+constexpr std::size_t kMaxNameLength = Preset::kTextFieldSize - 1; // the unit's names: 13 bytes and a NUL
 constexpr uint32_t kWavetableOscType = 15;
 constexpr uint32_t kFirstSampleOscType = 16;
 constexpr uint32_t kLastOscType = 23;
@@ -269,9 +271,10 @@ void QuirvelPresetHwVstConverter::SetQRVMetadataFromSDKPreset(const PresetData& 
     std::copy_n(fresh.bytes.begin(), Preset::kHeaderSize, record.bytes.begin());
 
     const JuceKorvaneLib::PresetDataId& id = preset.mId;
-    // A name of 14 characters or more keeps no terminator; the validation
-    // then stores "Error".
-    record.SetText(Preset::kNameOffset, Preset::kTextFieldSize, id.mName);
+    // The name is cut to the unit's 13 bytes, as a rename on the unit cuts
+    // it: written whole, a name of 14 bytes or more would keep no terminator
+    // and the record's validation would replace it by "Error", losing it.
+    record.SetText(Preset::kNameOffset, Preset::kTextFieldSize, CutUtf8(id.mName, kMaxNameLength));
     record.SetText(Preset::kPackOffset, Preset::kPackSize, id.mPack);
     std::string author = id.mSoundDesigner;
     if (author.size() > kMaxAuthorLength)

@@ -1,5 +1,7 @@
 #include "hwpresets/QuirvelWheels.h"
 
+#include <iterator>
+
 #include "wrapperlib/Interfaces/IParamManager.h"
 #include "jucekorvanelib/DeclarativeUI/SShared.h"
 
@@ -11,29 +13,53 @@ constexpr int32_t kSourceHostAutomation = 0;
 constexpr int32_t kSourceInternalAudioEngine = 3;
 } // namespace
 
-QuirvelWheels::QuirvelWheels(WrapperLib::IParamManager* controller, const Ids& ids, LoadingQuery isLoading)
-    : mController(controller),
+QuirvelWheels::QuirvelWheels(WrapperLib::IActionController* actions, WrapperLib::IParamManager* controller,
+                             const Ids& ids, LoadingQuery isLoading)
+    : IParamAction(actions),
+      mParams(controller),
       mVstModWheelId(ids.vstModWheel),
       mHwModWheelId(ids.hwModWheel),
       mVstPitchWheelId(ids.vstPitchWheel),
       mHwPitchWheelId(ids.hwPitchWheel),
       mIsLoading(std::move(isLoading))
 {
-    if (mController == nullptr)
+    if (mParams == nullptr)
         return;
-    for (const uint32_t id : {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId})
-        mController->RegisterController(static_cast<int32_t>(id), this);
+    const uint32_t order[] = {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId};
+    std::size_t registered = 0;
+    try
+    {
+        for (const uint32_t id : order)
+        {
+            (void)mParams->GetParamInterfaceForAction(id, *this);
+            ++registered;
+        }
+    }
+    catch (...)
+    {
+        // No destructor runs for an action that was never made: the
+        // parameters it already listens to are left here.
+        Unregister(registered);
+        throw;
+    }
 }
 
 QuirvelWheels::~QuirvelWheels()
 {
-    if (mController == nullptr)
-        return;
-    for (const uint32_t id : {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId})
-        mController->UnregisterController(static_cast<int32_t>(id), this);
+    Unregister(4);
 }
 
-std::unique_ptr<QuirvelWheels> QuirvelWheels::Create(WrapperLib::IParamManager* controller,
+void QuirvelWheels::Unregister(std::size_t count)
+{
+    if (mParams == nullptr)
+        return;
+    const uint32_t order[] = {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId};
+    for (std::size_t i = 0; i < count && i < std::size(order); ++i)
+        mParams->UnregisterController(static_cast<int32_t>(order[i]), this);
+}
+
+std::unique_ptr<QuirvelWheels> QuirvelWheels::Create(WrapperLib::IActionController* actions,
+                                                     WrapperLib::IParamManager* controller,
                                                      const JuceKorvaneLib::XmlNode& node,
                                                      const JuceKorvaneLib::DeclarativeUI::SShared& shared,
                                                      LoadingQuery isLoading)
@@ -49,16 +75,16 @@ std::unique_ptr<QuirvelWheels> QuirvelWheels::Create(WrapperLib::IParamManager* 
     ids.hwModWheel = idOf("hw_modwheel_param");
     ids.vstPitchWheel = idOf("vst_pitchwheel_param");
     ids.hwPitchWheel = idOf("hw_pitchwheel_param");
-    return std::make_unique<QuirvelWheels>(controller, ids, std::move(isLoading));
+    return std::make_unique<QuirvelWheels>(actions, controller, ids, std::move(isLoading));
 }
 
-void QuirvelWheels::ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source)
+void QuirvelWheels::OnParamChanged(uint32_t id, const WrapperLib::ParamValue& value, int32_t source)
 {
     if (source == kSourceHostAutomation || source == kSourceInternalAudioEngine)
         return;
     if (mIsLoading && mIsLoading())
         return;
-    if (mMirroring || mController == nullptr)
+    if (mMirroring || mParams == nullptr)
         return; // our own change coming back
     uint32_t target = 0;
     if (id == mVstModWheelId)
@@ -75,7 +101,7 @@ void QuirvelWheels::ParamChangedNotification(uint32_t id, const WrapperLib::Para
     WrapperLib::ParamValue copy = value;
     try
     {
-        mController->SetParamValue(source, target, copy);
+        mParams->SetParamValue(source, target, copy);
     }
     catch (...)
     {

@@ -1,11 +1,14 @@
 // Presets of earlier plug-in editions and the wheel mirroring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "wrapperlib/Interfaces/IParamManager.h"
+#include "wrapperlib/Params/BaseParameter.h"
 #include "basictools/CException.h"
 #include "basictools/XmlTools.h"
 #include "hwpresets/AudioSampleRecord.h"
@@ -121,9 +124,15 @@ public:
         listener = l;
         return 0;
     }
-    void UnregisterController(int32_t, WrapperLib::IParamListener*) override {}
+    void UnregisterController(int32_t id, WrapperLib::IParamListener*) override { unregistered.push_back(id); }
     void ChangeRegisteredController(WrapperLib::IParamListener*, int32_t, int32_t) override {}
-    WrapperLib::BaseParameter& GetParamInterface(uint32_t) override { throw std::out_of_range("none"); }
+    // The ids of `missing` have no parameter, as the controller answers for them.
+    WrapperLib::BaseParameter& GetParamInterface(uint32_t id) override
+    {
+        if (std::find(missing.begin(), missing.end(), id) != missing.end())
+            throw std::out_of_range("ParamInterface " + std::to_string(id) + " not found");
+        return parameter;
+    }
     std::optional<uint32_t> GetReservedSlotParamId(uint32_t, uint32_t) const override { return std::nullopt; }
     std::optional<uint32_t> GetReservedInternalParamId(uint32_t, uint32_t) const override { return std::nullopt; }
     std::optional<uint32_t> GetReservedVstParamId(uint32_t, uint32_t) const override { return std::nullopt; }
@@ -136,15 +145,22 @@ public:
 
     std::vector<Set> sets;
     std::vector<int32_t> registered;
+    std::vector<int32_t> unregistered;
+    std::vector<uint32_t> missing;
     WrapperLib::IParamListener* listener = nullptr;
     WrapperLib::ParamDescriptor descriptor;
+    struct Parameter final : WrapperLib::BaseParameter
+    {
+        Parameter() : BaseParameter(1, "p", false, nullptr, "", 0.0f, nullptr) {}
+        void OnValueSet(const WrapperLib::ParamValue&, int32_t) override {}
+    } parameter;
 };
 
 TEST(QuirvelWheels, MirrorsEachWheelOnceInBothDirections)
 {
     RecordingParams params;
     bool loading = false;
-    QuirvelWheels wheels(&params, {10, 20, 30, 40}, [&] { return loading; });
+    QuirvelWheels wheels(nullptr, &params, {10, 20, 30, 40}, [&] { return loading; });
     EXPECT_EQ(params.registered, (std::vector<int32_t>{10, 20, 30, 40}));
 
     struct Case
@@ -175,6 +191,39 @@ TEST(QuirvelWheels, MirrorsEachWheelOnceInBothDirections)
     }
 }
 
+// An id without a parameter refuses the action as the controller refuses
+// any action's use of it; the parameters registered before are left again.
+TEST(QuirvelWheels, AWheelWithoutAParameterRefusesTheActionAndLeavesTheOthers)
+{
+    RecordingParams params;
+    params.missing = {30};
+    try
+    {
+        QuirvelWheels wheels(nullptr, &params, {10, 20, 30, 40}, {});
+        ADD_FAILURE() << "no error";
+    }
+    catch (const std::out_of_range& e)
+    {
+        EXPECT_STREQ(e.what(), "ParamInterface 30 not found");
+    }
+    EXPECT_EQ(params.registered, (std::vector<int32_t>{10, 20}));
+    EXPECT_EQ(params.unregistered, (std::vector<int32_t>{10, 20}));
+}
+
+// A failure while mirroring is the action's own: it is logged and the change
+// that caused it goes on.
+TEST(QuirvelWheels, AFailedMirrorStaysInsideTheAction)
+{
+    struct Throwing : RecordingParams
+    {
+        bool SetParamValue(int32_t, uint32_t, WrapperLib::ParamValue&) override { throw std::runtime_error("refused"); }
+    } params;
+    QuirvelWheels wheels(nullptr, &params, {10, 20, 30, 40}, {});
+    EXPECT_NO_THROW(wheels.ParamChangedNotification(10, WrapperLib::ParamValue(0.5f), 11));
+    // Not left mirroring: the next change is mirrored again (and fails again).
+    EXPECT_NO_THROW(wheels.ParamChangedNotification(20, WrapperLib::ParamValue(0.5f), 11));
+}
+
 TEST(QuirvelWheels, BuiltFromTheActionsElementThroughTheReadingContext)
 {
     const int32_t instrument = Testing::ProductInstrument();
@@ -191,7 +240,7 @@ TEST(QuirvelWheels, BuiltFromTheActionsElementThroughTheReadingContext)
     auto doc = ParseXmlString("<quirvel_wheels vst_modwheel_param=\"VST3_CtrlModWheel\" hw_modwheel_param=\"Mod_Wheel\" "
                               "vst_pitchwheel_param=\"Pitch_Wheel\" hw_pitchwheel_param=\"Pitch_Wheel\"/>",
                               false);
-    const auto wheels = QuirvelWheels::Create(nullptr, *doc->mRoot, shared, {});
+    const auto wheels = QuirvelWheels::Create(nullptr, nullptr, *doc->mRoot, shared, {});
     EXPECT_EQ(wheels->GetIds().vstModWheel, id("VST3_CtrlModWheel") + kSlotOffset);
     EXPECT_EQ(wheels->GetIds().hwModWheel, id("Mod_Wheel") + kSlotOffset);
     EXPECT_EQ(wheels->GetIds().vstPitchWheel, id("Pitch_Wheel") + kSlotOffset);
@@ -214,7 +263,7 @@ TEST(QuirvelWheels, BuiltFromTheActionsElementThroughTheReadingContext)
         auto bad = ParseXmlString(c.element, false);
         try
         {
-            QuirvelWheels::Create(nullptr, *bad->mRoot, shared, {});
+            QuirvelWheels::Create(nullptr, nullptr, *bad->mRoot, shared, {});
             ADD_FAILURE() << "no error";
         }
         catch (const CException& e)

@@ -153,7 +153,9 @@ TEST_F(PresetConverterTest, NamesAndAuthorsThatDoNotFit)
         const char* storedName;
         const char* storedAuthor;
     };
-    const Case cases[] = {{"Fourteen chars", "User", "Error", "User"},
+    // A name is cut to the unit's 13 bytes, never inside a character.
+    const Case cases[] = {{"Fourteen chars", "User", "Fourteen char", "User"},
+                          {"Twelve chars\xc3\xa9", "User", "Twelve chars", "User"},
                           {"Thirteen char", "A twenty char author", "Thirteen char", "A twenty char"},
                           {"X", "Thirteen char", "X", "Thirteen char"}};
     for (const Case& c : cases)

@@ -78,7 +78,8 @@ TEST_F(StorageGauges, FiguresGiveTheTextsAndTheBarHeights)
         view->OnEndRecompute(c.kind, c.total, c.used, c.count);
         EXPECT_EQ(view->GetLabel(c.gauge)->GetText(), c.text);
         EXPECT_EQ(view->GetBar(c.gauge)->getHeight(), c.height) << c.text;
-        EXPECT_EQ(view->GetLabel(c.gauge)->getHeight(), c.height) << c.text;
+        // The label keeps its own height, also where the bar is empty.
+        EXPECT_EQ(view->GetLabel(c.gauge)->getHeight(), 10) << c.text;
     }
     // A computation that starts shows the declared text again; a failure
     // empties that gauge only.
@@ -87,6 +88,7 @@ TEST_F(StorageGauges, FiguresGiveTheTextsAndTheBarHeights)
     view->OnRecomputeFailed(ContentKind::Sample, 0);
     EXPECT_EQ(view->GetLabel(QuirvelHardwareStorageView::kSamples)->GetText(), "Error");
     EXPECT_EQ(view->GetBar(QuirvelHardwareStorageView::kSamples)->getHeight(), 0);
+    EXPECT_EQ(view->GetLabel(QuirvelHardwareStorageView::kSamples)->getHeight(), 10);
     EXPECT_EQ(view->GetLabel(QuirvelHardwareStorageView::kWavetables)->GetText(), "Wavetables (0)");
 }
 

@@ -2,11 +2,12 @@
 // Mirrors the modulation wheel and the pitch wheel between the plug-in's own
 // wheel parameters and the wheel parameters bound to the hardware, in both
 // directions (actions-file element "quirvel_wheels").
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-#include "wrapperlib/Params/IParamListener.h"
+#include "wrapperlib/actions/IParamAction.h"
 #include "jucekorvanelib/Utils/BasicShared.h"
 
 namespace Korvane::WrapperLib {
@@ -18,7 +19,9 @@ class SShared;
 
 namespace Korvane {
 
-class QuirvelWheels : public WrapperLib::IParamListener
+// A parameter action of the actions file: a failure while mirroring is
+// logged by the action's base and never reaches the caller of the change.
+class QuirvelWheels : public WrapperLib::IParamAction
 {
 public:
     struct Ids
@@ -32,9 +35,13 @@ public:
     // loading state); changes are not mirrored then.
     using LoadingQuery = std::function<bool()>;
 
-    // Registers with the four parameters (in the order of Ids) when a
-    // controller is given.
-    QuirvelWheels(WrapperLib::IParamManager* controller, const Ids& ids, LoadingQuery isLoading);
+    // Registers as user of the four parameters (in the order of Ids) when a
+    // controller is given; an id without a parameter throws the controller's
+    // std::out_of_range "ParamInterface <id> not found", and the parameters
+    // registered before it are left again. `actions` is the action host the
+    // action belongs to.
+    QuirvelWheels(WrapperLib::IActionController* actions, WrapperLib::IParamManager* controller, const Ids& ids,
+                  LoadingQuery isLoading);
     // Unregisters from the four parameters.
     ~QuirvelWheels() override;
     QuirvelWheels(const QuirvelWheels&) = delete;
@@ -46,17 +53,24 @@ public:
     // "hw_modwheel_param", "vst_pitchwheel_param", "hw_pitchwheel_param",
     // each a parameter name turned into its id by the reading context.
     // Missing attributes and unknown names throw the context's errors.
-    static std::unique_ptr<QuirvelWheels> Create(WrapperLib::IParamManager* controller,
+    static std::unique_ptr<QuirvelWheels> Create(WrapperLib::IActionController* actions,
+                                                 WrapperLib::IParamManager* controller,
                                                  const JuceKorvaneLib::XmlNode& node,
                                                  const JuceKorvaneLib::DeclarativeUI::SShared& shared,
                                                  LoadingQuery isLoading);
 
-    void ParamChangedNotification(uint32_t id, const WrapperLib::ParamValue& value, int32_t source) override;
-
     Ids GetIds() const { return {mVstModWheelId, mHwModWheelId, mVstPitchWheelId, mHwPitchWheelId}; }
 
+protected:
+    void OnParamChanged(uint32_t id, const WrapperLib::ParamValue& value, int32_t source) override;
+    const char* GetActionName() const override { return kElementName; }
+
 private:
-    WrapperLib::IParamManager* mController;
+    void Unregister(std::size_t count);
+
+    // The controller as its parameter manager (the base's controller is the
+    // action host).
+    WrapperLib::IParamManager* mParams;
     uint32_t mVstModWheelId;
     uint32_t mHwModWheelId;
     uint32_t mVstPitchWheelId;
