@@ -18,6 +18,39 @@ class IPresetBrowserController;
 class IPresetManager;
 // The key ids of the vocabulary tables, as the preset database reads them.
 struct PresetKeyMaps;
+class ActiveFilterList;
+class DatabaseBrowserController;
+class FilterCharacteristicsController;
+class FilterDesignersController;
+class FilterSubtypesController;
+class FilterTypesController;
+class FilterVariationsController;
+class PacksController;
+class PresetBrowserModel;
+class PresetDatabaseScanner;
+class SmartFilledController;
+struct Visitable;
+
+// What a preset database index holds for the browser controller over it:
+// the database model, the browser over it with its active filters, its
+// filter category per list and the root of its browse tree, and the scan
+// of the preset folders. All null for an index without a database.
+struct PresetBrowserParts
+{
+    PresetBrowserModel* model = nullptr;
+    DatabaseBrowserController* browser = nullptr;
+    ActiveFilterList* activeFilters = nullptr;
+    PacksController* packs = nullptr;
+    FilterTypesController* types = nullptr;
+    FilterSubtypesController* subtypes = nullptr;
+    FilterCharacteristicsController* characteristics = nullptr;
+    FilterVariationsController* variations = nullptr;
+    SmartFilledController* artists = nullptr;
+    FilterDesignersController* designers = nullptr;
+    PacksController* soundBanks = nullptr;
+    const Visitable* browseRoot = nullptr;
+    PresetDatabaseScanner* scanner = nullptr;
+};
 
 class IPresetIndex
 {
@@ -80,6 +113,8 @@ public:
     // The browser over the index (its result list, lookups and loads); null
     // for an index without one.
     virtual IPresetBrowserController* GetBrowserController() { return nullptr; }
+    // The parts the browser controller over the index works with.
+    virtual PresetBrowserParts GetBrowserParts() { return {}; }
     // The preset folders are being scanned into the index (by this instance
     // or by another one it waits for).
     virtual bool IsPopulating() const { return false; }

@@ -316,6 +316,20 @@ void PresetBrowserController::OnPacksUpdated()
 void PresetBrowserController::SetPresetIndex(std::unique_ptr<IPresetIndex> index)
 {
     mIndex = std::move(index);
+    const PresetBrowserParts parts = mIndex ? mIndex->GetBrowserParts() : PresetBrowserParts{};
+    mModel = parts.model;
+    mDatabaseBrowser = parts.browser;
+    mActiveFiltersSource = parts.activeFilters;
+    mPacksController = parts.packs;
+    mTypesController = parts.types;
+    mSubtypesController = parts.subtypes;
+    mCharacteristicsController = parts.characteristics;
+    mVariationsController = parts.variations;
+    mArtistsController = parts.artists;
+    mDesignersController = parts.designers;
+    mSoundBanksController = parts.soundBanks;
+    mBrowseRoot = parts.browseRoot;
+    mScanner = parts.scanner;
     GiveKeyboardToBrowseTree();
 }
 

@@ -263,9 +263,29 @@ public:
 
     // The preset index, made by the constructor's maker or given before the
     // preset manager takes the controller over (Initialize starts its
-    // update).
+    // update). The controller takes the parts it works with from it.
     void SetPresetIndex(std::unique_ptr<IPresetIndex> index);
     IPresetIndex* GetPresetIndex() const { return mIndex.get(); }
+
+    // ---- the preset database's parts ----
+    // The database model, the browser over it, the source of the browser's
+    // active filters, one filter category per filter list, the root of the
+    // browse tree of controller keyboards and the scan of the preset
+    // folders (which keeps the scanning state). The preset index holds
+    // them; all null without a preset database.
+    PresetBrowserModel* GetModel() const { return mModel; }
+    DatabaseBrowserController* GetDatabaseBrowser() const { return mDatabaseBrowser; }
+    ActiveFilterList* GetActiveFiltersSource() const { return mActiveFiltersSource; }
+    PacksController* GetPacksController() const { return mPacksController; }
+    FilterTypesController* GetTypesController() const { return mTypesController; }
+    FilterSubtypesController* GetSubtypesController() const { return mSubtypesController; }
+    FilterCharacteristicsController* GetCharacteristicsController() const { return mCharacteristicsController; }
+    FilterVariationsController* GetVariationsController() const { return mVariationsController; }
+    SmartFilledController* GetArtistsController() const { return mArtistsController; }
+    FilterDesignersController* GetDesignersController() const { return mDesignersController; }
+    PacksController* GetSoundBanksController() const { return mSoundBanksController; }
+    const Visitable* GetBrowseRoot() const { return mBrowseRoot; }
+    PresetDatabaseScanner* GetScanner() const { return mScanner; }
     // The folder of the user's own content; empty without a preset index.
     std::filesystem::path GetUserContentFolder() const;
 
@@ -598,6 +618,20 @@ protected:
     IPresetBrowserController* FilteringBrowser() const;
 
     IPresetManager* mPresetManager;
+    // The parts of the preset index (see GetModel).
+    PresetBrowserModel* mModel = nullptr;
+    DatabaseBrowserController* mDatabaseBrowser = nullptr;
+    ActiveFilterList* mActiveFiltersSource = nullptr;
+    PacksController* mPacksController = nullptr;
+    FilterTypesController* mTypesController = nullptr;
+    FilterSubtypesController* mSubtypesController = nullptr;
+    FilterCharacteristicsController* mCharacteristicsController = nullptr;
+    FilterVariationsController* mVariationsController = nullptr;
+    SmartFilledController* mArtistsController = nullptr;
+    FilterDesignersController* mDesignersController = nullptr;
+    PacksController* mSoundBanksController = nullptr;
+    const Visitable* mBrowseRoot = nullptr;
+    PresetDatabaseScanner* mScanner = nullptr;
     std::string mDatabasePath;
     std::filesystem::path mPresetLocation;
     PresetDatabaseMakers mMakers;

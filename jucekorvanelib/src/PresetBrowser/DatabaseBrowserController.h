@@ -421,8 +421,9 @@ public:
                                              bool useInstrumentSet) const;
     std::vector<std::string> GetAvailableTypes(int32_t mode, const std::string& pack, int32_t factory,
                                                int32_t instrument) const;
-    // The names of one category's table that match a LIKE pattern (bound;
-    // a backslash escapes a wildcard of the pattern).
+    // The names of one category's table that match a LIKE pattern (bound,
+    // its "%" and "_" wildcards as typed) and that a visible preset of this
+    // instrument uses.
     SqlPiece BuildDistinctNamesQuery(const std::string& pattern, const std::string& table,
                                      const std::string& column) const;
     virtual void GetCharacteristicsByType(std::map<std::string, std::vector<std::string>>& groups) const;

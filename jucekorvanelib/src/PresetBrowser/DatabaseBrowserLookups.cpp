@@ -253,7 +253,7 @@ SqlPiece DatabaseBrowserController::BuildDistinctNamesQuery(const std::string& p
 {
     // The names are matched first; each then needs one visible preset of
     // this instrument (the search stops at the first).
-    SqlPiece query("SELECT DISTINCT(t.name) FROM " + table + " t WHERE LOWER(t.name) LIKE ? ESCAPE '\\' AND EXISTS (",
+    SqlPiece query("SELECT DISTINCT(t.name) FROM " + table + " t WHERE LOWER(t.name) LIKE ? AND EXISTS (",
                    {Value{pattern}});
     if (table != "Characteristics")
         query.text += "SELECT 1 FROM Preset_Id pi WHERE pi." + column + " = t.key_id";

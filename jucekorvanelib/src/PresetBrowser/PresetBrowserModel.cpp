@@ -483,9 +483,10 @@ bool PresetBrowserModel::UpdateFeaturedPresets(int32_t productId)
         KLOG(kModelLog, kLogError, "The featured presets of ", file.string(), " cannot be read: ", error.what());
         return false;
     }
-    // The old ranks go with the new ones or stay with a failure.
+    // The old ranks go and the new ones come in one transaction. A statement
+    // that fails is logged and the others go on: the ranks come from the
+    // file again at every population.
     ScopedTransaction transaction(*mDatabase);
-    const uint64_t failuresBefore = GetFailureCount();
     Run("DELETE FROM Featured WHERE instrument_key = ?", {Int(productId)});
     int64_t rank = 0;
     for (const Item& item : items) {
@@ -497,8 +498,6 @@ bool PresetBrowserModel::UpdateFeaturedPresets(int32_t productId)
         else if (!item.ignoreMissing)
             KLOG(kModelLog, kLogError, "Preset ", item.path, " from presets.featured.xml not found in db.");
     }
-    if (GetFailureCount() != failuresBefore)
-        return false;
     transaction.Commit();
     return true;
 }

@@ -85,6 +85,25 @@ IPresetIndex::Population PresetDatabaseIndex::Initialize(bool asynchronous)
     return asynchronous ? Population::kInBackground : Population::kDone;
 }
 
+PresetBrowserParts PresetDatabaseIndex::GetBrowserParts()
+{
+    PresetBrowserParts parts;
+    parts.model = &mModel;
+    parts.browser = &mBrowser;
+    parts.activeFilters = &mBrowser.GetActiveFilterList();
+    parts.packs = &mBrowser.GetPacksController();
+    parts.types = &mBrowser.GetTypesController();
+    parts.subtypes = &mBrowser.GetSubtypesController();
+    parts.characteristics = &mBrowser.GetCharacteristicsController();
+    parts.variations = &mBrowser.GetVariationsController();
+    parts.artists = &mBrowser.GetArtistsController();
+    parts.designers = &mBrowser.GetDesignersController();
+    parts.soundBanks = &mBrowser.GetSecondPacksController();
+    parts.browseRoot = &mBrowser.GetBrowseRoot();
+    parts.scanner = &mScanner;
+    return parts;
+}
+
 bool PresetDatabaseIndex::ImportDescriptions()
 {
     return mScanner.ImportDescriptions(

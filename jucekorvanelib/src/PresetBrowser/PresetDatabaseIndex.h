@@ -71,6 +71,7 @@ public:
     // thread only).
     void OnPresetLoaded(bool partOnly) override;
     IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
+    PresetBrowserParts GetBrowserParts() override;
     bool IsPopulating() const override { return mBrowser.IsPopulating(); }
     void OnPresetListChanged() override { mBrowser.OnPresetListChanged(); }
     void OnDatabaseTimer() override { mBrowser.OnDatabaseTimer(); }

@@ -1,7 +1,5 @@
 #include "jucekorvanelib/PresetBrowser/SearchSuggestions.h"
 
-#include <cctype>
-
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 
 namespace Korvane::JuceKorvaneLib::SearchSuggestions {
@@ -11,18 +9,6 @@ namespace {
 using Value = Database::Value;
 
 constexpr std::array<int, kResultSlotCount> kSlotLimits = {3, 3, 2, 3, 2, 2, 2, 0};
-
-std::string LowerPattern(const std::string& text)
-{
-    std::string pattern = "%";
-    // A typed wildcard or backslash stands for itself.
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\')
-            pattern += '\\';
-        pattern += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return pattern + "%";
-}
 
 std::string LimitText(int64_t category)
 {
@@ -83,7 +69,9 @@ std::string GetCategoryWord(int64_t category)
 
 SqlPiece GetQueryFromType(const DatabaseBrowserController& controller, int64_t category, const std::string& text)
 {
-    const std::string pattern = LowerPattern(text);
+    // A typed "%" or "_" keeps its LIKE meaning (the text is a bound value
+    // all the same).
+    const std::string pattern = PresetListQuery::MakeContainsPattern(text);
     switch (category) {
     case 1: return controller.BuildDistinctNamesQuery(pattern, "Types_V2", "type_v2") + LimitText(category);
     case 2: return controller.BuildDistinctNamesQuery(pattern, "Subtypes_V2", "subtype_v2") + LimitText(category);
@@ -95,9 +83,9 @@ SqlPiece GetQueryFromType(const DatabaseBrowserController& controller, int64_t c
         // A pack is ranked by the first of its texts that matches: name,
         // baseline, sound designer, description, parents.
         return SqlPiece(
-            "SELECT pp.name, MIN(CASE WHEN LOWER(pp.name) LIKE ? ESCAPE '\\' THEN 1 WHEN LOWER(pp.baseline) LIKE ? ESCAPE '\\' THEN 2 "
-            "WHEN LOWER(pp.sound_designer) LIKE ? ESCAPE '\\' THEN 3 WHEN LOWER(pp.description) LIKE ? ESCAPE '\\' THEN 4 "
-            "WHEN LOWER(pp.parents) LIKE ? ESCAPE '\\' THEN 5 END) AS search_found FROM Purchasable_Packs pp "
+            "SELECT pp.name, MIN(CASE WHEN LOWER(pp.name) LIKE ? THEN 1 WHEN LOWER(pp.baseline) LIKE ? THEN 2 "
+            "WHEN LOWER(pp.sound_designer) LIKE ? THEN 3 WHEN LOWER(pp.description) LIKE ? THEN 4 "
+            "WHEN LOWER(pp.parents) LIKE ? THEN 5 END) AS search_found FROM Purchasable_Packs pp "
             "WHERE pp.product_id NOT IN (" +
                 InstalledProductIds(controller) +
                 ") GROUP BY pp.name HAVING search_found IS NOT NULL ORDER BY search_found ASC, pp.name ASC" +
@@ -105,7 +93,7 @@ SqlPiece GetQueryFromType(const DatabaseBrowserController& controller, int64_t c
             {Value{pattern}, Value{pattern}, Value{pattern}, Value{pattern}, Value{pattern}});
     case 6:
         return SqlPiece("SELECT DISTINCT ppp.name FROM Purchasable_Packs_Presets ppp INNER JOIN Purchasable_Packs "
-                        "pp ON pp.product_id = ppp.product_id WHERE LOWER(ppp.name) LIKE ? ESCAPE '\\' AND ppp.product_id "
+                        "pp ON pp.product_id = ppp.product_id WHERE LOWER(ppp.name) LIKE ? AND ppp.product_id "
                         "NOT IN (" +
                             InstalledProductIds(controller) + ")" + LimitText(category),
                         {Value{pattern}});

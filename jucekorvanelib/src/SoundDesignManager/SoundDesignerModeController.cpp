@@ -16,7 +16,6 @@
 #include "jucekorvanelib/Preset/PresetValidator.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
-#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/SoundDesignManager/BottomInfoBar.h"
 
@@ -227,10 +226,10 @@ DatabaseBrowserController& SoundDesignerModeController::GetBrowser() const
 {
     PresetBrowserController* controller =
         mPresetManager != nullptr ? mPresetManager->FindPresetBrowserController() : nullptr;
-    auto* index = controller != nullptr ? dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex()) : nullptr;
-    if (index == nullptr)
+    DatabaseBrowserController* database = controller != nullptr ? controller->GetDatabaseBrowser() : nullptr;
+    if (database == nullptr)
         throw std::runtime_error(kNoBrowserControllerText);
-    return index->GetBrowser();
+    return *database;
 }
 
 bool SoundDesignerModeController::LoadPack(const std::string& name)

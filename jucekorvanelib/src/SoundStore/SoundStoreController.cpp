@@ -16,6 +16,7 @@
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PreferenceKeys.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
@@ -156,10 +157,9 @@ SoundStoreController::~SoundStoreController()
 
 Database* SoundStoreController::GetDatabase() const
 {
-    PresetDatabaseIndex* index = GetDatabaseIndex();
-    if (index == nullptr)
+    if (mModel == nullptr)
         return nullptr;
-    Database* db = index->GetModel().GetDatabase();
+    Database* db = mModel->GetDatabase();
     return db != nullptr && db->IsOpen() ? db : nullptr;
 }
 
@@ -170,8 +170,7 @@ PresetDatabaseIndex* SoundStoreController::GetDatabaseIndex() const
 
 bool SoundStoreController::IsPresetBrowserUpdating() const
 {
-    PresetDatabaseIndex* index = GetDatabaseIndex();
-    return index != nullptr && index->GetScanner().IsScanning();
+    return mScanner != nullptr && mScanner->IsScanning();
 }
 
 void SoundStoreController::ReportStoreEvent(const std::string& action, const std::optional<std::string>& packName)
@@ -434,20 +433,20 @@ void SoundStoreController::SetStoreOpened(bool open)
     SetStoreMode(true);
     // The browser lists the store's deliveries while the store is shown
     // (its queries may run on its worker: the state is locked).
-    if (PresetDatabaseIndex* index = GetDatabaseIndex(); index != nullptr && !mHiddenConditionInstalled)
+    if (mDatabaseBrowser != nullptr && !mHiddenConditionInstalled)
     {
         mHiddenConditionInstalled = true;
-        index->GetBrowser().SetHiddenConditionSource(
+        mDatabaseBrowser->SetHiddenConditionSource(
             [state = mHiddenPresets](bool listsOnly) { return HiddenPresetsCondition(*state, listsOnly); });
         // While the store is shown the browser lists every section's presets
         // and keeps the user's own section, order and marks for the return.
-        index->GetBrowser().SetStoreViewTest([state = mHiddenPresets] {
+        mDatabaseBrowser->SetStoreViewTest([state = mHiddenPresets] {
             const std::lock_guard<std::mutex> lock(state->mutex);
             return state->storeShown;
         });
         // The browser's previous and next steps (the preset toolbar's) go
         // through the shown pack's preview list while the store is shown.
-        index->GetBrowser().SetPresetStepTaker([owner = mStepOwner](int32_t step) {
+        mDatabaseBrowser->SetPresetStepTaker([owner = mStepOwner](int32_t step) {
             SoundStoreController* store = *owner;
             if (store == nullptr || !store->IsStoreShown())
                 return false;

@@ -13,6 +13,7 @@
 #include "basictools/Timing.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
@@ -699,8 +700,8 @@ std::vector<std::string> SoundStoreController::ReadPackProductIds(const std::vec
 std::string SoundStoreController::GetInstrumentKeysText() const
 {
     std::vector<int32_t> keyNumbers;
-    if (PresetDatabaseIndex* index = GetDatabaseIndex())
-        for (const std::string& key : index->GetModel().GetProductKeys())
+    if (mModel != nullptr)
+        for (const std::string& key : mModel->GetProductKeys())
         {
             int32_t number = 0;
             const auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), number);

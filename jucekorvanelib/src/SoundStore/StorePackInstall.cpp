@@ -16,7 +16,9 @@
 #include "jucekorvanelib/Preset/PresetData.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/Database.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "platform/PackContentService.h"
 
@@ -201,8 +203,8 @@ bool SoundStoreController::CreateDownloadFolder()
 SoundStoreController::InstallFolders SoundStoreController::GetInstallFolders() const
 {
     InstallFolders folders;
-    if (const PresetDatabaseIndex* index = GetDatabaseIndex())
-        folders.presets = const_cast<PresetDatabaseIndex*>(index)->GetModel().GetPresetsFolder();
+    if (mModel != nullptr)
+        folders.presets = mModel->GetPresetsFolder();
     if (!folders.presets.empty())
         folders.shared = folders.presets.parent_path() / "Shared";
     // A pack's samples come as "<product>/...": they land in the folder that
@@ -444,8 +446,8 @@ void SoundStoreController::InstallPack(int32_t productId, const std::string& nam
         }
         if (current)
             mInstallPending = false;
-        if (PresetDatabaseIndex* index = GetDatabaseIndex())
-            index->GetScanner().RemoveMissingPresets();
+        if (mScanner != nullptr)
+            mScanner->RemoveMissingPresets();
         AddPackPresetsToDB(productId, false);
         SetPackDownloading(productId, false);
         CleanUpInstalledPack(productId, name);

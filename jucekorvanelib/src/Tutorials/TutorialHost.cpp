@@ -4,7 +4,7 @@
 
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
-#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 
 namespace Korvane::JuceKorvaneLib {
 
@@ -36,8 +36,7 @@ IPresetBrowserController* PresetManagerTutorialHost::GetPresetBrowser()
         return mBrowser;
     // The preset manager's browser controller browses through its database.
     PresetBrowserController* controller = mManager->FindPresetBrowserController();
-    auto* index = controller != nullptr ? dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex()) : nullptr;
-    return index != nullptr ? &index->GetBrowser() : nullptr;
+    return controller != nullptr ? controller->GetDatabaseBrowser() : nullptr;
 }
 
 bool PresetManagerTutorialHost::IsPresetModified()

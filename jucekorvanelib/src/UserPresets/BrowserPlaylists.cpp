@@ -12,8 +12,11 @@
 #include "jucekorvanelib/UserPresets/TagsModel.h"
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/IPresetBrowserController.h"
+#include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 
 namespace Korvane::JuceKorvaneLib {
@@ -105,8 +108,9 @@ private:
 // Everything the controller works with, owned together.
 struct Bundle
 {
-    Bundle(PresetDatabaseIndex& index, PresetBrowserController& browser, IPresetManager* manager)
-        : loads(browser, index.GetBrowser()), controller(index.GetModel(), manager, &loads)
+    Bundle(PresetBrowserModel& model, DatabaseBrowserController& database, PresetBrowserController& browser,
+           IPresetManager* manager)
+        : loads(browser, database), controller(model, manager, &loads)
     {
     }
     BrowserLoads loads;
@@ -119,20 +123,22 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
                                                                   IPresetManager* manager,
                                                                   std::filesystem::path resources)
 {
-    auto* index = dynamic_cast<PresetDatabaseIndex*>(browser.GetPresetIndex());
-    if (index == nullptr || !index->GetModel().IsOpen())
+    PresetBrowserModel* model = browser.GetModel();
+    DatabaseBrowserController* database = browser.GetDatabaseBrowser();
+    PresetDatabaseScanner* scanner = browser.GetScanner();
+    if (model == nullptr || database == nullptr || scanner == nullptr || !model->IsOpen())
         return nullptr;
     // Every population brings the built-in tags in step with their files,
     // on the scan's own thread and connection.
-    index->GetScanner().SetBuiltInTagsSync([&model = index->GetModel()] {
-        ModelRecordFileHost host(model);
+    scanner->SetBuiltInTagsSync([model] {
+        ModelRecordFileHost host(*model);
         SyncBuiltInTagFiles(host);
     });
     // The folder playlists a scan finds become playlist files, written with
     // the same conversion of their presets as the controller's own.
-    index->GetScanner().SetFolderPlaylistsSaver(
-        [&model = index->GetModel()](const std::string& group, const std::vector<FolderPlaylist>& playlists) {
-            ModelRecordFileHost host(model);
+    scanner->SetFolderPlaylistsSaver(
+        [model](const std::string& group, const std::vector<FolderPlaylist>& playlists) {
+            ModelRecordFileHost host(*model);
             for (const FolderPlaylist& playlist : playlists) {
                 PlaylistFile file(playlist.name, group, host, true, false);
                 for (const FolderPlaylist::Song& song : playlist.songs) {
@@ -147,10 +153,10 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
         });
     // A preset file that an information edit moves keeps its tags: every tag
     // file that names it names its new path (the rows keep their keys).
-    index->GetBrowser().SetTagPathMover(
-        [&model = index->GetModel()](const std::string& tag, const std::string& from, const std::string& to) {
+    database->SetTagPathMover(
+        [model](const std::string& tag, const std::string& from, const std::string& to) {
             try {
-                ModelRecordFileHost host(model);
+                ModelRecordFileHost host(*model);
                 TagFile file(tag, host);
                 file.ReplacePresetPath(from, to);
                 if (!file.Save(false))
@@ -160,24 +166,24 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
             }
         });
     // The browser's tags state is ready before its first list asks.
-    TagsModel::Of(index->GetBrowser());
+    TagsModel::Of(*database);
     // A tag chosen from the keyboard is the tag list's selection too.
-    index->GetBrowser().SetTagListShower([&tagged = index->GetBrowser()](const std::string& tag) {
+    database->SetTagListShower([&tagged = *database](const std::string& tag) {
         TagsModel& tags = TagsModel::Of(tagged);
         tags.mSelectedTag = tag;
         tags.PostRefresh(false);
     });
     // A tag browsed over from the keyboard is only highlighted in the list.
-    index->GetBrowser().SetTagListHighlighter([&tagged = index->GetBrowser()](const std::string& tag) {
+    database->SetTagListHighlighter([&tagged = *database](const std::string& tag) {
         TagsModel::Of(tagged).PostHighlight(tag);
     });
-    auto bundle = std::make_shared<Bundle>(*index, browser, manager);
+    auto bundle = std::make_shared<Bundle>(*model, *database, browser, manager);
     bundle->controller.ReadPlaylists();
     // The older program's projects become playlists once (the importer's
     // marker and backup keep it to once), first thing of this instance's
     // population, so that the presets they copy are scanned with it; then
     // the rows of playlists whose folder is gone go.
-    index->GetScanner().SetPopulationStartingCallback(
+    scanner->SetPopulationStartingCallback(
         [weak = std::weak_ptr<Bundle>(bundle), resources = std::move(resources)] {
             if (auto owner = weak.lock()) {
                 owner->controller.ImportLegacyProjects(
@@ -186,8 +192,8 @@ std::shared_ptr<PlaylistController> MakeBrowserPlaylistController(PresetBrowserC
                 owner->controller.RemoveMissingPlaylists();
             }
         });
-    index->GetBrowser().SetPopulationFinishedCallback(
-        [weak = std::weak_ptr<Bundle>(bundle), &tagged = index->GetBrowser()] {
+    database->SetPopulationFinishedCallback(
+        [weak = std::weak_ptr<Bundle>(bundle), &tagged = *database] {
             // The tags list shows the tags the scan brought in step with
             // their files.
             TagsModel& tags = TagsModel::Of(tagged);

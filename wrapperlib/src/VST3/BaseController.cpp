@@ -32,7 +32,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/Preset/PresetFolders.h"
-#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/UserPresets/BrowserPlaylists.h"
 #include "jucekorvanelib/SoundStore/SoundStoreController.h"
 #include "wrapperlib/VST3/EditorThreads.h"
@@ -1109,8 +1109,8 @@ void BaseController::CreatePresetBrowserController(const std::string& databasePa
 
 void BaseController::GiveBrowserAnnouncer(JuceKorvaneLib::PresetBrowserController& browser)
 {
-    if (auto* index = dynamic_cast<JuceKorvaneLib::PresetDatabaseIndex*>(browser.GetPresetIndex()))
-        index->GetBrowser().SetAnnouncer([this](const std::string& text) {
+    if (JuceKorvaneLib::DatabaseBrowserController* database = browser.GetDatabaseBrowser())
+        database->SetAnnouncer([this](const std::string& text) {
             if (IsAccessibilityEnabled())
                 Announce(text);
         });

@@ -1443,9 +1443,7 @@ private:
     JuceKorvaneLib::DatabaseBrowserController* Database() const
     {
         const auto* browser = Browser();
-        JuceKorvaneLib::IPresetIndex* index = browser != nullptr ? browser->GetPresetIndex() : nullptr;
-        return index != nullptr ? dynamic_cast<JuceKorvaneLib::DatabaseBrowserController*>(index->GetBrowserController())
-                                : nullptr;
+        return browser != nullptr ? browser->GetDatabaseBrowser() : nullptr;
     }
     BaseController& mController;
 };

@@ -1,7 +1,7 @@
 // The preset browser controller over its database file: what its
 // construction opens, what its start makes and when its timer 0 first polls;
-// the database operations it hands to its index, and the per-file step of a
-// folder walk; the browse section's change while the sound store is active.
+// the database operations it hands to its index and the parts of the index
+// it works with, and the per-file step of a folder walk; the browse section's change while the sound store is active.
 // Real preset files in temporary presets folders.
 #include <ctime>
 #include <filesystem>
@@ -190,6 +190,55 @@ TEST_F(BrowserControllerTest, TheDatabaseOperationsReachTheIndex)
     EXPECT_FALSE(memory.processPresetsFiles(folder, known, "", false));
     EXPECT_EQ(memory.AddOrUpdatePreset(id, pad.string(), 0), 0u);
     EXPECT_TRUE(memory.ExistsInDatabase(id, false));
+}
+
+// The controller works with its database's parts: the model, the browser
+// over it with its active filters, a filter category per list, the browse
+// tree's root and the scan of the preset folders; the index holds them and
+// they go with it. Without a database there are none.
+TEST_F(BrowserControllerTest, ItsModelFiltersBrowseRootAndScanAreThoseOfItsDatabase)
+{
+    Write("Lead");
+    PresetBrowserController controller(DatabasePath(), nullptr, {"Quirvel V"}, Makers());
+    PresetDatabaseIndex& index = IndexOf(controller);
+    DatabaseBrowserController& browser = index.GetBrowser();
+    EXPECT_EQ(controller.GetModel(), &index.GetModel());
+    EXPECT_EQ(controller.GetDatabaseBrowser(), &browser);
+    EXPECT_EQ(controller.GetActiveFiltersSource(), &browser.GetActiveFilterList());
+    EXPECT_EQ(controller.GetBrowseRoot(), &browser.GetBrowseRoot());
+    EXPECT_EQ(controller.GetScanner(), &index.GetScanner());
+    const std::pair<const SmartFilledController*, const SmartFilledController*> filters[] = {
+        {controller.GetPacksController(), &browser.GetPacksController()},
+        {controller.GetTypesController(), &browser.GetTypesController()},
+        {controller.GetSubtypesController(), &browser.GetSubtypesController()},
+        {controller.GetCharacteristicsController(), &browser.GetCharacteristicsController()},
+        {controller.GetVariationsController(), &browser.GetVariationsController()},
+        {controller.GetArtistsController(), &browser.GetArtistsController()},
+        {controller.GetDesignersController(), &browser.GetDesignersController()},
+        {controller.GetSoundBanksController(), &browser.GetSecondPacksController()},
+    };
+    for (const auto& [own, database] : filters)
+        EXPECT_EQ(own, database);
+
+    // Started, the scan through those parts fills the model and the lists.
+    controller.Initialize(false);
+    EXPECT_FALSE(controller.GetScanner()->IsScanning());
+    EXPECT_EQ(controller.GetModel()->QueryInt("SELECT count(*) FROM Preset_Id", {}), 1);
+    EXPECT_EQ(controller.GetTypesController()->GetItems(), std::vector<std::string>{"Bass"});
+    EXPECT_EQ(controller.GetBrowseRoot()->name, "Root");
+
+    // Another index brings its own parts.
+    controller.SetPresetIndex(MakePresetDatabaseIndex((dir / "other.db3").string(), {"Quirvel V"}));
+    EXPECT_EQ(controller.GetModel(), &IndexOf(controller).GetModel());
+    EXPECT_EQ(controller.GetPacksController(), &IndexOf(controller).GetBrowser().GetPacksController());
+
+    PresetBrowserController memory("", nullptr, {}, Makers());
+    EXPECT_EQ(memory.GetModel(), nullptr);
+    EXPECT_EQ(memory.GetDatabaseBrowser(), nullptr);
+    EXPECT_EQ(memory.GetPacksController(), nullptr);
+    EXPECT_EQ(memory.GetSoundBanksController(), nullptr);
+    EXPECT_EQ(memory.GetBrowseRoot(), nullptr);
+    EXPECT_EQ(memory.GetScanner(), nullptr);
 }
 
 TEST_F(BrowserControllerTest, ARowOfStoredPathsTakesThreeColumnsAndAPathAlreadyThereKeepsItsFirstValue)

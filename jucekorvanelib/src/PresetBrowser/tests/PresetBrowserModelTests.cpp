@@ -200,6 +200,25 @@ TEST_F(PresetBrowserModelTest, AFailedPresetWriteLeavesNoPartOfItsRows)
     auto db = Reader();
     for (const char* table : {"Preset_Id", "Packs", "Sound_Designers", "Types_V2", "Preset_ProductIds", "Characteristics"})
         EXPECT_EQ(Count(*db, std::string("SELECT count(*) FROM ") + table), 0) << table;
+
+    // An update that fails keeps the row as it was, its save time with it,
+    // so that the next scan finds the file changed and writes it again
+    // (committing the rest would leave a row that says it is up to date
+    // without its metadata).
+    model.GetDatabase()->Execute("DROP TRIGGER refuse");
+    data.mId.mMetadata = {{"key", "C"}};
+    data.mId.mComment = "first";
+    const int64_t key = model.WritePreset(data.mId, path, 100);
+    ASSERT_GT(key, 0);
+    model.GetDatabase()->Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Preset_Metadata BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    data.mId.mComment = "second";
+    data.mId.mMetadata = {{"key", "D"}};
+    EXPECT_EQ(model.WritePreset(data.mId, path, 200), 0);
+    const std::vector<Database::Value> byKey{Database::Value{key}};
+    EXPECT_EQ(Text(*db, "SELECT comment || ',' || time_last_save FROM Preset_Id WHERE key_id = ?", byKey), "first,100");
+    EXPECT_EQ(Text(*db, "SELECT group_concat(name || '=' || value) FROM Preset_Metadata WHERE preset_key = ?", byKey),
+              "key=C");
 }
 
 TEST_F(PresetBrowserModelTest, RowReadersConvertFlagsAndStopAtAKeyThatIsNoNumber)

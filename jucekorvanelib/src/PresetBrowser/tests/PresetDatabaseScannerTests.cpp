@@ -798,6 +798,36 @@ TEST_F(PresetDatabaseScannerTest, FeaturedPresetsTakeTheirRanksFromTheFileInOneT
     EXPECT_EQ(Text(*db, ranks), "C=1,B=2,A=4");
 }
 
+TEST_F(PresetDatabaseScannerTest, AFeaturedRankThatCannotBeWrittenIsLoggedAndTheOthersAreKept)
+{
+    for (const char* name : {"A", "B", "C"})
+        Write("Quirvel V", name, "Bank", true);
+    PresetBrowserModel model(DatabasePath(), {"Quirvel V"});
+    PresetDatabaseScanner scanner(model);
+    PathsAndStamps stamps;
+    ASSERT_TRUE(scanner.ProcessPresetsFiles(dir / "Quirvel V", stamps, "", false));
+    const std::string prefix = "/Quirvel V/Factory/Bank/";
+    std::ofstream(dir / "Quirvel V" / "presets.featured.xml")
+        << "<featured><item path=\"" << prefix << "A\"/><item path=\"" << prefix << "B\"/><item path=\"" << prefix
+        << "C\"/></featured>";
+    // Old ranks of the product, and a trigger that refuses the rank of B.
+    ASSERT_EQ(model.GetDatabase()->Execute("INSERT INTO Featured (instrument_key, preset_key, featured_idx) SELECT 66, "
+                                           "key_id, 7 FROM Preset_Id WHERE name = 'C'"),
+              Database::kOk);
+    ASSERT_EQ(model.GetDatabase()->Execute(
+                  "CREATE TRIGGER refuse BEFORE INSERT ON Featured WHEN NEW.preset_key = (SELECT key_id FROM "
+                  "Preset_Id WHERE name = 'B') BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+              Database::kOk);
+    PresetTest::LogCapture log;
+    EXPECT_TRUE(model.UpdateFeaturedPresets(66));
+    EXPECT_TRUE(log.Contains("refused"));
+    // The old rank went, A and C took theirs and B's number stays used.
+    auto db = Reader();
+    EXPECT_EQ(Text(*db, "SELECT group_concat(pi.name || '=' || f.featured_idx) FROM (SELECT * FROM Featured ORDER BY "
+                        "featured_idx) f JOIN Preset_Id pi ON pi.key_id = f.preset_key WHERE f.instrument_key = 66"),
+              "C=1,A=3");
+}
+
 TEST_F(PresetDatabaseScannerTest, DescriptionsAreAddedThenUpdatedWithTheirTextsUnchanged)
 {
     PresetBrowserModel model(DatabasePath(), {"Quirvel V"});

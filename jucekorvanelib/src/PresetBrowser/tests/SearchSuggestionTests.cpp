@@ -1,6 +1,7 @@
 // The search field's suggestion statements over a small real database: the
 // limits of every category, the store's ranking by the text that matched,
-// installed and hidden presets left out, and typed text that stays a value.
+// installed and hidden presets left out, and typed text that stays a value
+// whose wildcards match as in LIKE.
 #include <string>
 #include <vector>
 
@@ -111,22 +112,48 @@ TEST_F(SearchSuggestionTest, InstalledPacksAndHiddenPresetsAreNeverOffered)
     EXPECT_TRUE(Find(1, "zith").empty());
 }
 
-TEST_F(SearchSuggestionTest, TypedTextIsABoundValueAndItsWildcardsAreLiteral)
+TEST_F(SearchSuggestionTest, TypedTextIsABoundValueWhoseWildcardsMatchAsInLike)
 {
     StorePack(400, "Pad Voyage");
+    StorePreset(40, 400, "Pad Voyage One");
+    Add({.name = "Percent", .pack = "100% Pads", .type = "Keys"});
+    // Quotes and statement texts stay a value: the statement is the same,
+    // nothing matches, and the tables are all still there.
     for (int64_t category : SS::kQueriedCategories) {
         const SqlPiece plain = SS::GetQueryFromType(*controller, category, "pad");
-        for (const char* text : {"pad' OR 1=1 --", "%", "_", "\\", "\"; DROP TABLE Packs; --"}) {
+        for (const char* text : {"pad' OR 1=1 --", "\\", "\"; DROP TABLE Packs; --"}) {
             const SqlPiece typed = SS::GetQueryFromType(*controller, category, text);
             EXPECT_EQ(typed.text, plain.text) << category << " " << text;
             EXPECT_TRUE(Find(category, text).empty()) << category << " " << text;
         }
     }
-    // The tables are all still there and answer.
     EXPECT_EQ(Find(4, "pad").size(), 2u);
-    // A name that holds the wildcard is found by it.
-    Add({.name = "Percent", .pack = "100% Pads", .type = "Keys"});
-    EXPECT_EQ(Find(4, "0%"), (std::vector<std::string>{"100% Pads"}));
+    // A typed "%" matches any run of characters and "_" any one character;
+    // a backslash is no escape.
+    struct Case
+    {
+        int64_t category;
+        const char* text;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {4, "0%", {"100% Pads"}},          // "%" stands for "0 Pads" too
+        {4, "1%s", {"100% Pads"}},
+        {4, "k_y", {"Keys"}},
+        {4, "k__s", {"Keys"}},
+        {4, "k_s", {}},                    // "_" is exactly one character
+        {4, "100\\%", {}},                 // no escape: "100\" is not in the name
+        {1, "z_th", {}},
+        {1, "k%s", {"Keys"}},
+        {6, "p_d v%one", {"Pad Voyage One"}},
+        {5, "p_d%age", {"Pad Voyage"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Find(c.category, c.text), c.expected) << c.category << " " << c.text;
+    // A lone "%" or "_" matches every name of the category, up to its limit.
+    for (int64_t category : SS::kQueriedCategories)
+        for (const char* text : {"%", "_"})
+            EXPECT_EQ(Find(category, text).size(), Find(category, "").size()) << category << " " << text;
+    EXPECT_FALSE(Find(1, "%").empty());
 }
 
 TEST(SearchSuggestionSlots, CategoriesMapToTheirRowsAndWords)

@@ -11,7 +11,6 @@
 #include "jucekorvanelib/Preset/PresetTaxonomy.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
-#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/UserPresets/PlaylistAccess.h"
 #include "jucekorvanelib/dialogs/BrowserCombobox.h"
@@ -143,8 +142,7 @@ PresetInfoViewer* PresetInfoViewer::Create(const XmlNode* node, const std::strin
 DatabaseBrowserController* PresetInfoViewer::FindController() const
 {
     PresetBrowserController* browser = mPresetManager != nullptr ? mPresetManager->FindPresetBrowserController() : nullptr;
-    auto* index = browser != nullptr ? dynamic_cast<PresetDatabaseIndex*>(browser->GetPresetIndex()) : nullptr;
-    return index != nullptr ? &index->GetBrowser() : nullptr;
+    return browser != nullptr ? browser->GetDatabaseBrowser() : nullptr;
 }
 
 DatabaseBrowserController& PresetInfoViewer::Controller() const

@@ -10,7 +10,6 @@
 #include "jucekorvanelib/Preset/IPresetManager.h"
 #include "jucekorvanelib/Preset/PresetBrowserController.h"
 #include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
-#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
 #include "jucekorvanelib/UserPresets/TagsModel.h"
 #include "jucekorvanelib/graphics/TagColourIcon.h"
@@ -40,10 +39,7 @@ juce::Font GlyphFont(float height)
 
 DatabaseBrowserController* PresetsResultList::FindDatabaseController(PresetBrowserController* controller)
 {
-    if (controller == nullptr)
-        return nullptr;
-    auto* index = dynamic_cast<PresetDatabaseIndex*>(controller->GetPresetIndex());
-    return index != nullptr ? &index->GetBrowser() : nullptr;
+    return controller != nullptr ? controller->GetDatabaseBrowser() : nullptr;
 }
 
 PresetsResultList::PresetsResultList(const std::string& name, const Attributes& attributes, IPresetManager* manager,

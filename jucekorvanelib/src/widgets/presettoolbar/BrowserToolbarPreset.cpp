@@ -20,7 +20,7 @@
 #include "jucekorvanelib/Preset/ProductTable.h"
 #include "jucekorvanelib/Preset/PresetBrowser.h"
 #include "jucekorvanelib/PresetBrowser/BankNames.h"
-#include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
+#include "jucekorvanelib/PresetBrowser/DatabaseBrowserController.h"
 #include "jucekorvanelib/SoundDesignManager/SoundDesignerWindow.h"
 #include "jucekorvanelib/TutoEditor/TutoEditorLauncher.h"
 #include "jucekorvanelib/UserPresets/PlaylistController.h"
@@ -156,8 +156,8 @@ void ApplyToolbarExtensions(const XmlNode* node, IPresetManager* manager, Declar
     if (browser == nullptr)
         throw std::runtime_error(BrowserToolbarPreset::kNoController);
     browser->SetImportExtensions(extension, backup);
-    if (auto* index = dynamic_cast<PresetDatabaseIndex*>(browser->GetPresetIndex()))
-        index->GetBrowser().SetImportExtensions(extension, backup);
+    if (DatabaseBrowserController* database = browser->GetDatabaseBrowser())
+        database->SetImportExtensions(extension, backup);
 }
 
 BrowserToolbarPreset::BrowserToolbarPreset(const std::string& name, IPresetManager* manager, bool standalone,
@@ -251,9 +251,8 @@ BrowserToolbarPreset::~BrowserToolbarPreset()
         if (PresetBrowserController* browser = mPresetManager->FindPresetBrowserController()) {
             if (browser->GetPresetToolbar() == this)
                 browser->SetPresetToolbar(nullptr);
-            if (auto* index = dynamic_cast<PresetDatabaseIndex*>(browser->GetPresetIndex());
-                index != nullptr) {
-                DatabaseBrowserController& controller = index->GetBrowser();
+            if (DatabaseBrowserController* database = browser->GetDatabaseBrowser()) {
+                DatabaseBrowserController& controller = *database;
                 // The heart's updater goes with the toolbar that set it.
                 if (controller.GetToolbarComponent() == this)
                     controller.SetFavoriteButtonUpdater(nullptr);
@@ -276,8 +275,7 @@ void BrowserToolbarPreset::SetOptions(const Options& options)
 DatabaseBrowserController* BrowserToolbarPreset::FindController() const
 {
     PresetBrowserController* browser = mPresetManager != nullptr ? mPresetManager->FindPresetBrowserController() : nullptr;
-    auto* index = browser != nullptr ? dynamic_cast<PresetDatabaseIndex*>(browser->GetPresetIndex()) : nullptr;
-    return index != nullptr ? &index->GetBrowser() : nullptr;
+    return browser != nullptr ? browser->GetDatabaseBrowser() : nullptr;
 }
 
 DatabaseBrowserController& BrowserToolbarPreset::GetController() const
