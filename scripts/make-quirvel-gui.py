@@ -3,11 +3,14 @@
 
 Each page is a list of sections; a section lays its controls out in rows,
 left to right, from the instrument description: a parameter with an item list
-of two items becomes a switch, one with a longer item list a menu, any other
+of two items becomes a switch, one with a longer item list a menu (or a
+stepped knob where its section says so, as for a count of steps), any other
 one a knob with its name above and its value below. Run it again after the
 description or the sections change; the main file, the templates, the styles
-and the skins are written by hand.
+and the skins are written by hand. "--out DIR" writes the pages into DIR
+instead; "--unbound" lists the visible parameters no page binds.
 """
+import argparse
 import os
 import sys
 import xml.etree.ElementTree as ET
@@ -63,7 +66,15 @@ def load_params():
     return params
 
 
+def load_retyped():
+    """The parameters whose mapping and unit the instrument's actions change
+    with another parameter (an oscillator's first parameter with its type)."""
+    root = ET.parse(os.path.join(ROOT, "Quirvel V_actions.xml")).getroot()
+    return {m.get("dest") for m in root.iter("param_info_modifier")}
+
+
 PARAMS = load_params()
+RETYPED = load_retyped()
 
 # The parameters the matrix's assignable columns can modulate, by the item
 # of the column destinations that names each.
@@ -101,6 +112,33 @@ def kind(name):
     if items is not None:
         return "toggle" if len(items) == 2 else "choice"
     return "knob"
+
+
+# The name each menu's popup opens under: the control's name as a musician
+# reads it apart from its page, where the label leans on its section.
+MENU_HEADERS = {
+    "Vcf_Type": "Filter Type", "CycEnv_Mode": "Cycling Env Mode", "CycEnv_StageOrder": "Cycling Env Stage Order",
+    "CycEnv_RetrigSrc": "Cycling Env Retrigger", "Mx_VeloAt": "Velocity / Aftertouch",
+    "Osc_GlideMode": "Glide Mode", "Osc_Glide_Sync": "Glide Sync", "Kbd_Src": "Keyboard Source",
+    "Seq_Mode": "Sequencer Mode", "Seq_TimeDiv": "Sequencer Division", "Arp_Mode": "Arpeggiator Mode",
+    "Kbd_Scale": "Scale", "Kbd_Root": "Root",
+    "Gen_NoteMode": "Note Mode", "Gen_UnisonMode": "Unison Mode", "Gen_PolyAlloc": "Voice Allocation",
+    "Gen_PolySteal": "Voice Stealing", "Midi_Chan_In": "MIDI Channel In", "Midi_Chan_Out": "MIDI Channel Out",
+    "Midi_Src": "MIDI Source", "Midi_Dest": "MIDI Destination", "Clock_Source": "Clock Source",
+    "Clock_In_Type": "Clock In Type", "Clock_Out_Type": "Clock Out Type", "Global_Tempo": "Tempo",
+    "Metronome_Level": "Metronome Level", "VelocityCurve": "Velocity Curve", "AftCurve": "Aftertouch Curve",
+    "AftertouchStartSens": "Aftertouch Start", "AftertouchEndSens": "Aftertouch End", "PotMode": "Pot Mode",
+    "TouchButton_Sensitivity": "Touch Sensitivity", "HW_UI": "Unit UI", "Kbd_Global_Scale": "Global Scale",
+    "Kbd_Global_Root": "Global Root", "GUI Size": "Editor Size",
+}
+for _n in (1, 2):
+    MENU_HEADERS.update({"Osc%d_Type" % _n: "Osc %d Type" % _n,
+                         "Osc%d_TuneModQuantize" % _n: "Osc %d Tune Mod Quantize" % _n})
+    for _p, _h in (("Wave", "Wave"), ("Retrig", "Retrigger"), ("RateSync", "Sync Rate"), ("RateType", "Rate Type"),
+                   ("SyncFilter", "Sync Filter")):
+        MENU_HEADERS["LFO%d_%s" % (_n, _p)] = "LFO %d %s" % (_n, _h)
+for _n in (1, 2, 3):
+    MENU_HEADERS["FX%d_Type" % _n] = "FX %d Type" % _n
 
 
 def a(**kw):
@@ -240,20 +278,30 @@ class Page:
                 bipolar = info["min"] is not None and float(info["min"]) < 0 < float(info["max"] or 1)
                 self.add('<template:%s %s/>' % ("knob-dial-bipolar" if bipolar else "knob-dial",
                                                  a(QP=name, QL=label, QX=x, QY=y)))
+                precision = self.precision.get(name) or info["precision"] or (2 if info["max"] is None else 0)
+                if name in RETYPED:
+                    # The mapping and the unit the parameter has at the
+                    # moment, which another parameter changes: the line
+                    # fixes neither.
+                    self.add('<textslider %s/>' % a(
+                        title=name + " Value", param=name, x=x, y=y + 63, w=KNOB_W, h=16,
+                        predefined_style="value-line", precision_displayed=precision, display_mapping=1,
+                        display_unit=1))
+                    return KNOB_W, KNOB_H
                 extra = {"mapping": info["curve"]} if info["curve"] else {}
                 extra.update(value_unit(info["unit"]))
                 self.add('<textslider %s/>' % a(
                     title=name + " Value", param=name, x=x, y=y + 63, w=KNOB_W, h=16, predefined_style="value-line",
-                    mapping_min=info["min"] or 0, mapping_max=info["max"] or 1,
-                    precision_displayed=self.precision.get(name) or info["precision"] or (2 if info["max"] is None else 0),
-                    display_mapping=1,
-                    **extra))
+                    mapping_min=info["min"] or 0, mapping_max=info["max"] or 1, precision_displayed=precision,
+                    display_mapping=1, **extra))
             return KNOB_W, KNOB_H
         if k == "toggle":
             self.add('<template:toggle %s/>' % a(QP=name, QL=label, QX=x, QY=y))
             return TOGGLE_W, TOGGLE_H
         w = width or CHOICE_W
-        self.add('<template:choice %s/>' % a(QP=name, QL=label, QX=x, QY=y, QW=w))
+        if name not in MENU_HEADERS:
+            raise SystemExit("no menu header for " + name)
+        self.add('<template:choice %s/>' % a(QP=name, QL=label, QH=MENU_HEADERS[name], QX=x, QY=y, QW=w))
         return w, CHOICE_H
 
     def section(self, title, x, y, w, h, controls):
@@ -664,8 +712,8 @@ def page_modulation():
                 (p + "RateSyncedSpecific", "RateSyncedSpecific"), (p + "SyncEn", "FreeSync"),
                 (p + "SyncFilter", "SyncFilter")))))
     pg.section("Shapers", 604, 328, 592, 146, [
-        ("Shp1_Rate", "Shp1 Rate"), ("Shp1_Length", "Shp1 Length"), ("Shp2_Rate", "Shp2 Rate"),
-        ("Shp2_Length", "Shp2 Length"), ("MxDst_LFO1_Amp", "LFO1 Amp"), ("MxDst_LFO2_Amp", "LFO2 Amp"),
+        ("Shp1_Rate", "Shp1 Rate"), ("Shp1_Length", "Shp1 Length", "knob"), ("Shp2_Rate", "Shp2 Rate"),
+        ("Shp2_Length", "Shp2 Length", "knob"), ("MxDst_LFO1_Amp", "LFO1 Amp"), ("MxDst_LFO2_Amp", "LFO2 Amp"),
         ("MxDst_CycEnv_Amp", "CycEnv Amp")])
     # Each shaper's steps, drawn on its grid of "Length" columns: a drag
     # draws a step in the wave shape and tension chosen.
@@ -708,12 +756,12 @@ def page_modulation():
         # The column's destination, picked from its menu (right click) or,
         # after a left click, from the buttons shown over the controls of
         # every page; the other columns' destinations follow it, so that none
-        # is taken twice.
+        # is taken twice. Its menu opens under the column's name.
         own = "GUI_Mx_ColId_%d" % c
         others = ["GUI_Mx_ColId_%d" % k for k in range(9) if k != c]
         pg.add('<qrv_dest_chooser %s>%s%s</qrv_dest_chooser>' % (
-            a(title="Matrix Assign Column %d" % (c + 1), x=cx - 4, y=gy - 34, w=step, h=30, allow_doubles=0,
-              text_color="C_TEXT", text_color_active="C_ACCENT", fontsize=9),
+            a(title="Matrix Assign Column %d" % (c + 1), header_name="Assign Column %d" % (c + 1), x=cx - 4,
+              y=gy - 34, w=step, h=30, allow_doubles=0, text_color="C_TEXT", text_color_active="C_ACCENT", fontsize=9),
             "".join('<multiple_params %s/>' % a(param=q) for q in [own] + others), DEST_MARK))
         pg.bound.append(own)
     # The rows' sources: a click shows a source's routes in the panel right
@@ -801,10 +849,11 @@ def page_sequencer():
     pg = Page("Sequencer", "page-sequencer.xml")
     pg.section("Sequencer", 4, 4, 594, 200, [
         ("Seq_Mode", "Mode", 120), ("Seq_TimeDiv", "Division", 100), None,
-        ("Tempo", "Tempo"), ("Seq_Gate", "Gate"), ("Seq_Swing", "Swing"), ("Seq_Length", "Length"), ("Spice", "Spice")])
+        ("Tempo", "Tempo"), ("Seq_Gate", "Gate"), ("Seq_Swing", "Swing"), ("Seq_Length", "Length", "knob"),
+        ("Spice", "Spice")])
     pg.section("Arpeggiator", 602, 4, 594, 200, [
         ("Arp_Mode", "Mode", 120), ("Arp_Repeat", "Repeat"), ("Arp_Ratchet", "Ratchet"), ("Arp_Rand_Oct", "Rand Oct"),
-        ("Arp_Mutate", "Mutate"), None, ("Arp_Oct", "Octaves"), ("Arp_Patt_Length", "Pattern Length")])
+        ("Arp_Mutate", "Mutate"), None, ("Arp_Oct", "Octaves"), ("Arp_Patt_Length", "Pattern Length", "knob")])
     # The sequencer's four modulation lanes, one slider per step and lane,
     # with the playing position.
     rx, ry, rw, rh = 744, 88, 448, 112
@@ -1735,6 +1784,12 @@ def page_store():
 
 
 def main():
+    global OUT
+    parser = argparse.ArgumentParser(description="Writes the pages of Quirvel V's editor.")
+    parser.add_argument("--out", default=OUT, help="the folder the pages are written into")
+    parser.add_argument("--unbound", action="store_true", help="list the visible parameters no page binds")
+    args = parser.parse_args()
+    OUT = args.out
     pages = [page_oscillators(), page_filter(), page_modulation(), page_sequencer(), page_effects(), page_settings(),
              page_browser(), page_hardware(), page_store(), page_stage()]
     dests = "".join('<dest %s/>' % a(item=item, comp=title) for pg in pages for item, title, _ in pg.dests)
@@ -1743,7 +1798,7 @@ def main():
         pg.write(dests)
         bound.update(pg.bound)
     visible = sorted(n for n, i in PARAMS.items() if i["visible"] and n not in bound)
-    if "--unbound" in sys.argv:
+    if args.unbound:
         print("\n".join(visible))
 
 
