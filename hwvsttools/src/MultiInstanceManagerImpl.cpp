@@ -90,9 +90,19 @@ void MultiInstanceManagerImpl::Init(const std::vector<ModelRecord>& models, int3
     }
     KLOG(kInstance, kLogInfo, "MultiInstanceManagerImpl::Init");
     std::vector<Pansync::ProductEntry> products;
-    for (const auto& model : models)
-        products.push_back({model.productId, model.networkDiscovery != 0});
+    {
+        std::lock_guard<std::recursive_mutex> lock(mTableLock);
+        mSupportedDevices = models;
+        for (const auto& model : mSupportedDevices)
+            products.push_back({model.productId, model.networkDiscovery != 0});
+    }
     InitWith(Pansync::ConnectionManagerFactory(products, type));
+}
+
+std::vector<ModelRecord> MultiInstanceManagerImpl::GetSupportedDevices() const
+{
+    std::lock_guard<std::recursive_mutex> lock(mTableLock);
+    return mSupportedDevices;
 }
 
 void MultiInstanceManagerImpl::InitWith(std::unique_ptr<Pansync::IConnectionManager> manager)

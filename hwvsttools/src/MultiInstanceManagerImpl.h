@@ -50,6 +50,9 @@ public:
     std::optional<Pansync::ConnectionId> GetBinding(HwLink* instance);
     ConnectionTable GetConnections();
     Pansync::IConnectionManager* GetConnectionManager() { return mConnectionManager.get(); }
+    // The devices the first `Init` was given, from which its connection
+    // manager was built.
+    std::vector<ModelRecord> GetSupportedDevices() const;
     // Which manager of the process this is (each new one counts one more):
     // a connection manager of an earlier one is gone with it.
     uint64_t GetGeneration() const { return mGeneration; }
@@ -85,6 +88,7 @@ private:
     Key mNextKey = 0;
     std::unordered_map<Key, Pansync::ConnectionId> mBindings;
     std::unique_ptr<Pansync::IConnectionManager> mConnectionManager;
+    std::vector<ModelRecord> mSupportedDevices;
     bool mInitialised = false;
     // The instance that runs a firmware update, and the one whose update
     // locked the others (they are freed when that update ends).

@@ -303,6 +303,29 @@ TEST_F(MultiInstanceTest, TheUnitOfAnUpdateIsMarkedInEverySelectorUntilTheUpdate
     EXPECT_FALSE(Manager().IsBound(first.get())) << "an instance released by its update asks for nothing after it";
 }
 
+// The manager keeps the devices its first initialisation was given; a later
+// one, as each instance makes, changes nothing.
+TEST(MultiInstanceManager, InitKeepsTheSupportedDevicesOfTheFirstCall)
+{
+    const std::vector<ModelRecord> models = {{0x0602, 0, 1, 0}, {0x0605, 1, 0, 1}};
+    constexpr int32_t kNoDiscovery = 99; // any type but 0, 1 and 2: a connection manager that finds nothing
+    MultiInstanceManagerImpl::Destroy();
+    auto& manager = MultiInstanceManagerImpl::GetInstance();
+    manager.Init(models, kNoDiscovery);
+    manager.Init({{0x0702, 1, 1, 1}}, kNoDiscovery);
+    const std::vector<ModelRecord> kept = manager.GetSupportedDevices();
+    ASSERT_EQ(kept.size(), models.size());
+    for (std::size_t i = 0; i < models.size(); ++i)
+    {
+        EXPECT_EQ(kept[i].productId, models[i].productId) << i;
+        EXPECT_EQ(kept[i].keepalive, models[i].keepalive) << i;
+        EXPECT_EQ(kept[i].paramSync, models[i].paramSync) << i;
+        EXPECT_EQ(kept[i].networkDiscovery, models[i].networkDiscovery) << i;
+    }
+    EXPECT_NE(manager.GetConnectionManager(), nullptr);
+    MultiInstanceManagerImpl::Destroy();
+}
+
 TEST(MultiInstanceManager, ConnectionTypeFromText)
 {
     const std::pair<const char*, Pansync::ConnectionType> cases[] = {

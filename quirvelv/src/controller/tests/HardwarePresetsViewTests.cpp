@@ -2,7 +2,8 @@
 // the editor, over the product's browser of a controller built in this
 // program: its 512 rows, the arrow keys and clicks, the slot menu's rules,
 // paste, import, rename on a bank saved on disk, and the rows after a read of
-// the simulated unit on the virtual USB link.
+// the simulated unit on the virtual USB link, a slot loaded from the unit's
+// panel coming in unmarked.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -1160,6 +1161,37 @@ TEST_F(HardwarePresetsViewUnitTest, TheSlotsTheUnitReportsMoveTheRowsAndBringIts
     EXPECT_TRUE(WaitFor([&] { return ItemName(7) == "Saved"; }, 20000ms));
     EXPECT_TRUE(UnitLoadsSlot(7, 10000ms));
     EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Saved"; }, 20000ms)) << InstancePreset();
+}
+
+// A slot loaded from the unit's own panel comes into the instance as the
+// unit's preset, unmarked; a setting the unit reports afterwards (its own,
+// such as its MIDI channel) leaves it unmarked too.
+TEST_F(HardwarePresetsViewUnitTest, ASlotLoadedFromTheUnitsPanelComesInUnmarked)
+{
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(BuildPage(PageWithSlotParams("load-preset-index")), "");
+    ASSERT_TRUE(StoreOnUnit(9, "Moss Hall"));
+    auto* manager = controller->GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+
+    ASSERT_TRUE(unit->CommandOk("product-load-slot 9"));
+    EXPECT_TRUE(WaitFor([&] { return InstancePreset() == "Moss Hall"; }, 20000ms)) << InstancePreset();
+    EXPECT_TRUE(controller->WaitForStateRequest(10000));
+    stubengine::OnMessageThread([&] { EXPECT_FALSE(manager->IsModified()); });
+
+    const auto channel = WrapperLib::InstrumentParamDescArray::Get().GetParamIdFromName(
+        controller->GetSlotInstrumentId(0), "Midi_Chan_In");
+    ASSERT_TRUE(channel.has_value());
+    const auto answer = unit->Command("param-set 0x9000 5");
+    ASSERT_FALSE(answer.empty());
+    EXPECT_EQ(answer.front(), "notified 1");
+    EXPECT_TRUE(WaitFor([&] { return std::abs(controller->GetFloatParamValue(*channel) - 5.0f / 32767.0f) < 1e-6f; },
+                        10000ms))
+        << controller->GetFloatParamValue(*channel);
+    stubengine::OnMessageThread([&] {
+        EXPECT_FALSE(manager->IsModified());
+        EXPECT_EQ(manager->GetCurrentPreset().mId.mName, "Moss Hall");
+    });
 }
 
 // The main GUI's connections of the Unit page's tab to the slot list, with

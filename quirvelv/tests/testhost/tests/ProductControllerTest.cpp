@@ -3,8 +3,10 @@
 // USB link: synchronisation by model and firmware version, the unit's
 // global settings, the edit buffer both ways, presets in the unit's slots,
 // a unit that restarts in the middle of a store, an instance destroyed
-// while its unit is unreachable, and the notes played in the host forwarded
-// to a controller keyboard while the instance is linked.
+// while its unit is unreachable, a synchronisation that sends the instance's
+// sound leaving every host value and the preset's mark alone, and the notes
+// played in the host forwarded to a controller keyboard while the instance
+// is linked.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -1506,4 +1508,49 @@ TEST_F(ForwardedNotesTest, PerPartKeyboardHearsTheMainSlotsSetUpNotTheNotes)
     const std::vector<MidiBytes> expected = {{0xB0, 0x7B, 0}, {0xB1, 0x7B, 0}};
     EXPECT_TRUE(WaitFor([&] { return keyboard->sent->Notes() == expected; }, 5000ms))
         << keyboard->sent->Notes().size() << " notes sent";
+}
+
+// A first synchronisation that sends the instance's own sound to the unit
+// leaves that sound as it was: every value a host sees stays, and the
+// settings the unit reports back meanwhile (its own, read at each
+// synchronisation) leave the preset unmarked.
+TEST_F(ProductControllerTest, APushingSyncKeepsTheSoundUnmarked)
+{
+    StartUnit(0x0602, "5.0.7");
+    StartController();
+    auto* manager = controller->GetPresetManager();
+    ASSERT_NE(manager, nullptr);
+    LoadPresetFile("pushkeeps", "Init", 0.25f);
+    ASSERT_FALSE(HasFailure());
+    std::vector<std::pair<Steinberg::Vst::ParamID, double>> before;
+    stubengine::OnMessageThread([&] {
+        for (int32_t i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Steinberg::Vst::ParameterInfo info{};
+            if (controller->getParameterInfo(i, info) == Steinberg::kResultOk)
+                before.emplace_back(info.id, controller->getParamNormalized(info.id));
+        }
+        EXPECT_FALSE(manager->IsModified());
+    });
+    ASSERT_GT(before.size(), 200u);
+
+    ASSERT_TRUE(Sync());
+    ASSERT_TRUE(WaitFor([&] { return controller->GetSettleResult() != 0; }, 10000ms));
+    EXPECT_EQ(controller->GetSettleResult(), 2);
+    auto& browser = controller->GetPresetBrowserController();
+    EXPECT_TRUE(WaitFor([&] { return browser.GetTransfersDone() >= 1; }, 10000ms));
+    // The unit answers its settings in the order they were asked for; each
+    // starts at its own index there, the last at 111.
+    const uint32_t lastSetting = ParamId("Favorite_Slot_Last");
+    EXPECT_TRUE(WaitFor(
+        [&] { return std::abs(controller->GetFloatParamValue(lastSetting) - 111.0f / 32767.0f) < 1e-6f; }, 20000ms))
+        << controller->GetFloatParamValue(lastSetting);
+
+    stubengine::OnMessageThread([&] {
+        for (const auto& [id, value] : before)
+            EXPECT_DOUBLE_EQ(controller->getParamNormalized(id), value)
+                << controller->GetParamDescriptor(id).mName;
+        EXPECT_FALSE(manager->IsModified());
+        EXPECT_EQ(manager->GetCurrentPreset().mId.mName, "Init");
+    });
 }

@@ -6,10 +6,13 @@
 // meters gone with their instance, the on-screen keyboard played, notes
 // drawn in the sequencer's steps played and dragged out as a MIDI file, and
 // pictures of the pages for reviewers in the build tree's
-// "artefacts/screens/". Besides, a host's automation with the editor open
+// "artefacts/screens/", the unit strip's Sync switch linking a simulated unit
+// and letting it go. Besides, a host's automation with the editor open
 // leaves the factory bank as it was, and the GUI files bind every parameter a host sees and every setting of the
 // unit, save those listed with the reason they have no widget.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +50,8 @@
 #include "testhost/WindowPixels.h"
 #include "testsupport/Artefacts.h"
 #include "testsupport/DisplayEnvironment.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
+#include "unitsim/usb/VirtualUsbWire.h"
 
 namespace {
 
@@ -1034,6 +1039,102 @@ TEST_F(ProductEditorWithBank, AFreshInstancesPresetFieldShowsTheInitPreset)
     ASSERT_GE(nextLeft, 0) << "the next preset's name did not show";
     EXPECT_LT(right - left, (nextRight - nextLeft) * 2 / 3)
         << "the fresh instance's name is as wide as another preset's: not \"Init\"";
+}
+
+// The editor of a fresh instance on the factory bank beside a simulated unit
+// of the product on the virtual USB link: a DAW links no unit by itself.
+class ProductEditorWithUnit : public ProductEditorWithBank {
+protected:
+    static void SetUpTestSuite()
+    {
+        ProductEditorWithBank::SetUpTestSuite();
+        ::setenv(Korvane::UnitSim::VirtualUsb::kFolderVariable, testhost::MakeTempFolder("producteditor-usb").c_str(),
+                 1);
+    }
+    void SetUp() override
+    {
+        Korvane::UnitSim::Testing::UnitSimProcess::Options options;
+        options.productId = 0x0602;
+        options.serialNumber = "QVEDITSYNC";
+        options.extraArguments = {"--firmware", "5.0.7"};
+        unit = std::make_unique<Korvane::UnitSim::Testing::UnitSimProcess>(options);
+        ASSERT_TRUE(unit->Start());
+        ProductEditorWithBank::SetUp();
+    }
+    void TearDown() override
+    {
+        ProductEditorWithBank::TearDown();
+        if (unit)
+            unit->Stop();
+    }
+
+    // The link's state as the console reads it: 0 unit chosen, 0.5
+    // synchronised, 1 no unit.
+    double LinkState() { return normalized(Ask("get \"Instance State\"")); }
+
+    std::unique_ptr<Korvane::UnitSim::Testing::UnitSimProcess> unit;
+};
+
+// The unit strip's Sync switch, clicked with the pointer, synchronises the
+// instance with the unit and, clicked again, lets the unit go; the link's
+// state beside it follows. The fresh instance's own sound goes to the unit:
+// every value the host sees stays as it was, and the preset's name shows no
+// mark of a change, also once the unit has answered with its own settings.
+TEST_F(ProductEditorWithUnit, TheUnitStripsSyncSwitchLinksTheUnitKeepingTheSoundAndLetsItGo)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(OpenConsole());
+    ASSERT_NO_FATAL_FAILURE(SelectSize(kSizes[1]));
+    ASSERT_TRUE(PumpUntil([&] { return Ask("ld").find("1538-QVEDITSYNC-USB") != std::string::npos; })) << Ask("ld");
+    ASSERT_TRUE(PumpUntil([&] { return Ask("get_preset").rfind("Init\n", 0) == 0; })) << Ask("get_preset");
+    // Chosen, not linked: nothing links a unit by itself in a DAW.
+    ASSERT_TRUE(PumpUntil([&] { return LinkState() == 0.0; })) << Ask("get \"Instance State\"");
+    // At 100 %: the preset's name in the toolbar, and the unit strip.
+    const juce::Rectangle<int> name{332, 8, 296, 20};
+    const juce::Rectangle<int> strip{0, 36, 1200, 32};
+    const juce::Image chosen = Settled(name.getUnion(strip));
+    std::vector<float> before;
+    for (auto* p : instance->getParameters())
+        before.push_back(p->getValue());
+
+    const juce::Point<int> syncSwitch{388 + 28, 41 + 11};
+    ClickAt(syncSwitch);
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(LinkState() - 0.5) < 1e-6; })) << Ask("get \"Instance State\"");
+    // The unit answers the settings asked for after the synchronisation in
+    // their order; each starts at its own index there, the last at 111.
+    EXPECT_TRUE(PumpUntil([&] { return std::abs(normalized(Ask("get Favorite_Slot_Last")) - 111.0 / 32767.0) < 1e-6; }))
+        << Ask("get Favorite_Slot_Last");
+    std::size_t i = 0;
+    for (auto* p : instance->getParameters()) {
+        EXPECT_FLOAT_EQ(p->getValue(), before[i]) << p->getName(100);
+        ++i;
+    }
+    EXPECT_EQ(Ask("get_preset").rfind("Init\n", 0), 0u) << Ask("get_preset");
+    // The editor reads the unit's slots meanwhile, under a popup that dims it
+    // and with the command named in the strip; once that is over, the name
+    // shows as it did, unmarked.
+    const juce::Rectangle<int> command{822, 40, 164, 24};
+    ShotWhen([&](const juce::Image& now) { return !Same(now, chosen, command); }, nullptr, std::chrono::seconds(10));
+    bool unmarked = false;
+    ShotWhen([&](const juce::Image& now) { return Same(now, chosen, command) && Same(now, chosen, name); }, &unmarked);
+    EXPECT_TRUE(unmarked) << "the preset's name did not show as before the synchronisation (marked as changed?) "
+                          << "within " << Seconds(kWaitLimit);
+    const juce::Image synchronised = Settled(name.getUnion(strip));
+    EXPECT_TRUE(Same(synchronised, chosen, name)) << "the preset's name changed (a mark of a change?)";
+    EXPECT_FALSE(Same(synchronised, chosen, strip)) << "the unit strip still shows the unit chosen";
+    Korvane::TestSupport::SaveArtefactPng(synchronised.getClippedImage(name.getUnion(strip)),
+                                          "screens/qv-37-100-unit-strip-synchronised.png");
+
+    // A click the busy editor lost is made again.
+    const auto end = Clock::now() + kWaitLimit;
+    while (LinkState() != 0.0 && Clock::now() < end) {
+        ClickAt(syncSwitch);
+        PumpUntil([&] { return LinkState() == 0.0; }, kClickAgain);
+    }
+    EXPECT_EQ(LinkState(), 0.0) << Ask("get \"Instance State\"");
+    const juce::Image released = Settled(strip);
+    Korvane::TestSupport::SaveArtefactPng(released.getClippedImage(name.getUnion(strip)),
+                                          "screens/qv-37-100-unit-strip-released.png");
 }
 
 // A factory preset's characteristics under its comment ("Bright", "Synth"

@@ -8,7 +8,8 @@
 // thread; a local preset keeps a sample path relative to the samples folder;
 // the Unit page's computer lists show the samples folder once the page is up
 // and stay on the page when a file is clicked; the Presets page's filter
-// lists lay out and write their items at the editor's scale.
+// lists lay out and write their items at the editor's scale; the unit strip's sync
+// switch synchronises a simulated unit and releases it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +94,7 @@
 #include "ui/QuirvelLFOShaper.h"
 #include "ui/QuirvelPresetComponent.h"
 #include "ui/QuirvelToolbar.h"
+#include "unitsim/testsupport/UnitSimProcess.h"
 #include "unitsim/usb/VirtualUsbWire.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
@@ -2223,7 +2225,7 @@ TEST_F(ProductPageTest, TheUnitStripShowsTheRunningCommandInFull)
     stubengine::OnMessageThread([&] {
         needed = spinner->GetTextDrawable().GetFont().getStringWidthFloat(expected);
         bounds = spinner->getBounds();
-        TestSupport::SaveArtefactPng(root->createComponentSnapshot({560, 36, 380, 32}, true, 2.0f),
+        TestSupport::SaveArtefactPng(root->createComponentSnapshot({610, 36, 380, 32}, true, 2.0f),
                                      "screens/qv-37-unit-strip-queue.png");
     });
     release.set_value();
@@ -2238,6 +2240,133 @@ TEST_F(ProductPageTest, TheUnitStripShowsTheRunningCommandInFull)
             return hidden;
         },
         5000ms));
+}
+
+namespace {
+
+// The editor's unit strip over a simulated unit of the product on the
+// virtual USB link, in an instance hosted as a DAW hosts it (no unit is
+// taken by itself there).
+class ProductUnitStripTest : public ProductPageTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        testhost::UseTempProgramData();
+        unitFolder = new std::filesystem::path(testhost::MakeTempFolder("product-strip-usb"));
+        ::setenv(UnitSim::VirtualUsb::kFolderVariable, unitFolder->c_str(), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(*unitFolder, ec);
+        delete unitFolder;
+        unitFolder = nullptr;
+    }
+    void SetUp() override
+    {
+        UnitSim::Testing::UnitSimProcess::Options options;
+        options.productId = 0x0602;
+        options.serialNumber = "QVSTRIPSYNC";
+        options.extraArguments = {"--firmware", "5.0.7"};
+        unit = std::make_unique<UnitSim::Testing::UnitSimProcess>(options);
+        ASSERT_TRUE(unit->Start());
+        ProductPageTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ProductPageTest::TearDown();
+        if (unit)
+            unit->Stop();
+    }
+
+    // The main GUI's unit strip, as its lines stand there.
+    static std::string UnitStripLines()
+    {
+        std::ifstream in(std::filesystem::path(QV_REAL_BUNDLE_RESOURCES) / "Quirvel V_gui.xml");
+        std::string strip, line;
+        bool inside = false;
+        while (std::getline(in, line))
+        {
+            if (line.find(R"(title="Unit Strip")") != std::string::npos)
+                inside = true;
+            else if (line.find(R"(title="Tab Oscillators")") != std::string::npos)
+                break;
+            if (inside && line.find("<!--") == std::string::npos && line.find("-->") == std::string::npos &&
+                line.find('<') != std::string::npos)
+                strip += line + "\n";
+        }
+        return strip;
+    }
+
+    std::string LinkText()
+    {
+        std::string text;
+        stubengine::OnMessageThread([&] {
+            if (auto* link = dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(root->GetChild("Link State", true)))
+                text = link->GetText();
+        });
+        return text;
+    }
+    bool WaitForLinkText(const std::string& text)
+    {
+        return WaitFor([&] { return LinkText() == text; }, 30000ms);
+    }
+    void Shoot(const std::string& file)
+    {
+        stubengine::OnMessageThread([&] {
+            TestSupport::SaveArtefactPng(root->createComponentSnapshot({0, 36, 830, 32}, true, 2.0f), file);
+        });
+    }
+
+    static std::filesystem::path* unitFolder;
+    std::unique_ptr<UnitSim::Testing::UnitSimProcess> unit;
+};
+
+std::filesystem::path* ProductUnitStripTest::unitFolder = nullptr;
+
+} // namespace
+
+// The strip's sync switch is the user's way to link in a DAW: on, it
+// synchronises the instance with the unit chosen; off, it lets the unit go.
+// The link's state beside it says which.
+TEST_F(ProductUnitStripTest, TheSyncSwitchSynchronisesTheChosenUnitAndReleasesIt)
+{
+    const std::string strip = UnitStripLines();
+    ASSERT_NE(strip.find(R"(param="Sync Instance")"), std::string::npos) << strip;
+    ASSERT_EQ(BuildProductPage("page-settings.xml", strip), "");
+    JuceKorvaneLib::DeclarativeUI::SmartComponent* sync = nullptr;
+    juce::Rectangle<int> switchBounds;
+    std::vector<juce::Rectangle<int>> others;
+    stubengine::OnMessageThread([&] {
+        sync = dynamic_cast<JuceKorvaneLib::DeclarativeUI::SmartComponent*>(root->GetChild("Sync Switch", true));
+        if (sync != nullptr)
+            switchBounds = sync->getBounds();
+        for (const char* title : {"Device Selector", "Link State", "Sync Label", "Sync Mode Menu", "Sync Attempt"})
+            if (auto* c = root->GetChild(title, true))
+                others.push_back(c->getBounds());
+    });
+    ASSERT_NE(sync, nullptr);
+    ASSERT_EQ(others.size(), 5u);
+    for (const auto& other : others)
+        EXPECT_FALSE(other.intersects(switchBounds)) << other.toString() << " under " << switchBounds.toString();
+
+    // The unit is seen and chosen; nothing links it by itself.
+    ASSERT_TRUE(WaitForLinkText("Unit Chosen")) << LinkText();
+    EXPECT_EQ(controller->GetInstanceState(), 0);
+    Shoot("screens/qv-37-unit-strip-chosen.png");
+
+    stubengine::OnMessageThread([&] { Click(*sync); });
+    EXPECT_TRUE(WaitForLinkText("Synchronized")) << LinkText();
+    EXPECT_EQ(controller->GetInstanceState(), 1);
+    EXPECT_TRUE(WaitFor([&] { return controller->IsRemoteAppRunning(); }, 10000ms));
+    Shoot("screens/qv-37-unit-strip-synchronised.png");
+
+    stubengine::OnMessageThread([&] { Click(*sync); });
+    EXPECT_TRUE(WaitForLinkText("Unit Chosen")) << LinkText();
+    EXPECT_TRUE(WaitFor([&] { return controller->GetInstanceState() == 0 && !controller->IsRemoteAppRunning(); },
+                        10000ms));
+    Shoot("screens/qv-37-unit-strip-released.png");
 }
 
 // Until the unit's figures come, and again while they are computed anew, the
