@@ -3823,14 +3823,15 @@ TEST_P(ProductEditorShortcutTable, TheShortcutBringsThePresetsPageUpAndDoesItsPa
         EXPECT_TRUE(held) << "the Presets page did not come up with other rows than all the factory presets";
         shown = Settled(kPageArea);
         EXPECT_TRUE(Same(shown, browser, kShortcutTags)) << "a tag shows selected";
-        // The "Liked" page button shows pressed: its background is no longer
-        // the one it shares with "All Sounds".
-        ASSERT_EQ(ShortcutButtonBackground(browser, kShortcutLiked),
+        // The page buttons light the page shown: "All Sounds" before the
+        // shortcut, "Liked" after it, each with the other's former background.
+        ASSERT_NE(ShortcutButtonBackground(browser, kShortcutLiked),
                   ShortcutButtonBackground(browser, kShortcutAllSounds));
-        EXPECT_NE(ShortcutButtonBackground(shown, kShortcutLiked), ShortcutButtonBackground(shown, kShortcutAllSounds))
+        EXPECT_EQ(ShortcutButtonBackground(shown, kShortcutLiked), ShortcutButtonBackground(browser, kShortcutAllSounds))
             << "the Liked button does not show pressed";
         EXPECT_EQ(ShortcutButtonBackground(shown, kShortcutAllSounds),
-                  ShortcutButtonBackground(browser, kShortcutAllSounds));
+                  ShortcutButtonBackground(browser, kShortcutLiked))
+            << "the All Sounds button still shows pressed";
         break;
     case ShortcutShows::kFirstTag:
         shown = ShotWhen([&](const juce::Image& now) {
