@@ -118,6 +118,9 @@ public:
     // The preset folders are being scanned into the index (by this instance
     // or by another one it waits for).
     virtual bool IsPopulating() const { return false; }
+    // This instance scans the preset folders (or waits for another
+    // instance's scan of the same file).
+    virtual bool IsScanning() const { return false; }
     // The index was updated: the browser's lists are read again (in its
     // section of all presets).
     virtual void OnPresetListChanged() {}
@@ -140,6 +143,11 @@ public:
     virtual void FixDefaultVariations() = 0;
     virtual bool FixPresetVariationAndMode(const std::string& path) = 0;
     virtual bool ImportDescriptions() = 0;
+    // Once per presets folder: the favourite flags of this product's rows
+    // are written into the presets' files; a marker file in the folder
+    // tells the import ran. A failure of the import is thrown, and the
+    // marker is then not written.
+    virtual void ImportFavorites() {}
     virtual void SyncBuiltInTags() = 0;
 };
 

@@ -228,7 +228,7 @@ PresetBrowser::~PresetBrowser()
         // The tree no longer presses this browser's buttons.
         mDatabase->SetBrowseButtons({});
         mDatabase->BuildBrowseTree();
-        mDatabase->SetBrowserShown(false);
+        mController->SetBrowserShown(false);
         mDatabase->clearBrowserComponent();
     }
     if (mController->GetBrowserComponent() == this)
@@ -335,13 +335,13 @@ void PresetBrowser::UpdateAfterChildrenLoading()
             c->AddListener(static_cast<ISmartComponentListener*>(this));
     // Without a preset database there is nothing to bind; a controller that
     // has a browser already keeps it.
-    if (mDatabase == nullptr || mDatabase->IsBrowserShown())
+    if (mDatabase == nullptr || mController->IsBrowserShown())
         return;
     FindChildComponents();
     mBound = true;
     mDatabase->setBrowserComponent(this, this);
-    SetTextValue(mDatabase->GetBrowserText(), mDatabase->GetKeyboardOptions().browserFlag);
-    SetValueHolder(mDatabase->GetBrowserValue());
+    SetTextValue(mController->GetBrowserText(), mDatabase->GetKeyboardOptions().browserFlag);
+    SetValueHolder(mController->GetBrowserValue());
     // The controller's MIDI notices reach the GUI through this browser.
     mController->SetBrowserComponent(this);
     GiveBrowseButtons();
@@ -349,7 +349,7 @@ void PresetBrowser::UpdateAfterChildrenLoading()
     mDatabase->GetModel().GetQueryState().listMode = mController->GetViewMode() == 1 ? kLikedPresets : kAllPresets;
     ShowListMode(mDatabase->GetModel().GetQueryState().listMode);
     mController->ApplyResultListPreferences();
-    mController->SetBrowserAttached(true);
+    mController->SetBrowserShown(true);
     mDatabase->UpdatePresetList(true, true);
     for (size_t i = 0; i < 2; ++i)
         ResetResultColumn(i);
@@ -764,8 +764,7 @@ void PresetBrowser::SetListMode(int32_t mode, bool keepFilters)
 {
     // The liked page is the view mode that the host's state keeps.
     mController->SetViewMode(mode == kLikedPresets ? 1 : 0, false);
-    if (mDatabase != nullptr)
-        mDatabase->SetBrowseSection(mode, keepFilters);
+    mController->SetBrowseSection(mode, keepFilters);
 }
 
 void PresetBrowser::ResetResultColumn(size_t index)

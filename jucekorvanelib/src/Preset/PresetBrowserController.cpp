@@ -757,7 +757,7 @@ void PresetBrowserController::NextPreset(int32_t mode)
 
 IPresetBrowserController* PresetBrowserController::FilteringBrowser() const
 {
-    IPresetBrowserController* browser = mIndex ? mIndex->GetBrowserController() : nullptr;
+    IPresetBrowserController* browser = DatabaseBrowser();
     return browser != nullptr && browser->HasTypeFilters() ? browser : nullptr;
 }
 
@@ -898,13 +898,109 @@ PresetBrowserController::FilterState PresetBrowserController::ValidateFilterSele
     return GetCurrentFilterState();
 }
 
-void PresetBrowserController::SetBrowserAttached(bool attached)
+// ------------------------------------------------ the browser over the database
+
+IPresetBrowserController* PresetBrowserController::DatabaseBrowser() const
 {
-    if (!attached)
+    return mIndex ? mIndex->GetBrowserController() : nullptr;
+}
+
+void PresetBrowserController::SetBrowseSection(int32_t section, bool keepFilters)
+{
+    if (IPresetBrowserController* browser = DatabaseBrowser())
+        browser->SetBrowseSection(section, keepFilters);
+}
+
+void PresetBrowserController::SetSearchText(const std::string& text)
+{
+    if (IPresetBrowserController* browser = DatabaseBrowser())
+        browser->SetSearchText(text);
+}
+
+void PresetBrowserController::SetBrowserShown(bool shown)
+{
+    if (!shown)
         SetBrowserComponent(nullptr);
+    if (IPresetBrowserController* browser = DatabaseBrowser())
+        browser->SetBrowserShown(shown);
+}
+
+bool PresetBrowserController::IsBrowserShown() const
+{
+    const IPresetBrowserController* browser = DatabaseBrowser();
+    return browser != nullptr && browser->IsBrowserShown();
+}
+
+void PresetBrowserController::HideVariationsFilter()
+{
+    if (IPresetBrowserController* browser = DatabaseBrowser())
+        browser->HideVariationsFilter();
+}
+
+void PresetBrowserController::ImportFavorites()
+{
     if (mIndex)
-        if (IPresetBrowserController* browser = mIndex->GetBrowserController())
-            browser->SetBrowserShown(attached);
+        mIndex->ImportFavorites();
+}
+
+void PresetBrowserController::SetBrowserText(const std::string& text)
+{
+    if (IPresetBrowserController* browser = DatabaseBrowser())
+        browser->SetBrowserText(text);
+}
+
+void PresetBrowserController::SetBrowserValue(int32_t value)
+{
+    if (IPresetBrowserController* browser = DatabaseBrowser())
+        browser->SetBrowserValue(value);
+}
+
+void PresetBrowserController::FireBrowserEvent()
+{
+    if (IPresetBrowserController* browser = DatabaseBrowser())
+        browser->FireBrowserEvent();
+}
+
+std::string PresetBrowserController::GetBrowserText() const
+{
+    const IPresetBrowserController* browser = DatabaseBrowser();
+    return browser != nullptr ? browser->GetBrowserText() : std::string();
+}
+
+int32_t PresetBrowserController::GetBrowserValue() const
+{
+    const IPresetBrowserController* browser = DatabaseBrowser();
+    return browser != nullptr ? browser->GetBrowserValue() : 0;
+}
+
+bool PresetBrowserController::IsToolbarOverlayShown() const
+{
+    const IPresetBrowserController* browser = DatabaseBrowser();
+    return browser != nullptr && browser->IsToolbarOverlayShown();
+}
+
+bool PresetBrowserController::IsScanning() const
+{
+    return mIndex && mIndex->IsScanning();
+}
+
+bool PresetBrowserController::IsKeyboardBrowsing() const
+{
+    // The tree itself, without the catch-up on rows that a browse step does.
+    const auto* tree = dynamic_cast<const IKeyboardBrowseTree*>(DatabaseBrowser());
+    return tree != nullptr && tree->IsKeyboardBrowsing();
+}
+
+float PresetBrowserController::GetStepRemainder() const
+{
+    const IPresetBrowserController* browser = DatabaseBrowser();
+    return browser != nullptr ? browser->GetStepRemainder() : 0.0f;
+}
+
+bool PresetBrowserController::IsLoadingSelection() const
+{
+    const IPresetBrowserController* browser = DatabaseBrowser();
+    return browser != nullptr && browser->IsLoadingSelection();
 }
 
 void PresetBrowserController::SetBrowserComponent(DeclarativeUI::SmartComponent* component)

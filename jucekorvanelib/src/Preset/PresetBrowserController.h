@@ -289,6 +289,57 @@ public:
     // The folder of the user's own content; empty without a preset index.
     std::filesystem::path GetUserContentFolder() const;
 
+    // ---- the browser over the preset database ----
+    // Each is the database browser's (see GetDatabaseBrowser); without a
+    // preset database they do nothing and answer false, 0 or empty.
+    // The section the result list shows: 0 all presets, 1 liked presets, 2
+    // the current tag's presets, 3 the user's own presets. The current one
+    // changes nothing. Another one starts without filters (the user's own
+    // presets keep them) from the list's first row; back to all presets the
+    // filters are cleared when `keepFilters` is set, unless the user's own
+    // presets were shown. The current preset is then selected again.
+    virtual void SetBrowseSection(int32_t section, bool keepFilters);
+    // The search text of the next list query; the caller refreshes the
+    // list. A text that is not empty is reported to the preset manager as a
+    // search. The sound store's controller overrides it with the store's
+    // own search (SoundStoreController::SetSearchText).
+    virtual void SetSearchText(const std::string& text);
+    // The editor's browser opens (true) or goes with its editor (false).
+    // The first opening takes up the end of a background scan not taken up
+    // yet, else reads the filter lists afresh; closing forgets the browser
+    // component, the active filters' row and every filter list's widgets.
+    virtual void SetBrowserShown(bool shown);
+    bool IsBrowserShown() const;
+    // The instruments' filter list is hidden: its category is off and its
+    // widgets are hidden, so the browse tree has no "Instruments" node.
+    virtual void HideVariationsFilter();
+    // Once per presets folder (its marker "FactoryEdit/<product>/info.txt"
+    // tells it ran): the favourites of this product are written into the
+    // presets' files. A failure of the import is thrown and leaves the
+    // marker unwritten.
+    virtual void ImportFavorites();
+    // The browser's text (given with the keyboard's seventh option) and
+    // value, kept so that a browser built again shows them, and the
+    // browser's event.
+    virtual void SetBrowserText(const std::string& text);
+    virtual void SetBrowserValue(int32_t value);
+    virtual void FireBrowserEvent();
+    std::string GetBrowserText() const;
+    int32_t GetBrowserValue() const;
+    // Whether one of the preset toolbar's two overlays is showing; false
+    // without a toolbar.
+    virtual bool IsToolbarOverlayShown() const;
+    // This instance scans the preset folders (or waits for another
+    // instance's scan of the same file).
+    bool IsScanning() const;
+    // A controller keyboard browses the tree.
+    bool IsKeyboardBrowsing() const;
+    // The fraction of a step that relative preset steps carried over.
+    float GetStepRemainder() const;
+    // The first entry of the list is being loaded on the keyboard's request
+    // (the browser hears of no preset change then).
+    bool IsLoadingSelection() const;
+
     // Database.
     virtual bool ExistsInDatabase(const PresetDataId& id, bool checkFile) const;
     virtual std::filesystem::path GetPresetFilePath(const PresetDataId& id, bool checkFactory) const;
@@ -543,10 +594,6 @@ public:
     int32_t GetFilterSelection() const { return mFilterSelection; }
     const std::vector<std::string>& GetFilterNames() const { return mFilterNames; }
     void SetFilterNames(std::vector<std::string> names) { mFilterNames = std::move(names); }
-    // The editor's browser is there (true) or goes away with its view
-    // (false): going, the controller forgets the browser component, and the
-    // index's browser forgets its widgets and lets its filter lists' go.
-    virtual void SetBrowserAttached(bool attached);
     // The browser component of the editor (absent while no editor shows
     // one) and its view's reaction to the shift button.
     void SetBrowserComponent(DeclarativeUI::SmartComponent* component);
@@ -614,7 +661,9 @@ public:
 
 protected:
     static std::string Key(const PresetDataId& id);
-    // The preset database's browser when it has type and subtype filters.
+    // The preset database's browser (null without a preset database), and
+    // that browser when it has type and subtype filters.
+    IPresetBrowserController* DatabaseBrowser() const;
     IPresetBrowserController* FilteringBrowser() const;
 
     IPresetManager* mPresetManager;

@@ -268,7 +268,7 @@ public:
         if (mToolbar != nullptr && mToolbarRefresh)
             mToolbarRefresh(afterLoad);
     }
-    virtual bool IsToolbarOverlayShown() const
+    bool IsToolbarOverlayShown() const override
     {
         return mToolbar != nullptr && mToolbarOverlayShown && mToolbarOverlayShown();
     }
@@ -288,7 +288,7 @@ public:
     // end of a background scan not taken up yet, else reads the filter
     // lists afresh; closing forgets the browser, the active filters' row and
     // every bound list.
-    bool IsBrowserShown() const { return mBrowserShown; }
+    bool IsBrowserShown() const override { return mBrowserShown; }
     void SetBrowserShown(bool shown) override;
     // The result list's header takes what the preset manager's preferences
     // keep: the third column's choice (its first choice when none is kept or
@@ -319,7 +319,7 @@ public:
     // item lists are built from then on.
     void InitFilters();
     bool AreFiltersInitialized() const { return mFiltersInitialized; }
-    virtual void HideVariationsFilter();
+    void HideVariationsFilter() override;
 
     // ---- the result list ----
     virtual void UpdatePresetList(bool refilter, bool showCurrentPreset);
@@ -334,7 +334,7 @@ public:
                           int32_t sortColumn, bool sortDescending, int32_t secondarySortColumn,
                           bool secondarySortDescending);
     const SqlPiece& GetCurrentWhereClause() const { return mCurrentWhereClause; }
-    void SetSearchText(const std::string& text);
+    void SetSearchText(const std::string& text) override;
     // The browser's section: 0 all presets, 1 liked presets, 2 the current
     // tag's presets, 3 the user's own presets. Nothing happens for the
     // current one. Another section than 0 starts without filters (the user's
@@ -343,7 +343,7 @@ public:
     // presets were shown. The current preset is then selected again.
     // While the store is active, the sound store's controller clears its
     // state flag on a change of section.
-    virtual void SetBrowseSection(int32_t mode, bool keepFilters);
+    void SetBrowseSection(int32_t mode, bool keepFilters) override;
     void SetRandomOrder(bool random) { mRandomOrder = random; }
     bool IsRandomOrder() const { return mRandomOrder; }
     // The tag whose presets list mode 2 shows.
@@ -530,7 +530,8 @@ public:
     // either way (none for 0), and the answer is its preset.
     PresetDataId StepPreset(StepDelta delta) override;
     bool IsPlaylistMode() const override { return IsPlaylistActive(); }
-    float GetStepRemainder() const { return mStepRemainder; }
+    float GetStepRemainder() const override { return mStepRemainder; }
+    bool IsLoadingSelection() const override { return mLoadingSelection; }
     // The playlist's current item while a playlist is shown, else the
     // entry stepped to.
     void LoadSelected() override;
@@ -633,11 +634,11 @@ public:
     bool ToggleSelectedPresetLike() override { return ToggleFavoriteOfSelectedPreset(); }
     // The browser's text (with the keyboard's browser flag) and value; both
     // are kept, so a browser built again shows them too.
-    virtual void SetBrowserText(const std::string& text);
-    virtual void SetBrowserValue(int32_t value);
-    virtual void FireBrowserEvent();
-    const std::string& GetBrowserText() const { return mBrowserText; }
-    int32_t GetBrowserValue() const { return mBrowserValue; }
+    void SetBrowserText(const std::string& text) override;
+    void SetBrowserValue(int32_t value) override;
+    void FireBrowserEvent() override;
+    std::string GetBrowserText() const override { return mBrowserText; }
+    int32_t GetBrowserValue() const override { return mBrowserValue; }
     // In playlist mode: the current item under its song's name.
     BrowseDisplay PlaylistDisplay() const;
     void SetCurrentFilterCategory(int32_t category) override;

@@ -136,6 +136,32 @@ public:
     // ---- the browser's state ----
     // The editor's browser opens (true) or goes with its editor (false).
     virtual void SetBrowserShown(bool shown) { (void)shown; }
+    virtual bool IsBrowserShown() const { return false; }
+    // The section the result list shows (0 all presets, 1 liked presets, 2
+    // the current tag's presets, 3 the user's own presets); `keepFilters`
+    // clears the filters on the way back to all presets.
+    virtual void SetBrowseSection(int32_t section, bool keepFilters) { (void)section, (void)keepFilters; }
+    // The search text of the next list query (the caller refreshes the
+    // list); a text that is not empty is reported as a search.
+    virtual void SetSearchText(const std::string& text) { (void)text; }
+    // The instruments' filter list is hidden (this product has one
+    // instrument): its category is off and its widgets are hidden.
+    virtual void HideVariationsFilter() {}
+    // The browser's text (with the keyboard's browser flag) and value, kept
+    // for a browser built again, and the browser's event.
+    virtual void SetBrowserText(const std::string& text) { (void)text; }
+    virtual void SetBrowserValue(int32_t value) { (void)value; }
+    virtual void FireBrowserEvent() {}
+    virtual std::string GetBrowserText() const { return {}; }
+    virtual int32_t GetBrowserValue() const { return 0; }
+    // Whether one of the preset toolbar's two overlays is showing; false
+    // without a toolbar.
+    virtual bool IsToolbarOverlayShown() const { return false; }
+    // The fraction of a step carried over by relative preset steps.
+    virtual float GetStepRemainder() const { return 0.0f; }
+    // The first entry of the list is being loaded on the keyboard's or the
+    // search bar's request (the browser hears of no preset change then).
+    virtual bool IsLoadingSelection() const { return false; }
     // The entries of the current result list.
     virtual std::vector<PresetDataId> GetResultList() const = 0;
     // The index of the current entry in the result list.

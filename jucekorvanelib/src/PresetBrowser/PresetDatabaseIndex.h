@@ -73,6 +73,7 @@ public:
     IPresetBrowserController* GetBrowserController() override { return &mBrowser; }
     PresetBrowserParts GetBrowserParts() override;
     bool IsPopulating() const override { return mBrowser.IsPopulating(); }
+    bool IsScanning() const override { return mScanner.IsScanning(); }
     void OnPresetListChanged() override { mBrowser.OnPresetListChanged(); }
     void OnDatabaseTimer() override { mBrowser.OnDatabaseTimer(); }
     DatabaseBrowserController& GetBrowser() { return mBrowser; }
@@ -108,6 +109,7 @@ public:
     }
     bool ImportDescriptions() override;
     void SyncBuiltInTags() override { mScanner.SyncBuiltInTags(); }
+    void ImportFavorites() override { mScanner.ImportFavorites(); }
 
 private:
     // A call from another thread than the one that built the index (the

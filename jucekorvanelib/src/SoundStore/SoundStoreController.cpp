@@ -18,7 +18,6 @@
 #include "jucekorvanelib/PresetBrowser/Database.h"
 #include "jucekorvanelib/PresetBrowser/PresetBrowserModel.h"
 #include "jucekorvanelib/PresetBrowser/PresetDatabaseIndex.h"
-#include "jucekorvanelib/PresetBrowser/PresetDatabaseScanner.h"
 #include "jucekorvanelib/PresetBrowser/PresetListQuery.h"
 #include "jucekorvanelib/PresetBrowser/PresetPaths.h"
 #include "jucekorvanelib/Preset/ProductTable.h"
@@ -170,7 +169,7 @@ PresetDatabaseIndex* SoundStoreController::GetDatabaseIndex() const
 
 bool SoundStoreController::IsPresetBrowserUpdating() const
 {
-    return mScanner != nullptr && mScanner->IsScanning();
+    return IsScanning();
 }
 
 void SoundStoreController::ReportStoreEvent(const std::string& action, const std::optional<std::string>& packName)

@@ -263,8 +263,11 @@ public:
     // The preset database's keys of this product's instruments, joined with
     // "," ("NULL" when it has none).
     std::string GetInstrumentKeysText() const;
-    // The store's search text: the lists keep the packs it finds.
-    void SetSearchText(std::string text) { mSearchText = std::move(text); }
+    // The store's search text: the lists keep the packs it finds. It takes
+    // the place of the preset browser's search text for this controller;
+    // the browser's own search goes to the database browser
+    // (DatabaseBrowserController::SetSearchText).
+    void SetSearchText(const std::string& text) override { mSearchText = text; }
     const std::string& GetSearchText() const { return mSearchText; }
     // The editor that showed the store is built again: no pack is current,
     // the store list is the current one, the lists and genre filters select

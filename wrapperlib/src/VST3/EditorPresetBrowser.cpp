@@ -38,8 +38,7 @@ void EditorPresetBrowser::SetMode(int32_t mode)
         return;
     }
     mController->SetViewMode(mode == PresetBrowser::kLikedPresets ? 1 : 0, false);
-    if (mDatabase != nullptr)
-        mDatabase->SetBrowseSection(mode, true);
+    mController->SetBrowseSection(mode, true);
 }
 
 JuceKorvaneLib::TagsListComponent* EditorPresetBrowser::TagsList() const

@@ -574,7 +574,7 @@ bool VuvivBaseView::RebuildGui()
         throw std::runtime_error("The preset Browser Controller hasn't been created yet");
     // The browser's view goes with the old GUI: its controller lets it go
     // before the widgets do.
-    browser->SetBrowserAttached(false);
+    browser->SetBrowserShown(false);
     // The store shown comes up again with no pack chosen and its lists read anew.
     if (mController->GetPresetManager()->IsSoundStoreOpen())
         if (auto* store = dynamic_cast<JuceKorvaneLib::SoundStoreController*>(browser))

@@ -1,7 +1,8 @@
 // The preset browser controller over its database file: what its
 // construction opens, what its start makes and when its timer 0 first polls;
 // the database operations it hands to its index and the parts of the index
-// it works with, and the per-file step of a folder walk; the browse section's change while the sound store is active.
+// it works with, and the per-file step of a folder walk; the browse section's change while the sound store is active;
+// the browser's operations it hands to the browser over its database.
 // Real preset files in temporary presets folders.
 #include <ctime>
 #include <filesystem>
@@ -362,6 +363,125 @@ TEST_F(BrowserControllerTest, AChangeOfSectionWhileTheStoreIsActiveClearsTheStor
     StoreLike store("", &manager);
     store.Refresh();
     EXPECT_EQ(store.lists, (std::vector<std::pair<bool, bool>>{{true, true}}));
+}
+
+// The browser's operations of the controller are those of the browser over
+// its database: the section, the search text, the browser's opening and
+// closing, the instruments' filter, the browser's text, value and event, the
+// favourites import, and what they keep (the shown flag, the text and value,
+// the scanning state, the carried step fraction). Without a database they do
+// nothing.
+TEST_F(BrowserControllerTest, ItsBrowserOperationsAreThoseOfTheBrowserOverItsDatabase)
+{
+    struct View : IPresetBrowserView
+    {
+        void SetTextValue(const std::string& text, bool flag) override { texts.emplace_back(text, flag); }
+        void SetValueHolder(int32_t value) override { values.push_back(value); }
+        void FireBrowserEvent() override { ++events; }
+        std::vector<std::pair<std::string, bool>> texts;
+        std::vector<int32_t> values;
+        int events = 0;
+    };
+    const fs::path lead = Write("Lead");
+    Write("Pad");
+    BasicPresetManager manager;
+    PresetBrowserController controller(DatabasePath(), &manager, {"Quirvel V"}, Makers());
+    controller.Initialize(false);
+    PresetDatabaseIndex& index = IndexOf(controller);
+    DatabaseBrowserController& browser = index.GetBrowser();
+    PresetBrowserModel::PresetSearchState& state = index.GetModel().GetQueryState();
+    View view;
+    browser.SetBrowserView(&view);
+
+    controller.SetSearchText("Lead");
+    EXPECT_EQ(state.searchText, "Lead");
+    controller.SetSearchText("");
+    EXPECT_EQ(state.searchText, "");
+    controller.SetBrowseSection(1, false);
+    EXPECT_EQ(state.listMode, 1);
+    controller.SetBrowseSection(0, false);
+    EXPECT_EQ(state.listMode, 0);
+
+    // The text goes with the keyboard's seventh option.
+    controller.SetControllerOptions({false, false, false, false, false, false, true});
+    controller.SetBrowserText("Bass > Sub");
+    controller.SetBrowserValue(7);
+    controller.FireBrowserEvent();
+    EXPECT_EQ(view.texts, (std::vector<std::pair<std::string, bool>>{{"Bass > Sub", true}}));
+    EXPECT_EQ(view.values, std::vector<int32_t>{7});
+    EXPECT_EQ(view.events, 1);
+    EXPECT_EQ(browser.GetBrowserText(), "Bass > Sub");
+    EXPECT_EQ(controller.GetBrowserText(), "Bass > Sub");
+    EXPECT_EQ(controller.GetBrowserValue(), 7);
+
+    browser.GetVariationsController().isEnabled = true;
+    controller.HideVariationsFilter();
+    EXPECT_FALSE(browser.GetVariationsController().isEnabled);
+
+    // Stepping by a fraction carries it; nothing is loading the first entry.
+    ASSERT_NE(controller.GetBrowseTree(), nullptr);
+    controller.GetBrowseTree()->StepPreset({0, 0.25f});
+    EXPECT_NEAR(controller.GetStepRemainder(), browser.GetStepRemainder(), 1e-6);
+    EXPECT_NEAR(controller.GetStepRemainder(), 0.25f, 1e-6);
+    EXPECT_FALSE(controller.IsLoadingSelection());
+    EXPECT_FALSE(controller.IsKeyboardBrowsing());
+    controller.GetBrowseTree()->StartBrowsing();
+    EXPECT_TRUE(controller.IsKeyboardBrowsing());
+    controller.GetBrowseTree()->StopBrowsing(false);
+    EXPECT_FALSE(controller.IsToolbarOverlayShown()) << "no toolbar";
+    EXPECT_FALSE(controller.IsScanning());
+
+    controller.SetBrowserShown(true);
+    EXPECT_TRUE(controller.IsBrowserShown());
+    EXPECT_TRUE(browser.IsBrowserShown());
+    // Closing, the browser forgets its view.
+    controller.SetBrowserShown(false);
+    EXPECT_FALSE(controller.IsBrowserShown());
+    EXPECT_EQ(browser.GetBrowserView(), nullptr);
+    // The browser built again reads the text and value kept.
+    EXPECT_EQ(controller.GetBrowserText(), "Bass > Sub");
+    EXPECT_EQ(controller.GetBrowserValue(), 7);
+
+    // The favourites import runs once per folder: its marker stops a second.
+    index.GetModel().Run("UPDATE Preset_Id SET favorite = 1 WHERE name = 'Lead'");
+    const fs::path marker = dir / "FactoryEdit" / "Quirvel V" / "info.txt";
+    fs::create_directories(marker.parent_path());
+    controller.ImportFavorites();
+    EXPECT_TRUE(fs::exists(marker));
+    PresetDataId id;
+    ASSERT_TRUE(ReadFactoryEditInfo(fs::canonical(lead), id));
+    EXPECT_TRUE(id.mIsFavorite);
+    fs::remove(GetFactoryEditInfoPath(fs::canonical(lead)));
+    controller.ImportFavorites();
+    EXPECT_FALSE(fs::exists(GetFactoryEditInfoPath(fs::canonical(lead))));
+
+    PresetBrowserController memory("", nullptr, {}, Makers());
+    memory.SetSearchText("Lead");
+    memory.SetBrowseSection(1, true);
+    memory.SetBrowserText("Keys");
+    memory.SetBrowserShown(true);
+    memory.ImportFavorites();
+    EXPECT_FALSE(memory.IsBrowserShown());
+    EXPECT_EQ(memory.GetBrowserText(), "");
+    EXPECT_FALSE(memory.IsScanning());
+}
+
+// While another instance scans the shared file, this one waits for it and
+// counts as scanning until that scan is seen to end.
+TEST_F(BrowserControllerTest, ItScansWhileItWaitsForAnotherInstancesScan)
+{
+    Write("Lead");
+    {
+        PresetBrowserModel other(DatabasePath(), {"Quirvel V"});
+        other.SetStatus("DBUpdate", "1", static_cast<uint64_t>(std::time(nullptr)) - 5);
+    }
+    PresetBrowserController controller(DatabasePath(), nullptr, {"Quirvel V"}, Makers());
+    EXPECT_FALSE(controller.IsScanning()) << "not started";
+    controller.Initialize(true);
+    EXPECT_TRUE(controller.IsScanning());
+    EXPECT_EQ(controller.IsScanning(), IndexOf(controller).GetScanner().IsScanning());
+    IndexOf(controller).GetScanner().EndWaitForOtherInstance();
+    EXPECT_FALSE(controller.IsScanning());
 }
 
 }  // namespace

@@ -197,6 +197,32 @@ TEST(StoreController, TheBrowsersArgumentsReachTheBrowserAsTheyAre)
     EXPECT_EQ(*std::next(placed[1].begin()), fs::path("presets root"));
 }
 
+// The store's controller answers the browser controller's search text with
+// the store's own search: through either controller it narrows the store's
+// lists and leaves the preset browser's search as it was, which the browser
+// over the database still sets itself.
+TEST(StoreController, ItsSearchTextIsTheStoresAlsoThroughTheBrowserController)
+{
+    PresetTest::TempDir dir;
+    StoreTest::StorePresetManager manager;
+    PresetDatabaseMakers makers;
+    makers.index = [](const std::string& path, const std::vector<std::string>& instruments) {
+        return MakePresetDatabaseIndex(path, instruments);
+    };
+    SoundStoreController store((dir.Path() / "db.db3").string(), &manager, std::vector<std::string>(), makers);
+    auto* index = dynamic_cast<PresetDatabaseIndex*>(store.GetPresetIndex());
+    ASSERT_NE(index, nullptr);
+    PresetBrowserController& browser = store;
+    browser.SetSearchText("Night");
+    EXPECT_EQ(store.GetSearchText(), "Night");
+    EXPECT_EQ(index->GetModel().GetQueryState().searchText, "");
+    store.SetSearchText("Day");
+    EXPECT_EQ(store.GetSearchText(), "Day");
+    index->GetBrowser().SetSearchText("Pad");
+    EXPECT_EQ(index->GetModel().GetQueryState().searchText, "Pad");
+    EXPECT_EQ(store.GetSearchText(), "Day");
+}
+
 // The browser's section changing while the store is active clears the
 // store's state flag.
 TEST(StoreController, TheBrowsersSectionChangeWhileTheStoreIsActiveClearsItsStateFlag)
