@@ -507,12 +507,9 @@ void HwLink::StopParamIO()
     KLOG(kSync, kLogDebug, "[StopParamIO] Schedule param input/output threads stop");
     {
         std::lock_guard<std::mutex> lock(mParamIOLock);
-        std::lock_guard<std::mutex> wakeLock(mParamWakeLock);
         mParamIOStop = true;
     }
     mParamIOCondition.notify_all();
-    mInputWake.notify_all();
-    mOutputWake.notify_all();
     if (mInputThread.joinable())
         mInputThread.join();
     if (mOutputThread.joinable())
@@ -982,38 +979,23 @@ void HwLink::ParamReceived(uint32_t hardwareId, const DataValue& value)
         mInputOverflow = true;
     }
     else
-    {
         ++mInputValuesQueued;
-        WakeParamThread(mInputWake);
-    }
 }
 
 void HwLink::HoldParamInput(bool held)
 {
-    {
-        std::lock_guard<std::mutex> lock(mParamWakeLock);
-        mInputHeld = held;
-    }
-    mInputWake.notify_all();
-    mOutputWake.notify_all();
+    // Taken under the param I/O lock: once this returns, no pass of either
+    // thread is past its check of the flag.
+    std::lock_guard<std::mutex> lock(mParamIOLock);
+    mInputHeld = held;
 }
 
-void HwLink::WakeParamThread(std::condition_variable& wake)
+bool HwLink::WaitParamPass(std::unique_lock<std::mutex>& lock)
 {
-    // Taking the lock orders this wake-up after a sleeper's check of its
-    // queue, so a value queued right after that check still wakes it.
-    {
-        std::lock_guard<std::mutex> lock(mParamWakeLock);
-    }
-    wake.notify_one();
-}
-
-bool HwLink::WaitForParamWork(std::condition_variable& wake, const ParamQueue& queue, uint32_t waitMs)
-{
-    std::unique_lock<std::mutex> lock(mParamWakeLock);
-    return wake.wait_for(lock, std::chrono::milliseconds(waitMs), [&] {
-        return mParamIOStop.load() || (!mInputHeld.load() && queue.read_available() > 0);
-    });
+    // Only the stop signals the condition; otherwise the pass starts once the
+    // millisecond is over.
+    mParamIOCondition.wait_for(lock, std::chrono::milliseconds(1), [this] { return mParamIOStop.load(); });
+    return !mParamIOStop.load() && !mInputHeld.load();
 }
 
 void HwLink::ParamInputReceiveLoop()
@@ -1026,26 +1008,17 @@ void HwLink::ParamInputReceiveLoop()
             mInputQueue.consume_all([](const ParamEntry&) {});
             return;
         }
-        // Idle, the thread sleeps until a value arrives; then it keeps the
-        // loop's 1 ms cadence, so what arrives meanwhile is taken together.
-        if (!WaitForParamWork(mInputWake, mInputQueue))
-            continue;
+        // One value a pass, the lock held while it is applied: the output
+        // thread's passes come in between.
         std::unique_lock<std::mutex> lock(mParamIOLock);
-        mParamIOCondition.wait_for(lock, std::chrono::milliseconds(1), [this] { return mParamIOStop.load(); });
-        if (mInputHeld.load())
-            continue;
-        // Everything queued is applied in this wake: a burst of knob moves
-        // from the unit must not trickle in at one value per millisecond.
-        bool took = false;
+        const bool go = WaitParamPass(lock);
+        ++mInputPasses;
         ParamEntry entry;
-        while (!mParamIOStop.load() && mInputQueue.pop(entry))
+        if (go && mInputQueue.pop(entry))
         {
-            took = true;
-            mInputOverflow = false;
             ApplyInputEntry(entry);
+            mInputOverflow = false;
         }
-        if (took)
-            ++mInputWakesWithValues;
     }
 }
 
@@ -1138,7 +1111,6 @@ Result HwLink::SendParam(uint32_t localId, const HwParamValue& value)
             mOutputOverflow = true;
         }
     }
-    WakeParamThread(mOutputWake);
     return mOutputOverflow.load() ? Result(Result::kError) : Result();
 }
 
@@ -1185,20 +1157,14 @@ void HwLink::ParamOutputSendLoop()
     // request, unless a newer change of the same parameter replaced them
     // meanwhile.
     std::vector<ParamEntry> unsent;
+    // Unsent values alone are offered again at most every kUnsentRetryMs:
+    // each refused request kept the lock for the transport's time-out.
+    int64_t lastRefusalNs = 0;
     while (!mParamIOStop.load())
     {
-        // As the input loop: asleep while nothing is queued, then batches of
-        // what the 1 ms cadence gathers.
-        const bool queued =
-            WaitForParamWork(mOutputWake, mOutputQueue, unsent.empty() ? kParamIdleWaitMs : kUnsentRetryMs);
-        if (!queued && unsent.empty())
-            continue;
         std::unique_lock<std::mutex> lock(mParamIOLock);
-        mParamIOCondition.wait_for(lock, std::chrono::milliseconds(1), [this] { return mParamIOStop.load(); });
-        if (mInputHeld.load())
+        if (!WaitParamPass(lock))
             continue;
-        if (mParamIOStop.load())
-            break;
         ParamEntry entry;
         while (batch.size() < kBatchLimit && mOutputQueue.pop(entry))
         {
@@ -1208,6 +1174,9 @@ void HwLink::ParamOutputSendLoop()
             mOutputOverflow = false;
             batch.push_back(std::move(entry));
         }
+        if (batch.empty() && !unsent.empty() &&
+            SteadyNowNs() - lastRefusalNs < static_cast<int64_t>(kUnsentRetryMs) * 1000000)
+            continue;
         MergeUnsent(batch, unsent, kBatchLimit);
         if (batch.empty())
             continue;
@@ -1224,7 +1193,10 @@ void HwLink::ParamOutputSendLoop()
             // Kept only when the transport could not take the request; one
             // the encoder refuses would be refused again with every batch.
             if (result.Is(Result::kCommunicationError))
+            {
                 KeepUnsent(batch, unsent);
+                lastRefusalNs = SteadyNowNs();
+            }
             ++mRefusedParamRequests;
         }
         batch.clear();

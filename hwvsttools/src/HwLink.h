@@ -115,10 +115,6 @@ public:
     static constexpr const char* kInterfaceVersion = SyncNames::kInterfaceVersion;
     static constexpr uint32_t kPinWaitLimitMs = 120000;
     static constexpr int kPingAttempts = 99;
-    // Longest sleep of an idle parameter thread. Every producer, the stop and
-    // the release of a held input wake it, so this is only a backstop; kept
-    // long, as each wake of an idle link costs CPU for nothing.
-    static constexpr uint32_t kParamIdleWaitMs = 1000;
     // Values of a send request the transport did not take go out with the
     // next change, or after this wait when nothing else changes.
     static constexpr uint32_t kUnsentRetryMs = 10;
@@ -205,17 +201,19 @@ public:
     void OnConnectionStatus(bool connected) override;
     bool IsInputOverflowed() const { return mInputOverflow.load(); }
     bool IsOutputOverflowed() const { return mOutputOverflow.load(); }
-    // How many wakes of the input thread found values to apply (each applies
-    // all it finds).
-    uint64_t GetInputWakesWithValues() const { return mInputWakesWithValues.load(); }
+    // How many passes the input thread has made (each takes at most one
+    // value from the unit).
+    uint64_t GetInputPasses() const { return mInputPasses.load(); }
     // How many parameter send requests failed.
     uint64_t GetRefusedParamRequests() const { return mRefusedParamRequests.load(); }
     // How many values wait in the output queue (a snapshot).
     size_t GetOutputValuesQueued() const { return mOutputQueue.read_available(); }
     // How many values from the unit entered the input queue.
     uint64_t GetInputValuesQueued() const { return mInputValuesQueued.load(); }
-    // Test hook: while held, the input thread leaves queued values where they
-    // are (it still ends on a stop).
+    // How many values from the unit wait in the input queue (a snapshot).
+    size_t GetInputValuesWaiting() const { return mInputQueue.read_available(); }
+    // Test hook: while held, both parameter threads leave queued values where
+    // they are (they still end on a stop).
     void HoldParamInput(bool held);
 
     // Enters "[sync].VersionRequest" into the command table: the unit asks
@@ -329,11 +327,10 @@ private:
     void ParamInputReceiveLoop();
     void ApplyInputEntry(const ParamEntry& entry);
     void ParamOutputSendLoop();
-    // Sleeps until the queue a parameter thread consumes has entries (or the
-    // stop), at most waitMs; true when there is work.
-    bool WaitForParamWork(std::condition_variable& wake, const ParamQueue& queue,
-                          uint32_t waitMs = kParamIdleWaitMs);
-    void WakeParamThread(std::condition_variable& wake);
+    // The wait that starts each pass of a parameter thread, with the param
+    // I/O lock held: 1 ms, or less when the stop comes; true when the pass
+    // may take values (not stopped, not held).
+    bool WaitParamPass(std::unique_lock<std::mutex>& lock);
     const ModelRecord& FindModel(uint16_t productId) const;
     void ClearPin();
     void HandUnitToUpdateController(const Pansync::ConnectionId& id);
@@ -371,7 +368,7 @@ private:
 
     ParamQueue mInputQueue;
     std::atomic<bool> mInputOverflow{false};
-    std::atomic<uint64_t> mInputWakesWithValues{0};
+    std::atomic<uint64_t> mInputPasses{0};
     std::atomic<uint64_t> mRefusedParamRequests{0};
     std::atomic<uint64_t> mInputValuesQueued{0};
     std::atomic<bool> mInputHeld{false};
@@ -380,15 +377,12 @@ private:
     std::atomic<bool> mOutputOverflow{false};
     std::thread mOutputThread;
     std::mutex mSendLock; // producers of the output queue
+    // Shared by the two parameter threads: each holds the lock while it
+    // waits and while it handles what it took, so they alternate; the
+    // condition is signalled by the stop alone, else each wakes every 1 ms.
     std::atomic<bool> mParamIOStop{false};
     std::condition_variable mParamIOCondition;
     std::mutex mParamIOLock;
-    // An idle parameter thread sleeps on its own wake until a producer queues
-    // something; the lock only orders the check against the wake-up and is
-    // never held while values are processed.
-    std::mutex mParamWakeLock;
-    std::condition_variable mInputWake;
-    std::condition_variable mOutputWake;
 
 protected:
     AntiLoopbackParamEventsMap mAntiLoopback;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -233,7 +234,10 @@ TEST(DiscoveredUnit, SynchronisesThroughTheManagerAndCarriesValuesBothWays)
         const auto pushed = unit.Command(push.str());
         ASSERT_FALSE(pushed.empty());
         EXPECT_EQ(pushed[0].rfind("pushed " + std::to_string(kFwParamCount) + " in ", 0), 0u) << pushed[0];
-        EXPECT_TRUE(WaitLong([&] { return link->AppliedCount() >= beforePush + kFwParamCount; }))
+        // The input thread applies one value a millisecond pass: the limit
+        // leaves room for a busy machine.
+        EXPECT_TRUE(TestSupport::WaitFor([&] { return link->AppliedCount() >= beforePush + kFwParamCount; },
+                                         std::chrono::milliseconds(60000), std::chrono::milliseconds(20)))
             << link->AppliedCount() - beforePush << " of " << kFwParamCount;
         const auto applied = link->AppliedValues();
         std::set<uint32_t> reached;

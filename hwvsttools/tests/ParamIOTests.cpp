@@ -21,8 +21,9 @@ using Korvane::UnitSim::Testing::UnitSimProcess;
 
 namespace {
 
-// Records the batches the output thread sends; the first batch can be held
-// back so that the test fills the queue meanwhile.
+// Records the batches the output thread sends and the input thread's pass
+// of each value it applies; the first batch can be held back so that the
+// test fills the queue meanwhile.
 class BatchLink : public TestLink
 {
 public:
@@ -32,10 +33,24 @@ public:
         std::lock_guard<std::mutex> lock(batchMutex);
         return batches;
     }
+    // The input thread's pass in which each value from the unit was applied.
+    std::vector<uint64_t> AppliedPasses()
+    {
+        std::lock_guard<std::mutex> lock(batchMutex);
+        return appliedPasses;
+    }
     std::atomic<bool> holdFirst{false};
     std::atomic<bool> release{false};
 
 protected:
+    void ApplyParamFromHardware(int32_t source, uint32_t localId, const HwParamValue& value) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(batchMutex);
+            appliedPasses.push_back(GetInputPasses());
+        }
+        TestLink::ApplyParamFromHardware(source, localId, value);
+    }
     Cobwire::Result SendParameterBatch(const std::vector<ParamEntry>& batch) override
     {
         {
@@ -50,6 +65,7 @@ protected:
 private:
     std::mutex batchMutex;
     std::vector<size_t> batches;
+    std::vector<uint64_t> appliedPasses;
 };
 
 // The lines of one log category written while it exists, from any thread.
@@ -164,12 +180,11 @@ TEST_F(ParamIOTest, KnobChangeOnTheUnitReachesTheParameterConverted)
     }
 }
 
-TEST_F(ParamIOTest, BurstFromTheUnitIsAppliedInOrderWithinAFewWakes)
+TEST_F(ParamIOTest, BurstFromTheUnitIsAppliedInOrderOneValueAPass)
 {
-    // The unit pushes 1,000 values in a row (16 messages) while the input
-    // thread is held: once let go, it applies all that is queued in one
-    // wake, not one value per wake.
-    constexpr uint32_t kCount = 1000;
+    // The unit pushes 200 values in a row while the input thread is held;
+    // once let go, the thread takes one value a pass, in the order they came.
+    constexpr uint32_t kCount = 200;
     constexpr uint32_t kFirstHw = 0x1100;
     for (uint32_t i = 0; i < kCount; ++i)
     {
@@ -184,18 +199,51 @@ TEST_F(ParamIOTest, BurstFromTheUnitIsAppliedInOrderWithinAFewWakes)
     ASSERT_TRUE(WaitFor([&] { return link->GetInputValuesQueued() - queuedBefore == kCount; }))
         << link->GetInputValuesQueued() - queuedBefore;
     EXPECT_EQ(link->AppliedCount(), 0u);
-    const uint64_t wakesBefore = link->GetInputWakesWithValues();
     link->HoldParamInput(false);
-    ASSERT_TRUE(WaitFor([&] { return link->AppliedCount() == kCount; }));
+    ASSERT_TRUE(WaitFor([&] { return link->AppliedCount() == kCount; }, std::chrono::milliseconds(30000)))
+        << link->AppliedCount() << " of " << kCount;
     const auto applied = link->AppliedValues();
     for (uint32_t i = 0; i < kCount; ++i)
     {
         ASSERT_EQ(applied[i].localId, 1000 + i) << i;
         EXPECT_FLOAT_EQ(applied[i].value.number, 1.f) << i;
     }
-    // All were queued before the thread was let go: one wake takes them
-    // (a stray value from the unit may add a wake or two).
-    EXPECT_LE(link->GetInputWakesWithValues() - wakesBefore, 3u);
+    // Each value was applied in a pass of its own.
+    const auto passes = link->AppliedPasses();
+    ASSERT_EQ(passes.size(), kCount);
+    for (uint32_t i = 1; i < kCount; ++i)
+        ASSERT_LT(passes[i - 1], passes[i]) << "values " << i - 1 << " and " << i << " in one pass";
+}
+
+TEST_F(ParamIOTest, StopEndsBothThreadsAndDiscardsTheQueuedValues)
+{
+    // Values wait both ways while the threads are held.
+    constexpr uint32_t kCount = 100;
+    constexpr uint32_t kFirstHw = 0x1100;
+    for (uint32_t i = 0; i < kCount; ++i)
+    {
+        link->fwToSwParamIds[kFirstHw + i] = 1000 + i;
+        link->swToFwParamIds[1000 + i] = kFirstHw + i;
+    }
+    link->HoldParamInput(true);
+    const uint64_t queuedBefore = link->GetInputValuesQueued();
+    std::ostringstream command;
+    command << "param-push 100 " << kFirstHw << " " << (kFirstHw + kCount - 1);
+    ASSERT_TRUE(unit->CommandOk(command.str()));
+    ASSERT_TRUE(WaitFor([&] { return link->GetInputValuesQueued() - queuedBefore == kCount; }));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(link->SendParam(8, {false, i / 5.f, {}}).GetCode(), 0);
+    EXPECT_EQ(link->GetInputValuesWaiting(), kCount);
+    EXPECT_EQ(link->GetOutputValuesQueued(), 5u);
+
+    // The stop returns once both threads have ended; what they had not
+    // taken is gone, none of it applied or sent.
+    link->StopParamIO();
+    EXPECT_FALSE(link->HasLinkThreads());
+    EXPECT_EQ(link->GetInputValuesWaiting(), 0u);
+    EXPECT_EQ(link->GetOutputValuesQueued(), 0u);
+    EXPECT_EQ(link->AppliedCount(), 0u);
+    EXPECT_TRUE(link->Batches().empty());
 }
 
 TEST_F(ParamIOTest, ValueFromTheUnitIsNotSentBackWithinFiftyMilliseconds)
