@@ -15,6 +15,7 @@
 #include "basictools/StringTools.h"
 #include "basictools/SystemTools.h"
 #include "fwupdate/FirmwareUpdateController.h"
+#include "fwupdate/FirmwareVersion.h"
 #include "korvaneusblib/CommUsb.h"
 #include "platform/KnownFolders.h"
 
@@ -43,18 +44,6 @@ std::string SanitisedSerial(const std::string& serial)
     return out.empty() ? std::string("unknown") : out.substr(0, 64);
 }
 
-// Major number of a version text; none when the first part is not a number.
-std::optional<long> MajorOf(const std::string& version)
-{
-    const auto dot = version.find('.');
-    const std::string first = version.substr(0, dot);
-    if (first.empty() || !std::all_of(first.begin(), first.end(), [](unsigned char c) { return std::isdigit(c); }))
-    {
-        KLOG("usb.update", kLogError, "Invalid version format: ", version);
-        return std::nullopt;
-    }
-    return std::stol(first);
-}
 } // namespace
 
 std::string SyncStatusText(int32_t status)
@@ -463,14 +452,15 @@ void HwLink::CheckRemoteVersion()
                  result.IsOk() ? std::string("no version in the answer") : result.ToString());
             return;
         }
-        const auto remote = MajorOf(words[1]);
-        const auto local = MajorOf(kInterfaceVersion);
-        if (!remote || !local)
+        // A text that is no version reads as 0.0.0 (with the parser's warning).
+        const Brindle::FirmwareVersion remote = Brindle::ParseVersion(words[1]);
+        const Brindle::FirmwareVersion local = Brindle::ParseVersion(kInterfaceVersion);
+        if (remote == Brindle::FirmwareVersion{})
         {
             KLOG(kSync, kLogInfo, "CheckRemoteVersion: unknown remote hwvst api version. ", words[1]);
             return;
         }
-        compatible = err.empty() && words[0] == SyncNames::kVersionResponse && *remote == *local;
+        compatible = err.empty() && words[0] == SyncNames::kVersionResponse && remote.major == local.major;
     }
     if (!compatible)
     {

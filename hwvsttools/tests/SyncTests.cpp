@@ -120,12 +120,17 @@ TEST_F(SyncTest, StatusTable)
         std::vector<std::string> unitSetup;
         std::function<void(TestLink&)> onPin;
         int32_t status;
+        // The version status the attempt leaves (-1: not checked).
+        int32_t versionStatus = -1;
     };
     const auto pin = [](const char* text) { return [text](TestLink& l) { l.SubmitPin(text); }; };
     const Case cases[] = {
-        {"version 2.0.0", {"version-set 2.0.0"}, {}, kSyncVersionIncompatible},
-        {"no version", {"version-set"}, {}, kSyncVersionIncompatible},
-        {"unparsable version", {"version-set x.1.2"}, {}, kSyncVersionIncompatible},
+        {"version 2.0.0", {"version-set 2.0.0"}, {}, kSyncVersionIncompatible, 2},
+        {"no version", {"version-set"}, {}, kSyncVersionIncompatible, 0},
+        {"unparsable version", {"version-set x.1.2"}, {}, kSyncVersionIncompatible, 0},
+        // A version is three or four numbers: "1.9" is none, whatever its first number.
+        {"two-number version", {"version-set 1.9"}, {}, kSyncVersionIncompatible, 0},
+        {"version 1.9.3.7", {"version-set 1.9.3.7"}, {}, kSyncSuccess, 1},
         {"right PIN", {"version-set 1.0.0", "auth-mode code 4711"}, pin("4711"), kSyncSuccess},
         {"wrong PIN", {"version-set 1.0.0", "auth-mode code 4711"}, pin("1234"), kSyncPinFailed},
         {"cancelled PIN", {"version-set 1.0.0", "auth-mode code 4711"}, [](TestLink& l) { l.CancelPin(); },
@@ -144,6 +149,10 @@ TEST_F(SyncTest, StatusTable)
         EXPECT_EQ(l.OnSync(connection), c.status == kSyncSuccess);
         ASSERT_TRUE(TestSupport::WaitFor([&] { return !l.Statuses().empty(); }, std::chrono::seconds(5)));
         EXPECT_EQ(l.Statuses().front(), c.status);
+        if (c.versionStatus >= 0)
+        {
+            EXPECT_EQ(l.GetVersionStatus(), c.versionStatus);
+        }
         const std::vector<int32_t> expected =
             c.status == kSyncSuccess ? std::vector<int32_t>{1, 0} : std::vector<int32_t>{1, 2, 0};
         EXPECT_EQ(l.SyncAttemptValues(), expected);
