@@ -252,8 +252,10 @@ public:
     virtual bool ShouldSendParamToHardware(int32_t source, uint32_t, const HwParamValue&) { return source > 10; }
     virtual bool NeedToTransmitParamToProcessor(uint32_t) { return true; }
     virtual bool RunSpecificActionsOnSync() { return true; }
-    virtual void PushStateToHardware() {}
-    virtual void PullStateFromHardware() {}
+    // The plug-in's sound to the unit, and the unit's sound into the plug-in;
+    // each product says how (the settle timer and state restores call them).
+    virtual void PushStateToHardware() = 0;
+    virtual void PullStateFromHardware() = 0;
     virtual int32_t GetPresetDataSize() { return 0; }
     virtual int32_t GetPresetMetadataSize() { return 0; }
     // A size constant of the product; nothing reads it.
@@ -277,6 +279,17 @@ public:
     // Where the link keeps its files: the product's data folder.
     void SetDataFolder(const std::string& folder) { mDataFolder = folder; }
     const std::string& GetDataFolder() const { return mDataFolder; }
+
+    // The instance's entry in the instances' manager: the instance itself and
+    // whether the manager has registered it (its Register sets the flag, the
+    // instance clears it when it leaves).
+    struct Registration
+    {
+        HwLink* instance = nullptr;
+        bool registered = false;
+    };
+    Registration& GetRegistration() { return mRegistration; }
+    bool IsRegistered() const { return mRegistration.registered; }
 
     // The maps between local and hardware parameter ids.
     FwToSwMap fwToSwParamIds;
@@ -337,6 +350,7 @@ private:
     // The id of the unit a connection reaches: the current one when it names it.
     Pansync::ConnectionId IdOfConnection(const Pansync::Connection& connection) const;
 
+    Registration mRegistration{this, false};
     std::vector<ModelRecord> mModels;
     std::atomic<int32_t> mInstanceState{2};
     std::unique_ptr<IPresetHwVstConverter> mConverter;

@@ -30,7 +30,7 @@ void HwVstController::CreateUpdateController()
     auto& manager = MultiInstanceManagerImpl::GetInstance();
     mUpdateController = std::make_unique<Brindle::FirmwareUpdateController>(manager.GetConnectionManager());
     mUpdateControllerManager = manager.GetGeneration();
-    mUpdateController->stateListeners.insert(&mUpdateStateMirror);
+    mUpdateController->stateListeners.insert(this);
 }
 
 void HwVstController::DropUpdateController()
@@ -44,10 +44,10 @@ void HwVstController::DropUpdateController()
     mUpdateController.reset();
 }
 
-void HwVstController::UpdateStateMirror::OnUpdateStateChanged(const Brindle::UpdateState& state)
+void HwVstController::OnUpdateStateChanged(const Brindle::UpdateState& state)
 {
-    mOwner.WriteListParam(mOwner.mControlIds[kFwUpdateState], state);
-    mOwner.HwLink::OnUpdateStateChanged(state);
+    WriteListParam(mControlIds[kFwUpdateState], state);
+    HwLink::OnUpdateStateChanged(state);
 }
 
 std::optional<int32_t> HwVstController::RunFileUpdate(const std::string& path)
@@ -100,11 +100,12 @@ HwVstController::~HwVstController()
     stopTimer(kUnsyncTimer);
     ShutdownLink();
     ClosePinPrompt();
-    // The manager's notifications of this instance, which may still be
+    // The manager's notifications of a registered instance, which may still be
     // telling the update controller about the unit, end first; the update
     // controller then forgets a connection manager the last instance took
     // with it.
-    MultiInstanceManagerImpl::UnregisterIfExists(this);
+    if (IsRegistered())
+        MultiInstanceManagerImpl::UnregisterIfExists(this);
     DropUpdateController();
 }
 
@@ -161,7 +162,7 @@ Steinberg::tresult PLUGIN_API HwVstController::initialize(Steinberg::FUnknown* c
     RegisterController(mControlIds[kSyncInstance], &mControlListener);
     RegisterController(mControlIds[kSyncMode], &mControlListener);
     WriteListParam(mControlIds[kFwUpdateState], mUpdateController ? mUpdateController->GetMode() : 0);
-    MultiInstanceManagerImpl::GetInstance().Register(this);
+    MultiInstanceManagerImpl::GetInstance().Register(GetRegistration());
     RegisterVersionCommand();
     return result;
 }
@@ -179,6 +180,7 @@ Steinberg::tresult PLUGIN_API HwVstController::terminate()
     ShutdownLink();
     // Its notifications end before the update controller goes (see the destructor).
     MultiInstanceManagerImpl::UnregisterIfExists(this);
+    GetRegistration().registered = false;
     DropUpdateController();
     return MultiSlotController::terminate();
 }

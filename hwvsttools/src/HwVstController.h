@@ -19,7 +19,13 @@
 
 namespace Korvane::HwVstTools {
 
-class HwVstController : public WrapperLib::MultiSlotController, public HwLink, public juce::MultiTimer
+// It hears its firmware update controller: "FW Update State" mirrors the
+// update controller's mode, and while this instance updates, the other
+// instances are locked.
+class HwVstController : public WrapperLib::MultiSlotController,
+                        public HwLink,
+                        public Brindle::UpdateStateListener,
+                        public juce::MultiTimer
 {
 public:
     static constexpr int kSettleTimer = 0;
@@ -40,6 +46,8 @@ public:
     void HostStateApplied(uint64_t count) override;
     bool SetParamValue(int32_t source, uint32_t id, WrapperLib::ParamValue& value) override;
     void timerCallback(int timerId) override;
+    void OnUpdateStateChanged(const Brindle::UpdateState& state) override;
+    using HwLink::OnUpdateStateChanged;
 
     // Fills fwToSwParamIds and swToFwParamIds; called by initialize.
     virtual void InitSwFwParamIds() = 0;
@@ -133,18 +141,6 @@ private:
     std::array<int32_t, kControlCount> mControlIds{kNoControlId, kNoControlId, kNoControlId, kNoControlId, kNoControlId};
     ControlListener mControlListener{*this};
 
-    // "FW Update State" mirrors the update controller's mode; while this
-    // instance updates, the other instances are locked.
-    class UpdateStateMirror : public Brindle::UpdateStateListener
-    {
-    public:
-        explicit UpdateStateMirror(HwVstController& owner) : mOwner(owner) {}
-        void OnUpdateStateChanged(const Brindle::UpdateState& state) override;
-
-    private:
-        HwVstController& mOwner;
-    };
-    UpdateStateMirror mUpdateStateMirror{*this};
     std::unique_ptr<Brindle::FirmwareUpdateController> mUpdateController;
     // The manager whose connection manager the update controller hears.
     uint64_t mUpdateControllerManager = 0;

@@ -120,8 +120,10 @@ void MultiInstanceManagerImpl::InitWith(std::unique_ptr<Pansync::IConnectionMana
     mInitialised = true;
 }
 
-void MultiInstanceManagerImpl::Register(HwLink* instance)
+void MultiInstanceManagerImpl::Register(HwLink::Registration& record)
 {
+    HwLink* const instance = record.instance;
+    record.registered = true;
     Key key = 0;
     bool updateElsewhere = false;
     {

@@ -29,7 +29,8 @@ public:
     void Init(const std::vector<ModelRecord>& models, int32_t type);
     // The same with a connection manager of the caller's (tests, console).
     void InitWith(std::unique_ptr<Pansync::IConnectionManager> manager);
-    void Register(HwLink* instance);
+    // Enters the record's instance (once) and sets its registered flag.
+    void Register(HwLink::Registration& record);
     void Unregister(HwLink* instance);
     // Unregisters when a manager exists; never creates one.
     static void UnregisterIfExists(HwLink* instance);

@@ -121,7 +121,7 @@ void LinkThroughTheManager(ManagedLink& link, const std::string& serialNumber, P
                            Pansync::ConnectionId& found)
 {
     auto& manager = MultiInstanceManagerImpl::GetInstance();
-    manager.Register(&link);
+    manager.Register(link.GetRegistration());
     ASSERT_TRUE(WaitLong([&] {
         if (auto* devices = manager.GetConnectionManager()->GetDeviceManager())
             devices->Refresh();

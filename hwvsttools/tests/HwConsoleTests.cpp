@@ -76,7 +76,7 @@ protected:
         link = std::make_unique<ManagedLink>();
         link->fwToSwParamIds = {{0x1003, 7}};
         link->swToFwParamIds = {{7, 0x1003}};
-        Manager().Register(link.get());
+        Manager().Register(link->GetRegistration());
         console = std::make_unique<HwVstRemoteController>(std::make_unique<NoPluginHost>(), *link,
                                                           WrapperLib::RemoteController::kServerName);
     }

@@ -46,7 +46,8 @@ public:
     ~ManagedLink() override
     {
         ShutdownLink();
-        MultiInstanceManagerImpl::UnregisterIfExists(this);
+        if (IsRegistered())
+            MultiInstanceManagerImpl::UnregisterIfExists(this);
         StopPosted();
         JoinUnsync();
     }

@@ -36,8 +36,8 @@ protected:
         MultiInstanceManagerImpl::GetInstance().InitWith(std::move(fake));
         first = std::make_unique<ManagedLink>();
         second = std::make_unique<ManagedLink>();
-        Manager().Register(first.get());
-        Manager().Register(second.get());
+        Manager().Register(first->GetRegistration());
+        Manager().Register(second->GetRegistration());
         unitId = NetworkInfo(*unit).GetId();
     }
     void TearDown() override
@@ -177,7 +177,7 @@ TEST_F(MultiInstanceTest, UnitThatGoesAwayWhileBoundThenComesBack)
 TEST_F(MultiInstanceTest, NetworkUnitIsNeverAutoSyncedEvenInTheStandaloneHost)
 {
     auto standalone = std::make_unique<ManagedLink>(true);
-    Manager().Register(standalone.get());
+    Manager().Register(standalone->GetRegistration());
     ASSERT_TRUE(WaitFor([&] { return !standalone->TableSizes().empty(); }));
     auto info = NetworkInfo(*unit);
     info.serialNumber = "OTHER";
@@ -233,7 +233,7 @@ TEST_F(MultiInstanceTest, AutoSyncLeavesAnInstanceLockedByAnUpdateAlone)
 {
     auto standalone = std::make_unique<ManagedLink>(true);
     standalone->updateController = std::make_unique<Brindle::FirmwareUpdateController>(nullptr);
-    Manager().Register(standalone.get());
+    Manager().Register(standalone->GetRegistration());
     ASSERT_TRUE(WaitFor([&] { return !standalone->TableSizes().empty(); }));
     Pansync::ConnectionInfo local;
     local.name = "Quirvel";

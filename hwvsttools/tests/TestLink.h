@@ -86,6 +86,8 @@ public:
     std::atomic<int> pinRequests{0};
     std::atomic<int> unsyncRuns{0};
     std::atomic<int> releases{0};
+    std::atomic<int> pushes{0};
+    std::atomic<int> pulls{0};
     std::atomic<bool> specificAction{false};
 
     int32_t GetNormalizationType(uint32_t) override { return normalization; }
@@ -114,6 +116,9 @@ public:
             onStateAsked(state);
         return HwLink::CanChangeInstanceState(state, force);
     }
+    // The recorder has no sound of its own: it counts the hand-overs.
+    void PushStateToHardware() override { ++pushes; }
+    void PullStateFromHardware() override { ++pulls; }
     void SpecificActionOnParamReceived(uint32_t, float, uint32_t, const Cobwire::DataValue&) override
     {
         specificAction = true;
