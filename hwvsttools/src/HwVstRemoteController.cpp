@@ -8,7 +8,6 @@
 #include "HwVstController.h"
 #include "MultiInstanceManagerImpl.h"
 #include "RunBlockingJob.h"
-#include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "basictools/Log.h"
 #include "basictools/StandardNumbers.h"
 
@@ -23,8 +22,7 @@ constexpr const char* kCategory = "hwvst.rc";
 } // namespace
 
 HwVstRemoteController::HwVstRemoteController(HwVstController* controller)
-    : RemoteController(std::make_unique<WrapperLib::ControllerConsoleHost>(*controller), kServerName),
-      mLink(*controller)
+    : RemoteController(*controller, kServerName), mLink(*controller)
 {
     AddHardwareCommands();
 }

@@ -32,6 +32,8 @@ class IPresetBrowserController;
 
 namespace Korvane::WrapperLib {
 
+class BaseController;
+
 class RemoteController : public JuceKorvaneLib::DeclarativeUI::Signals
 {
 public:
@@ -59,6 +61,9 @@ public:
         std::function<std::string(const Tokens&, int)> mComplete;
     };
 
+    // A console over the plug-in controller it drives (made on the
+    // controller's side, through the controller's adapter).
+    RemoteController(BaseController& controller, const std::string& serverName);
     // A console over the instance it drives: the controller's adapter
     // (ControllerConsoleHost) or a test's host; null: no controller.
     RemoteController(std::unique_ptr<IConsoleHost> host, const std::string& serverName);
@@ -200,6 +205,9 @@ private:
     std::unique_ptr<IConsoleHost> mHost;
     IPC::IPCServer mServer;
     std::array<std::set<std::string, NoCaseLess>, 3> mParamNames;
+    // The note names' table, taken on the first "note" command and kept (the
+    // process-wide one: it never changes); null before.
+    const std::unordered_map<std::string, int>* mNoteNames = nullptr;
 
 public:
     std::array<std::atomic<bool>, 128> mPlayedNotes{};

@@ -168,10 +168,12 @@ std::string RemoteController::Note(const Tokens& tokens)
         return UsageError(*this, "note");
     const auto status = static_cast<uint8_t>((on ? 0x90 : 0x80) + channel);
     std::vector<uint8_t> bytes;
+    if (mNoteNames == nullptr)
+        mNoteNames = &JuceKorvaneLib::MidiNoteNumbersByName();
     try {
         for (std::size_t i = 3; i + 1 < tokens.size(); i += 2) {
-            const std::optional<int> named = JuceKorvaneLib::MidiNoteFromName(tokens[i]);
-            const int note = named ? *named : ParseIntInRange(tokens[i], 127);
+            const auto named = mNoteNames->find(tokens[i]);
+            const int note = named != mNoteNames->end() ? named->second : ParseIntInRange(tokens[i], 127);
             const int velocity = ParseIntInRange(tokens[i + 1], 127);
             bytes.insert(bytes.end(), {status, static_cast<uint8_t>(note), static_cast<uint8_t>(velocity)});
         }

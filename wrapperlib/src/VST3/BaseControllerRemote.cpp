@@ -18,10 +18,16 @@ constexpr const char* kHostDataMessage = "StandaloneHostData";
 
 void RemoteControllerDeleter::operator()(RemoteController* console) const { delete console; }
 
+// The console library knows the controller only through its host interface;
+// the adapter that gives it this controller lives here.
+RemoteController::RemoteController(BaseController& controller, const std::string& serverName)
+    : RemoteController(std::make_unique<ControllerConsoleHost>(controller), serverName)
+{
+}
+
 std::unique_ptr<RemoteController> BaseController::CreateRemoteController()
 {
-    return std::make_unique<RemoteController>(std::make_unique<ControllerConsoleHost>(*this),
-                                              RemoteController::kServerName);
+    return std::make_unique<RemoteController>(*this, RemoteController::kServerName);
 }
 
 void BaseController::CreateStandaloneRemoteController()
