@@ -466,6 +466,9 @@ uint32_t DspMixer::ChannelId(size_t position) const
 
 TUSBAudioInterface::~TUSBAudioInterface()
 {
+    // The poll thread reaches the driver through this interface: it stops
+    // before any of it goes.
+    StopPollThread();
     // The mixer is disabled while the unit's handle is still open.
     mMixer.reset();
     Close();
@@ -712,22 +715,25 @@ void TUSBAudioInterface::PollNotifications()
     Platform::IUsbAudioDriver* driver = Driver();
     if (driver == nullptr)
         return;
-    Driver::Notification notification;
-    if (driver->ReadDeviceNotification(Handle(), notification) != Driver::kSuccess)
-        return;
-    std::vector<uint8_t>& data = notification.data;
-    data.resize(64, 0);
-    if (notification.type == 3)
+    do
     {
-        const auto value = static_cast<int16_t>(data[2] | (data[3] << 8));
-        for (AudioNotificationListener* listener : mNotificationListeners)
-            listener->OnAudioNotification(mUnitNumber, data[0], 0x202, data[1], value);
-    }
-    else if (notification.type == 4)
-    {
-        for (AudioNotificationListener* listener : mNotificationListeners)
-            listener->OnAudioNotification(mUnitNumber, data[0], 0x101, data[1], data[2]);
-    }
+        Driver::Notification notification;
+        if (driver->ReadDeviceNotification(Handle(), notification) != Driver::kSuccess)
+            continue;
+        std::vector<uint8_t>& data = notification.data;
+        data.resize(64, 0);
+        if (notification.type == 3)
+        {
+            const auto value = static_cast<int16_t>(data[2] | (data[3] << 8));
+            for (AudioNotificationListener* listener : mNotificationListeners)
+                listener->OnAudioNotification(mUnitNumber, data[0], 0x202, data[1], value);
+        }
+        else if (notification.type == 4)
+        {
+            for (AudioNotificationListener* listener : mNotificationListeners)
+                listener->OnAudioNotification(mUnitNumber, data[0], 0x101, data[1], data[2]);
+        }
+    } while (mNotificationEvent && mNotificationEvent->exchange(false));
 }
 
 std::optional<DspMixer::Crosspoint> TUSBAudioInterface::FindCrosspoint(uint64_t source, uint64_t destination) const

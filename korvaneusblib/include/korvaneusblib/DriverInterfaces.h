@@ -7,6 +7,7 @@
 // Every interface of one unit shares the driver handle kept in the unit's
 // DeviceInfo. A driver function the driver does not provide answers
 // 0xEE000030, which translates to 13 "Not supported".
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -207,6 +208,13 @@ public:
     void ReadChannelMap() override;
 
     const DspMixer* GetMixer() const { return mMixer.get(); }
+
+protected:
+    // The event that tells of further waiting notifications: PollNotifications
+    // handles notifications while it is set, clearing it at each test. Null at
+    // creation, and nothing in this system creates one, so one notification
+    // is handled per call.
+    std::shared_ptr<std::atomic<bool>> mNotificationEvent;
 
 private:
     TUsbInterface* Generic() const { return static_cast<TUsbInterface*>(mGeneric.get()); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -236,6 +237,8 @@ class AudioInterface : public ICommunicationInterface
 {
 public:
     using ICommunicationInterface::ICommunicationInterface;
+    // Stops the poll thread when it was started.
+    ~AudioInterface() override;
     // Audio runs through the vendor driver only; libusb units cannot open it.
     UsbStatus Open(const AccessRecord&) override { return kUsbNotSupported; }
     void Close() override {}
@@ -297,6 +300,13 @@ public:
     virtual UsbStatus IsAsioFlagSet(bool&) { return kUsbNotSupported; }
     virtual UsbStatus SetAsioFlag(bool) { return kUsbNotSupported; }
     virtual bool HasDriverFeatures() const { return false; }
+    // Further driver queries; no interface of this layer answers yes.
+    virtual bool HasFurtherFeature1() const { return false; }
+    virtual bool HasFurtherFeature2() const { return false; }
+    virtual bool HasFurtherFeature3() const { return false; }
+    virtual bool HasFurtherFeature4() const { return false; }
+    // Called on a driver notification; nothing to do at this level.
+    virtual void OnNotificationHook() {}
     virtual void PollNotifications() {}
     // Mixer channel address: low 32 bits the selector, high 32 bits the index.
     virtual void SetMixerGain(uint64_t, uint64_t, double) {}
@@ -321,7 +331,18 @@ protected:
                              uint16_t index, uint16_t length, uint8_t* data, uint32_t& transferred,
                              uint32_t timeoutMs);
 
+    // Stops the poll thread when it was started: the running flag is
+    // cleared, the thread joined unless it is the calling one, then every
+    // flag is cleared. Idempotent; a derived interface calls it before its
+    // own parts go, since the thread polls through it.
+    void StopPollThread();
+
     std::vector<AudioNotificationListener*> mNotificationListeners;
+    // The poll thread and its flags. Nothing in this system starts it.
+    std::thread mPollThread;
+    std::atomic<int32_t> mPollRunning{0};
+    std::atomic<int32_t> mPollStopping{0};
+    bool mPollStarted = false;
 };
 
 class DfuInterface : public ICommunicationInterface
