@@ -221,20 +221,32 @@ UsbStatus TUsbInterface::GetConfigDescriptor(ConfigDescriptor& out)
     return kUsbSuccess;
 }
 
-UsbStatus TUsbInterface::ReadStringDescriptorText(uint8_t index, uint16_t languageId, std::u16string& text)
+UsbStatus TUsbInterface::ReadStringDescriptorText(uint8_t index, uint16_t languageId, char16_t* buffer,
+                                                  uint32_t length)
 {
+    if (buffer == nullptr || length == 0)
+        return kUsbInvalidParameter;
     Driver* driver = GetDriver();
-    return TranslateStatus(driver ? driver->GetUsbStringDescriptorString(GetHandle(), index, languageId, text)
-                                  : Driver::kNotSupported);
+    std::u16string text;
+    const UsbStatus status = TranslateStatus(
+        driver ? driver->GetUsbStringDescriptorString(GetHandle(), index, languageId, text) : Driver::kNotSupported);
+    if (status != kUsbSuccess)
+        return status;
+    // A text longer than the buffer is cut at its end.
+    const size_t count = std::min<size_t>(text.size(), length);
+    std::copy_n(text.begin(), count, buffer);
+    if (count < length)
+        buffer[count] = u'\0';
+    return kUsbSuccess;
 }
 
 UsbStatus TUsbInterface::GetStringDescriptor(std::string& text, uint8_t index, uint16_t languageId)
 {
-    static constexpr size_t kMaxCharacters = 128;
-    std::u16string wide;
-    if (const UsbStatus s = ReadStringDescriptorText(index, languageId, wide); s != kUsbSuccess)
+    static constexpr uint32_t kMaxCharacters = 128;
+    char16_t buffer[kMaxCharacters] = {};
+    if (const UsbStatus s = ReadStringDescriptorText(index, languageId, buffer, kMaxCharacters); s != kUsbSuccess)
         return s;
-    wide = wide.substr(0, std::min(wide.find(u'\0'), kMaxCharacters));
+    const std::u16string wide(buffer, std::find(buffer, buffer + kMaxCharacters, u'\0'));
     text = DriverTextToUtf8(wide);
     return kUsbSuccess;
 }

@@ -11,13 +11,9 @@ namespace {
 void Log(int32_t level, const std::string& text) { CLog::GetInstance().Write("usb", level, text); }
 } // namespace
 
-std::unique_ptr<TUSBDeviceManager> TUSBDeviceManager::Create(int32_t kind, std::vector<SupportedProduct> products,
-                                                             std::wstring_view classId)
+TUSBDeviceManager::TUSBDeviceManager(int32_t kind, std::vector<SupportedProduct> products, std::wstring_view classId)
+    : TUSBDeviceManager(kind, std::move(products), LoadVendorDriver(classId), true)
 {
-    auto driver = LoadVendorDriver(classId);
-    if (!driver)
-        throw std::runtime_error(kDriverMissing);
-    return std::make_unique<TUSBDeviceManager>(kind, std::move(products), std::move(driver), true);
 }
 
 TUSBDeviceManager::TUSBDeviceManager(int32_t kind, std::vector<SupportedProduct> products,

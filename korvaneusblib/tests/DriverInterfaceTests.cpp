@@ -559,6 +559,30 @@ TEST_F(DriverAudio, FirmwareImagesThroughTheDfuInterface)
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(DriverAudio, StringDescriptorsFillTheCallersBuffer)
+{
+    driver.stringDescriptors = {{2, u"Quirvel"}, {3, std::u16string(200, u'x')}};
+    TUsbInterface generic(info, Access());
+    ASSERT_EQ(generic.Open(), kUsbSuccess);
+    char16_t buffer[8];
+    std::fill(std::begin(buffer), std::end(buffer), u'?');
+    ASSERT_EQ(generic.ReadStringDescriptorText(2, 0x409, buffer, 8), kUsbSuccess);
+    EXPECT_EQ(std::u16string(buffer), u"Quirvel") << "with its terminating zero";
+    std::fill(std::begin(buffer), std::end(buffer), u'?');
+    ASSERT_EQ(generic.ReadStringDescriptorText(2, 0x409, buffer, 4), kUsbSuccess);
+    EXPECT_EQ(std::u16string(buffer, 5), u"Quir?") << "cut at the length, nothing written past it";
+    EXPECT_EQ(generic.ReadStringDescriptorText(2, 0x409, nullptr, 8), kUsbInvalidParameter);
+    EXPECT_EQ(generic.ReadStringDescriptorText(2, 0x409, buffer, 0), kUsbInvalidParameter);
+    EXPECT_EQ(generic.ReadStringDescriptorText(9, 0x409, buffer, 8), kUsbResourceInUse) << "the driver's status";
+
+    std::string text;
+    ASSERT_EQ(generic.GetStringDescriptor(text, 2, 0x409), kUsbSuccess);
+    EXPECT_EQ(text, "Quirvel");
+    ASSERT_EQ(generic.GetStringDescriptor(text, 3, 0x409), kUsbSuccess);
+    EXPECT_EQ(text, std::string(128, 'x')) << "a long text is kept to 128 characters";
+    EXPECT_EQ(generic.GetStringDescriptor(text, 9, 0x409), kUsbResourceInUse);
+}
+
 // A notification event that is set makes one call handle the waiting
 // notifications until it is found cleared.
 class EventedAudio : public TUSBAudioInterface

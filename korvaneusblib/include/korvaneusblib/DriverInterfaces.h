@@ -58,7 +58,8 @@ public:
     UsbStatus ReadActiveConfigDescriptor(libusb_config_descriptor*&) override { return kUsbNotSupported; }
     UsbStatus ReadConfigDescriptor(uint8_t, libusb_config_descriptor*&) override { return kUsbNotSupported; }
     UsbStatus ReadStringDescriptor(uint8_t, uint16_t, uint8_t*, int, int&) override { return kUsbNotSupported; }
-    UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, std::u16string& text) override;
+    UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, char16_t* buffer,
+                                       uint32_t length) override;
     UsbStatus GetInterfaceAltSetting(uint8_t, uint8_t&, uint32_t) override { return kUsbNotSupported; }
     AccessRecord GetAccessRecord() const override { return mAccess; }
     UsbStatus FindDfuInterface(uint16_t&, bool&) override { return kUsbNotSupported; }

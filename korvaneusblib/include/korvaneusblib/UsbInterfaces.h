@@ -64,7 +64,10 @@ public:
     virtual UsbStatus ReadConfigDescriptor(uint8_t index, libusb_config_descriptor*& record) = 0;
     virtual UsbStatus ReadStringDescriptor(uint8_t index, uint16_t languageId, uint8_t* data, int length,
                                            int& count) = 0;
-    virtual UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, std::u16string& text) = 0;
+    // The text of a string descriptor, in UTF-16 characters: at most length
+    // of them into buffer, followed by a terminating zero when there is room.
+    virtual UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, char16_t* buffer,
+                                               uint32_t length) = 0;
     virtual UsbStatus GetInterfaceAltSetting(uint8_t number, uint8_t& setting, uint32_t timeoutMs) = 0;
     virtual AccessRecord GetAccessRecord() const = 0;
     virtual UsbStatus FindDfuInterface(uint16_t& number, bool& inDfuMode) = 0;
@@ -107,7 +110,10 @@ public:
     UsbStatus ReadConfigDescriptor(uint8_t index, libusb_config_descriptor*& record) override;
     UsbStatus ReadStringDescriptor(uint8_t index, uint16_t languageId, uint8_t* data, int length,
                                    int& count) override;
-    UsbStatus ReadStringDescriptorText(uint8_t, uint16_t, std::u16string&) override { return kUsbNotSupported; }
+    UsbStatus ReadStringDescriptorText(uint8_t, uint16_t, char16_t*, uint32_t) override
+    {
+        return kUsbNotSupported;
+    }
     UsbStatus GetInterfaceAltSetting(uint8_t number, uint8_t& setting, uint32_t timeoutMs) override;
     AccessRecord GetAccessRecord() const override;
     UsbStatus FindDfuInterface(uint16_t& number, bool& inDfuMode) override;
