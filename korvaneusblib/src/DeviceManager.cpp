@@ -437,12 +437,12 @@ std::shared_ptr<ICommunicationInterface> LibusbDeviceManager::FindInterface(cons
     if (found != nullptr)
     {
         Device* device = found;
-        auto object = device->GetInterface(kind);
+        auto object = device->GetInterface(kind).lock();
         if (!object)
             return nullptr;
         if (object->HasGenericInterface())
             return object;
-        return device->OpenInterface(kind, device->GetAccessRecord());
+        return device->OpenInterface(kind, device->GetAccessRecord()).lock();
     }
     return nullptr;
 }

@@ -236,9 +236,9 @@ std::shared_ptr<ICommunicationInterface> TUSBDeviceManager::FindInterface(const 
                       access.unitIndex == own.unitIndex && access.managerKind == own.managerKind &&
                       access.interfaceKind == own.interfaceKind;
     if (same)
-        if (auto object = device.GetInterface(kind); object && object->HasGenericInterface())
+        if (auto object = device.GetInterface(kind).lock(); object && object->HasGenericInterface())
             return object;
-    return device.OpenInterface(kind, access);
+    return device.OpenInterface(kind, access).lock();
 }
 
 std::weak_ptr<AudioInterface> TUSBDeviceManager::GetAudioInterface(const UniqueDeviceIdentifier& id)

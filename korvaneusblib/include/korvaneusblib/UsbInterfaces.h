@@ -412,8 +412,14 @@ public:
     Device& operator=(const Device&) = delete;
 
     bool HasInterface(InterfaceKind kind) const { return mInterfaces.count(kind) != 0; }
-    std::shared_ptr<ICommunicationInterface> GetInterface(InterfaceKind kind) const;
-    std::shared_ptr<ICommunicationInterface> OpenInterface(InterfaceKind kind, const AccessRecord& access);
+    // The interface of a kind, as the class of that kind (AudioInterface for
+    // kind 0, DfuInterface for 2, LoaderInterface for 3, BulkInterface for 4
+    // and 5); empty when the unit has no interface of that class for it. It
+    // is not opened.
+    std::weak_ptr<ICommunicationInterface> GetInterface(InterfaceKind kind) const;
+    // The same reference once its Open with the access record answered 0;
+    // empty otherwise.
+    std::weak_ptr<ICommunicationInterface> OpenInterface(InterfaceKind kind, const AccessRecord& access);
     void CloseInterfaces();
 
     const DeviceInfo& GetInfo() const { return *mInfo; }
