@@ -89,7 +89,7 @@ TEST(CobwireFrame, ReadChecksHeaderAgainstMaximumPayload)
     const std::string three = "AA BB CC";
     const Case cases[] = {
         {"short", "10 00 00", -20, "Invalid packet size (less than header size)"},
-        {"version 2", "20 00 00 00 00", -22, "incompatible version"},
+        {"version 2", "20 00 00 00 00", -22, ""},
         {"type 2", "14 01 00 00 00 00", -20, "Header strict checking failed"},
         {"length above max", "10 05 00 00 00 01 02 03 04 05", -20, "Header strict checking failed"},
         {"full payload plus trailer", "11 05 00 00 00 01 02 03 04 E8", -20, "Header strict checking failed"},

@@ -2,7 +2,11 @@
 // control transfers of the unit's generic interface (which opens the unit
 // first where it needs to), or through a driver's request functions when a
 // derived interface replaces ControlGet and ControlSet.
+#include <string>
+#include <system_error>
 #include <vector>
+
+#include "basictools/Log.h"
 
 #include "korvaneusblib/UsbInterfaces.h"
 
@@ -27,6 +31,34 @@ void WriteLittleEndian(uint8_t* bytes, unsigned width, uint32_t value)
         bytes[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 } // namespace
+
+AudioInterface::~AudioInterface() { StopPollThread(); }
+
+void AudioInterface::StopPollThread()
+{
+    if (!mPollStarted)
+        return;
+    mPollRunning.store(0);
+    if (mPollThread.joinable())
+    {
+        // A joinable thread is always joined, whether or not a stop was
+        // under way: a std::thread destroyed unjoined ends the process.
+        try
+        {
+            mPollThread.join();
+        }
+        catch (const std::system_error& error)
+        {
+            CLog::Log("usb", kLogError, std::string("Cannot close Poll Thread. Error occured. ") + error.what());
+            // Only the thread itself cannot join: it is let go.
+            if (mPollThread.joinable())
+                mPollThread.detach();
+        }
+    }
+    mPollRunning.store(0);
+    mPollStopping.store(0);
+    mPollStarted = false;
+}
 
 UsbStatus AudioInterface::ControlSet(uint8_t interface, uint8_t entity, uint8_t request, uint8_t selector,
                                      uint8_t channel, uint16_t length, uint8_t* data, uint32_t& transferred,

@@ -232,8 +232,7 @@ Result CommUsb::Receive(Buffer& buffer, uint32_t timeoutMs)
             return Result(Result::kCommunicationError);
         // The device side checks only the version (below) and the keepalive
         // bit: every packet type and a full payload with its trailer are taken.
-        std::vector<uint8_t> bytes(buffer.Data(), buffer.Data() + kCobwireUsbInHeaderSize + header.length);
-        ReadFrame(bytes.data(), bytes.size(), buffer, nullptr, false);
+        ReadFrame(buffer.Data(), kCobwireUsbInHeaderSize + header.length, buffer, nullptr, false);
         COBWIRE_LOG(header.length != 0 ? kCategory : kCategoryNoPayload, 0, "USB (", mName, ") | Server | Rx <<< ",
                     buffer);
         // Whatever the frame is, a keepalive period after the last request
@@ -615,8 +614,9 @@ void CommUsb::RxThread()
     // The chunk buffer holds a full read request at the payload offset, where
     // continuation chunks land.
     Buffer chunk(kCobwireUsbInHeaderSize, mMaxPayloadSize + kCobwireUsbInHeaderSize);
+    // The frame buffer collects the header and the whole payload of the
+    // frame being reassembled, and is decoded where it lies.
     Buffer frame(kCobwireUsbInHeaderSize, mMaxPayloadSize);
-    std::vector<uint8_t> bytes(kCobwireUsbInHeaderSize + mMaxPayloadSize + 1);
     while (mRxRunning.load())
     {
         mRxThreadAlive = true;
@@ -645,7 +645,9 @@ void CommUsb::RxThread()
         // received counts every payload byte the unit sent for this frame;
         // bytes beyond the announced length are not stored.
         uint32_t received = chunk.GetSize();
-        std::memcpy(bytes.data(), chunk.Data(), kCobwireUsbInHeaderSize + std::min(received, total));
+        frame.SetPacketType(header.packetType);
+        if (received != 0)
+            std::memcpy(frame.Data(), chunk.Data(), kCobwireUsbInHeaderSize + std::min(received, total));
         bool failed = false;
         while (received < total)
         {
@@ -659,7 +661,7 @@ void CommUsb::RxThread()
             if (chunk.GetSize() == 0)
                 break;
             const uint32_t take = std::min(chunk.GetSize(), total - received);
-            std::memcpy(bytes.data() + kCobwireUsbInHeaderSize + received, chunk.Payload(), take);
+            std::memcpy(frame.Payload() + received, chunk.Payload(), take);
             received += chunk.GetSize();
         }
         if (failed)
@@ -676,9 +678,9 @@ void CommUsb::RxThread()
         {
             COBWIRE_LOG(kCategory, 0, "De/re-assembling packet (got ", received, " bytes, expected ", total, " bytes)!");
             if (received < total)
-                std::memset(bytes.data() + kCobwireUsbInHeaderSize + received, 0, total - received);
+                std::memset(frame.Payload() + received, 0, total - received);
         }
-        if (!ReadFrame(bytes.data(), kCobwireUsbInHeaderSize + total, frame).IsOk())
+        if (!ReadFrame(frame.Data(), kCobwireUsbInHeaderSize + total, frame).IsOk())
             continue;
         if (frame.HasTrailer() && frame.GetSignalFlag())
             Notify(EventComm(this, static_cast<int32_t>(EventComm::kSignalFlag)));

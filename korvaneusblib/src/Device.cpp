@@ -372,18 +372,41 @@ Device::~Device()
     mGeneric.reset();
 }
 
-std::shared_ptr<ICommunicationInterface> Device::GetInterface(InterfaceKind kind) const
+namespace {
+// The interface when it is of the class its kind calls for; kinds without a
+// class of their own pass as they are.
+std::shared_ptr<ICommunicationInterface> OfKindClass(InterfaceKind kind,
+                                                     const std::shared_ptr<ICommunicationInterface>& object)
+{
+    switch (kind)
+    {
+    case kInterfaceAudio: return std::dynamic_pointer_cast<AudioInterface>(object);
+    case kInterfaceDfu: return std::dynamic_pointer_cast<DfuInterface>(object);
+    case kInterfaceSysOsLoader: return std::dynamic_pointer_cast<LoaderInterface>(object);
+    case kInterfaceVelmora:
+    case kInterfaceCobwire: return std::dynamic_pointer_cast<BulkInterface>(object);
+    default: return object;
+    }
+}
+} // namespace
+
+std::weak_ptr<ICommunicationInterface> Device::GetInterface(InterfaceKind kind) const
 {
     auto it = mInterfaces.find(kind);
-    return it == mInterfaces.end() ? nullptr : it->second;
+    if (it == mInterfaces.end())
+        return {};
+    return OfKindClass(kind, it->second);
 }
 
-std::shared_ptr<ICommunicationInterface> Device::OpenInterface(InterfaceKind kind, const AccessRecord& access)
+std::weak_ptr<ICommunicationInterface> Device::OpenInterface(InterfaceKind kind, const AccessRecord& access)
 {
     auto it = mInterfaces.find(kind);
-    if (it == mInterfaces.end() || it->second->Open(access) != kUsbSuccess)
-        return nullptr;
-    return it->second;
+    if (it == mInterfaces.end())
+        return {};
+    const auto object = OfKindClass(kind, it->second);
+    if (!object || object->Open(access) != kUsbSuccess)
+        return {};
+    return object;
 }
 
 void Device::Reindex(uint32_t unitIndex)

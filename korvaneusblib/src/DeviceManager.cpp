@@ -437,12 +437,12 @@ std::shared_ptr<ICommunicationInterface> LibusbDeviceManager::FindInterface(cons
     if (found != nullptr)
     {
         Device* device = found;
-        auto object = device->GetInterface(kind);
+        auto object = device->GetInterface(kind).lock();
         if (!object)
             return nullptr;
         if (object->HasGenericInterface())
             return object;
-        return device->OpenInterface(kind, device->GetAccessRecord());
+        return device->OpenInterface(kind, device->GetAccessRecord()).lock();
     }
     return nullptr;
 }
@@ -635,7 +635,7 @@ std::unique_ptr<IDeviceManager> CreateDeviceManager(const DeviceManagerSettings&
                                                      (settings.makerDevicesOnly & 0xFF) != 0);
     case 3:
         // Throws when the vendor driver cannot be used (always so on Linux).
-        return TUSBDeviceManager::Create(settings.kind, settings.products, settings.driverClassId);
+        return std::make_unique<TUSBDeviceManager>(settings.kind, settings.products, settings.driverClassId);
     case 4: return std::make_unique<NullDeviceManager>(settings.kind);
     default: return nullptr;
     }

@@ -221,20 +221,32 @@ UsbStatus TUsbInterface::GetConfigDescriptor(ConfigDescriptor& out)
     return kUsbSuccess;
 }
 
-UsbStatus TUsbInterface::ReadStringDescriptorText(uint8_t index, uint16_t languageId, std::u16string& text)
+UsbStatus TUsbInterface::ReadStringDescriptorText(uint8_t index, uint16_t languageId, char16_t* buffer,
+                                                  uint32_t length)
 {
+    if (buffer == nullptr || length == 0)
+        return kUsbInvalidParameter;
     Driver* driver = GetDriver();
-    return TranslateStatus(driver ? driver->GetUsbStringDescriptorString(GetHandle(), index, languageId, text)
-                                  : Driver::kNotSupported);
+    std::u16string text;
+    const UsbStatus status = TranslateStatus(
+        driver ? driver->GetUsbStringDescriptorString(GetHandle(), index, languageId, text) : Driver::kNotSupported);
+    if (status != kUsbSuccess)
+        return status;
+    // A text longer than the buffer is cut at its end.
+    const size_t count = std::min<size_t>(text.size(), length);
+    std::copy_n(text.begin(), count, buffer);
+    if (count < length)
+        buffer[count] = u'\0';
+    return kUsbSuccess;
 }
 
 UsbStatus TUsbInterface::GetStringDescriptor(std::string& text, uint8_t index, uint16_t languageId)
 {
-    static constexpr size_t kMaxCharacters = 128;
-    std::u16string wide;
-    if (const UsbStatus s = ReadStringDescriptorText(index, languageId, wide); s != kUsbSuccess)
+    static constexpr uint32_t kMaxCharacters = 128;
+    char16_t buffer[kMaxCharacters] = {};
+    if (const UsbStatus s = ReadStringDescriptorText(index, languageId, buffer, kMaxCharacters); s != kUsbSuccess)
         return s;
-    wide = wide.substr(0, std::min(wide.find(u'\0'), kMaxCharacters));
+    const std::u16string wide(buffer, std::find(buffer, buffer + kMaxCharacters, u'\0'));
     text = DriverTextToUtf8(wide);
     return kUsbSuccess;
 }
@@ -466,6 +478,9 @@ uint32_t DspMixer::ChannelId(size_t position) const
 
 TUSBAudioInterface::~TUSBAudioInterface()
 {
+    // The poll thread reaches the driver through this interface: it stops
+    // before any of it goes.
+    StopPollThread();
     // The mixer is disabled while the unit's handle is still open.
     mMixer.reset();
     Close();
@@ -712,22 +727,25 @@ void TUSBAudioInterface::PollNotifications()
     Platform::IUsbAudioDriver* driver = Driver();
     if (driver == nullptr)
         return;
-    Driver::Notification notification;
-    if (driver->ReadDeviceNotification(Handle(), notification) != Driver::kSuccess)
-        return;
-    std::vector<uint8_t>& data = notification.data;
-    data.resize(64, 0);
-    if (notification.type == 3)
+    do
     {
-        const auto value = static_cast<int16_t>(data[2] | (data[3] << 8));
-        for (AudioNotificationListener* listener : mNotificationListeners)
-            listener->OnAudioNotification(mUnitNumber, data[0], 0x202, data[1], value);
-    }
-    else if (notification.type == 4)
-    {
-        for (AudioNotificationListener* listener : mNotificationListeners)
-            listener->OnAudioNotification(mUnitNumber, data[0], 0x101, data[1], data[2]);
-    }
+        Driver::Notification notification;
+        if (driver->ReadDeviceNotification(Handle(), notification) != Driver::kSuccess)
+            continue;
+        std::vector<uint8_t>& data = notification.data;
+        data.resize(64, 0);
+        if (notification.type == 3)
+        {
+            const auto value = static_cast<int16_t>(data[2] | (data[3] << 8));
+            for (AudioNotificationListener* listener : mNotificationListeners)
+                listener->OnAudioNotification(mUnitNumber, data[0], 0x202, data[1], value);
+        }
+        else if (notification.type == 4)
+        {
+            for (AudioNotificationListener* listener : mNotificationListeners)
+                listener->OnAudioNotification(mUnitNumber, data[0], 0x101, data[1], data[2]);
+        }
+    } while (mNotificationEvent && mNotificationEvent->exchange(false));
 }
 
 std::optional<DspMixer::Crosspoint> TUSBAudioInterface::FindCrosspoint(uint64_t source, uint64_t destination) const

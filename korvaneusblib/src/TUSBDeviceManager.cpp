@@ -11,13 +11,9 @@ namespace {
 void Log(int32_t level, const std::string& text) { CLog::GetInstance().Write("usb", level, text); }
 } // namespace
 
-std::unique_ptr<TUSBDeviceManager> TUSBDeviceManager::Create(int32_t kind, std::vector<SupportedProduct> products,
-                                                             std::wstring_view classId)
+TUSBDeviceManager::TUSBDeviceManager(int32_t kind, std::vector<SupportedProduct> products, std::wstring_view classId)
+    : TUSBDeviceManager(kind, std::move(products), LoadVendorDriver(classId), true)
 {
-    auto driver = LoadVendorDriver(classId);
-    if (!driver)
-        throw std::runtime_error(kDriverMissing);
-    return std::make_unique<TUSBDeviceManager>(kind, std::move(products), std::move(driver), true);
 }
 
 TUSBDeviceManager::TUSBDeviceManager(int32_t kind, std::vector<SupportedProduct> products,
@@ -240,9 +236,9 @@ std::shared_ptr<ICommunicationInterface> TUSBDeviceManager::FindInterface(const 
                       access.unitIndex == own.unitIndex && access.managerKind == own.managerKind &&
                       access.interfaceKind == own.interfaceKind;
     if (same)
-        if (auto object = device.GetInterface(kind); object && object->HasGenericInterface())
+        if (auto object = device.GetInterface(kind).lock(); object && object->HasGenericInterface())
             return object;
-    return device.OpenInterface(kind, access);
+    return device.OpenInterface(kind, access).lock();
 }
 
 std::weak_ptr<AudioInterface> TUSBDeviceManager::GetAudioInterface(const UniqueDeviceIdentifier& id)

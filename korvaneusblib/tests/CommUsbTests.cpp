@@ -431,6 +431,21 @@ TEST_F(CommUsbFixture, RefusedFirstChunksAreWarningsOfTheTransport)
     EXPECT_TRUE(comm->IsConnected());
 }
 
+TEST_F(CommUsbFixture, BadVersionIsToldToTheListenersWithoutAnErrorLine)
+{
+    UsbLogLines lines;
+    CLog::GetInstance().SetCategoryLevel("cobwire", 0);
+    Connect();
+    auto bad = Header(0x20, 1, 0);
+    bad.push_back(1);
+    fake->PushIn(bad);
+    ASSERT_TRUE(WaitFor([&] { return events.Count(EventComm::kBadVersion) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return lines.Has("cobwire.comm.usb", "Notifying bad version to listeners"); }));
+    EXPECT_FALSE(lines.Has("| error", "")) << "the refusal is the listeners' to report";
+    EXPECT_FALSE(lines.Has("incompatible version", ""));
+    EXPECT_EQ(comm->GetRxQueueSize(), 0u);
+}
+
 TEST_F(CommUsbFixture, FatalStatusEndsBothThreadsAndResumeStartsAgain)
 {
     Connect();

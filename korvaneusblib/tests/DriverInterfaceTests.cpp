@@ -2,12 +2,15 @@
 // against a scripted driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "ScriptedUsbAudioDriver.h"
@@ -15,6 +18,7 @@
 #include "korvaneusblib/DriverInterfaces.h"
 #include "korvaneusblib/TUSBDeviceManager.h"
 #include "korvaneusblib/UsbAudioDriverSupport.h"
+#include "testsupport/WaitFor.h"
 
 namespace {
 using namespace Korvane;
@@ -553,6 +557,137 @@ TEST_F(DriverAudio, FirmwareImagesThroughTheDfuInterface)
     std::ifstream file(folder / "image.bin", std::ios::binary);
     EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {}), driver.firmwareImage);
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(DriverAudio, StringDescriptorsFillTheCallersBuffer)
+{
+    driver.stringDescriptors = {{2, u"Quirvel"}, {3, std::u16string(200, u'x')}};
+    TUsbInterface generic(info, Access());
+    ASSERT_EQ(generic.Open(), kUsbSuccess);
+    char16_t buffer[8];
+    std::fill(std::begin(buffer), std::end(buffer), u'?');
+    ASSERT_EQ(generic.ReadStringDescriptorText(2, 0x409, buffer, 8), kUsbSuccess);
+    EXPECT_EQ(std::u16string(buffer), u"Quirvel") << "with its terminating zero";
+    std::fill(std::begin(buffer), std::end(buffer), u'?');
+    ASSERT_EQ(generic.ReadStringDescriptorText(2, 0x409, buffer, 4), kUsbSuccess);
+    EXPECT_EQ(std::u16string(buffer, 5), u"Quir?") << "cut at the length, nothing written past it";
+    EXPECT_EQ(generic.ReadStringDescriptorText(2, 0x409, nullptr, 8), kUsbInvalidParameter);
+    EXPECT_EQ(generic.ReadStringDescriptorText(2, 0x409, buffer, 0), kUsbInvalidParameter);
+    EXPECT_EQ(generic.ReadStringDescriptorText(9, 0x409, buffer, 8), kUsbResourceInUse) << "the driver's status";
+
+    std::string text;
+    ASSERT_EQ(generic.GetStringDescriptor(text, 2, 0x409), kUsbSuccess);
+    EXPECT_EQ(text, "Quirvel");
+    ASSERT_EQ(generic.GetStringDescriptor(text, 3, 0x409), kUsbSuccess);
+    EXPECT_EQ(text, std::string(128, 'x')) << "a long text is kept to 128 characters";
+    EXPECT_EQ(generic.GetStringDescriptor(text, 9, 0x409), kUsbResourceInUse);
+}
+
+// A notification event that is set makes one call handle the waiting
+// notifications until it is found cleared.
+class EventedAudio : public TUSBAudioInterface
+{
+public:
+    using TUSBAudioInterface::TUSBAudioInterface;
+    void InstallEvent() { mNotificationEvent = std::make_shared<std::atomic<bool>>(false); }
+    void Signal() { mNotificationEvent->store(true); }
+};
+
+TEST_F(DriverAudio, NotificationEventRepeatsThePollWhileSet)
+{
+    struct Listener : AudioNotificationListener
+    {
+        void OnAudioNotification(uint8_t, uint8_t, uint32_t, uint8_t, int32_t) override { ++count; }
+        int count = 0;
+    } listener;
+    EventedAudio evented(InterfaceDescriptor(), info);
+    ASSERT_EQ(evented.Open(Access()), kUsbSuccess);
+    evented.AddNotificationListener(&listener);
+    driver.notification = {4, {1, 2, 3}};
+    evented.PollNotifications();
+    EXPECT_EQ(listener.count, 1) << "without an event one notification per call";
+    evented.InstallEvent();
+    evented.PollNotifications();
+    EXPECT_EQ(listener.count, 2) << "an event that is not set adds nothing";
+    evented.Signal();
+    evented.PollNotifications();
+    EXPECT_EQ(listener.count, 4) << "the set event gives one more pass and is cleared by it";
+}
+
+// The poll thread, started here the way a driver build would start it: it
+// polls until the interface is destroyed.
+class PolledAudio : public TUSBAudioInterface
+{
+public:
+    using TUSBAudioInterface::TUSBAudioInterface;
+    // pass runs after each poll and returns true when it destroyed the
+    // interface; ended is set when the thread leaves.
+    void StartPolling(bool stopping, std::atomic<bool>& ended, std::function<bool(PolledAudio*)> pass = {})
+    {
+        mPollStarted = true;
+        mPollRunning.store(1);
+        mPollStopping.store(stopping ? 1 : 0);
+        mPollThread = std::thread([this, pass, &ended] {
+            while (mPollRunning.load() != 0)
+            {
+                passes.fetch_add(1);
+                PollNotifications();
+                if (pass && pass(this))
+                    break;
+                std::this_thread::yield();
+            }
+            ended.store(true);
+        });
+    }
+    bool IsPollStarted() const { return mPollStarted; }
+    std::atomic<int> passes{0};
+};
+
+TEST_F(DriverAudio, DestroyingTheInterfaceStopsAndJoinsItsPollThread)
+{
+    for (const bool stopping : {false, true})
+    {
+        auto polled = std::make_unique<PolledAudio>(InterfaceDescriptor(), info);
+        ASSERT_EQ(polled->Open(Access()), kUsbSuccess);
+        std::atomic<bool> ended{false};
+        polled->StartPolling(stopping, ended);
+        ASSERT_TRUE(Korvane::TestSupport::WaitFor([&] { return polled->passes.load() > 2; }));
+        // Destruction returns only once the thread has ended, whether or not
+        // a stop was under way, so nothing of the interface is polled after it.
+        polled.reset();
+        EXPECT_TRUE(ended.load()) << stopping;
+    }
+    // An interface that never started the thread is destroyed as it is.
+    PolledAudio idle(InterfaceDescriptor(), info);
+    EXPECT_FALSE(idle.IsPollStarted());
+}
+
+TEST_F(DriverAudio, PollThreadThatDestroysItsInterfaceLogsThatItCannotJoinItself)
+{
+    DriverLogLines log("usb");
+    std::atomic<bool> ended{false};
+    auto* polled = new PolledAudio(InterfaceDescriptor(), info);
+    ASSERT_EQ(polled->Open(Access()), kUsbSuccess);
+    polled->StartPolling(false, ended, [](PolledAudio* self) {
+        delete self;
+        return true;
+    });
+    ASSERT_TRUE(Korvane::TestSupport::WaitFor([&] { return ended.load(); }));
+    const auto lines = log.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Cannot close Poll Thread. Error occured. ") != std::string::npos;
+    }));
+}
+
+TEST(AudioInterface, FurtherQueriesAnswerNoAndTheHookDoesNothing)
+{
+    AudioInterface audio(InterfaceDescriptor(), std::make_shared<DeviceInfo>());
+    EXPECT_FALSE(audio.HasFurtherFeature1());
+    EXPECT_FALSE(audio.HasFurtherFeature2());
+    EXPECT_FALSE(audio.HasFurtherFeature3());
+    EXPECT_FALSE(audio.HasFurtherFeature4());
+    audio.OnNotificationHook();
+    audio.PollNotifications();
 }
 
 } // namespace

@@ -40,6 +40,7 @@ public:
     AsioInfo asio;
     std::vector<std::vector<uint32_t>> asioWrites;
     Notification notification;
+    std::map<uint8_t, std::u16string> stringDescriptors;
 
     // DSP properties by property id (the second word of the buffer);
     // crosspoint and output gains by their address bytes.
@@ -198,6 +199,14 @@ public:
         asioWrites.push_back({instance, id, size, flags});
         asio.preferredSize = size;
         asio.flags = flags;
+        return kSuccess;
+    }
+    Status GetUsbStringDescriptorString(uint32_t, uint8_t index, uint16_t, std::u16string& out) override
+    {
+        const auto it = stringDescriptors.find(index);
+        if (it == stringDescriptors.end())
+            return 0xEE000006;
+        out = it->second;
         return kSuccess;
     }
     Status ReadDeviceNotification(uint32_t, Notification& out) override

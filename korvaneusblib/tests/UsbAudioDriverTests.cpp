@@ -381,7 +381,7 @@ TEST(VendorDriverManager, FirmwareUpdateOfTheSelectedUnit)
     EXPECT_EQ(status.state, kDfuFailed);
     EXPECT_EQ(manager.EndDfu(true), kUsbSuccess);
     EXPECT_FALSE(manager.HasDfuDevice());
-    EXPECT_THROW(TUSBDeviceManager::Create(3, {}, L"{class}"), std::runtime_error);
+    EXPECT_THROW(TUSBDeviceManager(3, {}, L"{class}"), std::runtime_error);
 }
 
 // Told of the manager's arrivals and departures; waits for them with a deadline.

@@ -650,9 +650,9 @@ TEST(LibusbInterface, GenericOperationsOfTheInterface)
     uint8_t setting = 9;
     EXPECT_EQ(generic.GetInterfaceAltSetting(0, setting, 100), kUsbBadResponse) << "no byte came back";
     uint32_t count = 0;
-    std::u16string text;
     EXPECT_EQ(generic.ReadConfigDescriptorBytes(nullptr, 0, count), kUsbNotSupported);
-    EXPECT_EQ(generic.ReadStringDescriptorText(1, 0x409, text), kUsbNotSupported);
+    char16_t descriptorText[8] = {};
+    EXPECT_EQ(generic.ReadStringDescriptorText(1, 0x409, descriptorText, 8), kUsbNotSupported);
     EXPECT_EQ(generic.TranslateStatus(0), kUsbNotSupported);
     libusb_device_descriptor descriptor{};
     EXPECT_EQ(generic.ReadDeviceDescriptor(descriptor), kUsbSuccess);

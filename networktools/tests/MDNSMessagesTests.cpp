@@ -404,12 +404,16 @@ TEST(MDNSResponse, SectionsIdsAndTruncation)
     Record(datagram, kInstance, kMDNSTypeSRV, 120, Srv(4000, "unit-a.local"));
 
     std::vector<int> sections;
+    std::vector<size_t> nameLengths;
     auto collect = [&](const MDNSRecord& r) {
         sections.push_back(r.section);
+        nameLengths.push_back(r.nameLength);
         return 0;
     };
     EXPECT_EQ(ParseMDNSResponse(datagram.data(), datagram.size(), 0, collect), 2u);
     EXPECT_EQ(sections, (std::vector<int>{1, 3}));
+    // the owner names' wire bytes: each label's length byte and bytes, and the final zero
+    EXPECT_EQ(nameLengths, (std::vector<size_t>{NameBytes(kService).size(), NameBytes(kInstance).size()}));
     EXPECT_EQ(ParseMDNSResponse(datagram.data(), datagram.size(), 5, collect), 2u);
     EXPECT_EQ(ParseMDNSResponse(datagram.data(), datagram.size(), 6, collect), 0u); // foreign id
 

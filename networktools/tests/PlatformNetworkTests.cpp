@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -114,26 +115,81 @@ TEST(PlatformNetwork, MulticastCallsRefuseBadArguments)
 TEST(PlatformThreadCpu, TimeGrowsWithWorkAndEndsWithTheThread)
 {
     ThreadCpuHandle handle;
-    uint64_t before = 0, after = 0, kernel = 0;
+    uint64_t before = 0, after = 0, kernelBefore = 0, kernelAfter = 0;
     std::thread worker([&] {
         handle = OpenCurrentThreadCpuHandle();
         ASSERT_TRUE(handle.valid);
-        ASSERT_TRUE(GetThreadCpuTimes(handle, before, kernel));
+        ASSERT_TRUE(GetThreadCpuTimes(handle, before, kernelBefore));
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
         volatile uint64_t sink = 0;
         while (std::chrono::steady_clock::now() < until)
             sink = sink + 1;
-        ASSERT_TRUE(GetThreadCpuTimes(handle, after, kernel));
+        ASSERT_TRUE(GetThreadCpuTimes(handle, after, kernelAfter));
     });
     worker.join();
     EXPECT_GT(after, before);
-    EXPECT_EQ(kernel, 0u);
 
     ThreadCpuHandle closed = OpenCurrentThreadCpuHandle();
     CloseThreadCpuHandle(closed);
-    uint64_t user = 1;
+    uint64_t user = 1, kernel = 1;
     EXPECT_FALSE(GetThreadCpuTimes(closed, user, kernel));
     EXPECT_EQ(user, 0u);
+    EXPECT_EQ(kernel, 0u);
+}
+
+TEST(PlatformThreadCpu, SystemCallsCountAsKernelTime)
+{
+    ThreadCpuHandle handle;
+    uint64_t user = 0, kernel = 0;
+    std::thread worker([&] {
+        handle = OpenCurrentThreadCpuHandle();
+        ASSERT_TRUE(handle.valid);
+        const int file = ::open("/dev/null", O_WRONLY);
+        ASSERT_GE(file, 0);
+        char byte = 0;
+        // Time spent inside write() is system time; the stat file counts it
+        // in clock ticks, so the thread works for several of them.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until)
+            for (int i = 0; i < 1000; ++i)
+                ASSERT_EQ(::write(file, &byte, 1), 1);
+        ::close(file);
+        ASSERT_TRUE(GetThreadCpuTimes(handle, user, kernel));
+    });
+    worker.join();
+    EXPECT_GT(kernel, 0u);
+    EXPECT_GT(user + kernel, 100000u) << "about 300 ms of work";
+}
+
+TEST(PlatformThreadCpu, EndedThreadRepeatsItsFinalTimes)
+{
+    ThreadCpuHandle handle;
+    uint64_t finalUser = 0, finalKernel = 0;
+    std::thread worker([&] {
+        handle = OpenCurrentThreadCpuHandle();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        volatile uint64_t sink = 0;
+        while (std::chrono::steady_clock::now() < until)
+            sink = sink + 1;
+        ASSERT_TRUE(GetThreadCpuTimes(handle, finalUser, finalKernel));
+    });
+    worker.join();
+    ASSERT_GT(finalUser + finalKernel, 0u);
+    for (int i = 0; i < 2; ++i)
+    {
+        uint64_t user = 0, kernel = 0;
+        ASSERT_TRUE(GetThreadCpuTimes(handle, user, kernel));
+        EXPECT_EQ(user, finalUser);
+        EXPECT_EQ(kernel, finalKernel);
+    }
+
+    // An ended thread whose times were never read has none to give.
+    ThreadCpuHandle unread;
+    std::thread silent([&] { unread = OpenCurrentThreadCpuHandle(); });
+    silent.join();
+    uint64_t user = 1, kernel = 1;
+    EXPECT_FALSE(GetThreadCpuTimes(unread, user, kernel));
+    EXPECT_EQ(user + kernel, 0u);
 }
 
 TEST(PlatformWorkingSet, IsNonZeroAndGrowsWithTouchedMemory)

@@ -93,6 +93,31 @@ TEST(ThreadResourceMonitorTest, StopWithoutStartOrTwiceDoesNothing)
     EXPECT_EQ(summaries, 1);
 }
 
+TEST(ThreadResourceMonitorTest, SamplesOfAnEndedThreadRepeatItsFinalTimes)
+{
+    HookGuard guard;
+    ThreadResourceMonitor monitor(0, "ended", "Ended thread", 10);
+    ThreadResourceSample last;
+    std::thread worker([&] {
+        monitor.Start(60000);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        volatile uint64_t sink = 0;
+        while (std::chrono::steady_clock::now() < until)
+            sink = sink + 1;
+        last = monitor.TakeSample();
+    });
+    worker.join();
+    ASSERT_GT(last.userTimeUs + last.kernelTimeUs, 0u);
+    for (int i = 0; i < 2; ++i)
+    {
+        const ThreadResourceSample sample = monitor.TakeSample();
+        EXPECT_EQ(sample.userTimeUs, last.userTimeUs);
+        EXPECT_EQ(sample.kernelTimeUs, last.kernelTimeUs);
+        EXPECT_EQ(sample.cpuLoad, 0.0) << "an ended thread uses no processor time";
+    }
+    monitor.Stop();
+}
+
 TEST(ThreadResourceMonitorTest, PeriodZeroMeansTheDefaultAndAStopBeforeAnySampleGivesAnInvalidSummary)
 {
     HookGuard guard;

@@ -66,9 +66,10 @@ FrameHeader ReadFrameHeader(const uint8_t* bytes);
 //    "Invalid packet size (less than header size)"
 //  - length above maxPayload, packet type neither 0 nor 1, or a trailer bit
 //    with nothing to carry it: kCommunicationError "Header strict checking failed"
-//  - version other than 1: kIncompatibleVersion "incompatible version"
+//  - version other than 1: kIncompatibleVersion, with no message
 // The first two refusals are written as warnings under the caller's
-// category; the version refusal is an error result of the frame unit.
+// category; the version refusal is not logged here: the transport that
+// meets it tells its listeners of the version.
 Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_t maxPayload,
                         std::string_view category = "cobwire");
 
@@ -77,7 +78,9 @@ Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_
 // frame whose byte count differs from what the header announces
 // (kCommunicationError "Incomplete frame"), then copies the payload, splits
 // off the trailer and stores the packet type. On failure the buffer's
-// payload length is 0 and nothing else is meaningful. The device side of a
+// payload length is 0 and nothing else is meaningful. bytes may be the
+// buffer's own Data(), holding a frame collected there: it is then decoded in
+// place. The device side of a
 // USB link reads with `strict` false: it leaves the version to its caller and
 // takes every packet type and a full payload with its trailer, refusing only
 // what the buffer cannot hold.

@@ -59,7 +59,7 @@ Result CheckFrameHeader(size_t receivedBytes, const FrameHeader& header, uint32_
     if (header.length > maxPayload || header.packetType > kPacketTypeRaw || (header.hasTrailer && header.length == 0))
         return refuse("Header strict checking failed");
     if (header.version != kFrameVersion)
-        return COBWIRE_RESULT(kFrameCategory, Result::kIncompatibleVersion, "incompatible version");
+        return Result(Result::kIncompatibleVersion);
     return Result();
 }
 
@@ -85,7 +85,9 @@ Result ReadFrame(const uint8_t* bytes, size_t count, Buffer& buffer, FrameHeader
         return COBWIRE_RESULT(kFrameCategory, Result::kCommunicationError, "Incomplete frame");
 
     uint32_t payload = header.length;
-    if (payload > 0)
+    // A frame collected in the buffer itself (bytes at its header) is
+    // decoded where it lies.
+    if (payload > 0 && bytes + kFrameHeaderSize != buffer.Payload())
         std::memcpy(buffer.Payload(), bytes + kFrameHeaderSize, payload);
     if (header.hasTrailer)
     {

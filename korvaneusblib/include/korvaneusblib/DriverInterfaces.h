@@ -7,6 +7,7 @@
 // Every interface of one unit shares the driver handle kept in the unit's
 // DeviceInfo. A driver function the driver does not provide answers
 // 0xEE000030, which translates to 13 "Not supported".
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,7 +58,8 @@ public:
     UsbStatus ReadActiveConfigDescriptor(libusb_config_descriptor*&) override { return kUsbNotSupported; }
     UsbStatus ReadConfigDescriptor(uint8_t, libusb_config_descriptor*&) override { return kUsbNotSupported; }
     UsbStatus ReadStringDescriptor(uint8_t, uint16_t, uint8_t*, int, int&) override { return kUsbNotSupported; }
-    UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, std::u16string& text) override;
+    UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, char16_t* buffer,
+                                       uint32_t length) override;
     UsbStatus GetInterfaceAltSetting(uint8_t, uint8_t&, uint32_t) override { return kUsbNotSupported; }
     AccessRecord GetAccessRecord() const override { return mAccess; }
     UsbStatus FindDfuInterface(uint16_t&, bool&) override { return kUsbNotSupported; }
@@ -207,6 +209,13 @@ public:
     void ReadChannelMap() override;
 
     const DspMixer* GetMixer() const { return mMixer.get(); }
+
+protected:
+    // The event that tells of further waiting notifications: PollNotifications
+    // handles notifications while it is set, clearing it at each test. Null at
+    // creation, and nothing in this system creates one, so one notification
+    // is handled per call.
+    std::shared_ptr<std::atomic<bool>> mNotificationEvent;
 
 private:
     TUsbInterface* Generic() const { return static_cast<TUsbInterface*>(mGeneric.get()); }

@@ -30,10 +30,10 @@ public:
         "The Korvane USB driver can not be found on the system, please launch the driver installer to use the "
         "device.";
 
-    // Loads the driver registered under the class id; throws
-    // std::runtime_error(kDriverMissing) when it cannot be used.
-    static std::unique_ptr<TUSBDeviceManager> Create(int32_t kind, std::vector<SupportedProduct> products,
-                                                     std::wstring_view classId);
+    // Loads the driver registered under the class id and listens to hot-plug
+    // events; throws std::runtime_error(kDriverMissing) when the driver
+    // cannot be used.
+    TUSBDeviceManager(int32_t kind, std::vector<SupportedProduct> products, std::wstring_view classId);
     // Over a driver already loaded (tests use a scripted one); holds the USB
     // library (its real implementation unless another user chose one) for
     // its lifetime, and registers with the hot-plug handler when asked.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -63,7 +64,10 @@ public:
     virtual UsbStatus ReadConfigDescriptor(uint8_t index, libusb_config_descriptor*& record) = 0;
     virtual UsbStatus ReadStringDescriptor(uint8_t index, uint16_t languageId, uint8_t* data, int length,
                                            int& count) = 0;
-    virtual UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, std::u16string& text) = 0;
+    // The text of a string descriptor, in UTF-16 characters: at most length
+    // of them into buffer, followed by a terminating zero when there is room.
+    virtual UsbStatus ReadStringDescriptorText(uint8_t index, uint16_t languageId, char16_t* buffer,
+                                               uint32_t length) = 0;
     virtual UsbStatus GetInterfaceAltSetting(uint8_t number, uint8_t& setting, uint32_t timeoutMs) = 0;
     virtual AccessRecord GetAccessRecord() const = 0;
     virtual UsbStatus FindDfuInterface(uint16_t& number, bool& inDfuMode) = 0;
@@ -106,7 +110,10 @@ public:
     UsbStatus ReadConfigDescriptor(uint8_t index, libusb_config_descriptor*& record) override;
     UsbStatus ReadStringDescriptor(uint8_t index, uint16_t languageId, uint8_t* data, int length,
                                    int& count) override;
-    UsbStatus ReadStringDescriptorText(uint8_t, uint16_t, std::u16string&) override { return kUsbNotSupported; }
+    UsbStatus ReadStringDescriptorText(uint8_t, uint16_t, char16_t*, uint32_t) override
+    {
+        return kUsbNotSupported;
+    }
     UsbStatus GetInterfaceAltSetting(uint8_t number, uint8_t& setting, uint32_t timeoutMs) override;
     AccessRecord GetAccessRecord() const override;
     UsbStatus FindDfuInterface(uint16_t& number, bool& inDfuMode) override;
@@ -236,6 +243,8 @@ class AudioInterface : public ICommunicationInterface
 {
 public:
     using ICommunicationInterface::ICommunicationInterface;
+    // Stops the poll thread when it was started.
+    ~AudioInterface() override;
     // Audio runs through the vendor driver only; libusb units cannot open it.
     UsbStatus Open(const AccessRecord&) override { return kUsbNotSupported; }
     void Close() override {}
@@ -297,6 +306,13 @@ public:
     virtual UsbStatus IsAsioFlagSet(bool&) { return kUsbNotSupported; }
     virtual UsbStatus SetAsioFlag(bool) { return kUsbNotSupported; }
     virtual bool HasDriverFeatures() const { return false; }
+    // Further driver queries; no interface of this layer answers yes.
+    virtual bool HasFurtherFeature1() const { return false; }
+    virtual bool HasFurtherFeature2() const { return false; }
+    virtual bool HasFurtherFeature3() const { return false; }
+    virtual bool HasFurtherFeature4() const { return false; }
+    // Called on a driver notification; nothing to do at this level.
+    virtual void OnNotificationHook() {}
     virtual void PollNotifications() {}
     // Mixer channel address: low 32 bits the selector, high 32 bits the index.
     virtual void SetMixerGain(uint64_t, uint64_t, double) {}
@@ -321,7 +337,18 @@ protected:
                              uint16_t index, uint16_t length, uint8_t* data, uint32_t& transferred,
                              uint32_t timeoutMs);
 
+    // Stops the poll thread when it was started: the running flag is
+    // cleared, the thread joined unless it is the calling one, then every
+    // flag is cleared. Idempotent; a derived interface calls it before its
+    // own parts go, since the thread polls through it.
+    void StopPollThread();
+
     std::vector<AudioNotificationListener*> mNotificationListeners;
+    // The poll thread and its flags. Nothing in this system starts it.
+    std::thread mPollThread;
+    std::atomic<int32_t> mPollRunning{0};
+    std::atomic<int32_t> mPollStopping{0};
+    bool mPollStarted = false;
 };
 
 class DfuInterface : public ICommunicationInterface
@@ -385,8 +412,14 @@ public:
     Device& operator=(const Device&) = delete;
 
     bool HasInterface(InterfaceKind kind) const { return mInterfaces.count(kind) != 0; }
-    std::shared_ptr<ICommunicationInterface> GetInterface(InterfaceKind kind) const;
-    std::shared_ptr<ICommunicationInterface> OpenInterface(InterfaceKind kind, const AccessRecord& access);
+    // The interface of a kind, as the class of that kind (AudioInterface for
+    // kind 0, DfuInterface for 2, LoaderInterface for 3, BulkInterface for 4
+    // and 5); empty when the unit has no interface of that class for it. It
+    // is not opened.
+    std::weak_ptr<ICommunicationInterface> GetInterface(InterfaceKind kind) const;
+    // The same reference once its Open with the access record answered 0;
+    // empty otherwise.
+    std::weak_ptr<ICommunicationInterface> OpenInterface(InterfaceKind kind, const AccessRecord& access);
     void CloseInterfaces();
 
     const DeviceInfo& GetInfo() const { return *mInfo; }

@@ -200,6 +200,7 @@ size_t ParseMDNSResponse(const uint8_t* data, size_t size, int expectedId,
             record.nameOffset = offset;
             if (!SkipName(data, size, offset) || size - offset < 10)
                 break;
+            record.nameLength = offset - record.nameOffset;
             record.type = ReadBigEndian16(data + offset);
             record.rclass = ReadBigEndian16(data + offset + 2);
             record.ttl = ReadBigEndian32(data + offset + 4);

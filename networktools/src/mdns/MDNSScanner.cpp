@@ -399,19 +399,23 @@ void MDNSScanner::HandleEvents()
 
 size_t MDNSScanner::HandleDatagram(const uint8_t* data, size_t size, const sockaddr_storage& sender, int expectedId)
 {
-    const std::string senderText = SenderText(sender);
     std::lock_guard<std::mutex> lock(mServicesMutex);
-    return ParseMDNSResponse(data, size, expectedId,
-                             [&](const MDNSRecord& record) { return OnRecord(record, senderText, data, size); });
+    return ParseMDNSResponse(data, size, expectedId, [&](const MDNSRecord& record) {
+        return OnRecord(sender, record.section, record.id, record.type, record.rclass, record.ttl, data, size,
+                        record.nameOffset, record.nameLength, record.dataOffset, record.dataLength, *this);
+    });
 }
 
-int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderText, const uint8_t* data, size_t size)
+int MDNSScanner::OnRecord(const sockaddr_storage& sender, int section, uint16_t id, uint16_t type,
+                          uint16_t /*rclass*/, uint32_t ttl, const uint8_t* data, size_t size, size_t nameOffset,
+                          size_t /*nameLength*/, size_t dataOffset, size_t dataLength, MDNSScanner& scanner)
 {
-    size_t offset = record.nameOffset;
-    const std::string owner(ExtractName(data, size, offset, mOwnerName));
+    const std::string senderText = SenderText(sender);
+    size_t offset = nameOffset;
+    const std::string owner(ExtractName(data, size, offset, scanner.mOwnerName));
 
     ServiceEntry* service = nullptr;
-    for (auto& entry : mServices)
+    for (auto& entry : scanner.mServices)
         if (owner.find(entry.service->mName) != std::string::npos)
         {
             service = &entry;
@@ -425,12 +429,12 @@ int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderTex
 
     std::string target;
     std::string key = owner;
-    if (record.type == kMDNSTypePTR)
+    if (type == kMDNSTypePTR)
     {
-        if (record.dataOffset < size && record.dataLength >= 2)
+        if (dataOffset < size && dataLength >= 2)
         {
-            size_t targetOffset = record.dataOffset;
-            target = ExtractName(data, size, targetOffset, mTargetName);
+            size_t targetOffset = dataOffset;
+            target = ExtractName(data, size, targetOffset, scanner.mTargetName);
         }
         key = target;
     }
@@ -440,7 +444,7 @@ int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderTex
         return 0;
 
     std::shared_ptr<MDNSDevice> device;
-    for (auto& entry : mServices)
+    for (auto& entry : scanner.mServices)
         for (auto& candidate : entry.devices)
             if (key.find(candidate->mName) != std::string::npos)
             {
@@ -466,29 +470,29 @@ int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderTex
         service->devices.push_back(device);
     }
 
-    const bool dataInside = record.dataOffset <= size && record.dataLength <= size - record.dataOffset;
-    const char* section = MDNSSectionName(record.section);
+    const bool dataInside = dataOffset <= size && dataLength <= size - dataOffset;
+    const char* sectionName = MDNSSectionName(section);
     auto prefix = [&](const char* kind) {
         std::ostringstream os;
-        os << kind << "From: " << senderText << " | Query: " << record.id << " | Type: " << section << " | Entry: '"
+        os << kind << "From: " << senderText << " | Query: " << id << " | Type: " << sectionName << " | Entry: '"
            << owner << "' | ";
         return os.str();
     };
     const bool decodeLog = CLog::GetInstance().IsEnabled(kCatDecode, kLogDebug);
 
-    switch (record.type)
+    switch (type)
     {
     case kMDNSTypeSRV:
     {
         uint16_t priority = 0, weight = 0, port = 0;
         std::string srvTarget;
-        if (dataInside && record.dataLength >= 8)
+        if (dataInside && dataLength >= 8)
         {
-            priority = ReadBigEndian16(data + record.dataOffset);
-            weight = ReadBigEndian16(data + record.dataOffset + 2);
-            port = ReadBigEndian16(data + record.dataOffset + 4);
-            size_t targetOffset = record.dataOffset + 6;
-            srvTarget = ExtractName(data, size, targetOffset, mTargetName);
+            priority = ReadBigEndian16(data + dataOffset);
+            weight = ReadBigEndian16(data + dataOffset + 2);
+            port = ReadBigEndian16(data + dataOffset + 4);
+            size_t targetOffset = dataOffset + 6;
+            srvTarget = ExtractName(data, size, targetOffset, scanner.mTargetName);
         }
         if (decodeLog)
             KLOG(kCatDecode, kLogDebug, prefix("SRV  | "), "Name: '", srvTarget, "' | Priority: ", priority,
@@ -504,8 +508,8 @@ int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderTex
     {
         sockaddr_in6 in6{};
         in6.sin6_family = AF_INET6;
-        if (dataInside && record.dataLength == 16)
-            std::memcpy(&in6.sin6_addr, data + record.dataOffset, 16);
+        if (dataInside && dataLength == 16)
+            std::memcpy(&in6.sin6_addr, data + dataOffset, 16);
         if (decodeLog)
             KLOG(kCatDecode, kLogDebug, prefix("AAAA | "), "Address: ",
                  Platform::NumericAddressText(reinterpret_cast<const sockaddr*>(&in6)));
@@ -515,8 +519,8 @@ int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderTex
     {
         sockaddr_in in{};
         in.sin_family = AF_INET;
-        if (dataInside && record.dataLength == 4)
-            std::memcpy(&in.sin_addr, data + record.dataOffset, 4);
+        if (dataInside && dataLength == 4)
+            std::memcpy(&in.sin_addr, data + dataOffset, 4);
         if (decodeLog)
             KLOG(kCatDecode, kLogDebug, prefix("A    | "), "Address: ",
                  Platform::NumericAddressText(reinterpret_cast<const sockaddr*>(&in)));
@@ -524,12 +528,12 @@ int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderTex
     }
     case kMDNSTypeTXT:
     {
-        const size_t n = dataInside ? ParseMDNSTxt(data, size, record.dataOffset, record.dataLength, mTxt,
+        const size_t n = dataInside ? ParseMDNSTxt(data, size, dataOffset, dataLength, scanner.mTxt,
                                                    kMDNSMaxTxtEntries)
                                     : 0;
         for (size_t i = 0; i < n; ++i)
         {
-            const auto& txt = mTxt[i];
+            const auto& txt = scanner.mTxt[i];
             if (txt.value.empty())
             {
                 if (decodeLog)
@@ -556,8 +560,8 @@ int MDNSScanner::OnRecord(const MDNSRecord& record, const std::string& senderTex
     }
     case kMDNSTypePTR:
         if (decodeLog)
-            KLOG(kCatDecode, kLogDebug, prefix("PTR  | "), "Name: '", target, "' | TTL: ", record.ttl);
-        device->mTtl = record.ttl;
+            KLOG(kCatDecode, kLogDebug, prefix("PTR  | "), "Name: '", target, "' | TTL: ", ttl);
+        device->mTtl = ttl;
         device->mLastUpdate = NowNs();
         break;
     default:

@@ -89,6 +89,7 @@ struct MDNSRecord
     uint16_t rclass = 0;
     uint32_t ttl = 0;
     size_t nameOffset = 0;
+    size_t nameLength = 0; // bytes of the owner name in the record, up to its end or first pointer
     size_t dataOffset = 0;
     size_t dataLength = 0;
 };

@@ -150,7 +150,13 @@ private:
     void RunCycle();
     void RefreshInterfaces();
     void HandleEvents();
-    int OnRecord(const MDNSRecord& record, const std::string& senderText, const uint8_t* data, size_t size);
+    // One record of a reply from sender, applied to the scanner's units: 0 to
+    // go on, -1 to stop parsing the datagram. The name and the data lie at
+    // their offsets in the datagram, whose size bounds every name read
+    // through its compression pointers.
+    static int OnRecord(const sockaddr_storage& sender, int section, uint16_t id, uint16_t type, uint16_t rclass,
+                        uint32_t ttl, const uint8_t* data, size_t size, size_t nameOffset, size_t nameLength,
+                        size_t dataOffset, size_t dataLength, MDNSScanner& scanner);
     void QueueEvent(const ServiceEntry& entry, const std::shared_ptr<MDNSDevice>& device, bool found);
     void CloseAllSockets();
 
