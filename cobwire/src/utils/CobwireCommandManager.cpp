@@ -198,7 +198,9 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
         }
         else
         {
-            signalled = command->mOutput.Wait(options.timeoutMs);
+            // A refused start is not polled, but its wait keeps the poll
+            // period, so that it ends at the time limit like any other.
+            signalled = command->mOutput.Wait(pollPeriodMs != 0 ? pollPeriodMs : options.timeoutMs);
         }
         if (command->mOverflowed)
             return Result(Result::kProcessExecutionError, "Execute (" + display + "): output exceeds the limit!");
