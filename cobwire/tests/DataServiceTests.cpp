@@ -168,9 +168,9 @@ TEST(DataSubscriptionStore, AddRemoveAndChannelEvents)
 TEST(DataSubscriptionStore, ResultsNameTheStoreAndLogNothing)
 {
     CobwireTest::LogCapture capture;
-    CLog::GetInstance().SetCategoryLevel(Dictionnary<uint32_t>::kStoreCategory, 0);
+    CLog::GetInstance().SetCategoryLevel(Dictionnary<uint32_t, Channel*>::kStoreCategory, 0);
     Channel* A = reinterpret_cast<Channel*>(0x10);
-    Dictionnary<uint32_t> table;
+    Dictionnary<uint32_t, Channel*> table;
     const Result results[] = {table.Add(5, A), table.Add(5, A), table.Remove(7, A), table.Remove(5, A),
                               table.RemoveValue(A)};
     for (const Result& r : results)
@@ -189,8 +189,8 @@ TEST(DataSubscriptionStore, OneChannelCannotGrowTheTableWithoutEnd)
 {
     Channel* A = reinterpret_cast<Channel*>(0x10);
     Channel* B = reinterpret_cast<Channel*>(0x20);
-    Dictionnary<uint32_t> table;
-    for (uint32_t i = 0; i < Dictionnary<uint32_t>::kMaxKeysPerChannel; ++i)
+    Dictionnary<uint32_t, Channel*> table;
+    for (uint32_t i = 0; i < Dictionnary<uint32_t, Channel*>::kMaxKeysPerChannel; ++i)
         ASSERT_TRUE(table.Add(i, A).IsOk());
     EXPECT_EQ(table.Add(999999, A).GetCode(), Result::kResourceError);
     EXPECT_TRUE(table.Add(999999, B).IsOk()); // other channels are not affected
