@@ -168,9 +168,9 @@ TEST(DataSubscriptionStore, AddRemoveAndChannelEvents)
 TEST(DataSubscriptionStore, ResultsNameTheStoreAndLogNothing)
 {
     CobwireTest::LogCapture capture;
-    CLog::GetInstance().SetCategoryLevel(Dictionnary<uint32_t>::kStoreCategory, 0);
+    CLog::GetInstance().SetCategoryLevel(Dictionnary<uint32_t, Channel*>::kStoreCategory, 0);
     Channel* A = reinterpret_cast<Channel*>(0x10);
-    Dictionnary<uint32_t> table;
+    Dictionnary<uint32_t, Channel*> table;
     const Result results[] = {table.Add(5, A), table.Add(5, A), table.Remove(7, A), table.Remove(5, A),
                               table.RemoveValue(A)};
     for (const Result& r : results)
@@ -189,8 +189,8 @@ TEST(DataSubscriptionStore, OneChannelCannotGrowTheTableWithoutEnd)
 {
     Channel* A = reinterpret_cast<Channel*>(0x10);
     Channel* B = reinterpret_cast<Channel*>(0x20);
-    Dictionnary<uint32_t> table;
-    for (uint32_t i = 0; i < Dictionnary<uint32_t>::kMaxKeysPerChannel; ++i)
+    Dictionnary<uint32_t, Channel*> table;
+    for (uint32_t i = 0; i < Dictionnary<uint32_t, Channel*>::kMaxKeysPerChannel; ++i)
         ASSERT_TRUE(table.Add(i, A).IsOk());
     EXPECT_EQ(table.Add(999999, A).GetCode(), Result::kResourceError);
     EXPECT_TRUE(table.Add(999999, B).IsOk()); // other channels are not affected
@@ -329,6 +329,28 @@ TEST_F(DataService, ApplicationRequests)
     EXPECT_EQ(Answer(unsub).result(), Protobuf::DATA_RESULT_NOT_SUSBCRIBED);
 }
 
+// A response larger than the link's frames is not sent: the serialisation
+// and the handler each report it once.
+TEST_F(DataService, AResponseThatDoesNotFitIsReportedOnceByEachLayer)
+{
+    CobwireTest::LogCapture log;
+    RecordingApplication app;
+    DataHandler handler(&app, nullptr);
+    uint32_t maxPayload = 0;
+    ASSERT_TRUE(b.channel->GetMaxPayloadSize(maxPayload, {}).IsOk());
+    Protobuf::DataRequest request;
+    for (uint32_t i = 0; i < maxPayload / 2; ++i)
+        *request.mutable_parameter_get()->add_ids() = Single(i);
+    bool handled = false;
+    const Result r = handler.HandleRequest(*b.channel, {}, 77, request, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(r.GetCode(), Result::kError);
+    EXPECT_EQ(r.GetMessage(), "failed to send response");
+    EXPECT_EQ(log.Count("serialization failed"), 1u);
+    EXPECT_EQ(log.Count("failed to send response"), 1u);
+    EXPECT_FALSE(a.Next(100).has_value());
+}
+
 TEST_F(DataService, WithoutApplicationAGetIsLeftToOthers)
 {
     CobwireTest::LogCapture log;
@@ -397,6 +419,25 @@ TEST_F(DataService, RawNotificationsDeliverEveryEntry)
     EXPECT_EQ(app.lastNotification[1].id.id.which(), 0);
     ASSERT_NE(boost::get<int16_t>(&app.lastNotification[1].value), nullptr);
     EXPECT_EQ(boost::get<int16_t>(app.lastNotification[1].value), -3);
+
+    // A text ends at its first zero byte, whatever its length byte says.
+    const struct
+    {
+        std::string bytes;
+        std::string text;
+    } texts[] = {{"Bass", "Bass"}, {std::string("Ba\0ss", 5), "Ba"}, {std::string("\0x", 2), ""},
+                 {std::string(31, 'a'), std::string(31, 'a')}};
+    for (const auto& t : texts)
+    {
+        RawParameterList one;
+        one.count = 1;
+        one.entries[0].valueKind = RawEntry::kValueText;
+        one.entries[0].textLength = static_cast<uint8_t>(t.bytes.size());
+        std::memcpy(one.entries[0].text.data(), t.bytes.data(), t.bytes.size());
+        ASSERT_TRUE(handler.HandleRawNotification(3, one, handled).IsOk());
+        ASSERT_EQ(app.lastNotification.size(), 1u);
+        EXPECT_EQ(boost::get<std::string>(app.lastNotification[0].value), t.text);
+    }
 }
 
 TEST_F(DataService, ResponsesAndNotificationsReachTheApplication)

@@ -1,11 +1,88 @@
 // The message dispatcher over the in-memory pair: priority order, the
 // priority registry, the authentication gate, the handler walk, raw records,
 // bounds against flooding peers and destruction with messages queued.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <pthread.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include "CobwireDispatch.h"
 #include "TestHelpers.h"
 #include "cobwire/protocol/MessagePriorityRegistry.h"
 
 using namespace CobwireTest;
+
+// Thread creation that fails on demand: this program's pthread_create stands
+// in for the C library's (which std::thread calls) and passes every call on,
+// except that a thread which armed it gets EAGAIN once it has created the
+// given number of threads. The sanitizers put their own pthread_create in the
+// program; there it is left to them and the test that needs it is skipped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define COBWIRE_TEST_NO_FAILING_THREADS 1
+#else
+namespace {
+thread_local int tThreadsBeforeFailure = -1; // -1: not armed
+} // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument)
+{
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (tThreadsBeforeFailure == 0)
+        return EAGAIN;
+    if (tThreadsBeforeFailure > 0)
+        --tThreadsBeforeFailure;
+    return real(thread, attributes, start, argument);
+}
+#endif
+
+namespace {
+// Threads of this process, counted in /proc/self/task.
+size_t ThreadCount()
+{
+    size_t count = 0;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (const dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.')
+                ++count;
+        closedir(tasks);
+    }
+    return count;
+}
+} // namespace
+
+TEST(CobwireDispatcherThreads, AThreadThatCannotStartFailsTheConstructionAndLeavesNoThread)
+{
+#ifdef COBWIRE_TEST_NO_FAILING_THREADS
+    GTEST_SKIP() << "thread creation belongs to the sanitizer here";
+#else
+    // The first thread (pruning) starts, the second (dispatch) cannot.
+    for (int started : {0, 1})
+    {
+        const size_t before = ThreadCount();
+        tThreadsBeforeFailure = started;
+        try
+        {
+            Korvane::Cobwire::MessageHandler dispatcher;
+            tThreadsBeforeFailure = -1;
+            ADD_FAILURE() << "constructed with " << started << " thread(s) available";
+        }
+        catch (const std::system_error& error)
+        {
+            tThreadsBeforeFailure = -1;
+            EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again) << started;
+        }
+        EXPECT_EQ(ThreadCount(), before) << started;
+    }
+    // Threads start again once it is disarmed.
+    Korvane::Cobwire::MessageHandler dispatcher;
+    EXPECT_EQ(dispatcher.PendingCount(), 0u);
+#endif
+}
 
 TEST_F(CobwireDispatch, LowerPriorityValuesOvertakeWaitingMessages)
 {

@@ -130,6 +130,23 @@ TEST(IoTable, AFileBegunWithoutATotalClosesWhenALaterChunkAnnouncesIt)
     EXPECT_EQ(ReadFile(target), "abcdef");
 }
 
+TEST(IoTable, AChunkWithoutATotalDoesNotCloseTheFile)
+{
+    TempFolder folder;
+    const fs::path target = folder.path / "f.bin";
+    IoTable table;
+    ASSERT_TRUE(table.CreateUploadedFile(target, "ab", false, 6).IsOk());
+    ASSERT_TRUE(table.UpdateUploadedFile(target, "cdef", 0).IsOk());
+    EXPECT_EQ(table.EntryCount(), 1u);
+    // The total announced first still bounds the file.
+    EXPECT_EQ(table.UpdateUploadedFile(target, "g", 0).GetCode(), Result::kInvalidParameter);
+    ASSERT_TRUE(table.CreateUploadedFile(target, "ab", false, 6).IsOk());
+    ASSERT_TRUE(table.UpdateUploadedFile(target, "cdef", 0).IsOk());
+    EXPECT_TRUE(table.CloseFile(target).IsOk());
+    EXPECT_EQ(table.EntryCount(), 0u);
+    EXPECT_EQ(ReadFile(target), "abcdef");
+}
+
 TEST(IoTable, ReadsInPiecesAndRefusesOffsetsPastTheEnd)
 {
     TempFolder folder;

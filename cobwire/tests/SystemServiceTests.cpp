@@ -3,6 +3,7 @@
 // commands, and the remote command manager.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <map>
@@ -628,10 +629,15 @@ TEST_F(CommandRoundTrip, UnknownAndRefusedCommands)
     // for it. The refusal is kept in the record and the wait goes on to the
     // command's time limit. The refusal names process id 0, which is the id
     // of the command above: that id is not polled, so the refused command
-    // collects none of that command's output.
-    options.timeoutMs = 300;
+    // collects none of that command's output. Its wait still ends at the
+    // time limit (time-out plus 1 s), checked every poll period.
+    options.timeoutMs = 2000;
     auto shell = std::make_shared<CobwireCommand>("rm -rf /", std::vector<std::string>{}, 0);
+    const auto started = std::chrono::steady_clock::now();
     const Result r = manager.Execute(shell, options, CobwireCommandManager::kModeWaitForEnd, 50);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(3000));
+    EXPECT_LT(waited, std::chrono::milliseconds(3700));
     EXPECT_EQ(r.GetCode(), Result::kProcessExecutionTimeout) << r.GetMessage();
     EXPECT_EQ(r.GetMessage(), "Execute (rm -rf /): timeout!");
     EXPECT_EQ(shell->GetExecuteResult(), Protobuf::SYSTEM_RESULT_EXECUTION_ERROR);

@@ -117,8 +117,10 @@ void CommunicationHelper::Close()
     mCommandManager.SetOutputCallback({});
     mCommandManager.TerminateAll(kTerminateWaitMs);
     mSystemHandler.reset();
-    mResourceHandler.reset();
+    // The control joins its fast-download threads, whose senders call into
+    // the resource handler: the handler goes after it.
     mResourceControl.reset();
+    mResourceHandler.reset();
     mChannel.reset();
     mTransport.reset();
 }

@@ -67,10 +67,31 @@ MessageHandler::MessageHandler()
 {
     RouteProtobufLogs();
     mPruneThread = std::thread([this] { PruneLoop(); });
-    mDispatchThread = std::thread([this] { DispatchLoop(); });
+    try
+    {
+        mDispatchThread = std::thread([this] { DispatchLoop(); });
+    }
+    catch (...)
+    {
+        // The thread-creation error leaves the constructor; the pruning
+        // thread must be joined first, a joinable thread destroyed with the
+        // failed constructor would end the process.
+        StopPruning();
+        throw;
+    }
 }
 
 MessageHandler::~MessageHandler()
+{
+    StopPruning();
+
+    mDispatchRunning.store(false);
+    mWakeUp.Signal();
+    if (mDispatchThread.joinable())
+        mDispatchThread.join();
+}
+
+void MessageHandler::StopPruning()
 {
     {
         std::lock_guard<std::mutex> lock(mPruneMutex);
@@ -79,11 +100,6 @@ MessageHandler::~MessageHandler()
     mPruneWake.notify_all();
     if (mPruneThread.joinable())
         mPruneThread.join();
-
-    mDispatchRunning.store(false);
-    mWakeUp.Signal();
-    if (mDispatchThread.joinable())
-        mDispatchThread.join();
 }
 
 namespace {

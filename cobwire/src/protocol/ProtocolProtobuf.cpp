@@ -144,14 +144,16 @@ Result ProtocolProtobuf::Finish(Buffer& buffer, uint32_t messageId, uint8_t prio
         // the priority of an earlier one.
         mTop.clear_priority();
     }
-    return Serialize(mTop, buffer);
+    if (!Serialize(mTop, buffer).IsOk())
+        return COBWIRE_RESULT(kProtocolProtobufCategory, Result::kCodecError, "serialization failed");
+    return Result();
 }
 
 Result ProtocolProtobuf::Serialize(const Protobuf::Top& top, Buffer& buffer)
 {
     const size_t size = top.ByteSizeLong();
     if (size > buffer.GetMaxPayloadSize())
-        return COBWIRE_RESULT(kProtocolProtobufCategory, Result::kCodecError, "serialization failed");
+        return Result(Result::kCodecError);
     top.SerializeWithCachedSizesToArray(buffer.Payload());
     buffer.SetSize(static_cast<uint32_t>(size));
     return Result();

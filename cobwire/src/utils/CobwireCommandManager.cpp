@@ -13,14 +13,6 @@ constexpr const char* kCobwireCommandManagerCategory = "cobwire.protocol.system"
 constexpr uint32_t kClientTimeoutMs = 500;
 constexpr size_t kDisplayLength = 64;
 
-std::string Joined(const std::map<uint32_t, std::string, CobwireCommand::IdOrder>& chunks)
-{
-    std::string out;
-    for (const auto& [id, chunk] : chunks)
-        out += chunk;
-    return out;
-}
-
 // Why the link of a channel can no longer carry a command, or null while it
 // can: the transport is gone, or it is there but not connected.
 const char* LinkLost(Channel& channel)
@@ -40,35 +32,6 @@ int64_t NowMs()
         .count();
 }
 } // namespace
-
-CobwireCommand::CobwireCommand(std::string command, std::vector<std::string> arguments, int encryption)
-    : mCommand(std::move(command)), mArguments(std::move(arguments)), mEncryption(encryption)
-{
-}
-
-bool CobwireCommand::NotifyOutput(uint32_t messageId, const std::string& stdOut, const std::string& stdErr,
-                                  int32_t exitCode)
-{
-    bool kept = true;
-    if (mOutputBytes + stdOut.size() + stdErr.size() > kMaxOutputBytes)
-    {
-        mOverflowed = true;
-        kept = false;
-    }
-    else
-    {
-        mStdErr[messageId] += stdErr;
-        mStdOut[messageId] += stdOut;
-        mOutputBytes += stdOut.size() + stdErr.size();
-    }
-    mExitCode = exitCode;
-    COBWIRE_LOG(kCobwireCommandManagerCategory, 0, "CobwireCommand::NotifyOutput - PID=", mProcessId);
-    mOutput.Signal();
-    return kept;
-}
-
-std::string CobwireCommand::GetStdOut() const { return Joined(mStdOut); }
-std::string CobwireCommand::GetStdErr() const { return Joined(mStdErr); }
 
 CobwireCommandManager::CobwireCommandManager() : mSystem(kClientTimeoutMs) {}
 
@@ -198,7 +161,9 @@ Result CobwireCommandManager::Execute(const std::shared_ptr<CobwireCommand>& com
         }
         else
         {
-            signalled = command->mOutput.Wait(options.timeoutMs);
+            // A refused start is not polled, but its wait keeps the poll
+            // period, so that it ends at the time limit like any other.
+            signalled = command->mOutput.Wait(pollPeriodMs != 0 ? pollPeriodMs : options.timeoutMs);
         }
         if (command->mOverflowed)
             return Result(Result::kProcessExecutionError, "Execute (" + display + "): output exceeds the limit!");

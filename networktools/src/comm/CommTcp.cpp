@@ -93,8 +93,6 @@ CommTcp::~CommTcp()
         mRx.mThread.join();
     if (mTx.mThread.joinable())
         mTx.mThread.join();
-    std::lock_guard<std::mutex> lock(mConnectionMutex);
-    mConnection.reset();
 }
 
 // ---------------- operations of the transport ----------------
@@ -344,7 +342,7 @@ Result CommTcp::WaitTxEmpty(uint32_t timeoutMs)
 
 uint32_t CommTcp::KeepaliveLimitMs() const
 {
-    return mKeepalivePeriodMs.load() * static_cast<uint32_t>(kKeepaliveMultiplier);
+    return mKeepalivePeriodMs.load() * static_cast<uint32_t>(mKeepaliveMultiplier);
 }
 
 Result CommTcp::RecordKeepaliveSign()

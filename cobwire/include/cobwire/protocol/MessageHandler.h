@@ -36,7 +36,9 @@ public:
     static constexpr uint8_t kDefaultPriority = 100;
     static constexpr size_t kMaxPendingMessages = 4096;
 
-    // Starts the pruning and the dispatch thread.
+    // Starts the pruning and the dispatch thread. A thread that cannot be
+    // started throws the thread-creation error (std::system_error), with no
+    // thread left running.
     MessageHandler();
     // Stops both threads; messages still queued are dropped (at most one more
     // is dispatched). The owner stops calling Receive first.
@@ -75,6 +77,7 @@ private:
     Result HandleRaw(const Buffer& buffer);
     void DispatchLoop();
     void PruneLoop();
+    void StopPruning();
     void Dispatch(PendingMessage& pending);
     void DispatchControl(PendingMessage& pending);
     void DispatchData(PendingMessage& pending);

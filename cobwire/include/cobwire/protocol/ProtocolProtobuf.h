@@ -30,7 +30,8 @@ public:
                                       uint8_t priority) override;
 
     // Serialises an envelope into the buffer's payload area within its
-    // maximum payload; kCodecError "serialization failed" when it does not fit.
+    // maximum payload; kCodecError when it does not fit, without a message or
+    // log line: each caller reports the failure in its own category.
     static Result Serialize(const Protobuf::Top& top, Buffer& buffer);
 
     // The envelope of the last encoding.

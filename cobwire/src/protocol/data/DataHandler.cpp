@@ -94,7 +94,9 @@ bool FromRaw(const RawEntry& raw, DataParameter& out, bool& idOk, bool& valueOk)
         break;
     }
     case RawEntry::kValueText:
-        out.value = std::string(raw.text.data(), std::min<size_t>(raw.textLength, RawRecord::kMaxReceivedText));
+        // The text ends at its first zero byte.
+        out.value = std::string(raw.text.data(),
+                                strnlen(raw.text.data(), std::min<size_t>(raw.textLength, RawRecord::kMaxReceivedText)));
         break;
     default:
         valueOk = false;

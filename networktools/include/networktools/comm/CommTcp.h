@@ -26,7 +26,6 @@ class CommTcp : public IComm
 {
 public:
     static constexpr uint32_t kQueueLimit = 32;
-    static constexpr int32_t kKeepaliveMultiplier = 30;
     static constexpr uint32_t kHeaderReadTimeoutMs = 100;
     static constexpr uint32_t kPayloadReadTimeoutMs = 10000;
     static constexpr uint32_t kFrameWriteTimeoutMs = 10000;
@@ -102,6 +101,8 @@ private:
     std::atomic<bool> mConnected{false};
     std::atomic<bool> mConnecting{false};
     std::atomic<int64_t> mLastKeepaliveNs{0};
+    // The keepalive limit is the keepalive period times this.
+    const int32_t mKeepaliveMultiplier = 30;
     std::atomic<bool> mKeepalivePending{false};
     // Bytes of a header that arrived in pieces, kept across receive passes
     // (receive thread only).
@@ -113,6 +114,8 @@ private:
     // Raised by Resume when it empties the transmit queue (under mTx.mMutex),
     // so that a frame taken before is not put back into the new session.
     uint64_t mTxQueueSession = 0;
+    // Destroyed first, after the destructor joined their threads; the
+    // connection goes after them, then the socket endpoint.
     Worker mRx;
     Worker mTx;
 };

@@ -36,11 +36,11 @@ struct EventChannel
     Channel* channel = nullptr;
 };
 
-// Ordered map from a key to the channels listed under it, in insertion
-// order; no key maps to an empty list and a channel is listed once per key.
-// Bounded per channel: a channel can be listed under at most
-// kMaxKeysPerChannel keys, so a peer cannot grow the table without end.
-template <typename K>
+// Ordered map from a key to the values listed under it, in insertion order;
+// no key maps to an empty list and a value is listed once per key. Bounded
+// per value: a value can be listed under at most kMaxKeysPerChannel keys, so
+// a peer (its channel is the value here) cannot grow the table without end.
+template <typename K, typename V>
 class Dictionnary
 {
 public:
@@ -53,12 +53,12 @@ public:
 
     // kOk; -7 when already listed; kResourceError when the channel is
     // listed under kMaxKeysPerChannel keys already.
-    Result Add(const K& key, Channel* channel)
+    Result Add(const K& key, V channel)
     {
         auto it = mMap.find(key);
         if (it != mMap.end())
         {
-            for (Channel* c : it->second)
+            for (V c : it->second)
                 if (c == channel)
                     return COBWIRE_RESULT(kStoreCategory, -7, std::string());
         }
@@ -70,7 +70,7 @@ public:
         return COBWIRE_RESULT(kStoreCategory, Result::kOk, std::string());
     }
     // kNotFound for an absent key; kOk otherwise (also when not listed).
-    Result Remove(const K& key, Channel* channel)
+    Result Remove(const K& key, V channel)
     {
         auto it = mMap.find(key);
         if (it == mMap.end())
@@ -80,7 +80,7 @@ public:
             mMap.erase(it);
         return COBWIRE_RESULT(kStoreCategory, Result::kOk, std::string());
     }
-    Result RemoveValue(Channel* channel)
+    Result RemoveValue(V channel)
     {
         for (auto it = mMap.begin(); it != mMap.end();)
         {
@@ -92,15 +92,15 @@ public:
     }
 
     // The channels under a key (empty when absent).
-    std::vector<Channel*> Get(const K& key) const
+    std::vector<V> Get(const K& key) const
     {
         auto it = mMap.find(key);
-        return it == mMap.end() ? std::vector<Channel*>{} : std::vector<Channel*>(it->second.begin(), it->second.end());
+        return it == mMap.end() ? std::vector<V>{} : std::vector<V>(it->second.begin(), it->second.end());
     }
-    const std::map<K, std::list<Channel*>>& Entries() const { return mMap; }
+    const std::map<K, std::list<V>>& Entries() const { return mMap; }
 
 private:
-    void Drop(std::list<Channel*>& list, Channel* channel)
+    void Drop(std::list<V>& list, V channel)
     {
         const size_t before = list.size();
         list.remove(channel);
@@ -114,8 +114,8 @@ private:
         }
     }
 
-    std::map<K, std::list<Channel*>> mMap;
-    std::map<Channel*, size_t> mPerChannel;
+    std::map<K, std::list<V>> mMap;
+    std::map<V, size_t> mPerChannel;
 };
 
 class DataParameterSubscription : public IEventListener<EventChannel>
@@ -129,18 +129,18 @@ public:
 
     void OnEvent(const EventChannel& event) override;
 
-    Dictionnary<uint32_t>& Single() { return mSingle; }
-    Dictionnary<MaskId>& Masks() { return mMasks; }
-    const Dictionnary<uint32_t>& Single() const { return mSingle; }
-    const Dictionnary<MaskId>& Masks() const { return mMasks; }
+    Dictionnary<uint32_t, Channel*>& Single() { return mSingle; }
+    Dictionnary<MaskId, Channel*>& Masks() { return mMasks; }
+    const Dictionnary<uint32_t, Channel*>& Single() const { return mSingle; }
+    const Dictionnary<MaskId, Channel*>& Masks() const { return mMasks; }
 
     // The channels that subscribed to this parameter: under its single id,
     // or under a mask that shares a bit with it.
     std::vector<Channel*> SubscribersOf(uint32_t parameterId) const;
 
 private:
-    Dictionnary<uint32_t> mSingle;
-    Dictionnary<MaskId> mMasks;
+    Dictionnary<uint32_t, Channel*> mSingle;
+    Dictionnary<MaskId, Channel*> mMasks;
 };
 
 // What the owner of a data handler supplies. Every default answers

@@ -228,6 +228,8 @@ private:
     boost::filesystem::path mRoot; // canonical; empty: nothing is served
     mutable std::mutex mFastMutex;
     std::vector<FastDownload> mFastDownloads;
+    // Started last, in the constructor's body, once every member is built.
+    std::thread mCollector;
     std::atomic<bool> mRunning{true};
     std::mutex mSleepMutex;
     std::condition_variable mSleep;
@@ -237,7 +239,6 @@ private:
     std::atomic<bool> mAbort{false};
     std::atomic<int> mActiveUploads{0};
     int mHighestWritableLocation = Protobuf::RESOURCE_LOCATION_UPDATE;
-    std::thread mCollector;
 };
 
 } // namespace Korvane::Cobwire

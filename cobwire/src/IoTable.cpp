@@ -213,7 +213,9 @@ Result IoTable::UpdateUploadedFile(const fs::path& path, const std::string& data
     if (!entry.output)
         return COBWIRE_RESULT(kIoTableCategory, Result::kInvalidState, "file is being read");
     // A later chunk may announce the total that the first one did not; one
-    // that announces none keeps the total known so far.
+    // that announces none keeps the total known so far as the bound the
+    // file may not grow beyond, but only a chunk that announces the total
+    // closes the file.
     if (total != 0)
         entry.total = total;
     if (Result growth = CheckGrowth(entry.size, data.size(), entry.total); !growth.IsOk())
@@ -228,7 +230,7 @@ Result IoTable::UpdateUploadedFile(const fs::path& path, const std::string& data
         return COBWIRE_RESULT(kIoTableCategory, Result::kCommunicationError, "failed writing local file");
     }
     entry.size += data.size();
-    if (entry.total != 0 && entry.size == entry.total)
+    if (total != 0 && entry.size == total)
     {
         COBWIRE_LOG(kIoTableCategory, 0, "Wrote ", data.size(), " bytes in file, all data written, closing file '",
                     path.string(), "'");
