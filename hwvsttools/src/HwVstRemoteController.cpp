@@ -8,6 +8,7 @@
 #include "HwVstController.h"
 #include "MultiInstanceManagerImpl.h"
 #include "RunBlockingJob.h"
+#include "wrapperlib/VST3/BaseController.h"
 #include "wrapperlib/VST3/ControllerConsoleHost.h"
 #include "basictools/Log.h"
 #include "basictools/StandardNumbers.h"
@@ -22,9 +23,9 @@ constexpr const char* kCategory = "hwvst.rc";
 
 } // namespace
 
-HwVstRemoteController::HwVstRemoteController(HwVstController* controller)
+HwVstRemoteController::HwVstRemoteController(WrapperLib::BaseController* controller)
     : RemoteController(std::make_unique<WrapperLib::ControllerConsoleHost>(*controller), kServerName),
-      mLink(*controller)
+      mLink(dynamic_cast<HwVstController&>(*controller))
 {
     AddHardwareCommands();
 }
