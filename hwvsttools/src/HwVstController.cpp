@@ -6,6 +6,7 @@
 
 #include "HwVstRemoteController.h"
 #include "MultiInstanceManagerImpl.h"
+#include "ParamConverter.h"
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/VST3/PresetManager.h"
 #include "basictools/CException.h"
@@ -374,10 +375,7 @@ int32_t HwVstController::DecodeListIndex(uint32_t id, float value) const
 
 ParamRange HwVstController::GetParamRange(uint32_t localId)
 {
-    const auto count = static_cast<int32_t>(GetParamDescriptor(localId).GetItemList().mNames.size());
-    if (count > 0)
-        return {0.f, static_cast<float>(count - 1), count};
-    return {0.f, 1.f, 0};
+    return ParamConverter::RangeOf(GetParamDescriptor(localId));
 }
 
 std::string HwVstController::GetParamName(uint32_t localId) { return GetParamDescriptor(localId).mName; }

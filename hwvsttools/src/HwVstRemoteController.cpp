@@ -8,6 +8,7 @@
 #include "HwVstController.h"
 #include "MultiInstanceManagerImpl.h"
 #include "RunBlockingJob.h"
+#include "wrapperlib/VST3/BaseController.h"
 #include "basictools/Log.h"
 #include "basictools/StandardNumbers.h"
 
@@ -21,8 +22,8 @@ constexpr const char* kCategory = "hwvst.rc";
 
 } // namespace
 
-HwVstRemoteController::HwVstRemoteController(HwVstController* controller)
-    : RemoteController(*controller, kServerName), mLink(*controller)
+HwVstRemoteController::HwVstRemoteController(WrapperLib::BaseController* controller)
+    : RemoteController(*controller, kServerName), mLink(dynamic_cast<HwVstController&>(*controller))
 {
     AddHardwareCommands();
 }

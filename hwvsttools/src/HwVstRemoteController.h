@@ -14,9 +14,11 @@
 #include "HwLink.h"
 #include "wrapperlib/Remote/RemoteController.h"
 
-namespace Korvane::HwVstTools {
+namespace Korvane::WrapperLib {
+class BaseController;
+}
 
-class HwVstController;
+namespace Korvane::HwVstTools {
 
 class HwVstRemoteController : public WrapperLib::RemoteController, public ResourceTransferer::IResourceXferListener
 {
@@ -24,7 +26,9 @@ public:
     // How long getparam waits for the unit's answer.
     static constexpr std::chrono::milliseconds kGetParamWait{1000};
 
-    explicit HwVstRemoteController(HwVstController* controller);
+    // The console that the controller base asks its link controller for:
+    // the controller must be a link controller (HwVstController).
+    explicit HwVstRemoteController(WrapperLib::BaseController* controller);
     // A console over any host (tests) driving the given link.
     HwVstRemoteController(std::unique_ptr<WrapperLib::IConsoleHost> host, HwLink& link, const std::string& serverName);
     ~HwVstRemoteController() override;

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "basictools/CException.h"
+#include "basictools/math/mapping/MappingTools.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
 
 namespace Korvane::HwVstTools {
 
@@ -33,6 +35,16 @@ constexpr float kInv65536 = 1.f / 65536.f;
 constexpr float kInv65535 = 1.f / 65535.f;
 
 } // namespace
+
+ParamRange ParamConverter::RangeOf(const WrapperLib::ParamDescriptor& descriptor)
+{
+    const auto count = static_cast<int32_t>(descriptor.GetItemList().mNames.size());
+    const MappingTools::MappingHolder& mapping = descriptor.mMapping;
+    const MappingTools::MappingHolder unset = WrapperLib::MakeDefaultMapping();
+    if (count > 0 && mapping.min == unset.min && mapping.max == unset.max)
+        return {0.f, static_cast<float>(count - 1), count};
+    return {mapping.min, mapping.max, count};
+}
 
 float ParamConverter::HardwareToNormalized(int16_t value, int32_t type, const ParamRange& range)
 {

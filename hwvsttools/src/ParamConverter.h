@@ -3,6 +3,10 @@
 // plug-in's normalised values, chosen by the parameter's normalisation type.
 #include <cstdint>
 
+namespace Korvane::WrapperLib {
+struct ParamDescriptor;
+}
+
 namespace Korvane::HwVstTools {
 
 enum NormalizationType : int32_t
@@ -25,6 +29,11 @@ struct ParamRange
 class ParamConverter
 {
 public:
+    // The range of a plug-in parameter: its descriptor's minimum and maximum.
+    // A list whose description gives no range keeps the default 0 ... 1,
+    // which is no range of its values: a list's value is its item's index
+    // over (n - 1), so its range is the indices 0 ... n - 1.
+    static ParamRange RangeOf(const WrapperLib::ParamDescriptor& descriptor);
     // Throws CException for a type other than 0-3.
     static float HardwareToNormalized(int16_t value, int32_t type, const ParamRange& range);
     // Returns the 32-bit result; the caller keeps its low 16 bits. Throws

@@ -2,9 +2,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <string>
+
 #include "ParamConverter.h"
 #include "ParamQueue.h"
 #include "basictools/CException.h"
+#include "wrapperlib/Params/ParamDescriptor.h"
 
 using namespace Korvane::HwVstTools;
 
@@ -50,6 +53,52 @@ TEST(ParamConverter, NormalizedToHardware)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParamConverter::NormalizedToHardware(c.x, c.type, c.range), c.v) << c.x << " type " << c.type;
+}
+
+// A list steps through its descriptor's range: the range its description
+// gives, else its items' indices; a parameter without items has its range.
+TEST(ParamConverter, ListsStepThroughTheirDescriptorsRange)
+{
+    Korvane::WrapperLib::ItemList pitches, lengths;
+    for (int i = 0; i <= 128; ++i)
+        pitches.mNames.push_back(std::to_string(i));
+    for (int i = 1; i <= 128; ++i)
+        lengths.mNames.push_back(std::to_string(i));
+    Korvane::WrapperLib::ParamDescriptor pitch, length, bipolar, plain;
+    pitch.mItemList = &pitches;
+    length.mItemList = &lengths;
+    length.mMapping.min = 1.f;
+    length.mMapping.max = 128.f;
+    bipolar.mMapping.min = -1.f;
+    bipolar.mMapping.max = 1.f;
+    const struct
+    {
+        const char* name;
+        const Korvane::WrapperLib::ParamDescriptor* descriptor;
+        ParamRange range;
+        int16_t unit;   // a value from the unit
+        float x;        // its normalised value
+        int32_t sent;   // what x = 1 is sent as
+    } cases[] = {
+        {"items, no range", &pitch, {0.f, 128.f, 129}, 64, 0.5f, 128},
+        {"items and a range", &length, {1.f, 128.f, 128}, 1, 0.f, 128},
+        {"a range, no items", &bipolar, {-1.f, 1.f, 0}, 0, 0.5f, -1},
+        {"neither", &plain, {0.f, 1.f, 0}, 1, 1.f, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ParamRange range = ParamConverter::RangeOf(*c.descriptor);
+        EXPECT_EQ(range.minimum, c.range.minimum);
+        EXPECT_EQ(range.maximum, c.range.maximum);
+        EXPECT_EQ(range.itemCount, c.range.itemCount);
+        EXPECT_NEAR(ParamConverter::HardwareToNormalized(c.unit, kList, range), c.x, 1e-6f);
+        EXPECT_EQ(ParamConverter::NormalizedToHardware(1.f, kList, range), c.sent);
+    }
+    // The unit's length 64 is the item "64", the plug-in's index 63.
+    const ParamRange range = ParamConverter::RangeOf(length);
+    EXPECT_NEAR(ParamConverter::HardwareToNormalized(64, kList, range), 63.f / 127.f, 1e-6f);
+    EXPECT_EQ(ParamConverter::NormalizedToHardware(63.f / 127.f + 1e-4f, kList, range), 64);
 }
 
 TEST(ParamConverter, UnhandledTypesThrow)

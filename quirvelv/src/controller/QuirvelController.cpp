@@ -265,6 +265,13 @@ void QuirvelController::ApplyModelSkin(int32_t model)
     // was never opened has none, and the skin is chosen when it opens.
     if (model < 0 || model > 1)
         return;
+    // The editor and its builder belong to the message thread; a choice made
+    // elsewhere (the synchronisation's task) is applied there.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        PostIfAlive([this, model] { ApplyModelSkin(model); });
+        return;
+    }
     WrapperLib::GuiBuilder* builder = GetUIBuilder();
     if (builder == nullptr)
     {

@@ -69,8 +69,9 @@ public:
     static constexpr int32_t kEditBufferIndex = -1;
 
     // Applies the editor skin of a hardware model: 0 the keyboard model
-    // ("qv-37"), 1 the 49-key model ("qv-49"). Nothing happens while the
-    // instance has no editor.
+    // ("qv-37"), 1 the 49-key model ("qv-49"), on the message thread (posted
+    // there when called on another). Nothing happens while the instance has
+    // no editor.
     class ModelSkinSelector
     {
     public:

@@ -58,10 +58,11 @@ struct Panel : ::testing::Test
     // in the popup it belongs to unless `inPopup` is false.
     std::unique_ptr<QuirvelFirmwareUpdateComponent> Make(bool standalone, FirmwareVersion installed,
                                                          FirmwareVersion latest, int32_t versionStatus = 1,
-                                                         bool newerPlugin = false, bool inPopup = true)
+                                                         bool newerPlugin = false, bool inPopup = true,
+                                                         const std::string& infoLink = {})
     {
         auto panel = std::make_unique<QuirvelFirmwareUpdateComponent>(
-            "Firmware", &updates, standalone, [installed, latest] { return std::make_pair(installed, latest); });
+            "Firmware", nullptr, &updates, standalone, [installed, latest] { return std::make_pair(installed, latest); });
         // The panel starts its updates through the update controller.
         updates.onRunUpdate = [this](Korvane::Brindle::UpdateType type, const std::optional<std::string>& file) {
             runs.push_back(file.value_or("<service>"));
@@ -79,7 +80,14 @@ struct Panel : ::testing::Test
             panel->AddSmartChild(child);
         };
         add(new Korvane::JuceKorvaneLib::StatusBar(HwVstTools_kStatusBar()), 0);
-        add(new SmartComponent("Info Message"), 20);
+        auto* info = new SmartComponent("Info Message");
+        // The link a finished update left in the status text.
+        if (!infoLink.empty())
+        {
+            info->SetText("Update Successful.");
+            info->SetUrl(infoLink);
+        }
+        add(info, 20);
         add(new Button(QuirvelFirmwareUpdateComponent::kLatestButton, false), 40);
         add(new Button(QuirvelFirmwareUpdateComponent::kFileButton, false), 40);
         for (const char* name : {QuirvelFirmwareUpdateComponent::kTitle, QuirvelFirmwareUpdateComponent::kVersionText,
@@ -117,6 +125,18 @@ struct Panel : ::testing::Test
     // What an update does after it was recorded (on the update's thread).
     std::function<void()> onRun;
 };
+
+// Once its children are loaded the panel resets its message as its own reset
+// does: the status text is emptied and is no longer a link.
+TEST_F(Panel, TheLoadedPanelEmptiesTheStatusTextAndDropsItsLink)
+{
+    auto panel = Make(false, {1, 2, 3}, {1, 2, 3}, 1, false, false, "https://www.korvane.com/support");
+    SmartComponent* info = panel->GetInfoMessage();
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return info->GetText().empty() && info->GetUrl().empty(); }))
+        << info->GetText() << " " << info->GetUrl();
+    EXPECT_TRUE(info->isVisible());
+}
 
 TEST_F(Panel, TheVersionsDecideWhatIsOffered)
 {
@@ -482,7 +502,7 @@ TEST_F(Panel, WhileAnUpdateRunsTheMessagesAreDispatchedAndItsErrorOnlyEndsIt)
 
 TEST_F(Panel, BothButtonsAreRequired)
 {
-    QuirvelFirmwareUpdateComponent panel("Firmware", &updates, true);
+    QuirvelFirmwareUpdateComponent panel("Firmware", nullptr, &updates, true);
     for (const char* name : {Korvane::HwVstTools::UpdateComponent::kStatusBarName, "Info Message"})
     {
         SmartComponent* child = std::string(name) == "Info Message"

@@ -219,7 +219,7 @@ struct UpdatePanelTest : Toolkit
     UpdatePanelTest()
     {
         popup.setSize(400, 200);
-        panel = new HwVstTools::UpdateComponent("Updater", &update);
+        panel = new HwVstTools::UpdateComponent("Updater", nullptr, &update);
         panel->setSize(400, 200);
         popup.AddSmartChild(panel);
         popup.addChildComponent(panel);

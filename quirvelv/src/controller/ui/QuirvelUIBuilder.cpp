@@ -276,12 +276,12 @@ SmartComponent* QuirvelUIBuilder::CreateCustomComponent(const XmlNode* node, con
     const uint64_t hash = Djb2Hash(elementName);
     if (hash == Djb2Hash("qrv-firmware-updater"))
     {
-        Brindle::IUpdateController* update = mProductController.GetUpdateController();
-        auto* firmware = dynamic_cast<Brindle::FirmwareUpdateController*>(update);
+        auto* firmware = dynamic_cast<Brindle::FirmwareUpdateController*>(mProductController.GetUpdateController());
         QuirvelFirmwareUpdateComponent::Versions versions;
         if (firmware != nullptr)
             versions = [firmware] { return std::make_pair(firmware->GetCurrentVersion(), firmware->GetLatestVersion()); };
-        auto* panel = new QuirvelFirmwareUpdateComponent(title, update, mProductController.GetHostName() == "Standalone Korvane",
+        auto* panel = new QuirvelFirmwareUpdateComponent(title, &mProductController,
+                                                         mProductController.GetHostName() == "Standalone Korvane",
                                                          std::move(versions));
         QuirvelController& product = mProductController;
         panel->SetCompatibilityChecks([&product] { return product.GetVersionStatus(); },

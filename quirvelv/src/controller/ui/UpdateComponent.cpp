@@ -8,6 +8,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HwVstController.h"
 #include "basictools/CException.h"
 #include "basictools/Log.h"
 #include "jucekorvanelib/widgets/buttons/Button.h"
@@ -39,8 +40,15 @@ std::string MissingChildText(const char* name)
 
 } // namespace
 
-UpdateComponent::UpdateComponent(const std::string& name, Brindle::IUpdateController* updateController)
-    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mUpdateController(updateController)
+UpdateComponent::UpdateComponent(const std::string& name, HwVstController* controller)
+    : UpdateComponent(name, controller, controller != nullptr ? controller->GetUpdateController() : nullptr)
+{
+}
+
+UpdateComponent::UpdateComponent(const std::string& name, HwVstController* controller,
+                                 Brindle::IUpdateController* updateController)
+    : SmartComponent(name), ISmartComponentListener(name + "_Listener"), mController(controller),
+      mUpdateController(updateController)
 {
     RegisterSignal<void(int)>(kUpdateAvailableSignal, &mUpdateAvailable);
     if (mUpdateController != nullptr)
@@ -61,7 +69,8 @@ void UpdateComponent::InitChildren()
     mInfoMessage = GetChild(kInfoMessageName, true);
     if (mInfoMessage == nullptr)
         throw CException(MissingChildText(kInfoMessageName), kSource, 88);
-    UpdateComponent::ResetMessage();
+    // The product's panel resets its message in its own way.
+    ResetMessage();
     if (auto* bar = dynamic_cast<juce::Component*>(mStatusBar))
         bar->setVisible(true);
     mInfoMessage->setVisible(true);
@@ -153,9 +162,17 @@ void RunWithoutBlockingMessageThread(const std::function<void()>& call)
 } // namespace
 
 QuirvelFirmwareUpdateComponent::QuirvelFirmwareUpdateComponent(const std::string& name,
+                                                               HwVstTools::HwVstController* controller,
+                                                               bool standalone, Versions versions)
+    : UpdateComponent(name, controller), mStandalone(standalone), mVersions(std::move(versions))
+{
+}
+
+QuirvelFirmwareUpdateComponent::QuirvelFirmwareUpdateComponent(const std::string& name,
+                                                               HwVstTools::HwVstController* controller,
                                                                Brindle::IUpdateController* updateController,
                                                                bool standalone, Versions versions)
-    : UpdateComponent(name, updateController), mStandalone(standalone), mVersions(std::move(versions))
+    : UpdateComponent(name, controller, updateController), mStandalone(standalone), mVersions(std::move(versions))
 {
 }
 

@@ -20,6 +20,8 @@
 
 namespace Korvane::HwVstTools {
 
+class HwVstController;
+
 class UpdateComponent : public Brindle::IUpdateController::IView,
                         public Brindle::IUpdateController::IViewLifetime,
                         public JuceKorvaneLib::DeclarativeUI::SmartComponent,
@@ -32,9 +34,13 @@ public:
     static constexpr const char* kUpdateAvailableSignal = UpdatePanelNames::kUpdateAvailableSignal;
     static constexpr const char* kSource = "hwvsttools/src/UpdateComponent";
 
-    // The update controller may be absent; when present, this panel becomes
-    // its view.
-    UpdateComponent(const std::string& name, Brindle::IUpdateController* updateController);
+    // The panel of the instance's link controller, over that controller's
+    // update controller. The update controller may be absent; when present,
+    // this panel becomes its view.
+    UpdateComponent(const std::string& name, HwVstController* controller);
+    // A panel over an update controller given apart (the link controller
+    // may then be null).
+    UpdateComponent(const std::string& name, HwVstController* controller, Brindle::IUpdateController* updateController);
     ~UpdateComponent() override;
 
     // Resolves the two required children (a missing or mistyped one throws
@@ -72,7 +78,10 @@ public:
     JuceKorvaneLib::ATopLevelComponent* GetTopLevelComponent() const { return mTopLevel; }
     boost::signals2::signal<void(int)>& UpdateAvailable() { return mUpdateAvailable; }
 
+    HwVstController* GetController() const { return mController; }
+
 protected:
+    HwVstController* mController;
     Brindle::IUpdateController* mUpdateController;
 
 private:
@@ -126,8 +135,11 @@ public:
     using VersionStatus = std::function<int32_t()>;
     using NewerPlugin = std::function<bool()>;
 
-    QuirvelFirmwareUpdateComponent(const std::string& name, Brindle::IUpdateController* updateController,
-                                   bool standalone, Versions versions = {});
+    QuirvelFirmwareUpdateComponent(const std::string& name, HwVstTools::HwVstController* controller, bool standalone,
+                                   Versions versions = {});
+    QuirvelFirmwareUpdateComponent(const std::string& name, HwVstTools::HwVstController* controller,
+                                   Brindle::IUpdateController* updateController, bool standalone,
+                                   Versions versions = {});
     void SetCompatibilityChecks(VersionStatus versionStatus, NewerPlugin newerPlugin)
     {
         mVersionStatus = std::move(versionStatus);

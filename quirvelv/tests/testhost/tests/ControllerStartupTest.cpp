@@ -5,8 +5,10 @@
 // instruments of the preset database read from the editor's description and
 // the reserved parameters as objects. With its editor open: a sample rate
 // the engine does not run at is said at once, the built editor takes the
-// keyboard focus so that the computer keyboard plays it, and a missing
-// controller keyboard output library is left for the first editor to tell.
+// keyboard focus so that the computer keyboard plays it, a missing
+// controller keyboard output library is left for the first editor to tell,
+// and a hardware model's skin chosen off the message thread reaches the
+// editor on that thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +28,7 @@
 
 #include "QuirvelController.h"
 #include "basictools/Resources.h"
+#include "jucekorvanelib/DeclarativeUI/SShared.h"
 #include "platform/MidiOutputLibrary.h"
 #include "platform/PathConversion.h"
 #include "jucekorvanelib/dialogs/MessagePopup.h"
@@ -36,6 +40,7 @@
 #include "wrapperlib/Params/ParameterDescriptors.h"
 #include "wrapperlib/Params/ReservedParamNames.h"
 #include "wrapperlib/VST3/VuvivBaseView.h"
+#include "wrapperlib/VST3/PresetManager.h"
 #include "wrapperlib/VST3/VuvivGuiBase.h"
 #include "wrapperlib/VST3/VuvivUIBuilder.h"
 #include "pluginterfaces/gui/iplugview.h"
@@ -747,6 +752,48 @@ TEST_F(ControllerStartup, TheBuiltEditorTakesTheKeyboardFocus)
         return inside;
     };
     EXPECT_TRUE(WaitFor(focusInEditor, 10s)) << "the editor never took the keyboard focus";
+    stubengine::OnMessageThread([&] { view->removed(); });
+}
+
+// The model of a linked unit is chosen on the synchronisation's task; the
+// open editor takes that model's skin on the message thread, after what that
+// thread is busy with, never on the task itself.
+TEST_F(ControllerStartup, AModelSkinChosenOffTheMessageThreadReachesTheEditorOnIt)
+{
+    OpenEditor();
+    bool attached = false;
+    stubengine::OnMessageThread([&] {
+        window = std::make_unique<juce::Component>("host window");
+        window->setSize(1200, 800);
+        window->addToDesktop(juce::ComponentPeer::windowAppearsOnTaskbar);
+        window->setVisible(true);
+        attached = view->attached(window->getWindowHandle(), Steinberg::kPlatformTypeX11EmbedWindowID) ==
+                   Steinberg::kResultTrue;
+    });
+    ASSERT_TRUE(attached);
+    // Read on the message thread: the skin the instance keeps and the one the
+    // editor's builder shows.
+    const auto skins = [&] {
+        std::string stored, shown;
+        stubengine::OnMessageThread([&] {
+            controller->GetPresetManager()->GetStringMacro("__SKIN__", stored, 0);
+            if (WrapperLib::GuiBuilder* builder = controller->GetUIBuilder())
+                shown = builder->GetShared().mCurrentSkin;
+        });
+        return stored + "/" + shown;
+    };
+    ASSERT_TRUE(WaitFor([&] { return skins() == "qv-37/qv-37"; }, 20s)) << skins();
+
+    std::string whileBusy;
+    stubengine::OnMessageThread([&] {
+        std::thread task([&] { controller->GetModelSkinSelector()(1); });
+        task.join();
+        std::string stored;
+        controller->GetPresetManager()->GetStringMacro("__SKIN__", stored, 0);
+        whileBusy = stored + "/" + controller->GetUIBuilder()->GetShared().mCurrentSkin;
+    });
+    EXPECT_EQ(whileBusy, "qv-37/qv-37") << "the skin was changed on the task's thread";
+    EXPECT_TRUE(WaitFor([&] { return skins() == "qv-49/qv-49"; }, 20s)) << skins();
     stubengine::OnMessageThread([&] { view->removed(); });
 }
 

@@ -154,16 +154,15 @@ void ConverterBase::ConfirmOverwrite(const fs::path& target, std::function<void(
     popup.Show();
 }
 
-void ConverterBase::StartConversion(const std::string& inputText, const std::string& extension)
+void ConverterBase::ConvertIntoOutputFolder(const fs::path& input, const std::string& extension, const Done& done)
 {
     try
     {
-        const fs::path input(inputText);
         EnsureOutputFolder();
         const fs::path target = MakeOutputPath(input, extension);
-        ConfirmOverwrite(target, [this, input, target] {
+        ConfirmOverwrite(target, [this, input, target, done] {
             ConvertInPlace(input, target);
-            SignalOutput(target);
+            done(target);
         });
     }
     catch (const std::exception& e)

@@ -13,13 +13,18 @@ namespace fs = std::filesystem;
 
 void SampleConverter::DoConversion(const std::string& path)
 {
-    StartConversion(path, ".raw12b");
+    StartConversion(fs::path(path), [this](const fs::path& output) { SignalOutput(output); });
+}
+
+void SampleConverter::StartConversion(const fs::path& input, const Done& done)
+{
+    ConvertIntoOutputFolder(input, ".raw12b", done);
 }
 
 void SampleConverter::ConvertFile(const fs::path& input, const fs::path& output)
 {
     const DecodedSample decoded = ReadSample(input);
-    const std::vector<uint8_t> packed = PackTo12Bit(ResampleTo32k(decoded));
+    const std::vector<uint8_t> packed = PackTo12Bit(ResampleTo32k(decoded.samples, decoded.sampleRate));
     std::ofstream file(output, std::ios::binary | std::ios::trunc);
     if (!file)
         throw std::runtime_error("Cannot open output file");
@@ -50,14 +55,14 @@ SampleConverter::DecodedSample SampleConverter::ReadSample(const fs::path& path)
     return decoded;
 }
 
-std::vector<float> SampleConverter::ResampleTo32k(const DecodedSample& decoded)
+std::vector<float> SampleConverter::ResampleTo32k(const Samples& samples, double sourceRate)
 {
-    const size_t inputSize = decoded.samples.size();
-    if (inputSize == 0 || decoded.sampleRate <= 0.0)
+    const size_t inputSize = samples.size();
+    if (inputSize == 0 || sourceRate <= 0.0)
         return {};
-    const double ratio = kTargetRate / decoded.sampleRate;
+    const double ratio = kTargetRate / sourceRate;
     using RubberBand::RubberBandStretcher;
-    RubberBandStretcher stretcher(static_cast<size_t>(decoded.sampleRate), 1,
+    RubberBandStretcher stretcher(static_cast<size_t>(sourceRate), 1,
                                   RubberBandStretcher::OptionProcessOffline |
                                       RubberBandStretcher::OptionStretchPrecise |
                                       RubberBandStretcher::OptionTransientsMixed |
@@ -66,7 +71,7 @@ std::vector<float> SampleConverter::ResampleTo32k(const DecodedSample& decoded)
     stretcher.setPitchScale(1.0 / ratio);
     stretcher.setExpectedInputDuration(inputSize);
     stretcher.setMaxProcessSize(inputSize);
-    const float* channels[1] = {decoded.samples.data()};
+    const float* channels[1] = {samples.data()};
     stretcher.study(channels, inputSize, true);
     stretcher.process(channels, inputSize, true);
 

@@ -11,7 +11,12 @@ namespace fs = std::filesystem;
 
 void WavetableConverter::DoConversion(const std::string& path)
 {
-    StartConversion(path, ".raw");
+    StartConversion(fs::path(path), [this](const fs::path& output) { SignalOutput(output); });
+}
+
+void WavetableConverter::StartConversion(const fs::path& input, const Done& done)
+{
+    ConvertIntoOutputFolder(input, ".raw", done);
 }
 
 void WavetableConverter::ConvertFile(const fs::path& input, const fs::path& output)

@@ -155,7 +155,7 @@ TEST_F(ConverterTest, ResamplingCapsTheLengthAndClampsToFullScale)
     decoded.samples.assign(16000 * 14, 0.0f);
     for (size_t i = 0; i < decoded.samples.size(); ++i)
         decoded.samples[i] = (i / 40) % 2 == 0 ? 1.8f : -1.8f;
-    const std::vector<float> out = SampleConverter::ResampleTo32k(decoded);
+    const std::vector<float> out = SampleConverter::ResampleTo32k(decoded.samples, decoded.sampleRate);
     EXPECT_EQ(out.size(), SampleConverter::kMaxSamples);
     float peak = 0.0f;
     for (float x : out)

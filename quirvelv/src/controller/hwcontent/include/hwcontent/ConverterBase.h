@@ -62,6 +62,8 @@ public:
     bool RegisterSignalImpl(const std::string& name) override;
     bool RegisterSlotImpl(const std::string& name) override;
 
+    // What a conversion hands the converted file to.
+    using Done = std::function<void(const std::filesystem::path& output)>;
     // The "Input" slot: converts the file at path (UTF-8 text).
     virtual void DoConversion(const std::string& path) = 0;
 
@@ -78,10 +80,11 @@ protected:
     // Runs the continuation at once when target does not exist, else after
     // the user chose "Overwrite"; "Cancel" changes nothing.
     void ConfirmOverwrite(const std::filesystem::path& target, std::function<void()> continuation);
-    // The whole conversion of one "Input": folder, target name, overwrite
-    // question, conversion into a temporary file renamed onto the target,
-    // then "Output" and the parameter. Errors end in SignalError.
-    void StartConversion(const std::string& inputText, const std::string& extension);
+    // The whole conversion of one "Input" into a file with the extension:
+    // folder, target name, overwrite question, conversion into a temporary
+    // file renamed onto the target, then done with the target. Errors end in
+    // SignalError.
+    void ConvertIntoOutputFolder(const std::filesystem::path& input, const std::string& extension, const Done& done);
     // Opens the input in mSoundFile; "File does not exist" when it is
     // absent, "Invalid file" when the library cannot read it or it is empty.
     void OpenInput(const std::filesystem::path& path);

@@ -5,6 +5,8 @@
 // is changed by Rubber Band's offline stretcher (time ratio and the inverse
 // pitch scale), the level passes unchanged apart from a clamp to full scale.
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include <boost/align/aligned_allocator.hpp>
@@ -20,18 +22,22 @@ public:
     static constexpr int kMaxReadMilliseconds = 6000;
     static constexpr size_t kMaxSamples = 192000;
 
+    using Samples = std::vector<float, boost::alignment::aligned_allocator<float, 16>>;
     struct DecodedSample
     {
-        std::vector<float, boost::alignment::aligned_allocator<float, 16>> samples;
+        Samples samples;
         double sampleRate = 0.0;
     };
 
     using ConverterBase::ConverterBase;
 
     void DoConversion(const std::string& path) override;
+    // Converts input into a ".raw12b" file of the output folder, then done
+    // with that file.
+    void StartConversion(const std::filesystem::path& input, const Done& done);
 
     DecodedSample ReadSample(const std::filesystem::path& path);
-    static std::vector<float> ResampleTo32k(const DecodedSample& decoded);
+    static std::vector<float> ResampleTo32k(const Samples& samples, double sourceRate);
     // Each sample to 16 bits (toward zero), pairs packed into three bytes.
     static std::vector<uint8_t> PackTo12Bit(const std::vector<float>& samples);
 

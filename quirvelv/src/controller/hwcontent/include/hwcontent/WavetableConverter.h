@@ -6,6 +6,8 @@
 // each is shortened to 512 samples, its mean removed, integrated, its mean
 // removed again and scaled by 1/128.
 #include <span>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "hwcontent/ConverterBase.h"
@@ -23,6 +25,9 @@ public:
     using ConverterBase::ConverterBase;
 
     void DoConversion(const std::string& path) override;
+    // Converts input into a ".raw" file of the output folder, then done
+    // with that file.
+    void StartConversion(const std::filesystem::path& input, const Done& done);
 
     std::vector<float> ReadWavetable(const std::filesystem::path& path);
     static std::vector<float> ResampleWavetables(std::vector<float> samples);

@@ -91,6 +91,10 @@ public:
     virtual void Download(const RemotePath& remote, const LocalPath& local) = 0;
     virtual void Upload(const RemotePath& remote, const LocalPath& local) = 0;
     virtual void Remove(const RemotePath& path) = 0;
+    // Two further operations of the interface, which this filesystem leaves
+    // empty.
+    virtual void Reserved1() {}
+    virtual void Reserved2() {}
 };
 
 // What the filesystem needs of the hardware link: remote commands of the
