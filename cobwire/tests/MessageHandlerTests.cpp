@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "CobwireDispatch.h"
 #include "TestHelpers.h"
@@ -322,14 +323,29 @@ TEST_F(CobwireDispatch, ResourceHandlersSeeTheAcknowledgementType)
     ASSERT_TRUE(dispatcher->RemoveResourceHandler(&first).IsOk());
     EXPECT_FALSE(dispatcher->RemoveResourceHandler(&first).IsOk());
 
-    Protobuf::Top top;
-    top.set_message_id(30);
-    top.set_ack_type(Protobuf::ACK_NONE);
-    top.mutable_control()->mutable_resource()->mutable_request()->mutable_list();
-    Send(top);
-    ASSERT_TRUE(ReceiveOne().IsOk());
-    ASSERT_TRUE(journal.WaitFor(1));
-    EXPECT_EQ(journal.All()[0].kind, "resource request ack 1");
+    // The handler gets the acknowledgement type: a store without one is
+    // served and not answered, the next one is answered under its id.
+    for (const auto& [id, ack, name] : {std::tuple{30u, Protobuf::ACK_NONE, "s"},
+                                        std::tuple{31u, Protobuf::ACK_REQUIRED, "t"}})
+    {
+        Protobuf::Top top;
+        top.set_message_id(id);
+        top.set_ack_type(ack);
+        top.mutable_control()->mutable_resource()->mutable_request()->mutable_store()->set_name(name);
+        Send(top);
+        ASSERT_TRUE(ReceiveOne().IsOk());
+    }
+    ASSERT_TRUE(journal.WaitFor(2));
+    EXPECT_EQ(journal.All()[0].kind, "resource store s");
+    EXPECT_EQ(journal.All()[1].kind, "resource store t");
+    Buffer buffer(5, commA->GetMaxPayloadSize());
+    Channel::Options options;
+    options.timeoutMs = 2000;
+    ASSERT_TRUE(channelA->Receive(buffer, options).IsOk());
+    Protobuf::Top answer;
+    ASSERT_TRUE(answer.ParseFromArray(buffer.Payload(), static_cast<int>(buffer.GetSize())));
+    EXPECT_EQ(answer.message_id(), 31u);
+    EXPECT_TRUE(answer.control().resource().response().has_store());
 }
 
 TEST_F(CobwireDispatch, RawRecordsGoStraightToDataHandlers)

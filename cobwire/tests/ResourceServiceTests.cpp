@@ -334,10 +334,15 @@ protected:
 class HandlerLink : public AskingLink
 {
 protected:
-    HandlerLink() { a.dispatcher->AddResourceHandler(&handler); }
+    HandlerLink()
+    {
+        b.comm->SetFrameTap(implementation.AckTap());
+        a.dispatcher->AddResourceHandler(&handler);
+    }
+    ~HandlerLink() override { b.comm->SetFrameTap({}); }
 
     ScriptedUnit implementation;
-    AckRecordingHandler handler{implementation};
+    ResourceHandler handler{&implementation};
 };
 
 TEST_F(HandlerLink, AnswersFollowTheAckTypeAndThePriority)
@@ -390,12 +395,17 @@ protected:
     explicit TransferLink(uint32_t maxPayload = 600, int lifetimeMs = 3000, int timeoutMs = 3000)
         : ServiceLink(maxPayload), control(&done, lifetimeMs, timeoutMs)
     {
+        a.comm->SetFrameTap(unit.AckTap());
         a.dispatcher->AddResourceHandler(&handlerA);
         b.dispatcher->AddResourceHandler(&handlerB);
         a.StartReception();
         b.StartReception();
     }
-    ~TransferLink() override { Stop(); }
+    ~TransferLink() override
+    {
+        a.comm->SetFrameTap({});
+        Stop();
+    }
 
     Result UploadFile(const std::string& content, uint32_t chunk, uint8_t ackMode, uint8_t steps = 0,
                       ResourceControl::Progress progress = {})
@@ -428,7 +438,7 @@ protected:
     ResourceControl control;
     ResourceHandler handlerA{&control};
     ScriptedUnit unit;
-    AckRecordingHandler handlerB{unit};
+    ResourceHandler handlerB{&unit};
 };
 
 TEST_F(TransferLink, AcknowledgementsAreAskedOnChunks0_200_400)
