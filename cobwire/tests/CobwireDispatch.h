@@ -7,12 +7,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "cobwire/Channel.h"
 #include "cobwire/protocol/Handlers.h"
 #include "cobwire/protocol/MessageHandler.h"
 #include "cobwire/protocol/ProtocolProtobuf.h"
+#include "cobwire/protocol/control/resource/ResourceService.h"
 #include "cobwire/testsupport/MemoryComm.h"
 #include "testsupport/Gate.h"
 
@@ -126,21 +128,27 @@ private:
     Journal& mJournal;
 };
 
+// A resource handler whose implementation records the store requests that
+// reach it; what the handler answers is seen on the wire.
 class RecordingResourceHandler : public ResourceHandler
 {
 public:
-    explicit RecordingResourceHandler(Journal& journal) : mJournal(journal) {}
-    Result HandleRequest(Channel&, const Channel::Options& options, uint32_t messageId, Protobuf::AckType ack,
-                         const Protobuf::ResourceRequest&, bool& handled) override
-    {
-        mJournal.Add({"resource request ack " + std::to_string(static_cast<int>(ack)), messageId, options.priority,
-                      options});
-        handled = true;
-        return Result();
-    }
+    explicit RecordingResourceHandler(Journal& journal) : ResourceHandler(&mRecorder), mRecorder(journal) {}
 
 private:
-    Journal& mJournal;
+    struct Recorder : IResourceHandlerImplementation
+    {
+        explicit Recorder(Journal& j) : journal(j) {}
+        using IResourceHandlerImplementation::OnStoreRequest;
+        Protobuf::ResourceResult OnStoreRequest(const std::string& name, Protobuf::ResourceLocation, bool,
+                                                const std::string&, uint32_t) override
+        {
+            journal.Add({"resource store " + name, 0, 0, {}});
+            return Protobuf::RESOURCE_RESULT_SUCCESS;
+        }
+        Journal& journal;
+    };
+    Recorder mRecorder;
 };
 
 class RecordingSecurityHandler : public SecurityHandler

@@ -5,12 +5,17 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
+#include <thread>
+#include <tuple>
 
 #include "CobwireDispatch.h"
 #include "TestHelpers.h"
 #include "cobwire/protocol/MessagePriorityRegistry.h"
+#include "testsupport/WaitFor.h"
 
 using namespace CobwireTest;
 
@@ -84,7 +89,10 @@ TEST(CobwireDispatcherThreads, AThreadThatCannotStartFailsTheConstructionAndLeav
 #endif
 }
 
-TEST_F(CobwireDispatch, LowerPriorityValuesOvertakeWaitingMessages)
+// A handler runs with the queue lock held: what arrives meanwhile waits in
+// Receive (and behind it in the transport) until the handler returns, then
+// every message is dispatched, equal priority values in arrival order.
+TEST_F(CobwireDispatch, EnvelopesArrivingWhileAHandlerRunsWaitForIt)
 {
     Journal journal;
     Gate gate;
@@ -104,16 +112,29 @@ TEST_F(CobwireDispatch, LowerPriorityValuesOvertakeWaitingMessages)
     Protobuf::Top urgent = DataGet(4);
     urgent.set_priority(5);
     Send(urgent);
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(ReceiveOne().IsOk());
-    EXPECT_EQ(dispatcher->PendingCount(), 3u);
+    std::atomic<int> received{0};
+    std::thread reception([&] {
+        for (int i = 0; i < 3; ++i)
+            if (ReceiveOne().IsOk())
+                ++received;
+    });
+    // The first of them has been read and waits for the handler; the others
+    // are still in the transport.
+    EXPECT_TRUE(Korvane::TestSupport::WaitFor([&] { return commB->InboxCount() == 2; }));
+    EXPECT_EQ(received.load(), 0);
+    EXPECT_EQ(journal.All().size(), 0u);
 
     gate.Open();
+    reception.join();
+    EXPECT_EQ(received.load(), 3);
     ASSERT_TRUE(journal.WaitFor(4));
-    EXPECT_EQ(journal.Ids(), (std::vector<uint32_t>{1, 4, 2, 3}));
-    const auto seen = journal.All();
-    EXPECT_EQ(seen[1].priority, 5);
-    EXPECT_EQ(seen[2].priority, 100);
+    const auto ids = journal.Ids();
+    EXPECT_EQ(ids[0], 1u);
+    const auto at = [&](uint32_t id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+    EXPECT_LT(at(2), at(3));
+    for (const Seen& seen : journal.All())
+        EXPECT_EQ(seen.priority, seen.messageId == 1 ? 0 : seen.messageId == 4 ? 5 : 100) << seen.messageId;
+    EXPECT_EQ(dispatcher->PendingCount(), 0u);
 }
 
 TEST_F(CobwireDispatch, PriorityIsTheLowByteAndIsRegistered)
@@ -302,14 +323,29 @@ TEST_F(CobwireDispatch, ResourceHandlersSeeTheAcknowledgementType)
     ASSERT_TRUE(dispatcher->RemoveResourceHandler(&first).IsOk());
     EXPECT_FALSE(dispatcher->RemoveResourceHandler(&first).IsOk());
 
-    Protobuf::Top top;
-    top.set_message_id(30);
-    top.set_ack_type(Protobuf::ACK_NONE);
-    top.mutable_control()->mutable_resource()->mutable_request()->mutable_list();
-    Send(top);
-    ASSERT_TRUE(ReceiveOne().IsOk());
-    ASSERT_TRUE(journal.WaitFor(1));
-    EXPECT_EQ(journal.All()[0].kind, "resource request ack 1");
+    // The handler gets the acknowledgement type: a store without one is
+    // served and not answered, the next one is answered under its id.
+    for (const auto& [id, ack, name] : {std::tuple{30u, Protobuf::ACK_NONE, "s"},
+                                        std::tuple{31u, Protobuf::ACK_REQUIRED, "t"}})
+    {
+        Protobuf::Top top;
+        top.set_message_id(id);
+        top.set_ack_type(ack);
+        top.mutable_control()->mutable_resource()->mutable_request()->mutable_store()->set_name(name);
+        Send(top);
+        ASSERT_TRUE(ReceiveOne().IsOk());
+    }
+    ASSERT_TRUE(journal.WaitFor(2));
+    EXPECT_EQ(journal.All()[0].kind, "resource store s");
+    EXPECT_EQ(journal.All()[1].kind, "resource store t");
+    Buffer buffer(5, commA->GetMaxPayloadSize());
+    Channel::Options options;
+    options.timeoutMs = 2000;
+    ASSERT_TRUE(channelA->Receive(buffer, options).IsOk());
+    Protobuf::Top answer;
+    ASSERT_TRUE(answer.ParseFromArray(buffer.Payload(), static_cast<int>(buffer.GetSize())));
+    EXPECT_EQ(answer.message_id(), 31u);
+    EXPECT_TRUE(answer.control().resource().response().has_store());
 }
 
 TEST_F(CobwireDispatch, RawRecordsGoStraightToDataHandlers)
@@ -347,7 +383,10 @@ TEST_F(CobwireDispatch, TimeoutsAndEmptyFramesPassThrough)
     EXPECT_EQ(gone.GetMessage(), "cannot get header size");
 }
 
-TEST_F(CobwireDispatch, PendingQueuesAreBounded)
+// A running handler holds the reception back: a flood that arrives meanwhile
+// waits in the transport, not in the pending queues, and nothing of it is
+// lost once the handler returns.
+TEST_F(CobwireDispatch, AFloodWhileAHandlerRunsWaitsInTheTransportAndIsAllDispatched)
 {
     LogCapture capture;
     CLog::GetInstance().SetCategoryLevel("cobwire.protocol", kLogWarning); // no per-pass queue lines
@@ -361,21 +400,29 @@ TEST_F(CobwireDispatch, PendingQueuesAreBounded)
     ASSERT_TRUE(ReceiveOne().IsOk());
     ASSERT_TRUE(gate.WaitEntered());
 
-    for (uint32_t i = 1; i <= MessageHandler::kMaxPendingMessages; ++i)
-    {
+    constexpr uint32_t kFlood = 1000; // within the transport's inbox
+    for (uint32_t i = 1; i <= kFlood; ++i)
         Send(DataGet(i));
-        ASSERT_TRUE(ReceiveOne().IsOk()) << i;
-    }
-    EXPECT_EQ(dispatcher->PendingCount(), MessageHandler::kMaxPendingMessages);
-    Send(DataGet(999999));
-    EXPECT_EQ(ReceiveOne().GetCode(), Result::kResourceError);
-    EXPECT_EQ(capture.Count("Pending queue full"), 1u);
-    EXPECT_EQ(dispatcher->PendingCount(), MessageHandler::kMaxPendingMessages);
+    std::atomic<uint32_t> received{0};
+    std::atomic<uint32_t> refused{0};
+    std::thread reception([&] {
+        for (uint32_t i = 0; i < kFlood; ++i)
+            ++(ReceiveOne().IsOk() ? received : refused);
+    });
+    EXPECT_TRUE(Korvane::TestSupport::WaitFor([&] { return commB->InboxCount() == kFlood - 1; }));
+    EXPECT_EQ(received.load() + refused.load(), 0u);
 
     gate.Open();
-    ASSERT_TRUE(journal.WaitFor(MessageHandler::kMaxPendingMessages + 1));
+    reception.join();
+    EXPECT_EQ(received.load(), kFlood);
+    ASSERT_TRUE(journal.WaitFor(kFlood + 1));
+    EXPECT_EQ(capture.Count("Pending queue full"), 0u);
+    EXPECT_EQ(dispatcher->PendingCount(), 0u);
 }
 
+// The owner stops its reception, then destroys the dispatcher: what was
+// queued and not yet dispatched is released with it (checked under
+// AddressSanitizer), and nothing is dispatched once it is gone.
 TEST_F(CobwireDispatch, DestructionWithMessagesQueuedDropsThem)
 {
     Journal journal;
@@ -385,16 +432,22 @@ TEST_F(CobwireDispatch, DestructionWithMessagesQueuedDropsThem)
     handler.gateId = 1;
     dispatcher->AddDataHandler(&handler);
     for (uint32_t id = 1; id <= 6; ++id)
-    {
         Send(DataGet(id));
-        ASSERT_TRUE(ReceiveOne().IsOk());
-    }
+    ASSERT_TRUE(ReceiveOne().IsOk());
     ASSERT_TRUE(gate.WaitEntered());
-    std::thread destroyer([&] { dispatcher.reset(); });
+    std::atomic<int> received{0};
+    std::thread reception([&] {
+        for (int i = 0; i < 5; ++i)
+            if (ReceiveOne().IsOk())
+                ++received;
+    });
+    // Message 2 waits in Receive for the held handler, 3 to 6 in the transport.
+    EXPECT_TRUE(Korvane::TestSupport::WaitFor([&] { return commB->InboxCount() == 4; }));
+    EXPECT_EQ(received.load(), 0);
     gate.Open();
-    destroyer.join();
-    // The messages still queued were released, not leaked (checked under
-    // AddressSanitizer); none was dispatched after the dispatcher went.
+    reception.join();
+    EXPECT_EQ(received.load(), 5);
+    dispatcher.reset();
     const size_t seen = journal.All().size();
     EXPECT_GE(seen, 1u);
     EXPECT_LE(seen, 6u);

@@ -334,10 +334,15 @@ protected:
 class HandlerLink : public AskingLink
 {
 protected:
-    HandlerLink() { a.dispatcher->AddResourceHandler(&handler); }
+    HandlerLink()
+    {
+        b.comm->SetFrameTap(implementation.AckTap());
+        a.dispatcher->AddResourceHandler(&handler);
+    }
+    ~HandlerLink() override { b.comm->SetFrameTap({}); }
 
     ScriptedUnit implementation;
-    AckRecordingHandler handler{implementation};
+    ResourceHandler handler{&implementation};
 };
 
 TEST_F(HandlerLink, AnswersFollowTheAckTypeAndThePriority)
@@ -390,12 +395,17 @@ protected:
     explicit TransferLink(uint32_t maxPayload = 600, int lifetimeMs = 3000, int timeoutMs = 3000)
         : ServiceLink(maxPayload), control(&done, lifetimeMs, timeoutMs)
     {
+        a.comm->SetFrameTap(unit.AckTap());
         a.dispatcher->AddResourceHandler(&handlerA);
         b.dispatcher->AddResourceHandler(&handlerB);
         a.StartReception();
         b.StartReception();
     }
-    ~TransferLink() override { Stop(); }
+    ~TransferLink() override
+    {
+        a.comm->SetFrameTap({});
+        Stop();
+    }
 
     Result UploadFile(const std::string& content, uint32_t chunk, uint8_t ackMode, uint8_t steps = 0,
                       ResourceControl::Progress progress = {})
@@ -428,7 +438,7 @@ protected:
     ResourceControl control;
     ResourceHandler handlerA{&control};
     ScriptedUnit unit;
-    AckRecordingHandler handlerB{unit};
+    ResourceHandler handlerB{&unit};
 };
 
 TEST_F(TransferLink, AcknowledgementsAreAskedOnChunks0_200_400)
@@ -627,6 +637,53 @@ TEST_F(TransferLink, DownloadOutcomes)
     ASSERT_TRUE(done.WaitDownloads(cases.size() + 1));
     EXPECT_EQ(done.Downloads().back().code, Result::kNotFound);
     EXPECT_EQ(done.Downloads().back().contextId, 0u);
+}
+
+// A start whose request cannot go out is reported under id 0, and the caller
+// holds the id taken for it; ids go on from there. The progress callable of a
+// download is kept and never called.
+TEST_F(TransferLink, AFailedStartIsReportedUnderId0AndTheCallerKeepsItsId)
+{
+    const fs::path local = folder.path / "d.bin";
+    int progressCalls = 0;
+    const ResourceControl::Progress progress = [&](uint8_t) { ++progressCalls; };
+    Result result;
+    uint32_t first = 0;
+    unit.responses = {{"01234", 0, 10}, {"56789", 5, 10}};
+    ASSERT_TRUE(control.Download(result, a.channel, {}, "remote", local.string(), 0, first, 5, 0, 0, progress).IsOk());
+    ASSERT_TRUE(done.WaitDownloads(1));
+    EXPECT_EQ(done.Downloads()[0].code, Result::kOk);
+    EXPECT_EQ(done.Downloads()[0].contextId, first);
+
+    // A name that no request of this link can carry.
+    const std::string unsendable(2000, 'n');
+    uint32_t failed = 0;
+    const Result refused =
+        control.Download(result, a.channel, {}, unsendable, local.string(), 0, failed, 5, 0, 0, progress);
+    EXPECT_FALSE(refused.IsOk());
+    ASSERT_TRUE(done.WaitDownloads(2));
+    EXPECT_EQ(done.Downloads()[1].contextId, 0u);
+    EXPECT_EQ(done.Downloads()[1].code, refused.GetCode());
+    EXPECT_EQ(failed, first + 1);
+    EXPECT_EQ(control.ContextCount(), 0u);
+
+    auto vector = std::make_shared<std::vector<uint8_t>>();
+    vector->reserve(10);
+    uint32_t failedMemory = 0;
+    EXPECT_FALSE(
+        control.DownloadMemory(result, a.channel, {}, unsendable, vector, 6, failedMemory, 5, 0, 0, progress).IsOk());
+    EXPECT_EQ(failedMemory, first + 2);
+    ASSERT_TRUE(done.WaitDownloads(3));
+    EXPECT_EQ(done.Downloads()[2].contextId, 0u);
+
+    unit.responses = {{"0123456789", 0, 10}};
+    uint32_t next = 0;
+    ASSERT_TRUE(control.Download(result, a.channel, {}, "remote", local.string(), 0, next, 10, 0, 0, progress).IsOk());
+    EXPECT_EQ(next, first + 3);
+    ASSERT_TRUE(done.WaitDownloads(4));
+    EXPECT_EQ(done.Downloads()[3].contextId, next);
+    EXPECT_EQ(ReadFile(local), "0123456789");
+    EXPECT_EQ(progressCalls, 0);
 }
 
 class StallingLink : public TransferLink

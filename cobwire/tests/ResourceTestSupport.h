@@ -4,12 +4,15 @@
 #include <boost/filesystem.hpp>
 
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "cobwire/Buffer.h"
+#include "cobwire/Frame.h"
 #include "cobwire/protocol/Handlers.h"
 #include "cobwire/protocol/control/resource/ResourceControl.h"
 
@@ -145,7 +148,13 @@ public:
                                             bool start, const std::string& content, uint32_t total) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        stores.push_back(StoreRecord{name, location, start, content, total, currentAck});
+        Protobuf::AckType ack = Protobuf::ACK_REQUIRED;
+        if (!sentAcks.empty())
+        {
+            ack = sentAcks.front();
+            sentAcks.pop_front();
+        }
+        stores.push_back(StoreRecord{name, location, start, content, total, ack});
         return storeAnswer ? storeAnswer(stores.size() - 1) : Protobuf::RESOURCE_RESULT_SUCCESS;
     }
     Protobuf::ResourceResult OnRetrieveRequest(Channel& channel, const Channel::Options& options, const std::string&,
@@ -164,6 +173,23 @@ public:
                        response.total, 0);
         return Protobuf::RESOURCE_RESULT_SUCCESS;
     }
+    // A tap for the transport of the side that sends the store requests: it
+    // reads the ack type of each one off the wire, and the record that
+    // OnStoreRequest makes of that request carries it.
+    std::function<void(const std::vector<uint8_t>&)> AckTap()
+    {
+        return [this](const std::vector<uint8_t>& frame) {
+            Buffer buffer(kFrameHeaderSize, static_cast<uint32_t>(frame.size()));
+            Protobuf::Top top;
+            if (!ReadFrame(frame.data(), frame.size(), buffer).IsOk() ||
+                buffer.GetPacketType() != kPacketTypeProtobuf ||
+                !top.ParseFromArray(buffer.Payload(), static_cast<int>(buffer.GetSize())) ||
+                !top.control().resource().request().has_store())
+                return;
+            std::lock_guard<std::mutex> lock(mutex);
+            sentAcks.push_back(top.ack_type());
+        };
+    }
     std::vector<StoreRecord> Stores()
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -176,26 +202,7 @@ public:
     std::vector<uint32_t> retrieveIds;
     std::function<Protobuf::ResourceResult(size_t index)> storeAnswer;
     std::vector<Response> responses;
-    Protobuf::AckType currentAck = Protobuf::ACK_REQUIRED;
-};
-
-// Handler of the unit's side that hands the request's ack type to the script.
-class AckRecordingHandler : public ResourceHandler
-{
-public:
-    explicit AckRecordingHandler(ScriptedUnit& unit) : ResourceHandler(&unit), mUnit(unit) {}
-    Result HandleRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
-                         Protobuf::AckType ackType, const Protobuf::ResourceRequest& request, bool& handled) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(mUnit.mutex);
-            mUnit.currentAck = ackType;
-        }
-        return ResourceHandler::HandleRequest(channel, options, messageId, ackType, request, handled);
-    }
-
-private:
-    ScriptedUnit& mUnit;
+    std::deque<Protobuf::AckType> sentAcks; // read off the wire, not yet served
 };
 
 } // namespace ResourceTest

@@ -1,7 +1,6 @@
 #include "cobwire/protocol/MessageHandler.h"
 
 #include <chrono>
-#include <optional>
 
 #include "basictools/SystemTools.h"
 #include "cobwire/Frame.h"
@@ -243,8 +242,10 @@ void MessageHandler::DispatchLoop()
             mWakeUp.Wait(Semaphore::kInfinite);
         dispatched = false;
 
-        std::optional<PendingMessage> next;
         {
+            // The message is dispatched under the queue lock: a protobuf
+            // message that arrives meanwhile waits in Receive until the
+            // handler returns, and is then queued by its priority.
             std::lock_guard<std::mutex> lock(mQueueLock);
             if (LogWanted(kMessageHandlerCategory, 0))
             {
@@ -257,16 +258,12 @@ void MessageHandler::DispatchLoop()
             {
                 if (list.empty())
                     continue;
-                next.emplace(std::move(list.front()));
+                Dispatch(list.front());
                 list.pop_front();
                 --mPendingCount;
+                dispatched = true;
                 break;
             }
-        }
-        if (next)
-        {
-            Dispatch(*next);
-            dispatched = true;
         }
         if (!mDispatchRunning.load())
             break;

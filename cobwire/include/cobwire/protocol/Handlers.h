@@ -101,10 +101,9 @@ public:
     ResourceHandler(const ResourceHandler&) = delete;
     ResourceHandler& operator=(const ResourceHandler&) = delete;
 
-    virtual Result HandleRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
-                                 Protobuf::AckType ackType, const Protobuf::ResourceRequest& request,
-                                 bool& handled);
-    virtual Result HandleResponse(uint32_t messageId, const Protobuf::ResourceResponse& response, bool& handled);
+    Result HandleRequest(Channel& channel, const Channel::Options& options, uint32_t messageId,
+                         Protobuf::AckType ackType, const Protobuf::ResourceRequest& request, bool& handled);
+    Result HandleResponse(uint32_t messageId, const Protobuf::ResourceResponse& response, bool& handled);
 
     // One retrieve response; content is shortened to what fitted and was sent.
     Result SendRetrieveResponse(Channel& channel, const Channel::Options& options, uint32_t messageId,

@@ -7,6 +7,10 @@
 // the handlers of their kind, in registration order. A pruning thread keeps
 // the message priority registry small.
 //
+// A handler runs with the queue lock held: Receive of an envelope (and
+// PendingCount) waits until it returns, so a handler must never wait for
+// another message to be dispatched.
+//
 // The pending queues are bounded (kMaxPendingMessages in all); beyond that a
 // received envelope is dropped with a warning so that a flooding peer cannot
 // exhaust memory.

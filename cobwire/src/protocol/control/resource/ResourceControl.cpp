@@ -271,6 +271,11 @@ void ResourceControl::ForgetAcks(std::list<uint32_t>& pending)
     pending.clear();
 }
 
+float ResourceControl::StepPercent(uint8_t progressSteps)
+{
+    return progressSteps == 0 ? 0.0f : 100.0f / static_cast<float>(progressSteps);
+}
+
 Result ResourceControl::UploadChunks(Result& result, Channel& channel, const Channel::Options& options,
                                      const std::string& remoteName, int location, uint32_t total,
                                      uint32_t chunkSize, uint8_t ackMode, uint32_t ackTimeoutMs,
@@ -278,7 +283,7 @@ Result ResourceControl::UploadChunks(Result& result, Channel& channel, const Cha
                                      const std::function<bool(uint32_t, uint32_t, std::string&)>& read,
                                      bool memory, const std::string& localPath, uint32_t& done)
 {
-    const float stepPercent = progressSteps == 0 ? 0.0f : 100.0f / static_cast<float>(progressSteps);
+    const float stepPercent = StepPercent(progressSteps);
     const std::string transfer = memory ? "upload to '" + remoteName + "'" : "upload of file " + localPath;
     std::list<uint32_t> pending;
     uint32_t counter = 0;
@@ -515,6 +520,9 @@ Result ResourceControl::StartDownload(Result& result, const std::shared_ptr<Chan
         context->channel = channel.get();
         context->options = options;
         context->progress = std::move(progress);
+        context->progressSteps = 0;
+        context->progressStep = 0;
+        context->stepPercent = StepPercent(context->progressSteps);
         context->localPath = localPath;
         context->destination = std::move(destination);
         context->remoteName = remoteName;
@@ -522,9 +530,10 @@ Result ResourceControl::StartDownload(Result& result, const std::shared_ptr<Chan
         context->location = location;
         SendFirstRequest(result, *channel, std::move(context), contextId);
     }
+    // A start that failed is reported under id 0; the caller keeps the id
+    // taken for it, if one was (that context never went into the table).
     if (!result.IsOk())
     {
-        contextId = 0;
         mHandler->OnDownloadDone(0, result, remoteName, localPath, 0, 0);
     }
     return result;

@@ -157,7 +157,12 @@ private:
     {
         Channel* channel = nullptr;
         Channel::Options options;
+        // Downloads report no progress: the callable is kept with a step
+        // count of 0, so its next step is never reached.
         Progress progress;
+        uint8_t progressSteps = 0;
+        uint8_t progressStep = 0; // index of the next report
+        float stepPercent = 0.0f;
         uint32_t messageId = 0;
         std::string localPath;
         std::shared_ptr<std::vector<uint8_t>> destination;
@@ -202,6 +207,8 @@ private:
                         uint8_t ackMode, uint32_t ackTimeoutMs, uint8_t progressSteps, const Progress& progress,
                         const std::function<bool(uint32_t offset, uint32_t length, std::string& chunk)>& read,
                         bool carryCut, const std::string& localPath, uint32_t& done);
+    // The percentage of the transfer between two progress reports; 0 without steps.
+    static float StepPercent(uint8_t progressSteps);
     Result WaitAck(uint32_t messageId, uint32_t timeoutMs);
     Result CheckAcks(std::list<uint32_t>& pending, const std::string& transfer);
     void ForgetAcks(std::list<uint32_t>& pending);
