@@ -62,7 +62,7 @@ struct Library
 {
     Library()
         : root(fs::temp_directory_path() / ("qv-bench-playlists-" + std::to_string(::getpid()))),
-          model((Prepare(root) / "db.db3").string(), {"Quirvel V"}), files(model), controller(files, nullptr, &browser)
+          model((Prepare(root) / "db.db3").string(), {"Quirvel V"}), files(model), controller(model, nullptr, &browser)
     {
         controller.SetPoster([](std::function<void()> call) { call(); });
     }
@@ -116,7 +116,10 @@ void ImportExchangeFile(benchmark::State& state)
     for (auto _ : state)
     {
         if (!library.controller.Import(file))
+        {
             state.SkipWithError("the import failed");
+            break;
+        }
         state.PauseTiming();
         library.controller.ReadPlaylists();
         for (const PlaylistEntry& entry : library.controller.GetPlaylists())

@@ -98,7 +98,7 @@ struct Rig
         auto& manager = MultiInstanceManagerImpl::GetInstance();
         manager.InitWith(std::make_unique<Pansync::ConnectionManager>(
             std::vector<Pansync::ProductEntry>{{productId, false}}, nullptr));
-        manager.Register(link.get());
+        manager.Register(link->GetRegistration());
         const bool listed = WaitFor(
             [&] {
                 if (auto* devices = manager.GetConnectionManager()->GetDeviceManager())
