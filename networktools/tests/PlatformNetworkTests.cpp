@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/MulticastMembership.h"
@@ -161,6 +163,17 @@ TEST(PlatformThreadCpu, SystemCallsCountAsKernelTime)
     EXPECT_GT(user + kernel, 100000u) << "about 300 ms of work";
 }
 
+// A join returns a little before the system lets the thread go, while its
+// clock may still answer (with the time its exit took): wait for its task to go.
+static bool TaskGone(const ThreadCpuHandle& handle)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(handle.threadId);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::filesystem::exists(task) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    return !std::filesystem::exists(task);
+}
+
 TEST(PlatformThreadCpu, EndedThreadRepeatsItsFinalTimes)
 {
     ThreadCpuHandle handle;
@@ -174,6 +187,7 @@ TEST(PlatformThreadCpu, EndedThreadRepeatsItsFinalTimes)
         ASSERT_TRUE(GetThreadCpuTimes(handle, finalUser, finalKernel));
     });
     worker.join();
+    ASSERT_TRUE(TaskGone(handle)) << "the ended thread's task stays";
     ASSERT_GT(finalUser + finalKernel, 0u);
     for (int i = 0; i < 2; ++i)
     {
@@ -187,6 +201,7 @@ TEST(PlatformThreadCpu, EndedThreadRepeatsItsFinalTimes)
     ThreadCpuHandle unread;
     std::thread silent([&] { unread = OpenCurrentThreadCpuHandle(); });
     silent.join();
+    ASSERT_TRUE(TaskGone(unread)) << "the ended thread's task stays";
     uint64_t user = 1, kernel = 1;
     EXPECT_FALSE(GetThreadCpuTimes(unread, user, kernel));
     EXPECT_EQ(user + kernel, 0u);

@@ -2,11 +2,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "TestWait.h"
 #include "networktools/thread/PilozenThread.h"
@@ -98,7 +103,9 @@ TEST(ThreadResourceMonitorTest, SamplesOfAnEndedThreadRepeatItsFinalTimes)
     HookGuard guard;
     ThreadResourceMonitor monitor(0, "ended", "Ended thread", 10);
     ThreadResourceSample last;
+    pid_t threadId = 0;
     std::thread worker([&] {
+        threadId = static_cast<pid_t>(::syscall(SYS_gettid));
         monitor.Start(60000);
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
         volatile uint64_t sink = 0;
@@ -107,6 +114,13 @@ TEST(ThreadResourceMonitorTest, SamplesOfAnEndedThreadRepeatItsFinalTimes)
         last = monitor.TakeSample();
     });
     worker.join();
+    // A join returns a little before the system lets the thread go, while
+    // its clock may still answer (with the time its exit took).
+    const std::string task = "/proc/self/task/" + std::to_string(threadId);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::filesystem::exists(task) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_FALSE(std::filesystem::exists(task)) << "the ended thread's task stays";
     ASSERT_GT(last.userTimeUs + last.kernelTimeUs, 0u);
     for (int i = 0; i < 2; ++i)
     {
